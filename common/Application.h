@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+
+class Prompts;
+
+/// The QApplication of every program of the suite. Its title is the
+/// application name (the windows' captions and the general error report use
+/// it). As a last resort it catches an exception that escapes an event
+/// handler and shows it through the general error report; the windows guard
+/// their own actions with ErrorReport::guard, so this only catches what they
+/// missed.
+class Application : public QApplication
+{
+public:
+    Application(int &argc, char **argv, const QString &title);
+
+    /// The prompts the last-resort report uses; QtPrompts unless set.
+    void setPrompts(Prompts *prompts) { m_prompts = prompts; }
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    Prompts *m_prompts = nullptr;
+};

@@ -1,0 +1,24 @@
+#include "ErrorReport.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ErrorReport {
+
+void show(Prompts &prompts, QWidget *parent, const QString &message)
+{
+    prompts.message(parent, QCoreApplication::applicationName(), message, Prompts::Icon::Error,
+                    Prompts::Buttons::Ok, Prompts::Answer::Ok);
+}
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *duv = dynamic_cast<const DuvError *>(&error))
+        return duv->message();
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return u"Memória insuficiente para concluir a operação."_s;
+    return u"Erro inesperado: %1"_s.arg(QString::fromLocal8Bit(error.what()));
+}
+
+} // namespace ErrorReport

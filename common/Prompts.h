@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+/// Every modal question a window asks the user: message boxes, input boxes
+/// and file or folder pickers. Windows get one handed to them; the program
+/// hands them QtPrompts, tests a ScriptedPrompts that answers at once and
+/// records what was asked.
+///
+/// File filters are given in the system's own form, pairs of description
+/// and patterns separated by "|": "Arquivo texto (*.txt)|*.txt".
+class Prompts
+{
+public:
+    enum class Icon { NoIcon, Information, Warning, Error, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Prompts() = default;
+
+    /// A modal message box; returns the button the user chose. Closing the
+    /// box counts as Cancel, or as No where there is no Cancel, or Ok.
+    virtual Answer message(QWidget *parent, const QString &caption, const QString &text,
+                           Icon icon, Buttons buttons = Buttons::Ok,
+                           Answer defaultAnswer = Answer::Ok) = 0;
+
+    /// A modal input box; nullopt when cancelled.
+    virtual std::optional<QString> inputText(QWidget *parent, const QString &caption,
+                                             const QString &prompt, const QString &initial) = 0;
+
+    /// File pickers; an empty text when cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &title, const QString &initial,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &initial,
+                                 const QString &filter) = 0;
+
+    /// Folder picker; an empty text when cancelled.
+    virtual QString existingDirectory(QWidget *parent, const QString &title,
+                                      const QString &initial) = 0;
+
+    /// Shorthands.
+    void inform(QWidget *parent, const QString &caption, const QString &text,
+                Icon icon = Icon::Information)
+    {
+        message(parent, caption, text, icon, Buttons::Ok, Answer::Ok);
+    }
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &text,
+                  Icon icon = Icon::Question, Answer defaultAnswer = Answer::Yes)
+    {
+        return message(parent, caption, text, icon, Buttons::YesNo, defaultAnswer) == Answer::Yes;
+    }
+};

@@ -1,0 +1,138 @@
+#include "QtPrompts.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QMessageBox::StandardButton toButton(Prompts::Answer answer)
+{
+    switch (answer) {
+    case Prompts::Answer::Ok:
+        return QMessageBox::Ok;
+    case Prompts::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Prompts::Answer::Yes:
+        return QMessageBox::Yes;
+    case Prompts::Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon toIcon(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::NoIcon:
+        return QMessageBox::NoIcon;
+    case Prompts::Icon::Information:
+        return QMessageBox::Information;
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Icon::Error:
+        return QMessageBox::Critical;
+    case Prompts::Icon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Prompts::Answer QtPrompts::message(QWidget *parent, const QString &caption, const QString &text,
+                                   Icon icon, Buttons buttons, Answer defaultAnswer)
+{
+    QMessageBox::StandardButtons standard;
+    Answer closed = Answer::Ok;
+    switch (buttons) {
+    case Buttons::Ok:
+        standard = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        standard = QMessageBox::Ok | QMessageBox::Cancel;
+        closed = Answer::Cancel;
+        break;
+    case Buttons::YesNo:
+        standard = QMessageBox::Yes | QMessageBox::No;
+        closed = Answer::No;
+        break;
+    case Buttons::YesNoCancel:
+        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        closed = Answer::Cancel;
+        break;
+    }
+    QMessageBox box(toIcon(icon), caption, text, standard, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(toButton(defaultAnswer));
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return closed;
+    }
+}
+
+std::optional<QString> QtPrompts::inputText(QWidget *parent, const QString &caption,
+                                            const QString &prompt, const QString &initial)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtPrompts::openFileName(QWidget *parent, const QString &title, const QString &initial,
+                                const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, initial, qtFilter(filter));
+}
+
+QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QString &initial,
+                                const QString &filter)
+{
+    // The suite's save dialogs never ask before overwriting; the windows that
+    // want a question ask it themselves.
+    return QFileDialog::getSaveFileName(parent, title, initial, qtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString QtPrompts::existingDirectory(QWidget *parent, const QString &title, const QString &initial)
+{
+    return QFileDialog::getExistingDirectory(parent, title, initial);
+}
+
+QString QtPrompts::qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        QString patterns = QString(parts[i + 1]).replace(u';', u' ').trimmed();
+#ifndef Q_OS_WIN
+        // On Windows "*.*" lists every file; elsewhere only names with a dot.
+        if (patterns == u"*.*"_s) {
+            patterns = u"*"_s;
+            if (description.endsWith(u"(*.*)"_s))
+                description = description.chopped(5) + u"(*)"_s;
+        }
+#endif
+        // Qt reads the patterns from the last parentheses of the entry.
+        if (description.endsWith(u'(' + patterns + u')'))
+            entries << description;
+        else
+            entries << description + u" ("_s + patterns + u')';
+    }
+    return entries.join(u";;"_s);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Prompts.h"
+
+/// Prompts shown with Qt's message boxes, input dialog and file dialogs.
+class QtPrompts : public Prompts
+{
+public:
+    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                   Buttons buttons, Answer defaultAnswer) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption,
+                                     const QString &prompt, const QString &initial) override;
+    QString openFileName(QWidget *parent, const QString &title, const QString &initial,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &title, const QString &initial,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &title,
+                              const QString &initial) override;
+
+    /// "Arquivo texto (*.txt)|*.txt" in the form Qt's dialogs take:
+    /// "Arquivo texto (*.txt)", entries separated by ";;".
+    static QString qtFilter(const QString &filter);
+};

@@ -1,0 +1,117 @@
+#include "BusyCursor.h"
+#include "ErrorReport.h"
+#include "QtPrompts.h"
+#include "ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class UiPiecesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void guardShowsEscapingErrorAndGoesOn_data();
+    void guardShowsEscapingErrorAndGoesOn();
+    void busyCursorRestoredOnEveryExit();
+    void scriptedPromptsAnswerInOrderThenDefaults();
+    void qtFilter_data();
+    void qtFilter();
+};
+
+void UiPiecesTest::guardShowsEscapingErrorAndGoesOn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("suite error shows its own text") << 0 << u"Arquivo inválido."_s;
+    QTest::newRow("foreign exception") << 1 << u"Erro inesperado: boom"_s;
+    QTest::newRow("out of memory") << 2 << u"Memória insuficiente para concluir a operação."_s;
+}
+
+void UiPiecesTest::guardShowsEscapingErrorAndGoesOn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    QCoreApplication::setApplicationName(u"Título do programa"_s);
+    ScriptedPrompts prompts;
+    bool after = false;
+    const bool finished = ErrorReport::guard(prompts, nullptr, [&] {
+        if (kind == 0)
+            throw DuvError(u"Arquivo inválido."_s);
+        if (kind == 1)
+            throw std::runtime_error("boom");
+        throw std::bad_alloc();
+        after = true;
+    });
+    QVERIFY(!finished);
+    QVERIFY(!after);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].text, shown);
+    QCOMPARE(prompts.asked[0].caption, u"Título do programa"_s);
+    QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Error);
+
+    QVERIFY(ErrorReport::guard(prompts, nullptr, [] {}));
+    QCOMPARE(prompts.asked.size(), 1);
+}
+
+void UiPiecesTest::busyCursorRestoredOnEveryExit()
+{
+    QVERIFY(!QGuiApplication::overrideCursor());
+    {
+        BusyCursor busy;
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    try {
+        BusyCursor outer;
+        BusyCursor inner;
+        throw DuvError(u"x"_s);
+    } catch (const DuvError &) {
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void UiPiecesTest::scriptedPromptsAnswerInOrderThenDefaults()
+{
+    ScriptedPrompts prompts;
+    prompts.answer(Prompts::Answer::No).answer(u"12"_s).cancel();
+    QVERIFY(!prompts.askYesNo(nullptr, u"Atenção"_s, u"Continua?"_s));
+    QCOMPARE(prompts.inputText(nullptr, u"Ir para linha"_s, u"Linha:"_s, {}), u"12"_s);
+    QCOMPARE(prompts.openFileName(nullptr, u"Abrir"_s, {}, u"Texto|*.txt"_s), QString());
+    QCOMPARE(prompts.unscripted, 0);
+    // Empty queue: the box's default button, a cancelled input.
+    QCOMPARE(prompts.message(nullptr, u"c"_s, u"t"_s, Prompts::Icon::Warning,
+                             Prompts::Buttons::YesNo, Prompts::Answer::No),
+             Prompts::Answer::No);
+    QCOMPARE(prompts.inputText(nullptr, u"c"_s, u"p"_s, u"i"_s), std::nullopt);
+    QCOMPARE(prompts.unscripted, 2);
+    QCOMPARE(prompts.asked.size(), 5);
+    QCOMPARE(prompts.asked[2].filter, u"Texto|*.txt"_s);
+    QCOMPARE(prompts.messages(), (QStringList{u"Continua?"_s, u"t"_s}));
+}
+
+void UiPiecesTest::qtFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("patterns already in description")
+        << u"Arquivo texto (*.txt)|*.txt"_s << u"Arquivo texto (*.txt)"_s;
+    QTest::newRow("bare description") << u"Tabelas|*.cds;*.xml"_s << u"Tabelas (*.cds *.xml)"_s;
+    QTest::newRow("two entries") << u"Texto|*.txt|Tudo|*.log"_s << u"Texto (*.txt);;Tudo (*.log)"_s;
+#ifndef Q_OS_WIN
+    QTest::newRow("all files lists names without a dot too")
+        << u"All files (*.*)|*.*"_s << u"All files (*)"_s;
+#endif
+}
+
+void UiPiecesTest::qtFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(QtPrompts::qtFilter(filter), qt);
+}
+
+QTEST_MAIN(UiPiecesTest)
+#include "UiPiecesTest.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "BusyCursor.h"
+#include "LineEndFixer.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class Prompts;
+class QPlainTextEdit;
+class QPushButton;
+
+/// CRLF's one window: the report box and the button that picks a file,
+/// checks its line ends and writes the corrected copy beside it.
+class TForm1 : public QWidget, private LineEndFixer::Report
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(Prompts &prompts, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    /// Checks and copies one file, as the button does after its dialog.
+    void checkAndCopy(const QString &fileName);
+
+    QPlainTextEdit *RichEdit1;
+    QPushButton *Button1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void Button1Click();
+
+private:
+    void addLine(const QString &line) override;
+    void copyStarting() override;
+    bool idle() override;
+    void flushReport();
+
+    Prompts &m_prompts;
+    QStringList m_pendingLines;
+    std::optional<BusyCursor> m_busy;
+    bool m_shown = false;
+    bool m_running = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,16 @@
+#include "CrlfWindow.h"
+
+#include "Application.h"
+#include "QtPrompts.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv, u"Corrige CRLF - 1.0"_s);
+    QtPrompts prompts;
+    app.setPrompts(&prompts);
+    TForm1 window(prompts);
+    window.show();
+    return app.exec();
+}

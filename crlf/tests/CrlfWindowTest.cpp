@@ -1,0 +1,158 @@
+#include "CrlfWindow.h"
+
+#include "ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class CrlfWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void startsWithPromptAndLayout();
+    void workedExampleThroughTheButton();
+    void cancelledDialogChangesNothing();
+    void missingFileLeavesOnlyTheHeader();
+    void unwritableCopyGoesToErrorReport();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &data);
+    void click(TForm1 &window) { QTest::mouseClick(window.Button1, Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void CrlfWindowTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(u"Corrige CRLF - 1.0"_s);
+}
+
+void CrlfWindowTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QString CrlfWindowTest::writeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = m_dir->filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+void CrlfWindowTest::startsWithPromptAndLayout()
+{
+    ScriptedPrompts prompts;
+    TForm1 window(prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), u"Corrige CRLF - 1.0"_s);
+    QCOMPARE(window.RichEdit1->toPlainText(),
+             u"Escolha seu arquivo texto a ser verificado, clicando no botão abaixo."_s);
+    QCOMPARE(window.size(), QSize(223, 316));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.RichEdit1->geometry(), QRect(8, 4, 209, 276));
+    QCOMPARE(window.Button1->geometry(), QRect(9, 283, 113, 25));
+    QCOMPARE(window.Button1->text(), u"Abrir arquivo"_s);
+    QVERIFY(!window.RichEdit1->isReadOnly());
+    QCOMPARE(window.RichEdit1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(window.findChild<QPushButton *>(u"Button1"_s), window.Button1);
+}
+
+void CrlfWindowTest::workedExampleThroughTheButton()
+{
+    const QString path = writeFile(u"x.txt"_s, "10AB\r\n11CD\n  \r\n\r\n50EF\r\r\n60GH");
+    ScriptedPrompts prompts;
+    prompts.answer(path);
+    TForm1 window(prompts);
+    window.show();
+    bool disabledDuringRun = false;
+    bool busyDuringRun = false;
+    prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.text == u"Terminou"_s) {
+            disabledDuringRun = !window.Button1->isEnabled();
+            busyDuringRun = QGuiApplication::overrideCursor() != nullptr;
+        }
+    };
+    click(window);
+
+    QCOMPARE(prompts.asked.size(), 2);
+    const auto &dialog = prompts.asked[0];
+    QCOMPARE(dialog.kind, ScriptedPrompts::Kind::OpenFile);
+    QCOMPARE(dialog.caption, u"Escolha seu arquivo texto a ser verificado"_s);
+    QCOMPARE(dialog.filter, u"Arquivo texto (*.txt)|*.txt"_s);
+    QCOMPARE(prompts.asked[1].text, u"Terminou"_s);
+    QCOMPARE(prompts.asked[1].buttons, Prompts::Buttons::Ok);
+    QVERIFY(disabledDuringRun);
+    QVERIFY(!busyDuringRun);
+    QVERIFY(window.Button1->isEnabled());
+
+    const QString copy = m_dir->filePath(u"CorrigeCRLF_x.txt"_s);
+    QCOMPARE(window.RichEdit1->toPlainText(),
+             u"Linha\t\tSeqüência\n2\t\tLF\n5\t\tCRCRLF\n\nSeu arquivo corrigido e salvo com o nome \n"_s
+                 + QDir::toNativeSeparators(copy));
+    QFile result(copy);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n"));
+}
+
+void CrlfWindowTest::cancelledDialogChangesNothing()
+{
+    ScriptedPrompts prompts;
+    prompts.cancel();
+    TForm1 window(prompts);
+    window.show();
+    const QString before = window.RichEdit1->toPlainText();
+    click(window);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(window.RichEdit1->toPlainText(), before);
+}
+
+void CrlfWindowTest::missingFileLeavesOnlyTheHeader()
+{
+    ScriptedPrompts prompts;
+    prompts.answer(m_dir->filePath(u"sumiu.txt"_s));
+    TForm1 window(prompts);
+    window.show();
+    click(window);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(window.RichEdit1->toPlainText(), u"Linha\t\tSeqüência"_s);
+}
+
+void CrlfWindowTest::unwritableCopyGoesToErrorReport()
+{
+    const QString path = writeFile(u"x.txt"_s, "a\nb\r\n");
+    QVERIFY(QDir(m_dir->path()).mkdir(u"CorrigeCRLF_x.txt"_s));
+    ScriptedPrompts prompts;
+    prompts.answer(path);
+    TForm1 window(prompts);
+    window.show();
+    click(window);
+
+    QCOMPARE(prompts.asked.size(), 2);
+    const auto &error = prompts.asked[1];
+    QCOMPARE(error.icon, Prompts::Icon::Error);
+    QCOMPARE(error.caption, u"Corrige CRLF - 1.0"_s);
+    QVERIFY2(error.text.contains(u"CorrigeCRLF_x.txt"_s), qPrintable(error.text));
+    QVERIFY(!prompts.messages().contains(u"Terminou"_s));
+    QCOMPARE(window.RichEdit1->toPlainText(), u"Linha\t\tSeqüência\n1\t\tLF"_s);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(window.Button1->isEnabled());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("a\nb\r\n"));
+}
+
+QTEST_MAIN(CrlfWindowTest)
+#include "CrlfWindowTest.moc"

@@ -1,0 +1,377 @@
+#include "DuvError.h"
+#include "LineEndFixer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qsizetype Block = 1 << 20; // the core's block size
+
+/// The copy as the line reader defines it, byte by byte, with whole lines in
+/// memory: a reference for the block-wise core.
+QByteArray referenceCopy(const QByteArray &input)
+{
+    QByteArray data = input;
+    if (const qsizetype z = data.indexOf(char(26)); z >= 0)
+        data.truncate(z);
+    QByteArray out;
+    QByteArray line;
+    qsizetype i = 0;
+    const auto endLine = [&] {
+        bool blank = true;
+        for (char c : line)
+            blank = blank && uchar(c) <= 32;
+        if (!blank)
+            out += line + "\r\n";
+        line.clear();
+    };
+    while (i < data.size()) {
+        const char c = data[i];
+        if (c == '\n') {
+            endLine();
+            ++i;
+        } else if (c == '\r') {
+            if (i + 1 < data.size() && data[i + 1] == '\n') {
+                endLine();
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else {
+            line += c;
+            ++i;
+        }
+    }
+    endLine();
+    return out;
+}
+
+QStringList checkLines(const QByteArray &input)
+{
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    QStringList lines;
+    LineEndFixer::check(in, u"in.txt"_s, [&](const LineEndFixer::Fault &f) {
+        lines << LineEndFixer::faultLine(f);
+    });
+    return lines;
+}
+
+QByteArray copyOf(const QByteArray &input)
+{
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    LineEndFixer::copy(in, u"in.txt"_s, out, u"out.txt"_s);
+    return out.data();
+}
+
+/// A device that accepts `limit` bytes and then fails, like a full disk.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 limit) : m_limit(limit) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        if (m_written + len > m_limit) {
+            setErrorString(u"disco cheio"_s);
+            return -1;
+        }
+        m_written += len;
+        return len;
+    }
+
+private:
+    qint64 m_limit;
+    qint64 m_written = 0;
+};
+
+/// A device that yields its data slowly and can fail while being read.
+class SlowSource : public QIODevice
+{
+public:
+    SlowSource(QByteArray data, int msPerRead, bool failAfterFirst)
+        : m_data(std::move(data)), m_ms(msPerRead), m_fail(failAfterFirst)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char *to, qint64 max) override
+    {
+        if (m_fail && m_pos > 0) {
+            setErrorString(u"setor ilegível"_s);
+            return -1;
+        }
+        QThread::msleep(m_ms);
+        const qint64 n = qMin<qint64>(qMin<qint64>(max, 100), m_data.size() - m_pos);
+        memcpy(to, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    int m_ms;
+    bool m_fail;
+    qint64 m_pos = 0;
+};
+
+struct CollectingReport : LineEndFixer::Report
+{
+    QStringList lines;
+    int copyStarts = 0;
+    void addLine(const QString &line) override { lines << line; }
+    void copyStarting() override { ++copyStarts; }
+};
+
+} // namespace
+
+class LineEndFixerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkAndCopy_data();
+    void checkAndCopy();
+    void copyMatchesLineReaderAcrossBlocks_data();
+    void copyMatchesLineReaderAcrossBlocks();
+    void ioFailuresNameTheFile();
+    void idleIsThrottledAndCanAbandon();
+    void runWritesCopyBesideFile();
+    void runOnMissingFileStopsAfterHeader();
+    void runCannotWriteCopyLeavesEverythingAsItWas();
+};
+
+void LineEndFixerTest::checkAndCopy_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArray>("copy");
+
+    QTest::newRow("worked example")
+        << QByteArray("10AB\r\n11CD\n  \r\n\r\n50EF\r\r\n60GH")
+        << QStringList{u"2\t\tLF"_s, u"5\t\tCRCRLF"_s}
+        << QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n");
+    QTest::newRow("every line CR LF, blank ones dropped")
+        << QByteArray("a\r\n\r\nb b\r\n \t\r\n") << QStringList{}
+        << QByteArray("a\r\nb b\r\n");
+    QTest::newRow("unix line ends")
+        << QByteArray("x\ny\nz\n") << QStringList{u"1\t\tLF"_s, u"2\t\tLF"_s, u"3\t\tLF"_s}
+        << QByteArray("x\r\ny\r\nz\r\n");
+    QTest::newRow("old Macintosh: only CRs, one line")
+        << QByteArray("ab\rcd\ref\r") << QStringList{} << QByteArray("abcdef\r\n");
+    QTest::newRow("file of CRs only") << QByteArray("\r\r\r\r") << QStringList{} << QByteArray();
+    QTest::newRow("CR inside a line ending in LF counts as CRLF")
+        << QByteArray("ab\rcd\n") << QStringList{} << QByteArray("abcd\r\n");
+    QTest::newRow("blank lines with lone LF are reported and dropped")
+        << QByteArray("\n \t\nq\r\n") << QStringList{u"1\t\tLF"_s, u"2\t\tLF"_s}
+        << QByteArray("q\r\n");
+    QTest::newRow("leading and trailing blanks kept")
+        << QByteArray("  x \t\r\n") << QStringList{} << QByteArray("  x \t\r\n");
+    QTest::newRow("control bytes below 32 count as blank")
+        << QByteArray("\x01\x02\x1f\r\nv\r\n", 8) << QStringList{} << QByteArray("v\r\n");
+    QTest::newRow("Ctrl+Z at the start of a line ends both passes")
+        << QByteArray("a\r\n\x1a" "b\n\n") << QStringList{} << QByteArray("a\r\n");
+    QTest::newRow("Ctrl+Z inside a line: both passes stop there")
+        << QByteArray("ab\ncd\x1a" "ef\n") << QStringList{u"1\t\tLF"_s}
+        << QByteArray("ab\r\ncd\r\n");
+    QTest::newRow("no final line end: not counted, copied with CR LF")
+        << QByteArray("a\nb") << QStringList{u"1\t\tLF"_s} << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray();
+    QTest::newRow("binary bytes pass through")
+        << QByteArray("\x00\xff\x80\x96\r\n", 6) << QStringList{}
+        << QByteArray("\x00\xff\x80\x96\r\n", 6);
+    QTest::newRow("CR CR CR LF") << QByteArray("z\r\r\r\n")
+                                 << QStringList{u"1\t\tCRCRCRLF"_s} << QByteArray("z\r\n");
+}
+
+void LineEndFixerTest::checkAndCopy()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArray, copy);
+    QCOMPARE(checkLines(input), faults);
+    QCOMPARE(copyOf(input), copy);
+    QCOMPARE(referenceCopy(input), copy);
+}
+
+void LineEndFixerTest::copyMatchesLineReaderAcrossBlocks_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    const auto padded = [](qsizetype size, const QByteArray &tail) {
+        return QByteArray(size - tail.size(), 'a') + tail;
+    };
+    // The interesting bytes land exactly on the first block's last byte.
+    QTest::newRow("CR LF split by the block edge") << padded(Block, "\r") + "\nnext\n";
+    QTest::newRow("lone CR at the block edge") << padded(Block, "\r") + "x\n";
+    QTest::newRow("CR at the block edge, then CR LF") << padded(Block, "\r") + "\r\n";
+    QTest::newRow("blank line spanning the edge")
+        << "a\n" + QByteArray(Block + 10, ' ') + "\n" + QByteArray(Block, '\t') + "z\n";
+    QTest::newRow("Ctrl+Z in the second block") << padded(Block + 5, "\x1a" "rest\n");
+
+    // Random text over a small alphabet, long enough to cross blocks.
+    QRandomGenerator random(20261215);
+    const char alphabet[] = {'a', ' ', '\t', '\r', '\n', '\r', '\n', 'b'};
+    for (int round = 0; round < 4; ++round) {
+        QByteArray text(Block + 4096 * round + 77, Qt::Uninitialized);
+        for (char &c : text)
+            c = alphabet[random.bounded(int(sizeof alphabet))];
+        QTest::newRow(qPrintable(u"random %1"_s.arg(round))) << text;
+    }
+}
+
+void LineEndFixerTest::copyMatchesLineReaderAcrossBlocks()
+{
+    QFETCH(QByteArray, input);
+    QCOMPARE(copyOf(input), referenceCopy(input));
+
+    // The check agrees with a plain count.
+    QByteArray data = input.left(input.indexOf('\x1a') < 0 ? input.size() : input.indexOf('\x1a'));
+    QStringList expected;
+    qint64 line = 0, crs = 0;
+    for (char c : data) {
+        if (c == '\r')
+            ++crs;
+        if (c == '\n') {
+            ++line;
+            if (crs != 1)
+                expected << LineEndFixer::faultLine({line, crs});
+            crs = 0;
+        }
+    }
+    QCOMPARE(checkLines(input), expected);
+}
+
+void LineEndFixerTest::ioFailuresNameTheFile()
+{
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += "line of text\n";
+    QBuffer in;
+    in.setData(text);
+    in.open(QIODevice::ReadOnly);
+    FailingDevice out(5000);
+    try {
+        LineEndFixer::copy(in, u"in.txt"_s, out, u"saida.txt"_s);
+        QFAIL("the write failure must reach the caller");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(u"saida.txt"_s), qPrintable(error.message()));
+    }
+
+    SlowSource broken(text, 0, true);
+    try {
+        LineEndFixer::check(broken, u"entrada.txt"_s, [](const LineEndFixer::Fault &) {});
+        QFAIL("the read failure must reach the caller");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(u"entrada.txt"_s), qPrintable(error.message()));
+    }
+}
+
+void LineEndFixerTest::idleIsThrottledAndCanAbandon()
+{
+    const QByteArray text = QByteArray("x\n").repeated(1000);
+    // Fast input: many blocks, but idle is not called on each.
+    {
+        QBuffer in;
+        const QByteArray big = QByteArray("y\r\n").repeated(3 * Block);
+        in.setData(big);
+        in.open(QIODevice::ReadOnly);
+        int calls = 0;
+        QVERIFY(LineEndFixer::check(in, u"f"_s, [](const LineEndFixer::Fault &) {},
+                                    [&] { return ++calls, true; }));
+        QVERIFY2(calls < 9, qPrintable(QString::number(calls)));
+    }
+    // Slow input: idle is called, and false abandons the pass.
+    SlowSource slow(text, LineEndFixer::IdleInterval + 5, false);
+    int calls = 0;
+    QVERIFY(!LineEndFixer::check(slow, u"f"_s, [](const LineEndFixer::Fault &) {},
+                                 [&] { return ++calls, false; }));
+    QCOMPARE(calls, 1);
+}
+
+void LineEndFixerTest::runWritesCopyBesideFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("10AB\r\n11CD\n");
+    f.close();
+    // An older copy is replaced.
+    QFile old(dir.filePath(u"CorrigeCRLF_x.txt"_s));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("stale stale stale stale");
+    old.close();
+
+    CollectingReport report;
+    QCOMPARE(LineEndFixer::run(path, report), LineEndFixer::Outcome::Finished);
+    const QString copy = dir.filePath(u"CorrigeCRLF_x.txt"_s);
+    QCOMPARE(report.lines, (QStringList{u"Linha\t\tSeqüência"_s, u"2\t\tLF"_s, QString(),
+                                        u"Seu arquivo corrigido e salvo com o nome "_s,
+                                        QDir::toNativeSeparators(copy)}));
+    QCOMPARE(report.copyStarts, 1);
+    QFile result(copy);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("10AB\r\n11CD\n"));
+
+    CollectingReport again;
+    QCOMPARE(LineEndFixer::run(copy, again), LineEndFixer::Outcome::Finished);
+    QCOMPARE(again.lines.last(),
+             QDir::toNativeSeparators(dir.filePath(u"CorrigeCRLF_CorrigeCRLF_x.txt"_s)));
+}
+
+void LineEndFixerTest::runOnMissingFileStopsAfterHeader()
+{
+    QTemporaryDir dir;
+    CollectingReport report;
+    QCOMPARE(LineEndFixer::run(dir.filePath(u"nada.txt"_s), report),
+             LineEndFixer::Outcome::FileMissing);
+    QCOMPARE(report.lines, QStringList{u"Linha\t\tSeqüência"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void LineEndFixerTest::runCannotWriteCopyLeavesEverythingAsItWas()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("a\nb\n");
+    f.close();
+    // A folder stands where the copy would go.
+    QVERIFY(QDir(dir.path()).mkdir(u"CorrigeCRLF_x.txt"_s));
+
+    CollectingReport report;
+    try {
+        LineEndFixer::run(path, report);
+        QFAIL("the run must fail");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(u"CorrigeCRLF_x.txt"_s), qPrintable(error.message()));
+    }
+    QCOMPARE(report.lines, (QStringList{u"Linha\t\tSeqüência"_s, u"1\t\tLF"_s, u"2\t\tLF"_s}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("a\nb\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"x.txt"_s});
+    QVERIFY(QDir(dir.filePath(u"CorrigeCRLF_x.txt"_s)).isEmpty());
+}
+
+QTEST_APPLESS_MAIN(LineEndFixerTest)
+#include "LineEndFixerTest.moc"

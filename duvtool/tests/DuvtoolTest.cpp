@@ -1,0 +1,83 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+/// duvtool as a user runs it: arguments in, text and exit code out.
+class DuvtoolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usageErrors_data();
+    void usageErrors();
+    void crlfPrintsReportAndWritesCopy();
+
+private:
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList &args);
+};
+
+DuvtoolTest::Result DuvtoolTest::run(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(DUVTOOL_PATH), args);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, u"timeout"_s};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void DuvtoolTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no command") << QStringList{} << u"Uso: duvtool"_s;
+    QTest::newRow("unknown command") << QStringList{u"xyz"_s} << u"Comando desconhecido: xyz"_s;
+    QTest::newRow("crlf without files") << QStringList{u"crlf"_s} << u"Informe ao menos um arquivo."_s;
+}
+
+void DuvtoolTest::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Result r = run(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void DuvtoolTest::crlfPrintsReportAndWritesCopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("10AB\r\n11CD\n  \r\n\r\n50EF\r\r\n60GH");
+    f.close();
+
+    Result r = run({u"crlf"_s, path});
+    QCOMPARE(r.code, 0);
+    const QString copy = QDir::toNativeSeparators(dir.filePath(u"CorrigeCRLF_x.txt"_s));
+    QCOMPARE(r.out, u"Linha\t\tSeqüência\n2\t\tLF\n5\t\tCRCRLF\n\n"
+                    u"Seu arquivo corrigido e salvo com o nome \n"_s + copy + u"\n"_s);
+    QFile result(dir.filePath(u"CorrigeCRLF_x.txt"_s));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n"));
+
+    // A missing file among others: reported, the rest still run, exit 1.
+    r = run({u"crlf"_s, dir.filePath(u"nada.txt"_s), path});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(u"nada.txt"_s) && r.err.contains(u"não existe"_s), qPrintable(r.err));
+    QVERIFY(r.out.endsWith(copy + u"\n"_s));
+}
+
+QTEST_APPLESS_MAIN(DuvtoolTest)
+#include "DuvtoolTest.moc"

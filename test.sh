@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite twice (a normal build with
+# warnings as errors, and a clang build with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the fuzz targets) and runs every test of
+# both through CTest.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+duv_install_missing "${DUV_BUILD_PACKAGES[@]}"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUV_WERROR=ON
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_COMPILER=clang++ -DDUV_WERROR=ON -DDUV_SANITIZE=ON -DDUV_FUZZ=ON \
+      -DDUV_BENCHMARKS=OFF
+cmake --build build-sanitize -j "$jobs"
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure -j "$jobs") || status=1
+
+exit $status
