@@ -14,7 +14,7 @@ case "$program" in
     *) echo "Programa desconhecido: $program (use CRLF)" >&2; exit 2 ;;
 esac
 
-packages=("${DUV_BUILD_PACKAGES[@]}")
+packages=("${DUV_BUILD_PACKAGES[@]}" "${DUV_RUN_PACKAGES[@]}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     packages+=(xvfb xauth)
 fi

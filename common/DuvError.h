@@ -11,10 +11,8 @@
 class DuvError : public std::exception
 {
 public:
-    explicit DuvError(QString message)
-        : m_message(std::move(message)), m_what(m_message.toUtf8())
-    {
-    }
+    explicit DuvError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8())
+    {}
 
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }

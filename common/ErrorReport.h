@@ -24,8 +24,7 @@ QString messageOf(const std::exception &error);
 
 /// Runs action. An exception that escapes it is caught and shown; returns
 /// whether the action ran to its end.
-template <typename Action>
-bool guard(Prompts &prompts, QWidget *parent, Action &&action)
+template <typename Action> bool guard(Prompts &prompts, QWidget *parent, Action &&action)
 {
     try {
         action();

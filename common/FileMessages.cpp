@@ -56,7 +56,8 @@ QString reason(const QFileDevice &device)
 
 QString cannotOpen(const QString &fileName, const QString &reason)
 {
-    return u"Não foi possível abrir o arquivo \"%1\" para leitura: %2."_s.arg(shown(fileName), reason);
+    return u"Não foi possível abrir o arquivo \"%1\" para leitura: %2."_s.arg(shown(fileName),
+                                                                              reason);
 }
 
 QString cannotRead(const QString &fileName, const QString &reason)

@@ -16,17 +16,35 @@ class QWidget;
 class Prompts
 {
 public:
-    enum class Icon { NoIcon, Information, Warning, Error, Question };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Icon
+    {
+        NoIcon,
+        Information,
+        Warning,
+        Error,
+        Question
+    };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
 
     virtual ~Prompts() = default;
 
     /// A modal message box; returns the button the user chose. Closing the
     /// box counts as Cancel, or as No where there is no Cancel, or Ok.
-    virtual Answer message(QWidget *parent, const QString &caption, const QString &text,
-                           Icon icon, Buttons buttons = Buttons::Ok,
-                           Answer defaultAnswer = Answer::Ok) = 0;
+    virtual Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                           Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok) = 0;
 
     /// A modal input box; nullopt when cancelled.
     virtual std::optional<QString> inputText(QWidget *parent, const QString &caption,

@@ -8,8 +8,8 @@ class QtPrompts : public Prompts
 public:
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons, Answer defaultAnswer) override;
-    std::optional<QString> inputText(QWidget *parent, const QString &caption,
-                                     const QString &prompt, const QString &initial) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &initial) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &initial,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &initial,

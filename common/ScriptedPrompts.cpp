@@ -56,8 +56,8 @@ Prompts::Answer ScriptedPrompts::message(QWidget *, const QString &caption, cons
 std::optional<QString> ScriptedPrompts::inputText(QWidget *, const QString &caption,
                                                   const QString &prompt, const QString &initial)
 {
-    const auto s = next({Kind::Input, caption, prompt, Icon::NoIcon, Buttons::OkCancel,
-                         Answer::Ok, initial, {}});
+    const auto s = next(
+        {Kind::Input, caption, prompt, Icon::NoIcon, Buttons::OkCancel, Answer::Ok, initial, {}});
     if (s.kind == Scripted::Text)
         return s.text;
     return std::nullopt;
@@ -74,19 +74,19 @@ QString ScriptedPrompts::pickedFile(const Asked &a)
 QString ScriptedPrompts::openFileName(QWidget *, const QString &title, const QString &initial,
                                       const QString &filter)
 {
-    return pickedFile({Kind::OpenFile, title, {}, Icon::NoIcon, Buttons::OkCancel, Answer::Ok,
-                       initial, filter});
+    return pickedFile(
+        {Kind::OpenFile, title, {}, Icon::NoIcon, Buttons::OkCancel, Answer::Ok, initial, filter});
 }
 
 QString ScriptedPrompts::saveFileName(QWidget *, const QString &title, const QString &initial,
                                       const QString &filter)
 {
-    return pickedFile({Kind::SaveFile, title, {}, Icon::NoIcon, Buttons::OkCancel, Answer::Ok,
-                       initial, filter});
+    return pickedFile(
+        {Kind::SaveFile, title, {}, Icon::NoIcon, Buttons::OkCancel, Answer::Ok, initial, filter});
 }
 
 QString ScriptedPrompts::existingDirectory(QWidget *, const QString &title, const QString &initial)
 {
-    return pickedFile({Kind::Directory, title, {}, Icon::NoIcon, Buttons::OkCancel, Answer::Ok,
-                       initial, {}});
+    return pickedFile(
+        {Kind::Directory, title, {}, Icon::NoIcon, Buttons::OkCancel, Answer::Ok, initial, {}});
 }

@@ -14,7 +14,14 @@
 class ScriptedPrompts : public Prompts
 {
 public:
-    enum class Kind { Message, Input, OpenFile, SaveFile, Directory };
+    enum class Kind
+    {
+        Message,
+        Input,
+        OpenFile,
+        SaveFile,
+        Directory
+    };
 
     struct Asked
     {
@@ -27,7 +34,6 @@ public:
         QString initial; // input's initial text, picker's initial file or folder
         QString filter;  // picker's filter, as given
     };
-
 
     ScriptedPrompts &answer(Answer a);
     ScriptedPrompts &answer(const QString &textOrFile);
@@ -45,8 +51,8 @@ public:
 
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons, Answer defaultAnswer) override;
-    std::optional<QString> inputText(QWidget *parent, const QString &caption,
-                                     const QString &prompt, const QString &initial) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &initial) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &initial,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &initial,
@@ -57,7 +63,13 @@ public:
 private:
     struct Scripted
     {
-        enum { None, Button, Text, Cancelled } kind = None;
+        enum
+        {
+            None,
+            Button,
+            Text,
+            Cancelled
+        } kind = None;
         Answer button = Answer::Ok;
         QString text;
     };

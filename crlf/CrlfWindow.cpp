@@ -19,9 +19,9 @@ const QString DialogFilter = u"Arquivo texto (*.txt)|*.txt"_s;
 } // namespace
 
 TForm1::TForm1(Prompts &prompts, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_prompts(prompts)
 {
     setObjectName(u"TForm1"_s);
@@ -34,6 +34,9 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     QFont font(u"MS Sans Serif"_s);
     font.setPixelSize(13);
     RichEdit1->setFont(font);
+    // Tab stops every half inch, as rich-edit boxes place them, so that the
+    // report's two tabs line the sequences up under "Seqüência".
+    RichEdit1->setTabStopDistance(48);
     RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,7 +55,8 @@ void TForm1::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    RichEdit1->setPlainText(u"Escolha seu arquivo texto a ser verificado, clicando no botão abaixo."_s);
+    RichEdit1->setPlainText(
+        u"Escolha seu arquivo texto a ser verificado, clicando no botão abaixo."_s);
     setWindowTitle(QCoreApplication::applicationName());
 }
 

@@ -53,8 +53,8 @@ public:
         const qint64 got = m_in.read(m_buffer.data(), BlockSize);
         if (got < 0) {
             const auto *file = qobject_cast<QFileDevice *>(&m_in);
-            throw FileError(FileMessages::cannotRead(
-                m_name, file ? FileMessages::reason(*file) : m_in.errorString()));
+            throw FileError(FileMessages::cannotRead(m_name, file ? FileMessages::reason(*file)
+                                                                  : m_in.errorString()));
         }
         if (got == 0) {
             m_ended = true;
@@ -106,8 +106,8 @@ private:
     {
         if (size > 0 && m_out.write(data, size) != size) {
             const auto *file = qobject_cast<QFileDevice *>(&m_out);
-            throw FileError(FileMessages::cannotWrite(
-                m_name, file ? FileMessages::reason(*file) : m_out.errorString()));
+            throw FileError(FileMessages::cannotWrite(m_name, file ? FileMessages::reason(*file)
+                                                                   : m_out.errorString()));
         }
     }
 
@@ -129,8 +129,8 @@ public:
             return;
         if (!m_nonBlank) {
             const char *end = data + size;
-            const char *first = std::find_if(
-                data, end, [](char c) { return static_cast<unsigned char>(c) > 32; });
+            const char *first =
+                std::find_if(data, end, [](char c) { return static_cast<unsigned char>(c) > 32; });
             if (first == end) {
                 m_pendingBlanks.append(data, size);
                 return;
@@ -167,8 +167,8 @@ QString headerLine()
 
 QString faultLine(const Fault &fault)
 {
-    return QString::number(fault.line) + u"\t\t"_s + u"CR"_s.repeated(fault.carriageReturns)
-           + u"LF"_s;
+    return QString::number(fault.line) + u"\t\t"_s + u"CR"_s.repeated(fault.carriageReturns) +
+           u"LF"_s;
 }
 
 QString correctedCopyName(const QString &path)
@@ -177,8 +177,8 @@ QString correctedCopyName(const QString &path)
     return info.dir().filePath(QString::fromUtf16(CopyPrefix) + info.fileName());
 }
 
-bool check(QIODevice &in, const QString &fileName, const std::function<void(const Fault &)> &onFault,
-           const std::function<bool()> &idle)
+bool check(QIODevice &in, const QString &fileName,
+           const std::function<void(const Fault &)> &onFault, const std::function<bool()> &idle)
 {
     BlockReader reader(in, fileName);
     IdleThrottle throttle(idle);
@@ -211,46 +211,24 @@ bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &o
     BlockWriter writer(out, outName);
     LineCopier line(writer);
     IdleThrottle throttle(idle);
-    // A carriage return at the end of a block: whether it ends the line
-    // depends on the first byte of the next block.
-    bool pendingCr = false;
+    // A line ends at LF or at CR LF, and a carriage return that does not end
+    // a line is dropped: either way no carriage return reaches the copy, and
+    // every line feed ends a line.
     for (QByteArrayView block = reader.next(); !block.isEmpty(); block = reader.next()) {
         const char *p = block.data();
         const char *end = p + block.size();
-        if (pendingCr) {
-            pendingCr = false;
-            if (*p == '\n') {
-                line.endLine();
-                ++p;
-            }
-        }
-        const char *lf = nullptr; // the next line feed at or after p, or end
         while (p < end) {
-            if (!lf || lf < p) {
-                lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-                if (!lf)
-                    lf = end;
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            const char *stop = lf ? lf : end;
+            while (const void *cr = std::memchr(p, '\r', size_t(stop - p))) {
+                line.text(p, static_cast<const char *>(cr) - p);
+                p = static_cast<const char *>(cr) + 1;
             }
-            const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(lf - p)));
-            if (!cr) {
-                line.text(p, lf - p);
-                if (lf == end)
-                    break;
-                line.endLine();
-                p = lf + 1;
-                continue;
-            }
-            line.text(p, cr - p);
-            if (cr + 1 == end) {
-                pendingCr = true;
+            line.text(p, stop - p);
+            if (!lf)
                 break;
-            }
-            if (cr + 1 == lf) {
-                line.endLine();
-                p = lf + 1;
-            } else {
-                p = cr + 1; // a carriage return that does not end the line is dropped
-            }
+            line.endLine();
+            p = lf + 1;
         }
         if (!throttle.keepGoing())
             return false;
@@ -271,8 +249,9 @@ Outcome run(const QString &path, Report &report)
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw FileError(FileMessages::cannotOpen(path, FileMessages::reason(in)));
-        if (!check(in, path, [&report](const Fault &fault) { report.addLine(faultLine(fault)); },
-                   idle))
+        if (!check(
+                in, path, [&report](const Fault &fault) { report.addLine(faultLine(fault)); },
+                idle))
             return Outcome::Abandoned;
     }
 

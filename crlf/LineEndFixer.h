@@ -40,7 +40,12 @@ struct Fault
     qint64 carriageReturns = 0;
 };
 
-enum class Outcome { Finished, FileMissing, Abandoned };
+enum class Outcome
+{
+    Finished,
+    FileMissing,
+    Abandoned
+};
 
 /// "Linha", tab, tab, "Seqüência".
 QString headerLine();
@@ -54,7 +59,8 @@ QString correctedCopyName(const QString &path);
 /// carriage return. A last line without a line feed is not counted. Throws
 /// FileError (naming `fileName`) when reading fails. Returns false when
 /// `idle` abandoned the pass.
-bool check(QIODevice &in, const QString &fileName, const std::function<void(const Fault &)> &onFault,
+bool check(QIODevice &in, const QString &fileName,
+           const std::function<void(const Fault &)> &onFault,
            const std::function<bool()> &idle = {});
 
 /// The copy pass: writes to `out` every non-blank line of `in` (up to its end

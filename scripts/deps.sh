@@ -24,3 +24,6 @@ duv_install_missing() {
 # What every build needs.
 DUV_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
                     libgl-dev fonts-dejavu-core)
+
+# What starting the programs adds: Qt's Portuguese texts for its own dialogs.
+DUV_RUN_PACKAGES=(qt6-translations-l10n)

@@ -45,14 +45,19 @@ void makeFile(const QString &path, qint64 bytes)
         file.write(block);
 }
 
+// A plain user-space copy in 1 MB blocks through the C library, the floor
+// for any program that reads a file and writes another.
 void plainCopy(const QString &from, const QString &to)
 {
-    QFile in(from), dest(to);
-    in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    dest.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    std::FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
+    std::FILE *dest = std::fopen(QFile::encodeName(to).constData(), "wb");
+    if (!in || !dest)
+        qFatal("cannot copy %s", qPrintable(from));
     std::vector<char> buffer(1 << 20);
-    for (qint64 n; (n = in.read(buffer.data(), qint64(buffer.size()))) > 0;)
-        dest.write(buffer.data(), n);
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
+        std::fwrite(buffer.data(), 1, n, dest);
+    std::fclose(in);
+    std::fclose(dest);
 }
 
 void report(const char *what, qint64 ms, qint64 bytes)
@@ -62,6 +67,15 @@ void report(const char *what, qint64 ms, qint64 bytes)
         << qSetFieldWidth(8) << QString::number(seconds, 'f', 2) << qSetFieldWidth(0) << " s  "
         << qSetFieldWidth(8) << QString::number(double(bytes) / 1e6 / seconds, 'f', 0)
         << qSetFieldWidth(0) << " MB/s" << Qt::endl;
+}
+
+// Lets the disk write back what the previous step left dirty, so that no
+// step pays for another's writes.
+void settle()
+{
+    static const QString sync = QStandardPaths::findExecutable(u"sync"_s);
+    if (!sync.isEmpty())
+        QProcess::execute(sync, {});
 }
 
 } // namespace
@@ -83,28 +97,39 @@ int main(int argc, char **argv)
     plainCopy(input, temp.filePath(u"warm.txt"_s));
     QFile::remove(temp.filePath(u"warm.txt"_s));
 
-    clock.start();
-    NullReport nullReport;
-    LineEndFixer::run(input, nullReport);
-    const qint64 coreMs = clock.elapsed();
-    report("CRLF check + copy (core)", coreMs, size);
-    out << "  report lines: " << nullReport.lines << Qt::endl;
-
     const QString unix2dos = QStandardPaths::findExecutable(u"unix2dos"_s);
-    if (unix2dos.isEmpty()) {
+    if (unix2dos.isEmpty())
         out << "unix2dos: not installed (Debian package dos2unix)" << Qt::endl;
-    } else {
+
+    // Two rounds, so that neither side pays alone for the disk's write-back.
+    for (int round = 1; round <= 2; ++round) {
+        out << "Round " << round << Qt::endl;
+        settle();
+        clock.start();
+        NullReport nullReport;
+        LineEndFixer::run(input, nullReport);
+        const qint64 coreMs = clock.elapsed();
+        report("  CRLF check + copy (core)", coreMs, size);
+        out << "    report lines: " << nullReport.lines << Qt::endl;
+
+        if (!unix2dos.isEmpty()) {
+            settle();
+            clock.restart();
+            QProcess::execute(unix2dos, {u"-q"_s, u"-n"_s, input, temp.filePath(u"u2d.txt"_s)});
+            report("  unix2dos -n", clock.elapsed(), size);
+        }
+
+        settle();
         clock.restart();
-        QProcess::execute(unix2dos, {u"-q"_s, u"-n"_s, input, temp.filePath(u"u2d.txt"_s)});
-        report("unix2dos -n", clock.elapsed(), size);
+        plainCopy(input, temp.filePath(u"copia.txt"_s));
+        const qint64 copyMs = clock.elapsed();
+        report("  plain copy (fread/fwrite, 1 MB)", copyMs, size);
+        out << "  core / plain copy: "
+            << QString::number(double(coreMs) / double(qMax<qint64>(copyMs, 1)), 'f', 2) << "x"
+            << Qt::endl;
+        QFile::remove(temp.filePath(u"u2d.txt"_s));
+        QFile::remove(temp.filePath(u"copia.txt"_s));
+        QFile::remove(LineEndFixer::correctedCopyName(input));
     }
-
-    clock.restart();
-    plainCopy(input, temp.filePath(u"copia.txt"_s));
-    const qint64 copyMs = clock.elapsed();
-    report("plain copy (read + write, 1 MB)", copyMs, size);
-
-    out << "Core / plain copy: " << QString::number(double(coreMs) / double(qMax<qint64>(copyMs, 1)), 'f', 2)
-        << "x" << Qt::endl;
     return 0;
 }

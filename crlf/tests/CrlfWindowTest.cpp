@@ -99,9 +99,10 @@ void CrlfWindowTest::workedExampleThroughTheButton()
     QVERIFY(window.Button1->isEnabled());
 
     const QString copy = m_dir->filePath(u"CorrigeCRLF_x.txt"_s);
-    QCOMPARE(window.RichEdit1->toPlainText(),
-             u"Linha\t\tSeqüência\n2\t\tLF\n5\t\tCRCRLF\n\nSeu arquivo corrigido e salvo com o nome \n"_s
-                 + QDir::toNativeSeparators(copy));
+    QCOMPARE(
+        window.RichEdit1->toPlainText(),
+        u"Linha\t\tSeqüência\n2\t\tLF\n5\t\tCRCRLF\n\nSeu arquivo corrigido e salvo com o nome \n"_s +
+            QDir::toNativeSeparators(copy));
     QFile result(copy);
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n"));

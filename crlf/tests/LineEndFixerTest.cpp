@@ -60,9 +60,8 @@ QStringList checkLines(const QByteArray &input)
     in.setData(input);
     in.open(QIODevice::ReadOnly);
     QStringList lines;
-    LineEndFixer::check(in, u"in.txt"_s, [&](const LineEndFixer::Fault &f) {
-        lines << LineEndFixer::faultLine(f);
-    });
+    LineEndFixer::check(in, u"in.txt"_s,
+                        [&](const LineEndFixer::Fault &f) { lines << LineEndFixer::faultLine(f); });
     return lines;
 }
 
@@ -164,13 +163,11 @@ void LineEndFixerTest::checkAndCopy_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QByteArray>("copy");
 
-    QTest::newRow("worked example")
-        << QByteArray("10AB\r\n11CD\n  \r\n\r\n50EF\r\r\n60GH")
-        << QStringList{u"2\t\tLF"_s, u"5\t\tCRCRLF"_s}
-        << QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n");
+    QTest::newRow("worked example") << QByteArray("10AB\r\n11CD\n  \r\n\r\n50EF\r\r\n60GH")
+                                    << QStringList{u"2\t\tLF"_s, u"5\t\tCRCRLF"_s}
+                                    << QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n");
     QTest::newRow("every line CR LF, blank ones dropped")
-        << QByteArray("a\r\n\r\nb b\r\n \t\r\n") << QStringList{}
-        << QByteArray("a\r\nb b\r\n");
+        << QByteArray("a\r\n\r\nb b\r\n \t\r\n") << QStringList{} << QByteArray("a\r\nb b\r\n");
     QTest::newRow("unix line ends")
         << QByteArray("x\ny\nz\n") << QStringList{u"1\t\tLF"_s, u"2\t\tLF"_s, u"3\t\tLF"_s}
         << QByteArray("x\r\ny\r\nz\r\n");
@@ -187,18 +184,21 @@ void LineEndFixerTest::checkAndCopy_data()
     QTest::newRow("control bytes below 32 count as blank")
         << QByteArray("\x01\x02\x1f\r\nv\r\n", 8) << QStringList{} << QByteArray("v\r\n");
     QTest::newRow("Ctrl+Z at the start of a line ends both passes")
-        << QByteArray("a\r\n\x1a" "b\n\n") << QStringList{} << QByteArray("a\r\n");
+        << QByteArray("a\r\n\x1a"
+                      "b\n\n")
+        << QStringList{} << QByteArray("a\r\n");
     QTest::newRow("Ctrl+Z inside a line: both passes stop there")
-        << QByteArray("ab\ncd\x1a" "ef\n") << QStringList{u"1\t\tLF"_s}
-        << QByteArray("ab\r\ncd\r\n");
+        << QByteArray("ab\ncd\x1a"
+                      "ef\n")
+        << QStringList{u"1\t\tLF"_s} << QByteArray("ab\r\ncd\r\n");
     QTest::newRow("no final line end: not counted, copied with CR LF")
         << QByteArray("a\nb") << QStringList{u"1\t\tLF"_s} << QByteArray("a\r\nb\r\n");
     QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray();
     QTest::newRow("binary bytes pass through")
         << QByteArray("\x00\xff\x80\x96\r\n", 6) << QStringList{}
         << QByteArray("\x00\xff\x80\x96\r\n", 6);
-    QTest::newRow("CR CR CR LF") << QByteArray("z\r\r\r\n")
-                                 << QStringList{u"1\t\tCRCRCRLF"_s} << QByteArray("z\r\n");
+    QTest::newRow("CR CR CR LF") << QByteArray("z\r\r\r\n") << QStringList{u"1\t\tCRCRCRLF"_s}
+                                 << QByteArray("z\r\n");
 }
 
 void LineEndFixerTest::checkAndCopy()
@@ -223,7 +223,8 @@ void LineEndFixerTest::copyMatchesLineReaderAcrossBlocks_data()
     QTest::newRow("CR at the block edge, then CR LF") << padded(Block, "\r") + "\r\n";
     QTest::newRow("blank line spanning the edge")
         << "a\n" + QByteArray(Block + 10, ' ') + "\n" + QByteArray(Block, '\t') + "z\n";
-    QTest::newRow("Ctrl+Z in the second block") << padded(Block + 5, "\x1a" "rest\n");
+    QTest::newRow("Ctrl+Z in the second block") << padded(Block + 5, "\x1a"
+                                                                     "rest\n");
 
     // Random text over a small alphabet, long enough to cross blocks.
     QRandomGenerator random(20261215);
@@ -293,15 +294,15 @@ void LineEndFixerTest::idleIsThrottledAndCanAbandon()
         in.setData(big);
         in.open(QIODevice::ReadOnly);
         int calls = 0;
-        QVERIFY(LineEndFixer::check(in, u"f"_s, [](const LineEndFixer::Fault &) {},
-                                    [&] { return ++calls, true; }));
+        QVERIFY(LineEndFixer::check(
+            in, u"f"_s, [](const LineEndFixer::Fault &) {}, [&] { return ++calls, true; }));
         QVERIFY2(calls < 9, qPrintable(QString::number(calls)));
     }
     // Slow input: idle is called, and false abandons the pass.
     SlowSource slow(text, LineEndFixer::IdleInterval + 5, false);
     int calls = 0;
-    QVERIFY(!LineEndFixer::check(slow, u"f"_s, [](const LineEndFixer::Fault &) {},
-                                 [&] { return ++calls, false; }));
+    QVERIFY(!LineEndFixer::check(
+        slow, u"f"_s, [](const LineEndFixer::Fault &) {}, [&] { return ++calls, false; }));
     QCOMPARE(calls, 1);
 }
 
