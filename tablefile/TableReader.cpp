@@ -32,7 +32,7 @@ public:
     void need(quint64 bytes, const QString &what) const
     {
         if (quint64(remaining()) < bytes)
-            fail(m_pos, u"o arquivo termina no meio de %1"_s.arg(what));
+            fail(m_pos, u"o arquivo termina no meio %1"_s.arg(what));
     }
 
     quint64 number(int size, const QString &what)
@@ -59,7 +59,7 @@ public:
     PacketParameter parameter(const QString &where)
     {
         const qsizetype start = m_pos;
-        const QString what = u"um parâmetro %1"_s.arg(where);
+        const QString what = u"de um parâmetro %1"_s.arg(where);
         const quint8 nameLength = u8(what);
         if (nameLength == 0)
             fail(start, u"parâmetro %1 sem nome"_s.arg(where));
@@ -68,7 +68,7 @@ public:
         parameter.typeWord = u32(what);
         const quint32 size = sizeOf(parameter.typeWord);
         const qsizetype valueStart = m_pos;
-        const QString valueWhat = u"o valor do parâmetro %1"_s.arg(parameter.name);
+        const QString valueWhat = u"do valor do parâmetro %1"_s.arg(parameter.name);
         if (parameter.typeWord & ArrayBit) {
             const quint32 count = u32(valueWhat);
             need(quint64(count) * size, valueWhat);
@@ -111,19 +111,19 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
     if (data.size() < HeaderSize)
         in.fail(0,
                 u"o arquivo tem %1 bytes, menos que o cabeçalho de uma tabela"_s.arg(data.size()));
-    if (in.u32(u"o cabeçalho"_s) != Signature)
+    if (in.u32(u"do cabeçalho"_s) != Signature)
         in.fail(0, u"falta a assinatura de tabela no início do arquivo"_s);
-    const quint16 major = in.u16(u"o cabeçalho"_s);
-    const quint16 minor = in.u16(u"o cabeçalho"_s);
+    const quint16 major = in.u16(u"do cabeçalho"_s);
+    const quint16 minor = in.u16(u"do cabeçalho"_s);
     if (major > 3 || minor > 3)
         in.fail(4, u"versão %1.%2 do formato, que não é conhecida"_s.arg(major).arg(minor));
-    const quint32 headerSize = in.u32(u"o cabeçalho"_s);
+    const quint32 headerSize = in.u32(u"do cabeçalho"_s);
     if (headerSize < quint32(HeaderSize) || headerSize > quint32(data.size()))
         in.fail(8, u"tamanho de cabeçalho impossível (%1)"_s.arg(headerSize));
-    const quint16 columns = in.u16(u"o cabeçalho"_s);
-    const quint32 rowCount = in.u32(u"o cabeçalho"_s);
-    const quint32 properties = in.u32(u"o cabeçalho"_s);
-    const quint16 dataOffset = in.u16(u"o cabeçalho"_s);
+    const quint16 columns = in.u16(u"do cabeçalho"_s);
+    const quint32 rowCount = in.u32(u"do cabeçalho"_s);
+    const quint32 properties = in.u32(u"do cabeçalho"_s);
+    const quint16 dataOffset = in.u16(u"do cabeçalho"_s);
     if (!(properties & PropertyMetadata))
         in.fail(18, u"o arquivo não traz a definição dos campos"_s);
     if (properties & PropertyXmlRows)
@@ -140,7 +140,7 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
     fields.reserve(columns);
     for (int k = 0; k < columns; ++k) {
         const qsizetype start = in.pos();
-        const QString what = u"a definição do campo %1"_s.arg(k + 1);
+        const QString what = u"da definição do campo %1"_s.arg(k + 1);
         const quint8 nameLength = in.u8(what);
         if (nameLength == 0)
             in.fail(start, u"o campo %1 não tem nome"_s.arg(k + 1));
@@ -164,7 +164,7 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
     }
 
     const qsizetype parametersStart = in.pos();
-    const quint16 parameterCount = in.u16(u"os parâmetros da tabela"_s);
+    const quint16 parameterCount = in.u16(u"dos parâmetros da tabela"_s);
     QList<quint32> changeLog;
     qsizetype changeLogOffset = parametersStart;
     for (int i = 0; i < parameterCount; ++i) {
