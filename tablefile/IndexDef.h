@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 /// One key field of an index: the field's name (matched without regard to
 /// case) and how it sorts.
@@ -36,7 +37,7 @@ public:
     };
     Q_DECLARE_FLAGS(Options, Option)
 
-    static constexpr const char16_t *DefaultOrderName = u"DEFAULT_ORDER";
+    static constexpr QStringView DefaultOrderName = u"DEFAULT_ORDER";
 
     IndexDef() = default;
     /// An index on the named fields; CaseInsensitive and Descending apply to
