@@ -39,6 +39,7 @@ private slots:
     void refusesFolderWithData_data();
     void refusesFolderWithData();
     void refusesOptionsOutOfRange();
+    void failedWriteLeavesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -645,6 +646,19 @@ void DemoInstallationTest::refusesOptionsOutOfRange()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY_THROWS_EXCEPTION(FileError, DemoInstallation::write(dir.filePath(u"arquivo/DUV"_s)));
+}
+
+void DemoInstallationTest::failedWriteLeavesNothing()
+{
+    // A release that Windows-1252 cannot hold fails the write after the
+    // data folder was begun: nothing of it stays, and no duv.exe either.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.release = u"5\u221a"_s;
+    QVERIFY_THROWS_EXCEPTION(EncodingError, DemoInstallation::write(dir.path(), options));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_APPLESS_MAIN(DemoInstallationTest)
