@@ -811,8 +811,7 @@ void writeMovement(const Plan &plan, const PlannedMovement &m, const QString &da
         addRow(inventory, inventoryRow(inventoryDate, p.code, quantity, cost, key >> 32));
     }
     if (m.awkward.testFlag(Awkward::OrphanInventoryRow))
-        addRow(inventory,
-               inventoryRow(inventoryDate, QString::fromUtf16(OrphanInventoryCode), 3, 9.90, 1));
+        addRow(inventory, inventoryRow(inventoryDate, OrphanInventoryCode, 3, 9.90, 1));
     save(products, folder, DuvNames::Produto);
     save(inventory, folder, DuvNames::Inventario);
     save(assessmentTable(m), folder, DuvNames::ApuracaoCreditoImposto);

@@ -7,13 +7,15 @@
 #include "TableError.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 using DemoInstallation::Awkward;
@@ -496,7 +498,7 @@ void DemoInstallationTest::awkwardCases()
     const QStringList productCodes = column(products, 2);
     QCOMPARE(productCodes.indexOf(u"1234"_s), 0);
     QCOMPARE(productCodes.indexOf(u"123"_s), 1);
-    const QString orphan = QString::fromUtf16(DemoInstallation::OrphanInventoryCode);
+    const QString orphan = DemoInstallation::OrphanInventoryCode;
     QVERIFY(!productCodes.contains(orphan));
     QVERIFY(inventory.locate(1, u"123"_s));
     const double quantity123 = inventory.field(2).number();
