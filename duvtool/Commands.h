@@ -17,3 +17,5 @@ struct CommandEntry
 };
 
 int crlfCommand(const QStringList &args, Console &console);
+int cdsCommand(const QStringList &args, Console &console);
+int demoCommand(const QStringList &args, Console &console);

@@ -13,6 +13,8 @@ namespace {
 
 constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
+    {"cds", "cds dump ARQUIVO [--json] | cds convert ENTRADA SAIDA", cdsCommand},
+    {"demo", "demo PASTA [--casos-dificeis]", demoCommand},
 };
 
 void printUsage(Console &console)
