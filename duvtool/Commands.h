@@ -17,3 +17,5 @@ struct CommandEntry
 };
 
 int crlfCommand(const QStringList &args, Console &console);
+int layoutCommand(const QStringList &args, Console &console);
+int locateCommand(const QStringList &args, Console &console);

@@ -35,7 +35,8 @@ int crlfCommand(const QStringList &args, Console &console)
         try {
             if (LineEndFixer::run(file, report) == LineEndFixer::Outcome::FileMissing) {
                 console.out().flush();
-                console.err() << u"O arquivo \"%1\" não existe."_s.arg(QDir::toNativeSeparators(file))
+                console.err() << u"O arquivo \"%1\" não existe."_s.arg(
+                                     QDir::toNativeSeparators(file))
                               << Qt::endl;
                 status = 1;
             }

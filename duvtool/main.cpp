@@ -13,6 +13,8 @@ namespace {
 
 constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
+    {"layout", "layout", layoutCommand},
+    {"locate", "locate ARQUIVO LINHA COLUNA [TECLA]", locateCommand},
 };
 
 void printUsage(Console &console)

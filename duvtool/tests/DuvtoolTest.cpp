@@ -42,7 +42,8 @@ void DuvtoolTest::usageErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no command") << QStringList{} << u"Uso: duvtool"_s;
     QTest::newRow("unknown command") << QStringList{u"xyz"_s} << u"Comando desconhecido: xyz"_s;
-    QTest::newRow("crlf without files") << QStringList{u"crlf"_s} << u"Informe ao menos um arquivo."_s;
+    QTest::newRow("crlf without files")
+        << QStringList{u"crlf"_s} << u"Informe ao menos um arquivo."_s;
 }
 
 void DuvtoolTest::usageErrors()
@@ -67,7 +68,8 @@ void DuvtoolTest::crlfPrintsReportAndWritesCopy()
     QCOMPARE(r.code, 0);
     const QString copy = QDir::toNativeSeparators(dir.filePath(u"CorrigeCRLF_x.txt"_s));
     QCOMPARE(r.out, u"Linha\t\tSeqüência\n2\t\tLF\n5\t\tCRCRLF\n\n"
-                    u"Seu arquivo corrigido e salvo com o nome \n"_s + copy + u"\n"_s);
+                    u"Seu arquivo corrigido e salvo com o nome \n"_s +
+                        copy + u"\n"_s);
     QFile result(dir.filePath(u"CorrigeCRLF_x.txt"_s));
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n"));
