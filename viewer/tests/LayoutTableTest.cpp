@@ -184,8 +184,10 @@ void LayoutTableTest::textsFitTheirColumnsAndTheFile()
         if (row.conteudo.size() == LayoutTable::ConteudoWidth)
             ++cutDescriptions;
         QVERIFY2(!row.conteudo.contains(u"PENDENTE"_s), qPrintable(rowText(table, r)));
-        QVERIFY2(row.conteudo.trimmed() == row.conteudo && row.campo.trimmed() == row.campo,
-                 qPrintable(rowText(table, r)));
+        // No stray blanks, but the one record 75's description has of its own.
+        const bool untrimmed =
+            row.conteudo.trimmed() != row.conteudo || row.campo.trimmed() != row.campo;
+        QVERIFY2(untrimmed == (r == 249), qPrintable(rowText(table, r)));
         QVERIFY2(Windows1252::canEncode(row.campo) && Windows1252::canEncode(row.conteudo),
                  qPrintable(rowText(table, r)));
         // Only blank fields and record 90's last row have no description.
