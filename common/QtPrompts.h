@@ -8,8 +8,8 @@ class QtPrompts : public Prompts
 public:
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons, Answer defaultAnswer) override;
-    std::optional<QString> inputText(QWidget *parent, const QString &caption,
-                                     const QString &prompt, const QString &initial) override;
+    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &initial) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &initial,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &initial,
@@ -20,4 +20,9 @@ public:
     /// "Arquivo texto (*.txt)|*.txt" in the form Qt's dialogs take:
     /// "Arquivo texto (*.txt)", entries separated by ";;".
     static QString qtFilter(const QString &filter);
+
+    /// A message's text as the box shows it: a lone CR breaks the line, as
+    /// it does in a Windows message box (Qt's labels would run the lines
+    /// together).
+    static QString shownText(const QString &text);
 };

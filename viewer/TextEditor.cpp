@@ -146,8 +146,10 @@ int TextEditor::visibleColumns() const
 
 QPoint TextEditor::pointOf(TextPosition position) const
 {
-    return {int((position.column - firstVisibleColumn()) * m_cellWidth),
-            int((position.line - firstVisibleLine()) * m_lineHeight)};
+    // Far outside the view on a very long line: kept within int's range.
+    constexpr qreal Far = 1e9;
+    return {int(qBound(-Far, qreal(position.column - firstVisibleColumn()) * m_cellWidth, Far)),
+            int(qBound(-Far, qreal(position.line - firstVisibleLine()) * m_lineHeight, Far))};
 }
 
 TextPosition TextEditor::positionAt(QPoint point) const
@@ -208,6 +210,9 @@ void TextEditor::ensureCaretVisible()
 
 void TextEditor::textEdited()
 {
+    // An edit of the whole text (replace all) may have shortened lines.
+    m_caret = m_doc.clamp(m_caret);
+    m_anchor = m_doc.clamp(m_anchor);
     updateScrollBars();
     ensureCaretVisible();
     restartBlink();

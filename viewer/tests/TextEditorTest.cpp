@@ -29,6 +29,7 @@ private slots:
     void scrollsToTheCaret();
     void drawsLongAndBinaryLines();
     void tellsWhenModified();
+    void caretStaysInTheTextAfterReplaceAll();
 
 private:
     // Each character as a key press carrying its text (also accented ones,
@@ -340,6 +341,20 @@ void TextEditorTest::tellsWhenModified()
     QCOMPARE(spy.size(), 4);
     m_editor->setPlainText(u"new"_s);
     QVERIFY(!m_editor->isModified());
+}
+
+void TextEditorTest::caretStaysInTheTextAfterReplaceAll()
+{
+    m_editor->setPlainText(u"10xxxxxxxx\n11xxxx"_s);
+    m_editor->setSelection({0, 8}, {1, 6});
+    m_editor->editAsOneStep([](TextDocument &doc) { doc.replaceAll(u"xx", u""); });
+    QCOMPARE(m_editor->toPlainText(), u"10\n11"_s);
+    QCOMPARE(m_editor->anchor(), (TextPosition{0, 2}));
+    QCOMPARE(m_editor->caret(), (TextPosition{1, 2}));
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(m_editor->grab().width() > 0);
+    m_editor->undo();
+    QCOMPARE(m_editor->toPlainText(), u"10xxxxxxxx\n11xxxx"_s);
 }
 
 QTEST_MAIN(TextEditorTest)
