@@ -12,6 +12,11 @@
 #include <QScrollBar>
 #include <QStyleHints>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
