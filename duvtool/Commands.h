@@ -19,3 +19,5 @@ struct CommandEntry
 int crlfCommand(const QStringList &args, Console &console);
 int cdsCommand(const QStringList &args, Console &console);
 int demoCommand(const QStringList &args, Console &console);
+int layoutCommand(const QStringList &args, Console &console);
+int locateCommand(const QStringList &args, Console &console);

@@ -15,6 +15,8 @@ constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
     {"cds", "cds dump ARQUIVO [--json] | cds convert ENTRADA SAIDA", cdsCommand},
     {"demo", "demo PASTA [--casos-dificeis]", demoCommand},
+    {"layout", "layout", layoutCommand},
+    {"locate", "locate ARQUIVO LINHA COLUNA [TECLA]", locateCommand},
 };
 
 void printUsage(Console &console)
