@@ -4,6 +4,9 @@
 #include "TableError.h"
 #include "Windows1252.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace PacketFormat;
 
@@ -336,7 +339,7 @@ FieldDef FieldDef::fromStored(const QString &name, quint32 typeWord, quint16 att
             throw inconsistent();
     };
     auto declaredWidth = [&](qint64 fallback) {
-        if (width && *width >= 0 && *width <= MaxWidth)
+        if (width && *width >= 1 && *width <= MaxWidth)
             return int(*width);
         return int(fallback);
     };

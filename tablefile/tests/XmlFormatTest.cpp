@@ -29,6 +29,7 @@ class XmlFormatTest : public QObject
 private slots:
     void everyFieldTypeRoundTrips();
     void emptyStringSurvives();
+    void widthLeftToThePrefixSurvives();
     void platformStyleXmlIsRead();
     void changeLogInXml();
     void utf8Declaration();
@@ -179,6 +180,26 @@ void XmlFormatTest::emptyStringSurvives()
     QVERIFY(!back.field(0).isNull());
     QVERIFY(!back.field(1).isNull());
     QCOMPARE(TableWriter::toBytes(back), binary);
+}
+
+void XmlFormatTest::widthLeftToThePrefixSurvives()
+{
+    // A string without WIDTH (or with a WIDTH of another type) still gets a
+    // width in XML, so that the XML reads back.
+    using namespace PacketBytes;
+    const QByteArray binary =
+        packet({field("Livre", 0x00490001),
+                field("Outro", 0x00490001, {param("WIDTH", 0x00010004, u32(8))})},
+               {}, {u8(0) + u8(0) + str("sem largura") + str("oito")});
+    Table table = TableReader::read(binary, u"a.cds"_s);
+    QCOMPARE(table.fieldDefs()[0].width(), 255);
+    QCOMPARE(table.fieldDefs()[1].width(), 8);
+    const QByteArray xml = XmlTableWriter::toBytes(table);
+    QVERIFY(xml.contains("<FIELD attrname=\"Livre\" fieldtype=\"string\" WIDTH=\"255\"/>"));
+    Table back = XmlTableReader::read(xml, u"a.xml"_s);
+    QCOMPARE(back.field(0).text(), u"sem largura"_s);
+    QCOMPARE(back.field(1).text(), u"oito"_s);
+    QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
 }
 
 void XmlFormatTest::platformStyleXmlIsRead()
