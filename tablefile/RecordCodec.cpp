@@ -155,7 +155,7 @@ SqlStamp readStamp(const char *p, bool withZone)
 
 std::optional<QString> checkStamp(const SqlStamp &s)
 {
-    if (!QDate::isValid(s.year, s.month, s.day) || s.year < 1)
+    if (!QDate::isValid(s.year, s.month, s.day) || s.year < 1 || s.year > 9999)
         return u"data inválida (%1-%2-%3)"_s.arg(s.year).arg(s.month).arg(s.day);
     if (s.hour > 23 || s.minute > 59 || s.second > 59 || s.fraction > 999)
         return u"hora inválida (%1:%2:%3.%4)"_s.arg(s.hour).arg(s.minute).arg(s.second).arg(

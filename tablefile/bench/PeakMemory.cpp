@@ -1,6 +1,9 @@
 #include "PeakMemory.h"
 
 #if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #include <psapi.h>
 #elif defined(Q_OS_LINUX)

@@ -73,6 +73,7 @@ Table XmlFormatTest::everyKind()
         FieldDef(u"ObsLarga"_s, FieldType::WideMemo),
         FieldDef(u"Imagem"_s, FieldType::Blob),
         FieldDef(u"Nome com espaço"_s, FieldType::Integer),
+        FieldDef(u"1ºValor€"_s, FieldType::Integer),
     });
     QByteArray blob;
     for (int i = 0; i < 256; ++i)
@@ -109,6 +110,7 @@ Table XmlFormatTest::everyKind()
         u"Ω ≈ ç\r\n"_s,
         blob,
         7,
+        8,
     };
     for (int k = 0; k < values.size(); ++k)
         table.field(k).setValue(values[k]);
