@@ -258,12 +258,23 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
         if (attributes.testFlag(FieldDef::Link))
             appendAttribute(out, u"linkfield"_s, u"true");
 
+        // Text and var-bytes need their width in XML, also when the binary
+        // form left it to the length prefix or stored it in another form:
+        // the width in use goes in the attribute, a stored WIDTH that says
+        // otherwise in a <PARAM>.
+        const bool needsWidth =
+            def.type() == FieldType::String || def.type() == FieldType::FixedChar ||
+            def.type() == FieldType::WideString || def.type() == FieldType::VarBytes;
         QList<PacketParameter> children;
         bool hasSubtype = false;
         bool hasWidth = false;
         for (const PacketParameter &parameter : def.parameters()) {
             const QString name = parameter.name.toUpper();
-            if ((name == u"WIDTH"_s || name == u"DECIMALS"_s) && parameter.typeWord == 0x00020002) {
+            if (needsWidth && name == u"WIDTH"_s &&
+                parameter != PacketParameter::u16(parameter.name, quint16(def.width()))) {
+                children.append(parameter);
+            } else if ((name == u"WIDTH"_s || name == u"DECIMALS"_s) &&
+                       parameter.typeWord == 0x00020002) {
                 appendAttribute(out, name, QString::number(parameter.toInteger().value_or(0)));
                 hasWidth |= name == u"WIDTH"_s;
             } else if (name == u"SUBTYPE"_s && parameter.toText() &&
@@ -274,11 +285,6 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
                 children.append(parameter);
             }
         }
-        // Text and var-bytes need their width in XML, also when the binary
-        // form left it to the length prefix or stored it in another form.
-        const bool needsWidth =
-            def.type() == FieldType::String || def.type() == FieldType::FixedChar ||
-            def.type() == FieldType::WideString || def.type() == FieldType::VarBytes;
         if (needsWidth && !hasWidth)
             appendAttribute(out, u"WIDTH"_s, QString::number(def.width()));
         // bin.hex covers four stored forms; the width and SUBTYPE tell them apart.

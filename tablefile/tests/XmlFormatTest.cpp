@@ -186,13 +186,14 @@ void XmlFormatTest::emptyStringSurvives()
 
 void XmlFormatTest::widthLeftToThePrefixSurvives()
 {
-    // A string without WIDTH (or with a WIDTH of another type) still gets a
-    // width in XML, so that the XML reads back.
+    // A string without WIDTH (or with a WIDTH of another type, or one that
+    // does not fit) still gets its width in XML, so that the XML reads back.
     using namespace PacketBytes;
-    const QByteArray binary =
-        packet({field("Livre", 0x00490001),
-                field("Outro", 0x00490001, {param("WIDTH", 0x00010004, u32(8))})},
-               {}, {u8(0) + u8(0) + str("sem largura") + str("oito")});
+    const QByteArray binary = packet(
+        {field("Livre", 0x00490001),
+         field("Outro", 0x00490001, {param("WIDTH", 0x00010004, u32(8))}),
+         field("Largo", 0x004A0002, {widthParam(40000)})},
+        {}, {u8(0) + u8(0) + str("sem largura") + str("oito") + u16(2) + QByteArray("A\0", 2)});
     Table table = TableReader::read(binary, u"a.cds"_s);
     QCOMPARE(table.fieldDefs()[0].width(), 255);
     QCOMPARE(table.fieldDefs()[1].width(), 8);
@@ -202,6 +203,9 @@ void XmlFormatTest::widthLeftToThePrefixSurvives()
     QCOMPARE(back.field(0).text(), u"sem largura"_s);
     QCOMPARE(back.field(1).text(), u"oito"_s);
     QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
+    QCOMPARE(table.fieldDefs()[2].width(), 32767); // 40000 UTF-16 characters do not fit
+    QCOMPARE(back.field(2).text(), u"A"_s);
+    QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
 }
 
 void XmlFormatTest::platformStyleXmlIsRead()
