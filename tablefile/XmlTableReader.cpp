@@ -224,10 +224,6 @@ FieldDef Parser::readField()
             fail(u"elemento <%1> inesperado no campo \"%2\""_s.arg(m_xml.name(), name));
         }
     }
-    for (const PacketParameter &parameter : extra) {
-        if (parameter.name == u"WIDTH"_s && !width)
-            width = parameter.toInteger();
-    }
 
     auto needWidth = [&](qint64 max) {
         if (!width || *width < 1 || *width > max)
@@ -276,18 +272,22 @@ FieldDef Parser::readField()
         fail(u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(name, type));
     }
 
+    // The attributes stand for the stored parameters of the same name,
+    // unless those came exactly as <PARAM> elements.
+    auto exact = [&](const QString &parameterName) {
+        return std::any_of(extra.begin(), extra.end(),
+                           [&](const PacketParameter &p) { return p.name == parameterName; });
+    };
     QList<PacketParameter> parameters;
     try {
-        if (!subtype.isEmpty() && !fixedBytes)
+        if (!subtype.isEmpty() && !fixedBytes && !exact(u"SUBTYPE"_s))
             parameters.append(PacketParameter::text(u"SUBTYPE"_s, subtype));
-        if (decimals) {
+        if (decimals && !exact(u"DECIMALS"_s)) {
             if (*decimals < 0 || *decimals > 0xFFFF)
                 fail(u"DECIMALS inválido no campo \"%1\""_s.arg(name));
             parameters.append(PacketParameter::u16(u"DECIMALS"_s, quint16(*decimals)));
         }
-        if (width && !fixedBytes && !std::any_of(extra.begin(), extra.end(), [](const auto &p) {
-                return p.name == u"WIDTH"_s;
-            })) {
+        if (width && !fixedBytes && !exact(u"WIDTH"_s)) {
             if (*width < 0 || *width > 0xFFFF)
                 fail(u"WIDTH inválido no campo \"%1\""_s.arg(name));
             parameters.append(PacketParameter::u16(u"WIDTH"_s, quint16(*width)));

@@ -30,6 +30,7 @@ private slots:
     void everyFieldTypeRoundTrips();
     void emptyStringSurvives();
     void widthLeftToThePrefixSurvives();
+    void oddParametersSurvive();
     void platformStyleXmlIsRead();
     void changeLogInXml();
     void utf8Declaration();
@@ -206,6 +207,31 @@ void XmlFormatTest::widthLeftToThePrefixSurvives()
     QCOMPARE(table.fieldDefs()[2].width(), 32767); // 40000 UTF-16 characters do not fit
     QCOMPARE(back.field(2).text(), u"A"_s);
     QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
+}
+
+void XmlFormatTest::oddParametersSurvive()
+{
+    // Parameters that cannot be attributes (twice the same name, a SUBTYPE
+    // stored with a 1-byte prefix, a WIDTH on fixed bytes) go as <PARAM>
+    // elements, and the fields keep their kind.
+    using namespace PacketBytes;
+    const QByteArray oddSubtype = param("SUBTYPE", 0x00490001, str("Text"));
+    const QByteArray binary = packet(
+        {field("Dois", 0x00490001, {widthParam(5), widthParam(5)}),
+         field("Memo", 0x004B0004, {oddSubtype}), field("Fixo", 0x000B0002, {widthParam(2)})},
+        {param("LCID", 0x00010004, u32(1046)), param("LCID", 0x00010004, u32(1033))},
+        {u8(0) + u8(0) + str("ab") + u32(3) + "a\r\n" + "xy"});
+    Table table = TableReader::read(binary, u"a.cds"_s);
+    QCOMPARE(table.fieldDefs()[1].type(), FieldType::Memo);
+    const QByteArray xml = XmlTableWriter::toBytes(table);
+    Table back = XmlTableReader::read(xml, u"a.xml"_s);
+    QCOMPARE(back.fieldDefs()[1].type(), FieldType::Memo);
+    QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
+    QCOMPARE(back.fieldDefs()[2].type(), FieldType::Bytes);
+    QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(back.value(k), table.value(k));
+    QCOMPARE(back.localeId(), 1046);
 }
 
 void XmlFormatTest::platformStyleXmlIsRead()
