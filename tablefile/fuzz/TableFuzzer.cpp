@@ -50,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray binary;
     try {
         binary = TableWriter::toBytes(table);
-    } catch (const EncodingError &) {
-        return 0; // a field name Windows-1252 cannot hold (only from UTF-8 XML)
     } catch (const std::exception &error) {
         broken("binary writer", error);
     }

@@ -373,6 +373,10 @@ void XmlFormatTest::damagedXmlIsRefused_data()
     QTest::newRow("rows before fields")
         << QByteArray("<DATAPACKET><ROWDATA/></DATAPACKET>") << u"<ROWDATA> inesperado"_s;
     QTest::newRow("other document") << QByteArray("<html><body/></html>") << u"<DATAPACKET>"_s;
+    QTest::newRow("parameter name too long")
+        << QByteArray(head).replace("<PARAMS/>", "<PARAMS " + QByteArray(300, 'P') + "=\"1\"/>") +
+               tail
+        << u"não pode ser gravado"_s;
     QTest::newRow("broken change log")
         << QByteArray(head).replace("<PARAMS/>", "<PARAMS CHANGE_LOG=\"5 0 4\"/>") + tail
         << u"linha 5, que não existe"_s;
