@@ -112,6 +112,16 @@ namespace Collation {
 
 int compare(QByteArrayView a, QByteArrayView b, bool caseInsensitive)
 {
+    // Equal bytes weigh the same at every level: start where they differ.
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same < n && a[same] == b[same])
+        ++same;
+    if (same == n)
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    a = a.sliced(same);
+    b = b.sliced(same);
+
     const Weights &w = weights();
     if (int c = compareBy(w.primary, a, b))
         return c;

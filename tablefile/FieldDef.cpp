@@ -4,6 +4,9 @@
 #include "TableError.h"
 #include "Windows1252.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace PacketFormat;
 
@@ -335,8 +338,8 @@ FieldDef FieldDef::fromStored(const QString &name, quint32 typeWord, quint16 att
         if (varying || std::find(sizes.begin(), sizes.end(), size) == sizes.end())
             throw inconsistent();
     };
-    auto declaredWidth = [&](qint64 fallback) {
-        if (width && *width >= 0 && *width <= MaxWidth)
+    auto declaredWidth = [&](qint64 fallback, qint64 max = MaxWidth) {
+        if (width && *width >= 1 && *width <= max)
             return int(*width);
         return int(fallback);
     };
@@ -429,7 +432,7 @@ FieldDef FieldDef::fromStored(const QString &name, quint32 typeWord, quint16 att
     case Unicode:
         if (varying) {
             varyingPrefix();
-            def.m_width = declaredWidth(size == 1 ? 127 : MaxWidth / 2);
+            def.m_width = declaredWidth(size == 1 ? 127 : MaxWidth / 2, MaxWidth / 2);
         } else {
             if (size == 0 || size % 2 != 0)
                 throw inconsistent();

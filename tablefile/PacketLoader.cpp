@@ -79,11 +79,7 @@ qsizetype loadRecords(Table::Private &d, const QByteArray &data, qsizetype offse
     const char *end = base + data.size();
     const int bitmapSize = d.layout.bitmapSize();
 
-    std::vector<Record> records;
-    const quint64 fitting = quint64(data.size() - offset) / quint64(1 + bitmapSize) + 1;
-    records.reserve(size_t(std::min(count, fitting)));
-    qsizetype p = offset;
-    for (quint64 r = 0; r < count; ++r) {
+    auto scanRecord = [&](qsizetype p, quint64 r, Record *record) {
         if (p >= data.size())
             throw TableFileError(
                 fileName, p,
@@ -104,8 +100,42 @@ qsizetype loadRecords(Table::Private &d, const QByteArray &data, qsizetype offse
         bool hasUnchanged = false;
         for (int i = 0; i < bitmapSize; ++i)
             hasUnchanged |= (static_cast<unsigned char>(base[p + 1 + i]) & 0xAA) != 0;
-        records.push_back({p + 1, size, status, hasUnchanged});
-        p += 1 + size;
+        *record = {p + 1, size, status, hasUnchanged};
+    };
+    const quint64 fitting = quint64(data.size() - offset) / quint64(1 + bitmapSize) + 1;
+    const size_t expected = size_t(std::min(count, fitting));
+    d.rows.clear();
+    d.rows.reserve(expected);
+    bool sharesData = false;
+    qsizetype p = offset;
+
+    if (changeLog.isEmpty()) {
+        // No earlier versions to look at: one pass, rows straight from the data.
+        for (quint64 r = 0; r < count; ++r) {
+            Record record;
+            scanRecord(p, r, &record);
+            p += 1 + record.size;
+            if (record.status & StatusHidden)
+                continue;
+            if (record.hasUnchanged) {
+                d.rows.push_back(d.storeRow(materialize(d, base, {record}, {}, 0)));
+            } else {
+                d.rows.push_back(QByteArrayView(base + record.offset, record.size));
+                sharesData = true;
+            }
+        }
+        if (sharesData)
+            d.buffers.push_back(data);
+        return p;
+    }
+
+    std::vector<Record> records;
+    records.reserve(expected);
+    for (quint64 r = 0; r < count; ++r) {
+        Record record;
+        scanRecord(p, r, &record);
+        records.push_back(record);
+        p += 1 + record.size;
     }
 
     std::vector<quint32> previous;
@@ -152,22 +182,19 @@ qsizetype loadRecords(Table::Private &d, const QByteArray &data, qsizetype offse
         }
     }
 
-    d.rows.clear();
-    d.rows.reserve(records.size());
-    bool sharesData = false;
     for (size_t r = 0; r < records.size(); ++r) {
         const Record &record = records[r];
         if (record.status & StatusHidden)
             continue;
         if (record.hasUnchanged) {
-            d.rows.push_back(materialize(d, base, records, previous, r));
+            d.rows.push_back(d.storeRow(materialize(d, base, records, previous, r)));
         } else {
-            d.rows.push_back(QByteArray::fromRawData(base + record.offset, record.size));
+            d.rows.push_back(QByteArrayView(base + record.offset, record.size));
             sharesData = true;
         }
     }
     if (sharesData)
-        d.buffers.append(data);
+        d.buffers.push_back(data);
     return p;
 }
 

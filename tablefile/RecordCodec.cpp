@@ -155,7 +155,7 @@ SqlStamp readStamp(const char *p, bool withZone)
 
 std::optional<QString> checkStamp(const SqlStamp &s)
 {
-    if (!QDate::isValid(s.year, s.month, s.day) || s.year < 1)
+    if (!QDate::isValid(s.year, s.month, s.day) || s.year < 1 || s.year > 9999)
         return u"data inválida (%1-%2-%3)"_s.arg(s.year).arg(s.month).arg(s.day);
     if (s.hour > 23 || s.minute > 59 || s.second > 59 || s.fraction > 999)
         return u"hora inválida (%1:%2:%3.%4)"_s.arg(s.hour).arg(s.minute).arg(s.second).arg(
@@ -237,13 +237,29 @@ Decimal parseDecimal(const QString &text)
 
 Layout layoutOf(const FieldDef &def)
 {
+    bool checked = false;
+    switch (def.type()) {
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+    case FieldType::Bcd:
+    case FieldType::FmtBcd:
+    case FieldType::SqlTimeStamp:
+    case FieldType::SqlTimeStampOffset:
+    case FieldType::WideString:
+    case FieldType::WideMemo:
+        checked = true;
+        break;
+    default:
+        break;
+    }
     const quint32 typeWord = def.typeWord();
     if (isVarying(typeWord))
-        return {0, sizeOf(typeWord)};
+        return {0, sizeOf(typeWord), checked};
     const quint32 base = baseOf(typeWord);
     if (base == PacketFormat::Bcd || base == PacketFormat::FmtBcd)
-        return {BcdStoredSize, 0};
-    return {sizeOf(typeWord), 0};
+        return {BcdStoredSize, 0, checked};
+    return {sizeOf(typeWord), 0, checked};
 }
 
 RowLayout::RowLayout(const QList<FieldDef> &fields) : m_bitmapSize(int((fields.size() + 3) / 4))
@@ -283,51 +299,63 @@ qsizetype RowLayout::scan(const QList<FieldDef> &fields, const char *begin, cons
                           QString *error, qsizetype *errorOffset) const
 {
     const char *p = begin;
-    if (end - p < m_bitmapSize) {
-        *error = u"registro incompleto: o arquivo termina no meio do mapa de campos vazios"_s;
-        *errorOffset = 0;
-        return -1;
-    }
-    const char *bitmap = p;
-    p += m_bitmapSize;
-    for (int k = 0; k < int(m_layouts.size()); ++k) {
-        if (blankBits(bitmap, k) != 0)
-            continue;
-        const Layout &l = m_layouts[size_t(k)];
-        const FieldDef &def = fields[k];
-        qsizetype size = l.fixedSize;
-        qsizetype prefix = 0;
-        if (l.prefix) {
-            prefix = l.prefix;
-            if (end - p < prefix) {
-                *error = u"o comprimento do campo \"%1\" passa do fim do arquivo"_s.arg(def.name());
-                *errorOffset = p - begin;
-                return -1;
-            }
-            const quint64 length = readUnsigned(p, prefix);
-            if (prefix == 4 && (length & 0x80000000u)) {
-                *error =
-                    u"o conteúdo do campo \"%1\" não foi gravado no arquivo (blob pendente)"_s.arg(
-                        def.name());
-                *errorOffset = p - begin;
-                return -1;
-            }
-            if (quint64(end - p - prefix) < length) {
-                *error = u"o valor do campo \"%1\" (%2 bytes) passa do fim do arquivo"_s.arg(
-                    def.name(), QString::number(length));
-                *errorOffset = p - begin;
-                return -1;
-            }
-            size = qsizetype(length);
-        } else if (end - p < size) {
-            *error = u"o valor do campo \"%1\" passa do fim do arquivo"_s.arg(def.name());
-            *errorOffset = p - begin;
-            return -1;
+    // Failures are rare: their messages are built out of the way.
+    auto fail = [&](int field, int problem, quint64 length) {
+        const QString name = field >= 0 ? fields[field].name() : QString();
+        switch (problem) {
+        case 0:
+            *error = u"registro incompleto: o arquivo termina no meio do mapa de campos vazios"_s;
+            break;
+        case 1:
+            *error = u"o valor do campo \"%1\" passa do fim do arquivo"_s.arg(name);
+            break;
+        case 2:
+            *error = u"o comprimento do campo \"%1\" passa do fim do arquivo"_s.arg(name);
+            break;
+        case 3:
+            *error = u"o conteúdo do campo \"%1\" não foi gravado no arquivo (blob pendente)"_s.arg(
+                name);
+            break;
+        default:
+            *error = u"o valor do campo \"%1\" (%2 bytes) passa do fim do arquivo"_s.arg(
+                name, QString::number(length));
+            break;
         }
-        if (const auto problem = checkValue(def, QByteArrayView(p + prefix, size))) {
-            *error = u"valor impossível no campo \"%1\": %2"_s.arg(def.name(), *problem);
-            *errorOffset = p - begin;
-            return -1;
+        *errorOffset = p - begin;
+        return qsizetype(-1);
+    };
+    if (end - p < m_bitmapSize) [[unlikely]]
+        return fail(-1, 0, 0);
+    const auto *bitmap = reinterpret_cast<const unsigned char *>(p);
+    p += m_bitmapSize;
+    const int count = int(m_layouts.size());
+    const Layout *layouts = m_layouts.data();
+    for (int k = 0; k < count; ++k) {
+        if ((bitmap[k >> 2] >> ((k & 3) * 2)) & 3)
+            continue;
+        const Layout &l = layouts[k];
+        const qsizetype prefix = l.prefix;
+        qsizetype size = l.fixedSize;
+        if (prefix == 0) {
+            if (end - p < size) [[unlikely]]
+                return fail(k, 1, 0);
+        } else {
+            if (end - p < prefix) [[unlikely]]
+                return fail(k, 2, 0);
+            const quint64 length =
+                prefix == 1 ? quint64(static_cast<unsigned char>(*p)) : readUnsigned(p, prefix);
+            if (prefix == 4 && (length & 0x80000000u)) [[unlikely]]
+                return fail(k, 3, length);
+            if (quint64(end - p - prefix) < length) [[unlikely]]
+                return fail(k, 4, length);
+            size = qsizetype(length);
+        }
+        if (l.checked) {
+            if (const auto problem = checkValue(fields[k], QByteArrayView(p + prefix, size))) {
+                *error = u"valor impossível no campo \"%1\": %2"_s.arg(fields[k].name(), *problem);
+                *errorOffset = p - begin;
+                return -1;
+            }
         }
         p += prefix + size;
     }
@@ -650,11 +678,15 @@ QByteArray decimalToStored(const QString &text)
     const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
     while (!integer.isEmpty() && integer.front() == u'0')
         integer = integer.mid(1);
+    // Leading zeros are not stored: "0.05" is the digit 5 with two places.
     QString digits = integer.toString() + fraction.toString();
+    while (!digits.isEmpty() && digits.front() == u'0')
+        digits.remove(0, 1);
     if (digits.isEmpty())
         digits = u"0"_s;
-    if (digits.size() > BcdMaxDigits)
-        throw TableError(u"O decimal %1 tem mais de %2 dígitos."_s.arg(text).arg(BcdMaxDigits));
+    if (digits.size() > BcdMaxDigits || fraction.size() > 63)
+        throw TableError(
+            u"O decimal %1 tem dígitos demais (o máximo é %2)."_s.arg(text).arg(BcdMaxDigits));
     QByteArray stored(BcdStoredSize, '\0');
     stored[0] = char(digits.size());
     stored[1] = char((negative ? 0x80 : 0) | (fraction.size() & 0x3F));

@@ -23,6 +23,7 @@ struct Layout
 {
     quint32 fixedSize = 0; ///< bytes of a fixed value; 0 when varying
     quint32 prefix = 0;    ///< bytes of the length prefix of a varying value
+    bool checked = false;  ///< whether a stored value can be impossible (checkValue)
 };
 
 Layout layoutOf(const FieldDef &def);

@@ -10,6 +10,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -176,18 +177,36 @@ void Table::Private::buildIndex(Index &index, const QString &context) const
     for (size_t i = 0; i < rows.size(); ++i)
         index.order[i] = quint32(i);
     // Files are written in the order of their index: usually nothing moves.
+    // Each row's keys are found once while checking that.
+    const size_t keyCount = index.fields.size();
+    std::vector<RecordCodec::Slice> previous(keyCount), current(keyCount);
     bool sorted = true;
-    for (size_t i = 1; i < rows.size() && sorted; ++i)
-        sorted = compareKeys(index, rows[i - 1], rows[i], true) <= 0;
+    bool equalKeys = false;
+    for (size_t i = 0; i < rows.size() && sorted; ++i) {
+        int c = 0;
+        for (size_t j = 0; j < keyCount; ++j) {
+            current[j] = layout.slice(rows[i], index.fields[j]);
+            if (i > 0 && c == 0) {
+                const IndexKey &key = index.def.keys()[qsizetype(j)];
+                c = RecordCodec::compare(fields[index.fields[j]], previous[j], current[j],
+                                         key.caseInsensitive);
+                if (key.descending)
+                    c = -c;
+            }
+        }
+        sorted = c <= 0;
+        equalKeys |= i > 0 && c == 0;
+        std::swap(previous, current);
+    }
     if (!sorted) {
         std::stable_sort(index.order.begin(), index.order.end(), [&](quint32 a, quint32 b) {
             return compareKeys(index, rows[a], rows[b], true) < 0;
         });
     }
-    if (!index.def.isUnique())
+    if (!index.def.isUnique() || (sorted && !equalKeys))
         return;
     for (size_t i = 1; i < index.order.size(); ++i) {
-        const QByteArray &a = rows[index.order[i - 1]];
+        const QByteArrayView a = rows[index.order[i - 1]];
         if (compareKeys(index, a, rows[index.order[i]], false) == 0)
             throw KeyViolationError(
                 index.def.name(),
@@ -224,10 +243,28 @@ void Table::Private::requireEdit() const
         throw TableError(u"A tabela não está em modo de edição ou inclusão."_s);
 }
 
+QByteArrayView Table::Private::storeRow(QByteArrayView row)
+{
+    constexpr qsizetype BlockSize = 1 << 20;
+    const qsizetype need = row.size() + 1;
+    if (storeBlock < 0 || buffers[size_t(storeBlock)].size() - storeUsed < need) {
+        buffers.emplace_back(std::max(BlockSize, need), Qt::Uninitialized);
+        storeBlock = int(buffers.size() - 1);
+        storeUsed = 0;
+    }
+    char *p = buffers[size_t(storeBlock)].data() + storeUsed;
+    p[0] = 0;
+    std::memcpy(p + 1, row.data(), size_t(row.size()));
+    storeUsed += need;
+    return QByteArrayView(p + 1, row.size());
+}
+
 void Table::Private::clearRows()
 {
     rows.clear();
     buffers.clear();
+    storeBlock = -1;
+    storeUsed = 0;
     for (Index &index : indexes)
         index.order.clear();
     pos = -1;
@@ -367,6 +404,12 @@ void Table::open()
     if (d->fields.isEmpty())
         throw TableError(u"A tabela não tem campos definidos."_s);
     d->clearRows();
+    // Indexes defined while the table was closed find their fields now.
+    for (Private::Index &index : d->indexes) {
+        const bool fromFile = index.fromFile;
+        index = d->makeIndex(index.def);
+        index.fromFile = fromFile;
+    }
     d->active = true;
     d->state = State::Browse;
     d->modified = false;
@@ -727,7 +770,7 @@ void Table::post()
         values[size_t(autoInc)] = p.nextAutoInc;
         numbered = true;
     }
-    const QByteArray row = RecordCodec::encodeRow(p.fields, p.layout, values);
+    const QByteArray encoded = RecordCodec::encodeRow(p.fields, p.layout, values);
     const bool inserting = p.state == State::Insert;
     const quint32 id = inserting ? quint32(p.rows.size()) : quint32(p.editRow);
 
@@ -736,9 +779,9 @@ void Table::post()
             continue;
         auto it =
             std::lower_bound(index.order.begin(), index.order.end(), 0, [&](quint32 element, int) {
-                return p.compareKeys(index, p.rows[element], row, true) < 0;
+                return p.compareKeys(index, p.rows[element], encoded, true) < 0;
             });
-        for (; it != index.order.end() && p.compareKeys(index, p.rows[*it], row, false) == 0;
+        for (; it != index.order.end() && p.compareKeys(index, p.rows[*it], encoded, false) == 0;
              ++it) {
             if (*it == id)
                 continue;
@@ -748,10 +791,11 @@ void Table::post()
             throw KeyViolationError(
                 index.def.name(),
                 u"Violação de chave no índice \"%1\"%2: já existe uma linha com %3."_s.arg(
-                    index.def.name(), where, p.keyText(index, row)));
+                    index.def.name(), where, p.keyText(index, encoded)));
         }
     }
 
+    const QByteArrayView row = p.storeRow(encoded);
     if (inserting) {
         p.rows.push_back(row);
     } else {

@@ -245,7 +245,11 @@ public:
     /// the field's type: a null QVariant clears the field; text is parsed
     /// for number, boolean, date and time fields; numbers become their text
     /// in text fields. Text longer than the field's width is cut; empty text
-    /// in a text field stores null, as the platform's string fields do.
+    /// (or bytes) in a text, bytes or blob field stores null, as the
+    /// platform's fields do. A number with a fraction is refused by an
+    /// integer field, a value outside its range too; decimals are rounded to
+    /// the field's places (half away from zero) and refused when they do
+    /// not fit its precision. The read-only attribute is not enforced.
     /// Throws TableError when no row is in edit or the value cannot be
     /// converted (the message names the field and the value), EncodingError
     /// for text that Windows-1252 cannot hold in an 8-bit text field.

@@ -37,12 +37,17 @@ struct Table::Private
     bool indexesAsRead = false;        // indexes exactly as the file defined them
     qint64 nextAutoInc = 1;
 
-    // Rows, in stored order (row id = position). A row read from a file
-    // points into one of the buffers.
+    // Rows, in stored order (row id = position). Every row points into one
+    // of the buffers, right after a status byte: a file read whole, or a
+    // block where storeRow() puts rows made in memory with a status 0 in
+    // front. A row whose status byte is 0 is written out as it lies, and
+    // rows lying one after the other are written in one piece.
     bool active = false;
     bool modified = false;
-    std::vector<QByteArray> rows;
-    QList<QByteArray> buffers;
+    std::vector<QByteArrayView> rows;
+    std::vector<QByteArray> buffers; // never copied: rows point into them
+    int storeBlock = -1;             // the buffer storeRow() fills, or -1
+    qsizetype storeUsed = 0;
 
     // Cursor.
     State state = State::Inactive;
@@ -84,6 +89,9 @@ struct Table::Private
     std::vector<quint32> rowsToWrite() const;
 
     // ---- rows ----
+    /// Copies a row into the buffers (after a 0 status byte) and returns a
+    /// row pointing there.
+    QByteArrayView storeRow(QByteArrayView row);
     QVariant storedValue(quint32 id, int field) const;
     QVariant valueAtPosition(int position, int field) const;
     void requireActive() const;

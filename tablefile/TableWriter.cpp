@@ -96,12 +96,45 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
                              header + 18);
     qToLittleEndian<quint16>(offsetFits ? quint16(metadataEnd) : 0, header + 22);
 
+    // Rows are stored after their status byte; a status 0 lets a row, and a
+    // run of rows lying one after the other, go out as they lie.
+    const char *runStart = nullptr;
+    const char *runEnd = nullptr;
+    auto endRun = [&]() {
+        if (!runStart)
+            return;
+        const qsizetype length = runEnd - runStart;
+        if (length < ChunkSize / 16) {
+            out.append(runStart, length);
+        } else {
+            flush(device, out, fileName);
+            out.setRawData(runStart, length);
+            flush(device, out, fileName);
+            out = QByteArray();
+            out.reserve(ChunkSize + 4096);
+        }
+        runStart = nullptr;
+        if (out.size() >= ChunkSize)
+            flush(device, out, fileName);
+    };
     for (quint32 id : order) {
+        const QByteArrayView row = d.rows[id];
+        const char *status = row.data() - 1;
+        if (*status == 0) {
+            if (status != runEnd)
+                endRun();
+            if (!runStart)
+                runStart = status;
+            runEnd = row.data() + row.size();
+            continue;
+        }
+        endRun();
         out.append('\0');
-        out.append(d.rows[id]);
+        out.append(row.data(), row.size());
         if (out.size() >= ChunkSize)
             flush(device, out, fileName);
     }
+    endRun();
     flush(device, out, fileName);
 }
 

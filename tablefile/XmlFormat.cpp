@@ -116,11 +116,17 @@ std::optional<quint32> knownParameterType(const QString &name)
 
 QString attributeName(const QString &fieldName)
 {
+    // Letters that every XML reader takes in a name; anything else is "_".
+    auto letter = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+               (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0x152 || c == 0x153 ||
+               c == 0x160 || c == 0x161 || c == 0x178 || c == 0x17D || c == 0x17E || c == 0x192;
+    };
     QString name = fieldName;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
+        const char16_t c = name[i].unicode();
         const bool ok =
-            c.isLetter() || c == u'_' || (i > 0 && (c.isDigit() || c == u'-' || c == u'.'));
+            letter(c) || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.'));
         if (!ok)
             name[i] = u'_';
     }

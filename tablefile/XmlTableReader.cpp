@@ -77,6 +77,7 @@ private:
     void readRow(Table::Private &d);
     QVariant parseValue(const FieldDef &def, const QString &text) const;
     qint64 integerAttribute(const QString &text, const QString &name) const;
+    void checkParameterName(const QString &name) const;
 
     QString m_text;
     QXmlStreamReader m_xml;
@@ -93,6 +94,13 @@ bool Parser::nextChild()
     const bool found = m_xml.readNextStartElement();
     checkXml();
     return found;
+}
+
+void Parser::checkParameterName(const QString &name) const
+{
+    // The binary form holds names of 1 to 255 Windows-1252 characters.
+    if (name.isEmpty() || name.size() > 255 || !Windows1252::canEncode(name))
+        fail(u"o nome de parâmetro \"%1\" não pode ser gravado numa tabela"_s.arg(name.left(60)));
 }
 
 void Parser::expectElement(const QString &name)
@@ -207,6 +215,7 @@ FieldDef Parser::readField()
         else if (key == u"DECIMALS"_s)
             decimals = integerAttribute(value, key);
         else {
+            checkParameterName(key);
             bool ok = false;
             const int number = value.toInt(&ok);
             try {
@@ -223,10 +232,6 @@ FieldDef Parser::readField()
         } else {
             fail(u"elemento <%1> inesperado no campo \"%2\""_s.arg(m_xml.name(), name));
         }
-    }
-    for (const PacketParameter &parameter : extra) {
-        if (parameter.name == u"WIDTH"_s && !width)
-            width = parameter.toInteger();
     }
 
     auto needWidth = [&](qint64 max) {
@@ -276,18 +281,22 @@ FieldDef Parser::readField()
         fail(u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(name, type));
     }
 
+    // The attributes stand for the stored parameters of the same name,
+    // unless those came exactly as <PARAM> elements.
+    auto exact = [&](const QString &parameterName) {
+        return std::any_of(extra.begin(), extra.end(),
+                           [&](const PacketParameter &p) { return p.name == parameterName; });
+    };
     QList<PacketParameter> parameters;
     try {
-        if (!subtype.isEmpty() && !fixedBytes)
+        if (!subtype.isEmpty() && !fixedBytes && !exact(u"SUBTYPE"_s))
             parameters.append(PacketParameter::text(u"SUBTYPE"_s, subtype));
-        if (decimals) {
+        if (decimals && !exact(u"DECIMALS"_s)) {
             if (*decimals < 0 || *decimals > 0xFFFF)
                 fail(u"DECIMALS inválido no campo \"%1\""_s.arg(name));
             parameters.append(PacketParameter::u16(u"DECIMALS"_s, quint16(*decimals)));
         }
-        if (width && !fixedBytes && !std::any_of(extra.begin(), extra.end(), [](const auto &p) {
-                return p.name == u"WIDTH"_s;
-            })) {
+        if (width && !fixedBytes && !exact(u"WIDTH"_s)) {
             if (*width < 0 || *width > 0xFFFF)
                 fail(u"WIDTH inválido no campo \"%1\""_s.arg(name));
             parameters.append(PacketParameter::u16(u"WIDTH"_s, quint16(*width)));
@@ -308,6 +317,7 @@ PacketParameter Parser::readParam()
     const QString type = attributes.value(u"Type"_s).toString();
     if (parameter.name.isEmpty())
         fail(u"parâmetro sem nome"_s);
+    checkParameterName(parameter.name);
     const auto typeWord = XmlFormat::parameterTypeWord(type);
     if (!typeWord)
         fail(u"o parâmetro %1 tem o tipo \"%2\", que não é conhecido"_s.arg(parameter.name, type));
@@ -338,6 +348,7 @@ void Parser::readParams(Table::Private &d)
     for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
         const QString name = attribute.name().toString();
         const QString value = attribute.value().toString();
+        checkParameterName(name);
         const auto known = XmlFormat::knownParameterType(name);
         PacketParameter parameter;
         if (known && (*known & ArrayBit)) {

@@ -182,6 +182,64 @@ void appendParamElement(QString &out, const PacketParameter &parameter)
     out += u"/>"_s;
 }
 
+/// The WIDTH and SUBTYPE a field's XML must have for the reader to rebuild
+/// its stored form.
+struct Attributes
+{
+    QString width;
+    QString subtype;
+    bool subtypeFromParameter = true; // a stored SUBTYPE may be the attribute
+};
+
+Attributes structuralAttributes(const FieldDef &def)
+{
+    auto is = [&](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *name : names) {
+            if (def.subtype().compare(QStringView(name), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    Attributes a;
+    switch (def.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+        a.width = QString::number(def.width());
+        a.subtype = def.type() == FieldType::FixedChar ? def.subtype() : QString();
+        break;
+    case FieldType::VarBytes:
+        // bin.hex with a width and no SUBTYPE.
+        a.width = QString::number(def.width());
+        a.subtypeFromParameter = false;
+        break;
+    case FieldType::Bytes:
+        a.width = QString::number(def.width());
+        a.subtype = u"Bytes"_s;
+        a.subtypeFromParameter = false;
+        break;
+    case FieldType::Memo:
+        a.subtype = is({u"Text", u"HMemo", u"Formatted"}) ? def.subtype() : u"Text"_s;
+        break;
+    case FieldType::WideMemo:
+        a.subtype = is({u"WideText"}) ? def.subtype() : u"WideText"_s;
+        break;
+    case FieldType::Blob:
+        a.subtype = !def.subtype().isEmpty() && def.subtype() != u"Bytes"_s &&
+                            !is({u"Text", u"HMemo", u"Formatted", u"WideText"})
+                        ? def.subtype()
+                        : u"Binary"_s;
+        break;
+    case FieldType::AutoInc:
+    case FieldType::Currency:
+        a.subtype = def.subtype();
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
 class Output
 {
 public:
@@ -258,27 +316,40 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
         if (attributes.testFlag(FieldDef::Link))
             appendAttribute(out, u"linkfield"_s, u"true");
 
+        // WIDTH, DECIMALS and SUBTYPE carry what the XML reader needs to
+        // rebuild the field's stored form (the width in use, the kind of a
+        // bin.hex field); a stored parameter that says anything else, or is
+        // stored otherwise, travels as a <PARAM> of its own.
+        const Attributes structural = structuralAttributes(def);
+        QString width = structural.width, decimals, subtype = structural.subtype;
+        bool widthTaken = false, decimalsTaken = false, subtypeTaken = false;
         QList<PacketParameter> children;
-        bool hasSubtype = false;
         for (const PacketParameter &parameter : def.parameters()) {
-            const QString name = parameter.name.toUpper();
-            if ((name == u"WIDTH"_s || name == u"DECIMALS"_s) && parameter.typeWord == 0x00020002) {
-                appendAttribute(out, name, QString::number(parameter.toInteger().value_or(0)));
-            } else if (name == u"SUBTYPE"_s && parameter.toText() &&
-                       PacketParameter::text(parameter.name, *parameter.toText()) == parameter) {
-                appendAttribute(out, name, *parameter.toText(), def.name());
-                hasSubtype = true;
+            const bool plainNumber = parameter.typeWord == 0x00020002;
+            const QString number = QString::number(parameter.toInteger().value_or(0));
+            if (parameter.name == u"WIDTH"_s && !widthTaken && plainNumber &&
+                def.type() != FieldType::Bytes && (width.isEmpty() || width == number)) {
+                width = number;
+                widthTaken = true;
+            } else if (parameter.name == u"DECIMALS"_s && !decimalsTaken && plainNumber) {
+                decimals = number;
+                decimalsTaken = true;
+            } else if (parameter.name == u"SUBTYPE"_s && !subtypeTaken && parameter.toText() &&
+                       PacketParameter::text(parameter.name, *parameter.toText()) == parameter &&
+                       structural.subtypeFromParameter &&
+                       (subtype.isEmpty() || subtype == *parameter.toText())) {
+                subtype = *parameter.toText();
+                subtypeTaken = true;
             } else {
                 children.append(parameter);
             }
         }
-        // bin.hex covers four stored forms; the width and SUBTYPE tell them apart.
-        if (def.type() == FieldType::Bytes) {
-            appendAttribute(out, u"WIDTH"_s, QString::number(def.width()));
-            appendAttribute(out, u"SUBTYPE"_s, u"Bytes");
-        } else if (def.type() == FieldType::Blob && !hasSubtype && def.width() > 0) {
-            appendAttribute(out, u"SUBTYPE"_s, u"Binary");
-        }
+        if (!subtype.isEmpty())
+            appendAttribute(out, u"SUBTYPE"_s, subtype, def.name());
+        if (!decimals.isEmpty())
+            appendAttribute(out, u"DECIMALS"_s, decimals);
+        if (!width.isEmpty())
+            appendAttribute(out, u"WIDTH"_s, width);
         if (children.isEmpty()) {
             out += u"/>"_s;
         } else {
@@ -290,9 +361,11 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
     }
     out += u"</FIELDS><PARAMS"_s;
     QList<PacketParameter> children;
+    QSet<QString> written;
     for (const PacketParameter &parameter : d.parametersToWrite()) {
         const auto known = XmlFormat::knownParameterType(parameter.name);
-        if (known && *known == parameter.typeWord) {
+        if (known && *known == parameter.typeWord && !written.contains(parameter.name)) {
+            written.insert(parameter.name);
             QString value;
             if (parameter.typeWord & PacketFormat::ArrayBit) {
                 QStringList numbers;

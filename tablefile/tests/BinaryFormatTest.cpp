@@ -377,6 +377,12 @@ void BinaryFormatTest::damagedFilesAreRefused_data()
     QTest::newRow("time past midnight")
         << packet({field("Hora", 0x00070004)}, {}, {u8(0) + u8(0) + u32(86400000)})
         << qint64(24 + field("Hora", 0x00070004).size() + 2 + 1 + 1) << u"hora de"_s;
+    const QByteArray stamp = field("Quando", 0x00110010);
+    QTest::newRow("timestamp past 9999")
+        << packet(
+               {stamp}, {},
+               {u8(0) + u8(0) + u16(10196) + u16(5) + u16(11) + u16(1) + u16(0) + u16(0) + u32(0)})
+        << qint64(24 + stamp.size() + 2 + 1 + 1) << u"data inválida (10196-5-11)"_s;
     QTest::newRow("unknown row status")
         << packet({nome}, {}, {u8(0x10) + u8(0) + str("Ana")}) << qint64(descriptorsEnd + 2)
         << u"situação desconhecida (16)"_s;

@@ -139,6 +139,18 @@ void TableTest::emptyTableReadsNull()
     Table closed;
     QVERIFY(!closed.isActive());
     QVERIFY_THROWS_EXCEPTION(TableError, closed.first());
+    QVERIFY_THROWS_EXCEPTION(TableError, closed.open()); // no fields, no file
+
+    // Indexes defined on a closed table find their fields when it opens.
+    table.close();
+    table.addIndex(IndexDef(u"PorN"_s, {u"N"_s}, IndexDef::Unique));
+    table.open();
+    table.append();
+    table.field(u"N").setValue(1);
+    table.post();
+    table.append();
+    table.field(u"N").setValue(1);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.post());
 }
 
 void TableTest::appendPostCancelDelete()

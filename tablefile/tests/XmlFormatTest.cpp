@@ -29,6 +29,8 @@ class XmlFormatTest : public QObject
 private slots:
     void everyFieldTypeRoundTrips();
     void emptyStringSurvives();
+    void widthLeftToThePrefixSurvives();
+    void oddParametersSurvive();
     void platformStyleXmlIsRead();
     void changeLogInXml();
     void utf8Declaration();
@@ -72,6 +74,7 @@ Table XmlFormatTest::everyKind()
         FieldDef(u"ObsLarga"_s, FieldType::WideMemo),
         FieldDef(u"Imagem"_s, FieldType::Blob),
         FieldDef(u"Nome com espaço"_s, FieldType::Integer),
+        FieldDef(u"1ºValor€"_s, FieldType::Integer),
     });
     QByteArray blob;
     for (int i = 0; i < 256; ++i)
@@ -108,6 +111,7 @@ Table XmlFormatTest::everyKind()
         u"Ω ≈ ç\r\n"_s,
         blob,
         7,
+        8,
     };
     for (int k = 0; k < values.size(); ++k)
         table.field(k).setValue(values[k]);
@@ -179,6 +183,55 @@ void XmlFormatTest::emptyStringSurvives()
     QVERIFY(!back.field(0).isNull());
     QVERIFY(!back.field(1).isNull());
     QCOMPARE(TableWriter::toBytes(back), binary);
+}
+
+void XmlFormatTest::widthLeftToThePrefixSurvives()
+{
+    // A string without WIDTH (or with a WIDTH of another type, or one that
+    // does not fit) still gets its width in XML, so that the XML reads back.
+    using namespace PacketBytes;
+    const QByteArray binary = packet(
+        {field("Livre", 0x00490001),
+         field("Outro", 0x00490001, {param("WIDTH", 0x00010004, u32(8))}),
+         field("Largo", 0x004A0002, {widthParam(40000)})},
+        {}, {u8(0) + u8(0) + str("sem largura") + str("oito") + u16(2) + QByteArray("A\0", 2)});
+    Table table = TableReader::read(binary, u"a.cds"_s);
+    QCOMPARE(table.fieldDefs()[0].width(), 255);
+    QCOMPARE(table.fieldDefs()[1].width(), 8);
+    const QByteArray xml = XmlTableWriter::toBytes(table);
+    QVERIFY(xml.contains("<FIELD attrname=\"Livre\" fieldtype=\"string\" WIDTH=\"255\"/>"));
+    Table back = XmlTableReader::read(xml, u"a.xml"_s);
+    QCOMPARE(back.field(0).text(), u"sem largura"_s);
+    QCOMPARE(back.field(1).text(), u"oito"_s);
+    QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
+    QCOMPARE(table.fieldDefs()[2].width(), 32767); // 40000 UTF-16 characters do not fit
+    QCOMPARE(back.field(2).text(), u"A"_s);
+    QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
+}
+
+void XmlFormatTest::oddParametersSurvive()
+{
+    // Parameters that cannot be attributes (twice the same name, a SUBTYPE
+    // stored with a 1-byte prefix, a WIDTH on fixed bytes) go as <PARAM>
+    // elements, and the fields keep their kind.
+    using namespace PacketBytes;
+    const QByteArray oddSubtype = param("SUBTYPE", 0x00490001, str("Text"));
+    const QByteArray binary = packet(
+        {field("Dois", 0x00490001, {widthParam(5), widthParam(5)}),
+         field("Memo", 0x004B0004, {oddSubtype}), field("Fixo", 0x000B0002, {widthParam(2)})},
+        {param("LCID", 0x00010004, u32(1046)), param("LCID", 0x00010004, u32(1033))},
+        {u8(0) + u8(0) + str("ab") + u32(3) + "a\r\n" + "xy"});
+    Table table = TableReader::read(binary, u"a.cds"_s);
+    QCOMPARE(table.fieldDefs()[1].type(), FieldType::Memo);
+    const QByteArray xml = XmlTableWriter::toBytes(table);
+    Table back = XmlTableReader::read(xml, u"a.xml"_s);
+    QCOMPARE(back.fieldDefs()[1].type(), FieldType::Memo);
+    QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
+    QCOMPARE(back.fieldDefs()[2].type(), FieldType::Bytes);
+    QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(back.value(k), table.value(k));
+    QCOMPARE(back.localeId(), 1046);
 }
 
 void XmlFormatTest::platformStyleXmlIsRead()
@@ -320,6 +373,10 @@ void XmlFormatTest::damagedXmlIsRefused_data()
     QTest::newRow("rows before fields")
         << QByteArray("<DATAPACKET><ROWDATA/></DATAPACKET>") << u"<ROWDATA> inesperado"_s;
     QTest::newRow("other document") << QByteArray("<html><body/></html>") << u"<DATAPACKET>"_s;
+    QTest::newRow("parameter name too long")
+        << QByteArray(head).replace("<PARAMS/>", "<PARAMS " + QByteArray(300, 'P') + "=\"1\"/>") +
+               tail
+        << u"não pode ser gravado"_s;
     QTest::newRow("broken change log")
         << QByteArray(head).replace("<PARAMS/>", "<PARAMS CHANGE_LOG=\"5 0 4\"/>") + tail
         << u"linha 5, que não existe"_s;
