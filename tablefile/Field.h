@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QString>
+#include <QVariant>
+
+class Table;
+
+/// A handle on one field of a table, reading and setting that field of the
+/// table's current row (the platform's TField): table.field(u"CNPJ_MF").text().
+/// A handle is cheap to copy and stays valid while its table is alive and
+/// keeps its fields. Every function has the behaviour and errors of the
+/// Table function of the same name.
+class Field
+{
+public:
+    Field(Table &table, int index) : m_table(&table), m_index(index) {}
+
+    int index() const { return m_index; }
+    const FieldDef &def() const;
+    const QString &name() const { return def().name(); }
+    FieldType type() const { return def().type(); }
+
+    bool isNull() const;
+    QVariant value() const;
+    QString text() const;
+    double number() const;
+    qint64 integer() const;
+
+    void setValue(const QVariant &value);
+    /// Takes another field's value with its null state, converted to this
+    /// field's type (also across tables).
+    void setValue(const Field &other) { setValue(other.value()); }
+    void setText(const QString &text);
+    void clear();
+
+private:
+    Table *m_table;
+    int m_index;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QtGlobal>
+
+/// Constants of the binary data packet, shared by the readers and writers.
+namespace PacketFormat {
+
+constexpr quint32 Signature = 0xBDE01996;
+constexpr int HeaderSize = 24;
+constexpr quint32 PropertyMetadata = 0x0001;
+constexpr quint32 PropertyDataOffset = 0x0002;
+constexpr quint32 PropertyXmlRows = 0x8000;
+
+// The type word.
+constexpr quint32 SizeMask = 0x0000FFFF;
+constexpr quint32 BaseMask = 0x003F0000;
+constexpr quint32 VaryingBit = 0x00400000;
+constexpr quint32 ArrayBit = 0x00800000;
+constexpr quint32 PseudoBits = 0x07000000;
+constexpr quint32 RoundTripBit = 0x80000000;
+
+enum Base : quint32
+{
+    Int = 1,
+    UInt = 2,
+    Bool = 3,
+    Float = 4,
+    Bcd = 5,
+    Date = 6,
+    Time = 7,
+    TimeStamp = 8,
+    ZString = 9,
+    Unicode = 10,
+    Bytes = 11,
+    Adt = 12,
+    Array = 13,
+    EmbeddedTable = 14,
+    Reference = 15,
+    BigDecimal = 16,
+    SqlTimeStamp = 17,
+    FmtBcd = 18,
+    Single = 27,
+    SqlTimeStampOffset = 36,
+};
+
+constexpr quint32 baseOf(quint32 typeWord)
+{
+    return (typeWord & BaseMask) >> 16;
+}
+constexpr quint32 sizeOf(quint32 typeWord)
+{
+    return typeWord & SizeMask;
+}
+constexpr bool isVarying(quint32 typeWord)
+{
+    return (typeWord & VaryingBit) != 0;
+}
+constexpr quint32 typeWord(quint32 base, quint32 size, bool varying = false)
+{
+    return (base << 16) | size | (varying ? VaryingBit : 0);
+}
+
+/// Decimals are stored in 18 bytes whatever the type word says.
+constexpr int BcdStoredSize = 18;
+constexpr int BcdMaxDigits = 32;
+
+// Record status bits.
+constexpr quint8 StatusOriginal = 0x01;
+constexpr quint8 StatusDeleted = 0x02;
+constexpr quint8 StatusInserted = 0x04;
+constexpr quint8 StatusModified = 0x08;
+constexpr quint8 StatusUnused = 0x20;
+constexpr quint8 StatusHidden = StatusOriginal | StatusDeleted | StatusUnused;
+
+// Blank bits, two per field.
+constexpr int BlankNull = 1;
+constexpr int BlankUnchanged = 2;
+
+// Change-log actions.
+constexpr quint32 ActionDelete = 2;
+constexpr quint32 ActionInsert = 4;
+constexpr quint32 ActionModify = 8;
+constexpr quint32 ActionDetailUpdate = 64;
+
+// Key flags in DEFAULT_ORDER.
+constexpr quint32 KeyCaseInsensitive = 0x4000;
+constexpr quint32 KeyDescending = 0x8000;
+constexpr quint32 KeyFieldMask = 0x3FFF;
+
+// Day numbers: 1 is 0001-01-01, the last is 9999-12-31.
+constexpr qint64 JulianDayOfDayZero = 1721425;
+constexpr qint32 MaxDayNumber = 3652059;
+constexpr qint64 MsPerDay = 86400000;
+
+// Field attribute flags.
+constexpr quint16 AttributeMask = 0x000F;
+
+} // namespace PacketFormat

@@ -1,0 +1,694 @@
+#include "RecordCodec.h"
+
+#include "Collation.h"
+#include "PacketFormat.h"
+#include "TableError.h"
+#include "Windows1252.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QTimeZone>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace PacketFormat;
+
+namespace RecordCodec {
+
+namespace {
+
+quint64 readUnsigned(const char *p, qsizetype size)
+{
+    quint64 value = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        value |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    return value;
+}
+
+qint64 readSigned(const char *p, qsizetype size)
+{
+    const quint64 raw = readUnsigned(p, size);
+    if (size >= 8)
+        return qint64(raw);
+    const quint64 signBit = quint64(1) << (8 * size - 1);
+    return qint64((raw ^ signBit) - signBit);
+}
+
+void appendUnsigned(QByteArray &out, quint64 value, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+double readDouble(const char *p)
+{
+    return qFromLittleEndian<double>(p);
+}
+
+float readFloat(const char *p)
+{
+    return qFromLittleEndian<float>(p);
+}
+
+void appendDouble(QByteArray &out, double value)
+{
+    char bytes[8];
+    qToLittleEndian<double>(value, bytes);
+    out.append(bytes, 8);
+}
+
+double extendedToDouble(const char *p)
+{
+    const quint64 mantissa = readUnsigned(p, 8);
+    const quint16 signExponent = quint16(readUnsigned(p + 8, 2));
+    const bool negative = signExponent & 0x8000;
+    const int exponent = signExponent & 0x7FFF;
+    double value;
+    if (exponent == 0 && mantissa == 0)
+        value = 0.0;
+    else if (exponent == 0x7FFF)
+        value = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity()
+                                     : std::numeric_limits<double>::quiet_NaN();
+    else
+        value = std::ldexp(double(mantissa), exponent - 16383 - 63);
+    return negative ? -value : value;
+}
+
+void appendExtended(QByteArray &out, double value)
+{
+    quint64 mantissa = 0;
+    quint16 signExponent = std::signbit(value) ? 0x8000 : 0;
+    if (std::isnan(value)) {
+        mantissa = 0xC000000000000000ull;
+        signExponent |= 0x7FFF;
+    } else if (std::isinf(value)) {
+        mantissa = 0x8000000000000000ull;
+        signExponent |= 0x7FFF;
+    } else if (value != 0.0) {
+        int exponent = 0;
+        const double fraction = std::frexp(std::fabs(value), &exponent); // [0.5, 1)
+        mantissa = quint64(std::ldexp(fraction, 64));
+        signExponent |= quint16(exponent - 1 + 16383);
+    }
+    appendUnsigned(out, mantissa, 8);
+    appendUnsigned(out, signExponent, 2);
+}
+
+QByteArrayView withoutTrailingZeros(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && bytes.back() == '\0')
+        bytes.chop(1);
+    return bytes;
+}
+
+QString utf16FromBytes(QByteArrayView bytes, bool stripZeros)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = qFromLittleEndian<quint16>(bytes.data() + 2 * i);
+    if (stripZeros) {
+        while (!text.isEmpty() && text.back() == QChar(u'\0'))
+            text.chop(1);
+    }
+    return text;
+}
+
+QByteArray utf16ToBytes(const QString &text)
+{
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text[i].unicode(), bytes.data() + 2 * i);
+    return bytes;
+}
+
+struct SqlStamp
+{
+    qint16 year;
+    quint16 month, day, hour, minute, second;
+    quint32 fraction;
+    qint16 zoneHours = 0, zoneMinutes = 0;
+};
+
+SqlStamp readStamp(const char *p, bool withZone)
+{
+    SqlStamp s;
+    s.year = qint16(readSigned(p, 2));
+    s.month = quint16(readUnsigned(p + 2, 2));
+    s.day = quint16(readUnsigned(p + 4, 2));
+    s.hour = quint16(readUnsigned(p + 6, 2));
+    s.minute = quint16(readUnsigned(p + 8, 2));
+    s.second = quint16(readUnsigned(p + 10, 2));
+    s.fraction = quint32(readUnsigned(p + 12, 4));
+    if (withZone) {
+        s.zoneHours = qint16(readSigned(p + 16, 2));
+        s.zoneMinutes = qint16(readSigned(p + 18, 2));
+    }
+    return s;
+}
+
+std::optional<QString> checkStamp(const SqlStamp &s)
+{
+    if (!QDate::isValid(s.year, s.month, s.day) || s.year < 1)
+        return u"data inválida (%1-%2-%3)"_s.arg(s.year).arg(s.month).arg(s.day);
+    if (s.hour > 23 || s.minute > 59 || s.second > 59 || s.fraction > 999)
+        return u"hora inválida (%1:%2:%3.%4)"_s.arg(s.hour).arg(s.minute).arg(s.second).arg(
+            s.fraction);
+    if (s.zoneHours < -14 || s.zoneHours > 14 || s.zoneMinutes < -59 || s.zoneMinutes > 59)
+        return u"fuso horário inválido (%1:%2)"_s.arg(s.zoneHours).arg(s.zoneMinutes);
+    return std::nullopt;
+}
+
+QDateTime stampToDateTime(const SqlStamp &s, bool withZone)
+{
+    const QDate date(s.year, s.month, s.day);
+    const QTime time(s.hour, s.minute, s.second, int(s.fraction));
+    if (withZone)
+        return QDateTime(date, time, QTimeZone((s.zoneHours * 60 + s.zoneMinutes) * 60));
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+void appendStamp(QByteArray &out, const QDateTime &value, bool withZone)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    appendUnsigned(out, quint16(qint16(date.year())), 2);
+    appendUnsigned(out, quint16(date.month()), 2);
+    appendUnsigned(out, quint16(date.day()), 2);
+    appendUnsigned(out, quint16(time.hour()), 2);
+    appendUnsigned(out, quint16(time.minute()), 2);
+    appendUnsigned(out, quint16(time.second()), 2);
+    appendUnsigned(out, quint32(time.msec()), 4);
+    if (withZone) {
+        const int offsetMinutes = value.offsetFromUtc() / 60;
+        appendUnsigned(out, quint16(qint16(offsetMinutes / 60)), 2);
+        appendUnsigned(out, quint16(qint16(offsetMinutes % 60)), 2);
+    }
+}
+
+int sign(qint64 a, qint64 b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int compareDoubles(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) == std::isnan(b) ? 0 : std::isnan(a) ? 1 : -1;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+struct Decimal
+{
+    bool negative = false;
+    QString integer;  // without leading zeros
+    QString fraction; // without trailing zeros
+};
+
+Decimal parseDecimal(const QString &text)
+{
+    Decimal d;
+    QStringView rest(text);
+    if (rest.startsWith(u'-')) {
+        d.negative = true;
+        rest = rest.mid(1);
+    }
+    const qsizetype point = rest.indexOf(u'.');
+    QStringView integer = point < 0 ? rest : rest.left(point);
+    QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
+    while (!integer.isEmpty() && integer.front() == u'0')
+        integer = integer.mid(1);
+    while (!fraction.isEmpty() && fraction.back() == u'0')
+        fraction.chop(1);
+    d.integer = integer.toString();
+    d.fraction = fraction.toString();
+    if (d.integer.isEmpty() && d.fraction.isEmpty())
+        d.negative = false;
+    return d;
+}
+
+} // namespace
+
+Layout layoutOf(const FieldDef &def)
+{
+    const quint32 typeWord = def.typeWord();
+    if (isVarying(typeWord))
+        return {0, sizeOf(typeWord)};
+    const quint32 base = baseOf(typeWord);
+    if (base == PacketFormat::Bcd || base == PacketFormat::FmtBcd)
+        return {BcdStoredSize, 0};
+    return {sizeOf(typeWord), 0};
+}
+
+RowLayout::RowLayout(const QList<FieldDef> &fields) : m_bitmapSize(int((fields.size() + 3) / 4))
+{
+    m_layouts.reserve(size_t(fields.size()));
+    for (const FieldDef &def : fields)
+        m_layouts.push_back(layoutOf(def));
+}
+
+Slice RowLayout::slice(QByteArrayView row, int field) const
+{
+    const char *bitmap = row.data();
+    const char *p = bitmap + m_bitmapSize;
+    for (int k = 0;; ++k) {
+        const bool stored = blankBits(bitmap, k) == 0;
+        const Layout &l = m_layouts[size_t(k)];
+        qsizetype rawSize = 0;
+        qsizetype prefix = 0;
+        if (stored) {
+            if (l.prefix) {
+                prefix = l.prefix;
+                rawSize = prefix + qsizetype(readUnsigned(p, prefix));
+            } else {
+                rawSize = l.fixedSize;
+            }
+        }
+        if (k == field) {
+            if (!stored)
+                return {};
+            return {false, p, rawSize, p + prefix, rawSize - prefix};
+        }
+        p += rawSize;
+    }
+}
+
+qsizetype RowLayout::scan(const QList<FieldDef> &fields, const char *begin, const char *end,
+                          QString *error, qsizetype *errorOffset) const
+{
+    const char *p = begin;
+    if (end - p < m_bitmapSize) {
+        *error = u"registro incompleto: o arquivo termina no meio do mapa de campos vazios"_s;
+        *errorOffset = 0;
+        return -1;
+    }
+    const char *bitmap = p;
+    p += m_bitmapSize;
+    for (int k = 0; k < int(m_layouts.size()); ++k) {
+        if (blankBits(bitmap, k) != 0)
+            continue;
+        const Layout &l = m_layouts[size_t(k)];
+        const FieldDef &def = fields[k];
+        qsizetype size = l.fixedSize;
+        qsizetype prefix = 0;
+        if (l.prefix) {
+            prefix = l.prefix;
+            if (end - p < prefix) {
+                *error = u"o comprimento do campo \"%1\" passa do fim do arquivo"_s.arg(def.name());
+                *errorOffset = p - begin;
+                return -1;
+            }
+            const quint64 length = readUnsigned(p, prefix);
+            if (prefix == 4 && (length & 0x80000000u)) {
+                *error =
+                    u"o conteúdo do campo \"%1\" não foi gravado no arquivo (blob pendente)"_s.arg(
+                        def.name());
+                *errorOffset = p - begin;
+                return -1;
+            }
+            if (quint64(end - p - prefix) < length) {
+                *error = u"o valor do campo \"%1\" (%2 bytes) passa do fim do arquivo"_s.arg(
+                    def.name(), QString::number(length));
+                *errorOffset = p - begin;
+                return -1;
+            }
+            size = qsizetype(length);
+        } else if (end - p < size) {
+            *error = u"o valor do campo \"%1\" passa do fim do arquivo"_s.arg(def.name());
+            *errorOffset = p - begin;
+            return -1;
+        }
+        if (const auto problem = checkValue(def, QByteArrayView(p + prefix, size))) {
+            *error = u"valor impossível no campo \"%1\": %2"_s.arg(def.name(), *problem);
+            *errorOffset = p - begin;
+            return -1;
+        }
+        p += prefix + size;
+    }
+    return p - begin;
+}
+
+std::optional<QString> checkValue(const FieldDef &def, QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    switch (def.type()) {
+    case FieldType::Date: {
+        const qint32 day = qint32(readSigned(p, 4));
+        if (day < 1 || day > MaxDayNumber)
+            return u"dia %1 fora do calendário"_s.arg(day);
+        break;
+    }
+    case FieldType::Time: {
+        const qint32 ms = qint32(readSigned(p, 4));
+        if (ms < 0 || ms >= MsPerDay)
+            return u"hora de %1 milissegundos"_s.arg(ms);
+        break;
+    }
+    case FieldType::DateTime: {
+        const double ms = readDouble(p);
+        if (!std::isfinite(ms) || ms < double(MsPerDay) ||
+            ms >= double(MaxDayNumber + 1) * double(MsPerDay))
+            return u"data e hora fora do calendário (%1)"_s.arg(ms, 0, 'g', 17);
+        break;
+    }
+    case FieldType::Bcd:
+    case FieldType::FmtBcd: {
+        const int precision = static_cast<unsigned char>(p[0]);
+        if (precision > BcdMaxDigits)
+            return u"decimal com %1 dígitos"_s.arg(precision);
+        for (int i = 0; i < precision; ++i) {
+            const int byte = static_cast<unsigned char>(p[2 + i / 2]);
+            const int digit = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
+            if (digit > 9)
+                return u"dígito decimal inválido"_s;
+        }
+        break;
+    }
+    case FieldType::SqlTimeStamp:
+    case FieldType::SqlTimeStampOffset:
+        return checkStamp(readStamp(p, def.type() == FieldType::SqlTimeStampOffset));
+    case FieldType::WideString:
+    case FieldType::WideMemo:
+        if (bytes.size() % 2 != 0)
+            return u"texto UTF-16 com número ímpar de bytes"_s;
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+QVariant decode(const FieldDef &def, const Slice &slice)
+{
+    if (slice.null)
+        return {};
+    const char *p = slice.data;
+    const qsizetype size = slice.size;
+    switch (def.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+        return Windows1252::decode(withoutTrailingZeros(slice.bytes()));
+    case FieldType::WideString:
+        return utf16FromBytes(slice.bytes(), true);
+    case FieldType::Memo:
+        return Windows1252::decode(slice.bytes());
+    case FieldType::WideMemo:
+        return utf16FromBytes(slice.bytes(), false);
+    case FieldType::ShortInt:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return readSigned(p, size);
+    case FieldType::Byte:
+    case FieldType::Word:
+    case FieldType::LongWord:
+        return qint64(readUnsigned(p, size));
+    case FieldType::LargeUInt:
+        return readUnsigned(p, size);
+    case FieldType::Boolean:
+        return readUnsigned(p, size) != 0;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Single:
+        return size == 4 ? double(readFloat(p)) : readDouble(p);
+    case FieldType::Extended:
+        return extendedToDouble(p);
+    case FieldType::Bcd:
+    case FieldType::FmtBcd:
+        return decimalFromStored(slice.bytes());
+    case FieldType::Date:
+        return dateFromDayNumber(qint32(readSigned(p, 4)));
+    case FieldType::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(readSigned(p, 4)));
+    case FieldType::DateTime: {
+        const qint64 ms = std::llround(readDouble(p));
+        return QDateTime(dateFromDayNumber(qint32(ms / MsPerDay)),
+                         QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay)), QTimeZone::utc());
+    }
+    case FieldType::SqlTimeStamp:
+        return stampToDateTime(readStamp(p, false), false);
+    case FieldType::SqlTimeStampOffset:
+        return stampToDateTime(readStamp(p, true), true);
+    case FieldType::Bytes:
+    case FieldType::VarBytes:
+    case FieldType::Blob:
+        return QByteArray(p, size);
+    }
+    return {};
+}
+
+void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &value, QByteArray &out)
+{
+    auto appendVarying = [&](const QByteArray &bytes) {
+        const quint64 max = layout.prefix == 1 ? 0xFF : layout.prefix == 2 ? 0xFFFF : 0x7FFFFFFF;
+        if (quint64(bytes.size()) > max)
+            throw TableError(
+                u"O valor do campo \"%1\" é longo demais (%2 bytes; o máximo é %3)."_s.arg(
+                    def.name(), QString::number(bytes.size()), QString::number(max)));
+        appendUnsigned(out, quint64(bytes.size()), layout.prefix);
+        out.append(bytes);
+    };
+    auto appendFixed = [&](QByteArray bytes) {
+        bytes.resize(layout.fixedSize, '\0');
+        out.append(bytes);
+    };
+
+    switch (def.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar: {
+        QByteArray bytes = Windows1252::encode(value.toString());
+        if (layout.prefix == 0)
+            return appendFixed(bytes);
+        // An empty text that is not null is stored as one 0 byte.
+        return appendVarying(bytes.isEmpty() ? QByteArray(1, '\0') : bytes);
+    }
+    case FieldType::WideString: {
+        QByteArray bytes = utf16ToBytes(value.toString());
+        if (layout.prefix == 0)
+            return appendFixed(bytes);
+        return appendVarying(bytes.isEmpty() ? QByteArray(2, '\0') : bytes);
+    }
+    case FieldType::Memo:
+        return appendVarying(Windows1252::encode(value.toString()));
+    case FieldType::WideMemo:
+        return appendVarying(utf16ToBytes(value.toString()));
+    case FieldType::Bytes:
+    case FieldType::VarBytes:
+    case FieldType::Blob:
+        if (layout.prefix == 0)
+            return appendFixed(value.toByteArray());
+        return appendVarying(value.toByteArray());
+    case FieldType::ShortInt:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return appendUnsigned(out, quint64(value.toLongLong()), layout.fixedSize);
+    case FieldType::Byte:
+    case FieldType::Word:
+    case FieldType::LongWord:
+    case FieldType::LargeUInt:
+        return appendUnsigned(out, value.toULongLong(), layout.fixedSize);
+    case FieldType::Boolean:
+        // The platform's booleans are all bits set for true.
+        return appendUnsigned(out, value.toBool() ? ~quint64(0) : 0, layout.fixedSize);
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Single:
+        if (layout.fixedSize == 4) {
+            char bytes[4];
+            qToLittleEndian<float>(float(value.toDouble()), bytes);
+            out.append(bytes, 4);
+            return;
+        }
+        return appendDouble(out, value.toDouble());
+    case FieldType::Extended:
+        return appendExtended(out, value.toDouble());
+    case FieldType::Bcd:
+    case FieldType::FmtBcd:
+        out.append(decimalToStored(value.toString()));
+        return;
+    case FieldType::Date:
+        return appendUnsigned(out, quint32(dayNumber(value.toDate())), 4);
+    case FieldType::Time:
+        return appendUnsigned(out, quint32(value.toTime().msecsSinceStartOfDay()), 4);
+    case FieldType::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        return appendDouble(out, double(qint64(dayNumber(dt.date())) * MsPerDay +
+                                        dt.time().msecsSinceStartOfDay()));
+    }
+    case FieldType::SqlTimeStamp:
+        return appendStamp(out, value.toDateTime(), false);
+    case FieldType::SqlTimeStampOffset:
+        return appendStamp(out, value.toDateTime(), true);
+    }
+}
+
+QByteArray encodeRow(const QList<FieldDef> &fields, const RowLayout &layout,
+                     const std::vector<QVariant> &values)
+{
+    QByteArray row(layout.bitmapSize(), '\0');
+    for (int k = 0; k < fields.size(); ++k) {
+        if (!values[size_t(k)].isValid()) {
+            row[k / 4] =
+                char(static_cast<unsigned char>(row[k / 4]) | (BlankNull << (2 * (k % 4))));
+            continue;
+        }
+        encodeValue(fields[k], layout.layout(k), values[size_t(k)], row);
+    }
+    return row;
+}
+
+int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsensitive)
+{
+    if (a.null || b.null)
+        return a.null == b.null ? 0 : a.null ? -1 : 1;
+    const char *pa = a.data;
+    const char *pb = b.data;
+    switch (def.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+        return Collation::compare(withoutTrailingZeros(a.bytes()), withoutTrailingZeros(b.bytes()),
+                                  caseInsensitive);
+    case FieldType::Memo:
+        return Collation::compare(a.bytes(), b.bytes(), caseInsensitive);
+    case FieldType::WideString:
+    case FieldType::WideMemo: {
+        const bool strip = def.type() == FieldType::WideString;
+        return Collation::compare(utf16FromBytes(a.bytes(), strip),
+                                  utf16FromBytes(b.bytes(), strip), caseInsensitive);
+    }
+    case FieldType::ShortInt:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+    case FieldType::Date:
+    case FieldType::Time:
+        return sign(readSigned(pa, a.size), readSigned(pb, b.size));
+    case FieldType::Byte:
+    case FieldType::Word:
+    case FieldType::LongWord:
+    case FieldType::LargeUInt: {
+        const quint64 x = readUnsigned(pa, a.size);
+        const quint64 y = readUnsigned(pb, b.size);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case FieldType::Boolean:
+        return sign(readUnsigned(pa, a.size) != 0, readUnsigned(pb, b.size) != 0);
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Extended:
+    case FieldType::DateTime:
+        return compareDoubles(decode(def, a).toDouble(), decode(def, b).toDouble());
+    case FieldType::Bcd:
+    case FieldType::FmtBcd:
+        return compareDecimals(decimalFromStored(a.bytes()), decimalFromStored(b.bytes()));
+    case FieldType::SqlTimeStamp:
+    case FieldType::SqlTimeStampOffset: {
+        const QDateTime x = decode(def, a).toDateTime();
+        const QDateTime y = decode(def, b).toDateTime();
+        return x < y ? -1 : y < x ? 1 : 0;
+    }
+    case FieldType::Bytes:
+    case FieldType::VarBytes:
+    case FieldType::Blob: {
+        const int c = std::memcmp(pa, pb, size_t(std::min(a.size, b.size)));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return sign(a.size, b.size);
+    }
+    }
+    return 0;
+}
+
+QString decimalFromStored(QByteArrayView bytes)
+{
+    const int precision = std::min<int>(static_cast<unsigned char>(bytes[0]), BcdMaxDigits);
+    const int places = static_cast<unsigned char>(bytes[1]) & 0x3F;
+    const bool negative = static_cast<unsigned char>(bytes[1]) & 0x80;
+    QString digits;
+    digits.reserve(std::max(precision, places));
+    for (int i = 0; i < precision; ++i) {
+        const int byte = static_cast<unsigned char>(bytes[2 + i / 2]);
+        digits.append(QChar(u'0' + (i % 2 == 0 ? byte >> 4 : byte & 0x0F)));
+    }
+    while (digits.size() < places)
+        digits.prepend(u'0');
+    QString integer = digits.left(digits.size() - places);
+    const QString fraction = digits.right(places);
+    while (integer.size() > 1 && integer.front() == u'0')
+        integer.remove(0, 1);
+    if (integer.isEmpty())
+        integer = u"0"_s;
+    const bool zero =
+        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
+    QString text = (negative && !zero ? u"-"_s : QString()) + integer;
+    if (places > 0)
+        text += u'.' + fraction;
+    return text;
+}
+
+QByteArray decimalToStored(const QString &text)
+{
+    QStringView rest(text);
+    bool negative = false;
+    if (rest.startsWith(u'-')) {
+        negative = true;
+        rest = rest.mid(1);
+    }
+    const qsizetype point = rest.indexOf(u'.');
+    QStringView integer = point < 0 ? rest : rest.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
+    while (!integer.isEmpty() && integer.front() == u'0')
+        integer = integer.mid(1);
+    QString digits = integer.toString() + fraction.toString();
+    if (digits.isEmpty())
+        digits = u"0"_s;
+    if (digits.size() > BcdMaxDigits)
+        throw TableError(u"O decimal %1 tem mais de %2 dígitos."_s.arg(text).arg(BcdMaxDigits));
+    QByteArray stored(BcdStoredSize, '\0');
+    stored[0] = char(digits.size());
+    stored[1] = char((negative ? 0x80 : 0) | (fraction.size() & 0x3F));
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int digit = digits[i].unicode() - u'0';
+        char &byte = stored[2 + i / 2];
+        byte = char(static_cast<unsigned char>(byte) | (i % 2 == 0 ? digit << 4 : digit));
+    }
+    return stored;
+}
+
+int compareDecimals(const QString &a, const QString &b)
+{
+    const Decimal x = parseDecimal(a);
+    const Decimal y = parseDecimal(b);
+    if (x.negative != y.negative)
+        return x.negative ? -1 : 1;
+    int magnitude = sign(x.integer.size(), y.integer.size());
+    if (magnitude == 0)
+        magnitude = x.integer.compare(y.integer);
+    if (magnitude == 0)
+        magnitude = x.fraction.compare(y.fraction);
+    magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+    return x.negative ? -magnitude : magnitude;
+}
+
+QDate dateFromDayNumber(qint32 day)
+{
+    return QDate::fromJulianDay(qint64(day) + JulianDayOfDayZero);
+}
+
+qint32 dayNumber(const QDate &date)
+{
+    return qint32(date.toJulianDay() - JulianDayOfDayZero);
+}
+
+} // namespace RecordCodec

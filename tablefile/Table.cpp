@@ -1,0 +1,970 @@
+#include "Table.h"
+
+#include "PacketFormat.h"
+#include "TableData.h"
+#include "TableError.h"
+#include "TableFile.h"
+#include "ValueConversion.h"
+
+#include <QDir>
+#include <QtDebug>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString LcidName = u"LCID"_s;
+
+bool isManagedParameter(const QString &name)
+{
+    static const QStringList managed = {u"DEFAULT_ORDER"_s, u"PRIMARY_KEY"_s,  u"UNIQUE_KEY"_s,
+                                        u"CHANGE_LOG"_s,    u"AUTOINCVALUE"_s, LcidName};
+    return managed.contains(name, Qt::CaseInsensitive);
+}
+
+QString shownName(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+} // namespace
+
+// ---- Private ---------------------------------------------------------------
+
+void Table::Private::setFields(const QList<FieldDef> &newFields)
+{
+    QHash<QString, int> byName;
+    for (int k = 0; k < newFields.size(); ++k) {
+        const QString key = newFields[k].name().toCaseFolded();
+        if (byName.contains(key))
+            throw TableError(
+                u"A tabela tem dois campos chamados \"%1\"."_s.arg(newFields[k].name()));
+        byName.insert(key, k);
+    }
+    fields = newFields;
+    fieldsByName = std::move(byName);
+    layout = RecordCodec::RowLayout(fields);
+}
+
+int Table::Private::findField(QStringView name) const
+{
+    return fieldsByName.value(name.toString().toCaseFolded(), -1);
+}
+
+void Table::Private::checkField(int field) const
+{
+    if (field < 0 || field >= fields.size())
+        throw TableError(
+            u"A tabela não tem o campo de número %1 (ela tem %2 campos)."_s.arg(field).arg(
+                fields.size()));
+}
+
+int Table::Private::autoIncField() const
+{
+    for (int k = 0; k < fields.size(); ++k) {
+        if (fields[k].type() == FieldType::AutoInc)
+            return k;
+    }
+    return -1;
+}
+
+int Table::Private::defaultIndex() const
+{
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int Table::Private::fileIndex() const
+{
+    const int byName = defaultIndex();
+    if (byName >= 0)
+        return byName;
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].def.isPrimary())
+            return int(i);
+    }
+    return -1;
+}
+
+const Table::Private::Index *Table::Private::viewIndex() const
+{
+    if (activeIndex >= 0)
+        return &indexes[size_t(activeIndex)];
+    const int byName = defaultIndex();
+    return byName >= 0 ? &indexes[size_t(byName)] : nullptr;
+}
+
+quint32 Table::Private::idAt(int position) const
+{
+    const Index *index = viewIndex();
+    return index ? index->order[size_t(position)] : quint32(position);
+}
+
+int Table::Private::compareKeys(const Index &index, QByteArrayView a, QByteArrayView b,
+                                bool ordered) const
+{
+    const QList<IndexKey> &keys = index.def.keys();
+    for (size_t i = 0; i < index.fields.size(); ++i) {
+        const int field = index.fields[i];
+        const IndexKey &key = keys[qsizetype(i)];
+        int c = RecordCodec::compare(fields[field], layout.slice(a, field), layout.slice(b, field),
+                                     key.caseInsensitive);
+        if (c != 0)
+            return ordered && key.descending ? -c : c;
+    }
+    return 0;
+}
+
+qsizetype Table::Private::lowerBound(const Index &index, QByteArrayView row, quint32 id) const
+{
+    const auto it = std::lower_bound(index.order.begin(), index.order.end(), id,
+                                     [&](quint32 element, quint32 target) {
+                                         const int c = compareKeys(index, rows[element], row, true);
+                                         return c < 0 || (c == 0 && element < target);
+                                     });
+    return it - index.order.begin();
+}
+
+int Table::Private::positionOf(quint32 id) const
+{
+    const Index *index = viewIndex();
+    if (!index)
+        return int(id);
+    return int(lowerBound(*index, rows[id], id));
+}
+
+Table::Private::Index Table::Private::makeIndex(const IndexDef &def) const
+{
+    if (def.name().isEmpty())
+        throw TableError(u"Um índice precisa de um nome."_s);
+    if (def.keys().isEmpty())
+        throw TableError(u"O índice \"%1\" não tem campos."_s.arg(def.name()));
+    Index index;
+    index.def = def;
+    for (const IndexKey &key : def.keys()) {
+        const int field = findField(key.field);
+        if (field < 0)
+            throw TableError(u"O índice \"%1\" usa o campo \"%2\", que a tabela não tem."_s.arg(
+                def.name(), key.field));
+        index.fields.push_back(field);
+    }
+    return index;
+}
+
+QString Table::Private::keyText(const Index &index, QByteArrayView row) const
+{
+    QStringList parts;
+    for (int field : index.fields) {
+        const RecordCodec::Slice slice = layout.slice(row, field);
+        const QString value = slice.null
+                                  ? u"(vazio)"_s
+                                  : u"\"%1\""_s.arg(ValueConversion::text(
+                                        fields[field], RecordCodec::decode(fields[field], slice)));
+        parts.append(u"%1 %2"_s.arg(fields[field].name(), value));
+    }
+    return parts.join(u", "_s);
+}
+
+void Table::Private::buildIndex(Index &index, const QString &context) const
+{
+    index.order.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        index.order[i] = quint32(i);
+    // Files are written in the order of their index: usually nothing moves.
+    bool sorted = true;
+    for (size_t i = 1; i < rows.size() && sorted; ++i)
+        sorted = compareKeys(index, rows[i - 1], rows[i], true) <= 0;
+    if (!sorted) {
+        std::stable_sort(index.order.begin(), index.order.end(), [&](quint32 a, quint32 b) {
+            return compareKeys(index, rows[a], rows[b], true) < 0;
+        });
+    }
+    if (!index.def.isUnique())
+        return;
+    for (size_t i = 1; i < index.order.size(); ++i) {
+        const QByteArray &a = rows[index.order[i - 1]];
+        if (compareKeys(index, a, rows[index.order[i]], false) == 0)
+            throw KeyViolationError(
+                index.def.name(),
+                u"%1: duas linhas têm a mesma chave (%2)."_s.arg(context, keyText(index, a)));
+    }
+}
+
+QVariant Table::Private::storedValue(quint32 id, int field) const
+{
+    return RecordCodec::decode(fields[field], layout.slice(rows[id], field));
+}
+
+QVariant Table::Private::valueAtPosition(int position, int field) const
+{
+    const quint32 id = idAt(position);
+    if (state == State::Edit && qint64(id) == editRow)
+        return buffer[size_t(field)];
+    return storedValue(id, field);
+}
+
+void Table::Private::requireActive() const
+{
+    if (!active) {
+        throw TableError(sourceName.isEmpty()
+                             ? u"A tabela está fechada."_s
+                             : u"A tabela \"%1\" está fechada."_s.arg(shownName(sourceName)));
+    }
+}
+
+void Table::Private::requireEdit() const
+{
+    requireActive();
+    if (state != State::Edit && state != State::Insert)
+        throw TableError(u"A tabela não está em modo de edição ou inclusão."_s);
+}
+
+void Table::Private::clearRows()
+{
+    rows.clear();
+    buffers.clear();
+    for (Index &index : indexes)
+        index.order.clear();
+    pos = -1;
+    bof = eof = true;
+    buffer.clear();
+    editRow = -1;
+}
+
+void Table::Private::moveTo(int position)
+{
+    pos = position;
+    bof = eof = rows.empty();
+}
+
+QList<PacketParameter> Table::Private::parametersToWrite() const
+{
+    auto isIndexParameter = [](const PacketParameter &parameter) {
+        return parameter.name.compare(u"DEFAULT_ORDER"_s, Qt::CaseInsensitive) == 0 ||
+               parameter.name.compare(u"PRIMARY_KEY"_s, Qt::CaseInsensitive) == 0 ||
+               parameter.name.compare(u"UNIQUE_KEY"_s, Qt::CaseInsensitive) == 0;
+    };
+    const int chosen = fileIndex();
+    QList<PacketParameter> result;
+    qsizetype indexParameters = 0;
+    if (indexesAsRead && (chosen < 0 || indexes[size_t(chosen)].fromFile)) {
+        result = parameters;
+        for (const PacketParameter &parameter : parameters) {
+            if (isIndexParameter(parameter))
+                indexParameters = result.indexOf(parameter) + 1;
+        }
+    } else {
+        if (chosen >= 0) {
+            const Index &index = indexes[size_t(chosen)];
+            QList<quint16> order, key;
+            for (size_t i = 0; i < index.fields.size(); ++i) {
+                const IndexKey &k = index.def.keys()[qsizetype(i)];
+                const quint16 number = quint16(index.fields[i] + 1);
+                order.append(number | (k.caseInsensitive ? PacketFormat::KeyCaseInsensitive : 0) |
+                             (k.descending ? PacketFormat::KeyDescending : 0));
+                key.append(number);
+            }
+            result.append(PacketParameter::u16Array(u"DEFAULT_ORDER"_s, order));
+            if (index.def.isPrimary())
+                result.append(PacketParameter::u16Array(u"PRIMARY_KEY"_s, key));
+            else if (index.def.isUnique())
+                result.append(PacketParameter::u16Array(u"UNIQUE_KEY"_s, key));
+        }
+        indexParameters = result.size();
+        for (const PacketParameter &parameter : parameters) {
+            if (!isIndexParameter(parameter))
+                result.append(parameter);
+        }
+    }
+    if (autoIncField() >= 0) {
+        const PacketParameter next =
+            PacketParameter::integer(u"AUTOINCVALUE"_s, qint32(nextAutoInc));
+        auto it = std::find_if(result.begin(), result.end(), [](const PacketParameter &p) {
+            return p.name.compare(u"AUTOINCVALUE"_s, Qt::CaseInsensitive) == 0;
+        });
+        if (it != result.end())
+            *it = PacketParameter{it->name, next.typeWord, next.value};
+        else
+            result.insert(indexParameters, next);
+    }
+    return result;
+}
+
+std::vector<quint32> Table::Private::rowsToWrite() const
+{
+    const int chosen = fileIndex();
+    if (chosen >= 0)
+        return indexes[size_t(chosen)].order;
+    std::vector<quint32> natural(rows.size());
+    for (size_t i = 0; i < natural.size(); ++i)
+        natural[i] = quint32(i);
+    return natural;
+}
+
+// ---- Table -----------------------------------------------------------------
+
+Table::Table() : d(std::make_unique<Private>()) {}
+
+Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
+{
+    d->setFields(fields);
+    d->active = true;
+    d->state = State::Browse;
+}
+
+Table::~Table()
+{
+    if (!d || !d->active || d->fileName.isEmpty() || !d->modified)
+        return;
+    try {
+        if (d->state == State::Edit || d->state == State::Insert)
+            cancel();
+        TableFile::save(*this, d->fileName, TableFormat::Binary);
+    } catch (const std::exception &error) {
+        qWarning("%s", error.what());
+    }
+}
+
+Table::Table(Table &&other) noexcept : d(std::exchange(other.d, std::make_unique<Private>())) {}
+
+Table &Table::operator=(Table &&other) noexcept
+{
+    if (this != &other) {
+        Table old(std::move(*this));
+        d = std::exchange(other.d, std::make_unique<Private>());
+    }
+    return *this;
+}
+
+Table Table::fromFile(const QString &fileName)
+{
+    return TableFile::load(fileName);
+}
+
+void Table::setFileName(const QString &fileName)
+{
+    d->fileName = fileName;
+}
+
+const QString &Table::fileName() const
+{
+    return d->fileName;
+}
+
+void Table::open()
+{
+    if (d->active)
+        return;
+    if (!d->fileName.isEmpty()) {
+        loadFromFile(d->fileName);
+        return;
+    }
+    if (d->fields.isEmpty())
+        throw TableError(u"A tabela não tem campos definidos."_s);
+    d->clearRows();
+    d->active = true;
+    d->state = State::Browse;
+    d->modified = false;
+}
+
+void Table::createDataSet(const QList<FieldDef> &fields)
+{
+    close();
+    std::vector<IndexDef> kept;
+    for (const Private::Index &index : d->indexes) {
+        if (!index.fromFile)
+            kept.push_back(index.def);
+    }
+    const QString activeName = activeIndex();
+
+    Private fresh;
+    fresh.setFields(fields);
+    for (const IndexDef &def : kept)
+        fresh.indexes.push_back(fresh.makeIndex(def));
+    fresh.fileName = d->fileName;
+    for (size_t i = 0; i < fresh.indexes.size(); ++i) {
+        if (fresh.indexes[i].def.name() == activeName)
+            fresh.activeIndex = int(i);
+    }
+    fresh.active = true;
+    fresh.state = State::Browse;
+    *d = std::move(fresh);
+}
+
+void Table::close()
+{
+    if (!d->active)
+        return;
+    if (d->state == State::Edit || d->state == State::Insert)
+        cancel();
+    if (!d->fileName.isEmpty() && d->modified)
+        TableFile::save(*this, d->fileName, TableFormat::Binary);
+    d->clearRows();
+    d->active = false;
+    d->state = State::Inactive;
+    d->modified = false;
+}
+
+bool Table::isActive() const
+{
+    return d->active;
+}
+
+Table::State Table::state() const
+{
+    return d->state;
+}
+
+void Table::loadFromFile(const QString &fileName)
+{
+    close();
+    std::vector<IndexDef> kept;
+    for (const Private::Index &index : d->indexes) {
+        if (!index.fromFile)
+            kept.push_back(index.def);
+    }
+    const QString activeName = activeIndex();
+
+    Table loaded = TableFile::load(fileName);
+    Private &n = *loaded.d;
+    for (const IndexDef &def : kept) {
+        Private::Index index = n.makeIndex(def);
+        n.buildIndex(index, u"Violação de chave no índice \"%1\" da tabela \"%2\""_s.arg(
+                                def.name(), shownName(fileName)));
+        n.indexes.push_back(std::move(index));
+    }
+    for (size_t i = 0; i < n.indexes.size(); ++i) {
+        if (!activeName.isEmpty() && n.indexes[i].def.name() == activeName)
+            n.activeIndex = int(i);
+    }
+    n.fileName = d->fileName;
+    std::swap(d, loaded.d);
+    first();
+}
+
+void Table::saveToFile(const QString &fileName, TableFormat format) const
+{
+    TableFile::save(*this, fileName, format);
+}
+
+bool Table::isModified() const
+{
+    return d->modified;
+}
+
+// ---- Fields ----
+
+int Table::fieldCount() const
+{
+    return int(d->fields.size());
+}
+
+const QList<FieldDef> &Table::fieldDefs() const
+{
+    return d->fields;
+}
+
+QStringList Table::fieldNames() const
+{
+    QStringList names;
+    for (const FieldDef &def : d->fields)
+        names.append(def.name());
+    return names;
+}
+
+int Table::fieldIndex(QStringView name) const
+{
+    return d->findField(name);
+}
+
+Field Table::field(int index)
+{
+    d->checkField(index);
+    return Field(*this, index);
+}
+
+Field Table::field(QStringView name)
+{
+    const int index = d->findField(name);
+    if (index < 0) {
+        throw TableError(d->sourceName.isEmpty()
+                             ? u"Campo \"%1\" não encontrado na tabela."_s.arg(name)
+                             : u"Campo \"%1\" não encontrado na tabela \"%2\"."_s.arg(
+                                   name, shownName(d->sourceName)));
+    }
+    return Field(*this, index);
+}
+
+// ---- Indexes ----
+
+QList<IndexDef> Table::indexes() const
+{
+    QList<IndexDef> defs;
+    for (const Private::Index &index : d->indexes)
+        defs.append(index.def);
+    return defs;
+}
+
+void Table::addIndex(const IndexDef &def)
+{
+    for (const Private::Index &index : d->indexes) {
+        if (index.def.name().compare(def.name(), Qt::CaseInsensitive) == 0)
+            throw TableError(u"A tabela já tem um índice chamado \"%1\"."_s.arg(def.name()));
+    }
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    Private::Index index = d->makeIndex(def);
+    d->buildIndex(index, u"Violação de chave ao criar o índice \"%1\""_s.arg(def.name()));
+    const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
+    const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+    d->indexes.push_back(std::move(index));
+    if (hasCurrent)
+        d->pos = d->positionOf(current);
+}
+
+void Table::removeIndex(const QString &name)
+{
+    for (size_t i = 0; i < d->indexes.size(); ++i) {
+        if (d->indexes[i].def.name().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (d->state == State::Edit || d->state == State::Insert)
+            post();
+        const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
+        const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+        if (d->indexes[i].fromFile)
+            d->indexesAsRead = false;
+        d->indexes.erase(d->indexes.begin() + qsizetype(i));
+        if (d->activeIndex == int(i))
+            d->activeIndex = -1;
+        else if (d->activeIndex > int(i))
+            --d->activeIndex;
+        if (hasCurrent)
+            d->pos = d->positionOf(current);
+        return;
+    }
+}
+
+void Table::clearIndexes()
+{
+    while (!d->indexes.empty())
+        removeIndex(d->indexes.back().def.name());
+}
+
+void Table::setActiveIndex(const QString &name)
+{
+    int found = -1;
+    if (!name.isEmpty()) {
+        for (size_t i = 0; i < d->indexes.size(); ++i) {
+            if (d->indexes[i].def.name().compare(name, Qt::CaseInsensitive) == 0)
+                found = int(i);
+        }
+        if (found < 0)
+            throw TableError(u"A tabela não tem o índice \"%1\"."_s.arg(name));
+    }
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
+    const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+    d->activeIndex = found;
+    if (hasCurrent)
+        d->pos = d->positionOf(current);
+}
+
+QString Table::activeIndex() const
+{
+    return d->activeIndex >= 0 ? d->indexes[size_t(d->activeIndex)].def.name() : QString();
+}
+
+// ---- Rows and cursor ----
+
+int Table::rowCount() const
+{
+    return d->active ? d->rowCount() : 0;
+}
+
+bool Table::isEmpty() const
+{
+    return rowCount() == 0;
+}
+
+int Table::recNo() const
+{
+    if (!d->active || d->rows.empty() || d->state == State::Insert)
+        return -1;
+    return d->pos;
+}
+
+void Table::setRecNo(int position)
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    d->moveTo(position);
+}
+
+void Table::first()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    d->moveTo(d->rows.empty() ? -1 : 0);
+    d->bof = true;
+}
+
+void Table::last()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    d->moveTo(d->rowCount() - 1);
+    d->eof = true;
+}
+
+void Table::next()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    if (d->rows.empty()) {
+        d->moveTo(-1);
+    } else if (d->pos + 1 < d->rowCount()) {
+        d->moveTo(d->pos + 1);
+    } else {
+        d->bof = false;
+        d->eof = true;
+    }
+}
+
+void Table::prior()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    if (d->rows.empty()) {
+        d->moveTo(-1);
+    } else if (d->pos > 0) {
+        d->moveTo(d->pos - 1);
+    } else {
+        d->eof = false;
+        d->bof = true;
+    }
+}
+
+bool Table::eof() const
+{
+    return !d->active || d->eof;
+}
+
+bool Table::bof() const
+{
+    return !d->active || d->bof;
+}
+
+void Table::edit()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        return;
+    if (d->rows.empty()) {
+        append();
+        return;
+    }
+    const quint32 id = d->idAt(d->pos);
+    d->buffer.resize(size_t(d->fields.size()));
+    for (int k = 0; k < d->fields.size(); ++k)
+        d->buffer[size_t(k)] = d->storedValue(id, k);
+    d->editRow = id;
+    d->state = State::Edit;
+}
+
+void Table::append()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    d->savedPos = d->pos;
+    d->buffer.assign(size_t(d->fields.size()), QVariant());
+    d->editRow = -1;
+    d->state = State::Insert;
+    d->eof = d->bof = false;
+}
+
+void Table::post()
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        return;
+    Private &p = *d;
+    for (int k = 0; k < p.fields.size(); ++k) {
+        if (p.fields[k].isRequired() && !p.buffer[size_t(k)].isValid() &&
+            p.fields[k].type() != FieldType::AutoInc)
+            throw TableError(u"O campo \"%1\" precisa de um valor."_s.arg(p.fields[k].name()));
+    }
+    std::vector<QVariant> values = p.buffer;
+    const int autoInc = p.autoIncField();
+    bool numbered = false;
+    if (autoInc >= 0 && !values[size_t(autoInc)].isValid()) {
+        values[size_t(autoInc)] = p.nextAutoInc;
+        numbered = true;
+    }
+    const QByteArray row = RecordCodec::encodeRow(p.fields, p.layout, values);
+    const bool inserting = p.state == State::Insert;
+    const quint32 id = inserting ? quint32(p.rows.size()) : quint32(p.editRow);
+
+    for (const Private::Index &index : p.indexes) {
+        if (!index.def.isUnique())
+            continue;
+        auto it =
+            std::lower_bound(index.order.begin(), index.order.end(), 0, [&](quint32 element, int) {
+                return p.compareKeys(index, p.rows[element], row, true) < 0;
+            });
+        for (; it != index.order.end() && p.compareKeys(index, p.rows[*it], row, false) == 0;
+             ++it) {
+            if (*it == id)
+                continue;
+            const QString where = p.sourceName.isEmpty()
+                                      ? QString()
+                                      : u" da tabela \"%1\""_s.arg(shownName(p.sourceName));
+            throw KeyViolationError(
+                index.def.name(),
+                u"Violação de chave no índice \"%1\"%2: já existe uma linha com %3."_s.arg(
+                    index.def.name(), where, p.keyText(index, row)));
+        }
+    }
+
+    if (inserting) {
+        p.rows.push_back(row);
+    } else {
+        for (Private::Index &index : p.indexes)
+            index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
+        p.rows[id] = row;
+    }
+    for (Private::Index &index : p.indexes)
+        index.order.insert(index.order.begin() + p.lowerBound(index, row, id), id);
+
+    if (autoInc >= 0) {
+        const qint64 value = values[size_t(autoInc)].toLongLong();
+        if (numbered || value >= p.nextAutoInc)
+            p.nextAutoInc = value + 1;
+    }
+    p.modified = true;
+    p.state = State::Browse;
+    p.buffer.clear();
+    p.editRow = -1;
+    p.moveTo(p.positionOf(id));
+}
+
+void Table::cancel()
+{
+    if (d->state == State::Insert) {
+        d->moveTo(d->savedPos);
+    } else if (d->state != State::Edit) {
+        return;
+    }
+    d->state = State::Browse;
+    d->buffer.clear();
+    d->editRow = -1;
+}
+
+void Table::deleteRow()
+{
+    d->requireActive();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (d->rows.empty())
+        throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
+    Private &p = *d;
+    const quint32 id = p.idAt(p.pos);
+    for (Private::Index &index : p.indexes) {
+        index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
+        for (quint32 &element : index.order) {
+            if (element > id)
+                --element;
+        }
+    }
+    p.rows.erase(p.rows.begin() + id);
+    p.modified = true;
+    p.moveTo(p.rows.empty() ? -1 : std::min(p.pos, p.rowCount() - 1));
+}
+
+void Table::emptyTable()
+{
+    d->requireActive();
+    cancel();
+    if (!d->rows.empty())
+        d->modified = true;
+    d->clearRows();
+}
+
+bool Table::locate(QStringView fieldName, const QVariant &value, LocateOptions options)
+{
+    return locate(field(fieldName).index(), value, options);
+}
+
+bool Table::locate(int field, const QVariant &value, LocateOptions options)
+{
+    d->requireActive();
+    d->checkField(field);
+    if (d->state == State::Edit || d->state == State::Insert)
+        post();
+    const Private &p = *d;
+    const FieldDef &def = p.fields[field];
+    const bool caseInsensitive = options.testFlag(CaseInsensitive);
+    const int count = p.rowCount();
+
+    if (options.testFlag(PartialKey) && def.isText()) {
+        const QString prefix = ValueConversion::textOf(value);
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (int position = 0; position < count; ++position) {
+            if (p.storedValue(p.idAt(position), field).toString().startsWith(prefix, cs)) {
+                d->moveTo(position);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QVariant target;
+    try {
+        if (def.isText()) {
+            const QString text = ValueConversion::textOf(value);
+            if (!text.isEmpty())
+                target = text;
+        } else {
+            target = ValueConversion::toField(def, value);
+        }
+    } catch (const DuvError &) {
+        return false; // a value the field cannot hold is in no row
+    }
+    QByteArray encoded;
+    RecordCodec::Slice wanted;
+    if (target.isValid()) {
+        try {
+            RecordCodec::encodeValue(def, p.layout.layout(field), target, encoded);
+        } catch (const DuvError &) {
+            return false;
+        }
+        const qsizetype prefix = p.layout.layout(field).prefix;
+        wanted = {false, encoded.constData(), encoded.size(), encoded.constData() + prefix,
+                  encoded.size() - prefix};
+    }
+    for (int position = 0; position < count; ++position) {
+        const RecordCodec::Slice slice = p.layout.slice(p.rows[p.idAt(position)], field);
+        if (RecordCodec::compare(def, slice, wanted, caseInsensitive) == 0) {
+            d->moveTo(position);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Values ----
+
+QVariant Table::value(int field) const
+{
+    d->requireActive();
+    d->checkField(field);
+    if (d->state == State::Edit || d->state == State::Insert)
+        return d->buffer[size_t(field)];
+    if (d->rows.empty() || d->pos < 0)
+        return {};
+    return d->storedValue(d->idAt(d->pos), field);
+}
+
+QString Table::text(int field) const
+{
+    return ValueConversion::text(d->fields.value(field), value(field));
+}
+
+double Table::number(int field) const
+{
+    return ValueConversion::number(d->fields.value(field), value(field));
+}
+
+qint64 Table::integer(int field) const
+{
+    return ValueConversion::integer(d->fields.value(field), value(field));
+}
+
+bool Table::isNull(int field) const
+{
+    return !value(field).isValid();
+}
+
+void Table::setValue(int field, const QVariant &value)
+{
+    d->requireEdit();
+    d->checkField(field);
+    d->buffer[size_t(field)] = ValueConversion::toField(d->fields[field], value);
+}
+
+void Table::setText(int field, const QString &text)
+{
+    setValue(field, QVariant(text));
+}
+
+void Table::clear(int field)
+{
+    setValue(field, QVariant());
+}
+
+QVariant Table::valueAt(int position, int field) const
+{
+    d->requireActive();
+    d->checkField(field);
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    return d->valueAtPosition(position, field);
+}
+
+QString Table::textAt(int position, int field) const
+{
+    return ValueConversion::text(d->fields.value(field), valueAt(position, field));
+}
+
+// ---- Properties ----
+
+int Table::localeId() const
+{
+    for (const PacketParameter &parameter : d->parameters) {
+        if (parameter.name.compare(LcidName, Qt::CaseInsensitive) == 0)
+            return int(parameter.toInteger().value_or(0));
+    }
+    return 0;
+}
+
+void Table::setLocaleId(int lcid)
+{
+    for (qsizetype i = 0; i < d->parameters.size(); ++i) {
+        if (d->parameters[i].name.compare(LcidName, Qt::CaseInsensitive) == 0) {
+            if (lcid == 0)
+                d->parameters.removeAt(i);
+            else
+                d->parameters[i] = PacketParameter::integer(LcidName, lcid);
+            return;
+        }
+    }
+    if (lcid != 0)
+        d->parameters.append(PacketParameter::integer(LcidName, lcid));
+}
+
+QList<PacketParameter> Table::otherParameters() const
+{
+    QList<PacketParameter> others;
+    for (const PacketParameter &parameter : d->parameters) {
+        if (!isManagedParameter(parameter.name))
+            others.append(parameter);
+    }
+    return others;
+}

@@ -1,0 +1,280 @@
+#pragma once
+
+#include "Field.h"
+#include "FieldDef.h"
+#include "IndexDef.h"
+#include "PacketParameter.h"
+
+#include <QFlags>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+/// The two forms of a table file.
+enum class TableFormat
+{
+    Binary, ///< the binary data packet (".cds")
+    Xml,    ///< the XML data packet (".xml")
+};
+
+/// A client-dataset table held whole in memory: field definitions, indexes,
+/// the rows with their null states, and a cursor on one row, as DUV's tables
+/// and the suite's own table files are used.
+///
+/// Rows are seen in the active order: the active index's, or without one the
+/// file's default order ("DEFAULT_ORDER") when there is one, or else the
+/// order in which rows were stored and appended. Positions (recNo(),
+/// valueAt()) count in that order from 0.
+///
+/// The cursor works as the platform's datasets do: first() and next() walk
+/// the rows; next() on the last row leaves it current and sets eof(). A row
+/// is changed between edit() or append() and post() or cancel(); moving the
+/// cursor while a row is in edit posts it first. Reading a field gives the
+/// current row's value (the edited value while in edit); on an empty table
+/// every field reads as null.
+///
+/// A table bound to a file (setFileName()) loads it on open() and writes
+/// itself back to it, in binary form, when it is closed holding changes made
+/// since it was opened or loaded, and only then.
+///
+/// Errors are exceptions: TableError for a wrong operation or a value that a
+/// field cannot hold, KeyViolationError for a duplicate key on post,
+/// TableFileError for a damaged file, FileError for a file that cannot be
+/// read or written. A Table is moved, not copied; Field handles point to the
+/// table they came from.
+class Table
+{
+public:
+    enum class State
+    {
+        Inactive, ///< closed: no rows; the fields and indexes stay defined
+        Browse,   ///< open, no row being changed
+        Edit,     ///< the current row is being changed (edit())
+        Insert,   ///< a new row is being filled (append())
+    };
+
+    enum LocateOption
+    {
+        CaseInsensitive = 0x1, ///< text compared without regard to case
+        PartialKey = 0x2,      ///< text fields match when they begin with the value
+    };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    /// A closed table without fields.
+    Table();
+    /// An open, empty table with these fields (the platform's CreateDataSet).
+    /// Throws TableError for two fields with the same name (compared without
+    /// regard to case).
+    explicit Table(const QList<FieldDef> &fields);
+    /// Closes the table, writing it back to its bound file if it holds
+    /// changes. A failure there cannot be reported from a destructor: it is
+    /// only logged. Call close() first wherever a failure must reach the user.
+    ~Table();
+
+    Table(Table &&other) noexcept;
+    Table &operator=(Table &&other) noexcept;
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    // ---- Files ----------------------------------------------------------
+
+    /// Reads a whole table file, binary or XML (told apart by the content).
+    /// The result is open on its first row and bound to no file. Throws
+    /// FileError when the file cannot be read, TableFileError when it is
+    /// damaged or not a table, KeyViolationError when its rows break its own
+    /// unique index.
+    static Table fromFile(const QString &fileName);
+
+    /// Binds the table to a file without reading it: open() will load it and
+    /// close() will write changes back to it. An empty name unbinds.
+    void setFileName(const QString &fileName);
+    const QString &fileName() const;
+
+    /// Opens the table: loads the bound file (the errors of fromFile()), or,
+    /// without one, opens it empty on its fields (TableError when it has
+    /// none). Does nothing when the table is already open.
+    void open();
+    /// Creates an empty open table on these fields, after closing the table.
+    /// The application's indexes stay defined (TableError when one names a
+    /// field the new fields lack).
+    void createDataSet(const QList<FieldDef> &fields);
+    /// Closes the table: a row in edit is cancelled; when the table is bound
+    /// to a file and holds changes made since it was opened or loaded, it is
+    /// first written to that file in binary form, replacing it safely. If
+    /// that write fails, FileError is thrown and the table stays open with
+    /// its changes. The fields and indexes stay defined.
+    void close();
+    bool isActive() const;
+    State state() const;
+
+    /// Closes the table (writing it back as close() does) and reads the given
+    /// file, binary or XML, in its place; the current row is the first. The
+    /// binding to a file is not changed, the file's own fields, default
+    /// index and rows replace the old ones, and the application's indexes are
+    /// built again on the new rows (the active one stays active). The
+    /// errors of fromFile() and close(); on an error the table is closed.
+    void loadFromFile(const QString &fileName);
+    /// Writes the whole table to a file, creating or replacing it safely
+    /// (never half written): its fields, its default index and its rows in
+    /// that index's order, changes merged. A row in edit is not included.
+    /// Does not change the binding nor the changed state. Throws FileError
+    /// when the file cannot be written, TableError when the XML form cannot
+    /// hold a field (64-bit unsigned or 80-bit floating point).
+    void saveToFile(const QString &fileName, TableFormat format = TableFormat::Binary) const;
+
+    /// True when rows were posted, deleted or emptied since the table was
+    /// opened or loaded: what makes close() write the bound file back.
+    bool isModified() const;
+
+    // ---- Fields ---------------------------------------------------------
+
+    int fieldCount() const;
+    const QList<FieldDef> &fieldDefs() const;
+    QStringList fieldNames() const;
+    /// The position of the named field (without regard to case), or -1.
+    int fieldIndex(QStringView name) const;
+    /// The field at a position counted from 0. Throws TableError when there
+    /// is none.
+    Field field(int index);
+    /// The named field, matched without regard to case (FieldByName). Throws
+    /// TableError naming the field when the table has none of that name.
+    Field field(QStringView name);
+
+    // ---- Indexes and order ----------------------------------------------
+
+    QList<IndexDef> indexes() const;
+    /// Adds an index and builds it on the rows. Throws TableError for an
+    /// unknown field, an empty key list or a name already used, and
+    /// KeyViolationError when the index is unique and two rows share a key.
+    void addIndex(const IndexDef &index);
+    /// Removes the named index (a no-op when there is none). If it was the
+    /// active order, the default order becomes active.
+    void removeIndex(const QString &name);
+    /// Removes every index, the file's default order included.
+    void clearIndexes();
+    /// Makes the named index the active order; an empty name returns to the
+    /// default order. The cursor stays on its row. Throws TableError for an
+    /// unknown name.
+    void setActiveIndex(const QString &name);
+    /// The name of the active index; empty for the default order.
+    QString activeIndex() const;
+
+    // ---- Rows and cursor ------------------------------------------------
+
+    /// Number of rows (a row being appended is not counted until posted).
+    int rowCount() const;
+    bool isEmpty() const;
+    /// Position of the current row in the active order, from 0; -1 when the
+    /// table is empty.
+    int recNo() const;
+    /// Makes the row at a position current (TableError when out of range).
+    void setRecNo(int position);
+
+    void first();
+    void last();
+    /// Moves to the next row; on the last row sets eof() and stays.
+    void next();
+    /// Moves to the previous row; on the first row sets bof() and stays.
+    void prior();
+    /// True after next() passed the last row, and on an empty table.
+    bool eof() const;
+    /// True after first() and prior() on the first row, and on an empty table.
+    bool bof() const;
+
+    /// Starts changing the current row (on an empty table: append()).
+    void edit();
+    /// Starts a new row with every field null, placed after the last row.
+    void append();
+    /// Stores the row being changed: checks required fields, numbers a null
+    /// AutoInc field, checks every unique index, stores, and leaves the
+    /// cursor on the row in the active order. On any error (TableError,
+    /// KeyViolationError) nothing is stored and the row stays in edit with
+    /// its values. A no-op when no row is in edit.
+    void post();
+    /// Drops the changes of the row in edit (an appended row disappears) and
+    /// returns to the row that was current. A no-op when no row is in edit.
+    void cancel();
+    /// Deletes the current row; the next row becomes current (the previous
+    /// one when it was the last). A row being appended is cancelled instead.
+    /// Throws TableError on an empty table.
+    void deleteRow();
+    /// Removes every row.
+    void emptyTable();
+
+    /// Moves to the first row, in the active order, whose field equals the
+    /// value converted to the field's type (PartialKey: whose text begins
+    /// with it; CaseInsensitive: text without regard to case; a null value
+    /// finds a null field). Returns false and stays when there is none, or
+    /// when the value cannot be converted to the field's type. Throws
+    /// TableError for an unknown field.
+    bool locate(QStringView fieldName, const QVariant &value, LocateOptions options = {});
+    bool locate(int field, const QVariant &value, LocateOptions options = {});
+
+    // ---- Values of the current row (also reachable through Field) --------
+
+    /// The field's value with its null state: a null QVariant for null,
+    /// otherwise the kind's value type (see FieldType).
+    QVariant value(int field) const;
+    /// The value as text: null gives "", numbers their decimal text ("12.5",
+    /// no thousands separators), booleans "True" or "False", dates
+    /// "dd/MM/yyyy", times "HH:mm:ss", date-times "dd/MM/yyyy HH:mm:ss" (the
+    /// date alone at midnight), bytes decoded as Windows-1252.
+    QString text(int field) const;
+    /// The value as a number: numbers as they are, a null number field 0,
+    /// text parsed (blanks around it allowed, "." or "," as the decimal
+    /// point). Throws TableError for text that is not a number (empty text
+    /// included), booleans, dates and bytes.
+    double number(int field) const;
+    /// The value as a whole number, as number() but also refusing a value
+    /// with a fraction or beyond 64 bits.
+    qint64 integer(int field) const;
+    bool isNull(int field) const;
+
+    /// Sets a field of the row in edit from a value of any kind, converted to
+    /// the field's type: a null QVariant clears the field; text is parsed
+    /// for number, boolean, date and time fields; numbers become their text
+    /// in text fields. Text longer than the field's width is cut; empty text
+    /// in a text field stores null, as the platform's string fields do.
+    /// Throws TableError when no row is in edit or the value cannot be
+    /// converted (the message names the field and the value), EncodingError
+    /// for text that Windows-1252 cannot hold in an 8-bit text field.
+    void setValue(int field, const QVariant &value);
+    /// setValue() with text.
+    void setText(int field, const QString &text);
+    /// Sets the field to null.
+    void clear(int field);
+
+    // ---- Random access in the active order (for grids) --------------------
+
+    /// The value of a field of the row at a position (TableError when out of
+    /// range). The row in edit shows its edited values.
+    QVariant valueAt(int position, int field) const;
+    QString textAt(int position, int field) const;
+
+    // ---- Table properties -------------------------------------------------
+
+    /// The Windows locale id stored with the table (LCID), or 0 when the
+    /// file had none. Kept as read; tables created in memory have none.
+    int localeId() const;
+    void setLocaleId(int lcid);
+    /// The table-level parameters of the file other than those the table
+    /// manages itself (indexes, change log, AUTOINCVALUE, LCID), in file
+    /// order; written back unchanged.
+    QList<PacketParameter> otherParameters() const;
+
+    struct Private;
+
+private:
+    friend class Field;
+    friend class TableReader;
+    friend class TableWriter;
+    friend class XmlTableReader;
+    friend class XmlTableWriter;
+
+    std::unique_ptr<Private> d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Table::LocateOptions)

@@ -1,0 +1,59 @@
+#include "TableFile.h"
+
+#include "DuvError.h"
+#include "FileMessages.h"
+#include "SafeFileWriter.h"
+#include "TableError.h"
+#include "TableReader.h"
+#include "TableWriter.h"
+#include "XmlTableReader.h"
+#include "XmlTableWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace TableFile {
+
+Table load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(FileMessages::cannotOpen(fileName, FileMessages::reason(file)));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(FileMessages::cannotRead(fileName, FileMessages::reason(file)));
+    file.close();
+    return fromBytes(std::move(data), fileName);
+}
+
+Table fromBytes(const QByteArray &data, const QString &fileName)
+{
+    if (data.isEmpty())
+        throw TableFileError(fileName, 0, u"o arquivo está vazio"_s);
+    if (TableReader::isBinaryPacket(data))
+        return TableReader::read(data, fileName);
+    if (XmlTableReader::isXmlPacket(data))
+        return XmlTableReader::read(data, fileName);
+    throw TableFileError(fileName, 0, u"o conteúdo não é de uma tabela (nem binária nem XML)"_s);
+}
+
+void save(const Table &table, const QString &fileName, TableFormat format)
+{
+    SafeFileWriter writer(fileName);
+    if (format == TableFormat::Xml)
+        XmlTableWriter::write(table, writer.device(), fileName);
+    else
+        TableWriter::write(table, writer.device(), fileName);
+    writer.commit();
+}
+
+TableFormat formatForFileName(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(u"xml"_s, Qt::CaseInsensitive) == 0
+               ? TableFormat::Xml
+               : TableFormat::Binary;
+}
+
+} // namespace TableFile

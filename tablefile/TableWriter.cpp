@@ -1,0 +1,114 @@
+#include "TableWriter.h"
+
+#include "DuvError.h"
+#include "FileMessages.h"
+#include "PacketFormat.h"
+#include "TableData.h"
+#include "TableError.h"
+#include "Windows1252.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+#include <QtEndian>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace PacketFormat;
+
+namespace {
+
+constexpr qsizetype ChunkSize = 1 << 20;
+
+template <typename T> void append(QByteArray &out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian<T>(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+void appendName(QByteArray &out, const QString &name)
+{
+    const QByteArray bytes = Windows1252::encode(name);
+    if (bytes.isEmpty() || bytes.size() > 255)
+        throw TableError(
+            u"O nome \"%1\" não pode ser gravado numa tabela (1 a 255 caracteres)."_s.arg(name));
+    out.append(char(bytes.size()));
+    out.append(bytes);
+}
+
+void appendParameter(QByteArray &out, const PacketParameter &parameter)
+{
+    appendName(out, parameter.name);
+    append<quint32>(out, parameter.typeWord);
+    out.append(parameter.value);
+}
+
+void flush(QIODevice &device, QByteArray &out, const QString &fileName)
+{
+    if (out.isEmpty())
+        return;
+    if (device.write(out) != out.size()) {
+        const auto *file = qobject_cast<const QFileDevice *>(&device);
+        throw FileError(FileMessages::cannotWrite(fileName, file ? FileMessages::reason(*file)
+                                                                 : device.errorString()));
+    }
+    out.clear();
+}
+
+} // namespace
+
+void TableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
+{
+    const Table::Private &d = *table.d;
+    if (d.fields.isEmpty())
+        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
+    if (d.fields.size() > 0xFFFF)
+        throw TableError(u"A tabela tem campos demais para ser gravada."_s);
+
+    QByteArray out;
+    out.reserve(ChunkSize + 4096);
+    out.resize(HeaderSize);
+    bool needsVersion2 = false;
+    for (const FieldDef &def : d.fields) {
+        appendName(out, def.name());
+        append<quint32>(out, def.typeWord());
+        append<quint16>(out, quint16(def.attributes().toInt()));
+        append<quint16>(out, quint16(def.parameters().size()));
+        for (const PacketParameter &parameter : def.parameters())
+            appendParameter(out, parameter);
+        needsVersion2 |= baseOf(def.typeWord()) > Bytes;
+    }
+    const QList<PacketParameter> parameters = d.parametersToWrite();
+    append<quint16>(out, quint16(parameters.size()));
+    for (const PacketParameter &parameter : parameters)
+        appendParameter(out, parameter);
+
+    const std::vector<quint32> order = d.rowsToWrite();
+    const qsizetype metadataEnd = out.size();
+    char *header = out.data();
+    qToLittleEndian<quint32>(Signature, header);
+    qToLittleEndian<quint16>(quint16(std::max(d.majorVersion, needsVersion2 ? 2 : 1)), header + 4);
+    qToLittleEndian<quint16>(0, header + 6);
+    qToLittleEndian<quint32>(HeaderSize, header + 8);
+    qToLittleEndian<quint16>(quint16(d.fields.size()), header + 12);
+    qToLittleEndian<quint32>(quint32(order.size()), header + 14);
+    const bool offsetFits = metadataEnd <= 0xFFFF;
+    qToLittleEndian<quint32>(offsetFits ? PropertyMetadata | PropertyDataOffset : PropertyMetadata,
+                             header + 18);
+    qToLittleEndian<quint16>(offsetFits ? quint16(metadataEnd) : 0, header + 22);
+
+    for (quint32 id : order) {
+        out.append('\0');
+        out.append(d.rows[id]);
+        if (out.size() >= ChunkSize)
+            flush(device, out, fileName);
+    }
+    flush(device, out, fileName);
+}
+
+QByteArray TableWriter::toBytes(const Table &table)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(table, buffer, u"(memória)"_s);
+    return buffer.data();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Names shared by the XML reader and writer. Not part of the library's
+// interface.
+
+#include "FieldDef.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace XmlFormat {
+
+/// The fieldtype word of a kind ("string", "i4", "bin.hex", ...); empty for
+/// the kinds the XML form lacks (LargeUInt, Extended).
+QString fieldType(FieldType type);
+
+/// The Type word of a <PARAM> for a parameter type word: "i1" ... "ui8" for
+/// plain integers, otherwise the type word in hexadecimal ("0x00820002").
+/// With a name, bit 31 (round trip) is left out: it goes in Roundtrip.
+QString parameterType(quint32 typeWord);
+std::optional<quint32> parameterTypeWord(const QString &type);
+
+/// Known table parameters written as attributes of <PARAMS>, with the type
+/// word each must have to be written so.
+std::optional<quint32> knownParameterType(const QString &name);
+
+/// A field name as an XML attribute name: the characters that cannot be in
+/// one become "_".
+QString attributeName(const QString &fieldName);
+
+} // namespace XmlFormat

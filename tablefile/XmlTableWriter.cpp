@@ -1,0 +1,341 @@
+#include "XmlTableWriter.h"
+
+#include "DuvError.h"
+#include "FileMessages.h"
+#include "PacketFormat.h"
+#include "TableData.h"
+#include "TableError.h"
+#include "ValueConversion.h"
+#include "Windows1252.h"
+#include "XmlFormat.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDateTime>
+#include <QFileDevice>
+#include <QLocale>
+#include <QSet>
+#include <QTime>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qsizetype ChunkSize = 1 << 20;
+
+/// Text as an XML attribute value, in characters Windows-1252 can hold.
+void appendEscaped(QString &out, QStringView text, const QString &fieldName)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'&':
+            out += u"&amp;"_s;
+            continue;
+        case u'<':
+            out += u"&lt;"_s;
+            continue;
+        case u'>':
+            out += u"&gt;"_s;
+            continue;
+        case u'"':
+            out += u"&quot;"_s;
+            continue;
+        case u'\'':
+            out += u"&apos;"_s;
+            continue;
+        case u'\r':
+            out += u"&#013;"_s;
+            continue;
+        case u'\n':
+            out += u"&#010;"_s;
+            continue;
+        case u'\t':
+            out += u"&#009;"_s;
+            continue;
+        default:
+            break;
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            code = 0;
+        }
+        if (code < 0x20) {
+            throw TableError(
+                u"O campo \"%1\" tem um caractere de controle (código %2), que a forma XML da tabela não representa."_s
+                    .arg(fieldName)
+                    .arg(quint32(c)));
+        }
+        if (code > 0xFFFF || Windows1252::fromUnicode(char16_t(code)) < 0)
+            out += u"&#%1;"_s.arg(quint32(code));
+        else
+            out += QChar(char16_t(code));
+    }
+}
+
+void appendAttribute(QString &out, const QString &name, QStringView value,
+                     const QString &fieldName = QString())
+{
+    out += u' ';
+    out += name;
+    out += u"=\""_s;
+    appendEscaped(out, value, fieldName);
+    out += u'"';
+}
+
+QString doubleText(double value)
+{
+    if (std::isnan(value))
+        return u"NAN"_s;
+    if (std::isinf(value))
+        return value < 0 ? u"-INF"_s : u"INF"_s;
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString timeText(const QTime &time)
+{
+    return time.toString(u"HH:mm:ss"_s) + time.toString(u"zzz"_s);
+}
+
+QString dateTimeText(const QDateTime &value, bool withZone)
+{
+    QString text = value.date().toString(u"yyyyMMdd"_s);
+    if (value.time() != QTime(0, 0) || withZone)
+        text += u'T' + timeText(value.time());
+    if (withZone) {
+        const int minutes = value.offsetFromUtc() / 60;
+        text += QString(minutes < 0 ? u'-' : u'+') +
+                u"%1:%2"_s.arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
+                    .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
+    }
+    return text;
+}
+
+/// A value as the XML form writes it.
+QString valueText(const FieldDef &def, const QVariant &value)
+{
+    switch (def.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+    case FieldType::Bcd:
+    case FieldType::FmtBcd:
+        return value.toString();
+    case FieldType::ShortInt:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+    case FieldType::Byte:
+    case FieldType::Word:
+    case FieldType::LongWord:
+        return QString::number(value.toLongLong());
+    case FieldType::LargeUInt:
+        return QString::number(value.toULongLong());
+    case FieldType::Boolean:
+        return value.toBool() ? u"TRUE"_s : u"FALSE"_s;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Extended:
+        return doubleText(value.toDouble());
+    case FieldType::Date:
+        return value.toDate().toString(u"yyyyMMdd"_s);
+    case FieldType::Time:
+        return timeText(value.toTime());
+    case FieldType::DateTime:
+    case FieldType::SqlTimeStamp:
+        return dateTimeText(value.toDateTime(), false);
+    case FieldType::SqlTimeStampOffset:
+        return dateTimeText(value.toDateTime(), true);
+    case FieldType::Bytes:
+    case FieldType::VarBytes:
+    case FieldType::Blob:
+        return QString::fromLatin1(value.toByteArray().toBase64());
+    }
+    return {};
+}
+
+QString parameterValueText(const PacketParameter &parameter)
+{
+    if (XmlFormat::parameterType(parameter.typeWord).startsWith(u"0x"_s))
+        return QString::fromLatin1(parameter.value.toBase64());
+    return QString::number(parameter.toInteger().value_or(0));
+}
+
+void appendParamElement(QString &out, const PacketParameter &parameter)
+{
+    out += u"<PARAM"_s;
+    appendAttribute(out, u"Name"_s, parameter.name);
+    appendAttribute(out, u"Value"_s, parameterValueText(parameter));
+    const QString type = XmlFormat::parameterType(parameter.typeWord);
+    appendAttribute(out, u"Type"_s, type);
+    if (!type.startsWith(u"0x"_s) && (parameter.typeWord & PacketFormat::RoundTripBit))
+        appendAttribute(out, u"Roundtrip"_s, u"True");
+    out += u"/>"_s;
+}
+
+class Output
+{
+public:
+    Output(QIODevice &device, const QString &fileName) : m_device(device), m_fileName(fileName)
+    {
+        m_text.reserve(ChunkSize + 4096);
+    }
+
+    QString &text() { return m_text; }
+
+    void flushIfFull()
+    {
+        if (m_text.size() >= ChunkSize)
+            flush();
+    }
+
+    void flush()
+    {
+        const QByteArray bytes = Windows1252::encode(m_text);
+        if (m_device.write(bytes) != bytes.size()) {
+            const auto *file = qobject_cast<const QFileDevice *>(&m_device);
+            throw FileError(FileMessages::cannotWrite(m_fileName, file ? FileMessages::reason(*file)
+                                                                       : m_device.errorString()));
+        }
+        m_text.clear();
+    }
+
+private:
+    QIODevice &m_device;
+    const QString &m_fileName;
+    QString m_text;
+};
+
+} // namespace
+
+void XmlTableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
+{
+    const Table::Private &d = *table.d;
+    if (d.fields.isEmpty())
+        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
+    for (const FieldDef &def : d.fields) {
+        if (XmlFormat::fieldType(def.type()).isEmpty())
+            throw TableError(
+                u"O campo \"%1\" é do tipo %2, que a forma XML da tabela não representa."_s.arg(
+                    def.name(), fieldTypeName(def.type())));
+    }
+
+    Output output(device, fileName);
+    QString &out = output.text();
+    out +=
+        u"<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
+
+    QStringList attributeNames;
+    QSet<QString> used{u"RowState"_s};
+    for (const FieldDef &def : d.fields) {
+        QString attribute = XmlFormat::attributeName(def.name());
+        for (int n = 2; used.contains(attribute); ++n)
+            attribute = XmlFormat::attributeName(def.name()) + u'_' + QString::number(n);
+        used.insert(attribute);
+        attributeNames.append(attribute);
+
+        out += u"<FIELD"_s;
+        appendAttribute(out, u"attrname"_s, attribute);
+        if (attribute != def.name())
+            appendAttribute(out, u"fieldname"_s, def.name());
+        appendAttribute(out, u"fieldtype"_s, XmlFormat::fieldType(def.type()));
+        const FieldDef::Attributes attributes = def.attributes();
+        if (attributes.testFlag(FieldDef::ReadOnly))
+            appendAttribute(out, u"readonly"_s, u"true");
+        if (attributes.testFlag(FieldDef::Required))
+            appendAttribute(out, u"required"_s, u"true");
+        if (attributes.testFlag(FieldDef::Hidden))
+            appendAttribute(out, u"hidden"_s, u"true");
+        if (attributes.testFlag(FieldDef::Link))
+            appendAttribute(out, u"linkfield"_s, u"true");
+
+        QList<PacketParameter> children;
+        bool hasSubtype = false;
+        for (const PacketParameter &parameter : def.parameters()) {
+            const QString name = parameter.name.toUpper();
+            if ((name == u"WIDTH"_s || name == u"DECIMALS"_s) && parameter.typeWord == 0x00020002) {
+                appendAttribute(out, name, QString::number(parameter.toInteger().value_or(0)));
+            } else if (name == u"SUBTYPE"_s && parameter.toText() &&
+                       PacketParameter::text(parameter.name, *parameter.toText()) == parameter) {
+                appendAttribute(out, name, *parameter.toText(), def.name());
+                hasSubtype = true;
+            } else {
+                children.append(parameter);
+            }
+        }
+        // bin.hex covers four stored forms; the width and SUBTYPE tell them apart.
+        if (def.type() == FieldType::Bytes) {
+            appendAttribute(out, u"WIDTH"_s, QString::number(def.width()));
+            appendAttribute(out, u"SUBTYPE"_s, u"Bytes");
+        } else if (def.type() == FieldType::Blob && !hasSubtype && def.width() > 0) {
+            appendAttribute(out, u"SUBTYPE"_s, u"Binary");
+        }
+        if (children.isEmpty()) {
+            out += u"/>"_s;
+        } else {
+            out += u'>';
+            for (const PacketParameter &parameter : children)
+                appendParamElement(out, parameter);
+            out += u"</FIELD>"_s;
+        }
+    }
+    out += u"</FIELDS><PARAMS"_s;
+    QList<PacketParameter> children;
+    for (const PacketParameter &parameter : d.parametersToWrite()) {
+        const auto known = XmlFormat::knownParameterType(parameter.name);
+        if (known && *known == parameter.typeWord) {
+            QString value;
+            if (parameter.typeWord & PacketFormat::ArrayBit) {
+                QStringList numbers;
+                for (quint32 element : parameter.toArray())
+                    numbers.append(QString::number(element));
+                value = numbers.join(u' ');
+            } else {
+                value = QString::number(parameter.toInteger().value_or(0));
+            }
+            appendAttribute(out, parameter.name, value);
+        } else {
+            children.append(parameter);
+        }
+    }
+    if (children.isEmpty()) {
+        out += u"/>"_s;
+    } else {
+        out += u'>';
+        for (const PacketParameter &parameter : children)
+            appendParamElement(out, parameter);
+        out += u"</PARAMS>"_s;
+    }
+    out += u"</METADATA><ROWDATA>"_s;
+
+    for (quint32 id : d.rowsToWrite()) {
+        out += u"<ROW"_s;
+        for (int k = 0; k < d.fields.size(); ++k) {
+            const QVariant value = d.storedValue(id, k);
+            if (value.isValid())
+                appendAttribute(out, attributeNames[k], valueText(d.fields[k], value),
+                                d.fields[k].name());
+        }
+        out += u"/>"_s;
+        output.flushIfFull();
+    }
+    out += u"</ROWDATA></DATAPACKET>"_s;
+    output.flush();
+}
+
+QByteArray XmlTableWriter::toBytes(const Table &table)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(table, buffer, u"(memória)"_s);
+    return buffer.data();
+}

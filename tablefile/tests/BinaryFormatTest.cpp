@@ -1,0 +1,457 @@
+#include "PacketBytes.h"
+
+#include "Table.h"
+#include "TableError.h"
+#include "TableFile.h"
+#include "TableWriter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTest>
+#include <QTime>
+#include <QTimeZone>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace PacketBytes;
+
+/// The binary packet byte by byte: what the writer produces, what the reader
+/// accepts and rebuilds (change logs included), and what it refuses.
+class BinaryFormatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writerProducesExactBytes();
+    void readsTheBytesBack();
+    void emptyStringIsOneZeroByte();
+    void lcidParameterAndUnknownParametersSurvive();
+    void changeLogIsReadAsCurrentView();
+    void changeLogOrderFollowsDefaultIndex();
+    void writingMergesTheChangeLog();
+    void defaultOrderFlagsAndKeys();
+    void bigMetadataDropsDataOffset();
+    void damagedFilesAreRefused_data();
+    void damagedFilesAreRefused();
+    void everyTruncationIsRefused();
+    void duplicateKeyInFileIsRefused();
+
+private:
+    static QList<QByteArray> sevenFieldDescriptors();
+    static Table read(const QByteArray &bytes)
+    {
+        return TableFile::fromBytes(bytes, u"teste.cds"_s);
+    }
+};
+
+QList<QByteArray> BinaryFormatTest::sevenFieldDescriptors()
+{
+    return {field("Insc_Estadual", 0x00490001, {widthParam(14)}),
+            field("Numero", 0x00010004),
+            field("Valor", 0x00040008),
+            field("Data", 0x00060004),
+            field("Hora", 0x00070004),
+            field("Quando", 0x00080008),
+            field("Ativo", 0x00030002)};
+}
+
+void BinaryFormatTest::writerProducesExactBytes()
+{
+    Table table({FieldDef::string(u"Insc_Estadual"_s, 14), FieldDef::integer(u"Numero"_s),
+                 FieldDef::float64(u"Valor"_s), FieldDef::date(u"Data"_s),
+                 FieldDef::time(u"Hora"_s), FieldDef::dateTime(u"Quando"_s),
+                 FieldDef::boolean(u"Ativo"_s)});
+    table.append();
+    table.field(u"insc_estadual").setText(u"18012345"_s);
+    table.field(u"Numero").setValue(42);
+    table.field(u"Valor").setValue(12.5);
+    table.field(u"Data").setValue(QDate(1995, 2, 2));
+    table.field(u"Hora").setValue(QTime(1, 5, 3));
+    table.field(u"Quando").setValue(QDateTime(QDate(1995, 2, 2), QTime(1, 5, 3)));
+    table.field(u"Ativo").setValue(true);
+    table.post();
+    table.append();
+    table.field(u"Numero").setValue(-1);
+    table.post();
+
+    const QByteArray descriptors = sevenFieldDescriptors().join();
+    const int dataOffset = 24 + int(descriptors.size()) + 2;
+    QByteArray expected = QByteArray::fromHex("9619E0BD"
+                                              "0100"
+                                              "0000"
+                                              "18000000"
+                                              "0700"
+                                              "02000000"
+                                              "03000000") +
+                          u16(dataOffset) + descriptors + QByteArray::fromHex("0000");
+    // Row 1: status, blank bitmap (7 fields: 2 bytes), then every value.
+    expected += QByteArray::fromHex("00"
+                                    "0000") +
+                str("18012345") + QByteArray::fromHex("2A000000") + f64(12.5) +
+                QByteArray::fromHex("061D0B00")   // 1995-02-02 = day 728326
+                + QByteArray::fromHex("188E3B00") // 01:05:03.000 = 3 903 000 ms
+                + f64(62927370303000.0)           // 728326 * 86400000 + 3903000
+                + QByteArray::fromHex("FFFF");    // true
+    // Row 2: fields 0, 2, 3 null (byte 0x51), 4, 5, 6 null (0x15); only Numero stored.
+    expected += QByteArray::fromHex("00"
+                                    "5115"
+                                    "FFFFFFFF");
+
+    QCOMPARE(TableWriter::toBytes(table).toHex(' '), expected.toHex(' '));
+}
+
+void BinaryFormatTest::readsTheBytesBack()
+{
+    const QByteArray bytes =
+        packet(sevenFieldDescriptors(), {},
+               {QByteArray::fromHex("000000") + str("18012345") + QByteArray::fromHex("2A000000") +
+                    f64(12.5) + QByteArray::fromHex("061D0B00188E3B00") + f64(62927370303000.0) +
+                    QByteArray::fromHex("0100"),
+                QByteArray::fromHex("005115FFFFFFFF")});
+    Table table = read(bytes);
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.fieldCount(), 7);
+    QCOMPARE(table.fieldDefs()[0].type(), FieldType::String);
+    QCOMPARE(table.fieldDefs()[0].width(), 14);
+    QCOMPARE(table.field(u"INSC_ESTADUAL").text(), u"18012345"_s);
+    QCOMPARE(table.field(u"Numero").value(), QVariant(qint64(42)));
+    QCOMPARE(table.field(u"Valor").number(), 12.5);
+    QCOMPARE(table.field(u"Data").value().toDate(), QDate(1995, 2, 2));
+    QCOMPARE(table.field(u"Hora").value().toTime(), QTime(1, 5, 3));
+    QCOMPARE(table.field(u"Quando").value().toDateTime(),
+             QDateTime(QDate(1995, 2, 2), QTime(1, 5, 3), QTimeZone::utc()));
+    QCOMPARE(table.field(u"Ativo").value(), QVariant(true)); // any non-zero value is true
+    table.next();
+    QVERIFY(table.field(0).isNull());
+    QCOMPARE(table.field(0).text(), QString());
+    QCOMPARE(table.field(u"Numero").integer(), -1);
+    QVERIFY(table.field(u"Valor").isNull());
+    QCOMPARE(table.field(u"Valor").number(), 0.0); // a null number reads as zero
+
+    // Written again without changes: the same bytes.
+    QCOMPARE(TableWriter::toBytes(table).toHex(' '), bytes.toHex(' '));
+}
+
+void BinaryFormatTest::emptyStringIsOneZeroByte()
+{
+    const QByteArray bytes = packet({field("Nome", 0x00490001, {widthParam(10)})}, {},
+                                    {QByteArray::fromHex("00"
+                                                         "00"
+                                                         "0100"), // "" (not null)
+                                     QByteArray::fromHex("00"
+                                                         "01"), // null
+                                     QByteArray::fromHex("00"
+                                                         "00"
+                                                         "03414200")}); // "AB" + 0
+    Table table = read(bytes);
+    QVERIFY(!table.field(0).isNull());
+    QCOMPARE(table.field(0).value(), QVariant(QString()));
+    table.next();
+    QVERIFY(table.field(0).isNull());
+    table.next();
+    QCOMPARE(table.field(0).text(), u"AB"_s); // trailing 0 bytes are not part of the text
+    QCOMPARE(TableWriter::toBytes(table), bytes);
+
+    // Setting empty text stores null, as the platform's string fields do.
+    table.first();
+    table.edit();
+    table.field(0).setText(QString());
+    table.post();
+    QVERIFY(table.field(0).isNull());
+}
+
+void BinaryFormatTest::lcidParameterAndUnknownParametersSurvive()
+{
+    const QByteArray lcid =
+        QByteArray::fromHex("04") + "LCID" + QByteArray::fromHex("0400010009040000");
+    QCOMPARE(lcid, param("LCID", 0x00010004, u32(1033)));
+    const QByteArray tableName = param("TABLE_NAME", 0x00490001, str("produto"));
+    const QByteArray bytes =
+        packet({field("Codigo", 0x00490001,
+                      {widthParam(14), param("ORIGIN", 0x00490001, str("PRODUTO.CODIGO")),
+                       param("PROVFLAGS", 0x00010004, u32(3))},
+                      0x0004),
+                field("Preco", 0x00040008, {subtypeParam("Money")})},
+               {lcid, tableName},
+               {QByteArray::fromHex("00"
+                                    "00") +
+                str("P1") + f64(9.99)});
+    Table table = read(bytes);
+    QCOMPARE(table.localeId(), 1033);
+    QCOMPARE(table.fieldDefs()[0].isRequired(), true);
+    QCOMPARE(table.fieldDefs()[1].type(), FieldType::Currency);
+    QCOMPARE(table.fieldDefs()[0].parameters().size(), 3);
+    QCOMPARE(table.otherParameters().size(), 1);
+    QCOMPARE(table.otherParameters()[0].toText(), u"produto"_s);
+    QCOMPARE(TableWriter::toBytes(table), bytes);
+}
+
+// Records of a table whose change log holds every status combination: a
+// stored row edited (1, 8), a stored row deleted (2), an untouched row (0),
+// an inserted row edited twice (5, 13, 12), an inserted row (4), and an
+// inserted row edited and then deleted (5, 14). Fields: Codigo, Nome, Obs
+// (memo). Edited versions leave the memo "not changed" (blank bits 2).
+static QList<QByteArray> changeLogRecords()
+{
+    auto row = [](int status, const QByteArray &codigo, const QByteArray &nome,
+                  const QByteArray &obs) {
+        // Blank bits: Obs (field 2) is "not changed" when obs is empty.
+        const int bitmap = obs.isEmpty() ? 0x20 : 0x00;
+        QByteArray r = u8(status) + u8(bitmap) + str(codigo) + str(nome);
+        if (!obs.isEmpty())
+            r += u32(quint32(obs.size())) + obs;
+        return r;
+    };
+    return {
+        row(1, "A", "Ana", "obs A"),   // 1: stored, later edited
+        row(2, "B", "Bia", "obs B"),   // 2: stored, deleted
+        row(0, "C", "Caio", "obs C"),  // 3: untouched
+        row(5, "D", "Davi", "obs D"),  // 4: inserted, later edited
+        row(4, "E", "Eva", ""),        // 5: inserted, memo never assigned
+        row(8, "A", "Ana Maria", ""),  // 6: new version of 1
+        row(13, "D", "Davi 2", ""),    // 7: version of 4, edited again
+        row(12, "D", "Davi 3", ""),    // 8: version of 7, the latest
+        row(5, "F", "Fabio", "obs F"), // 9: inserted, later edited
+        row(14, "F", "Fabio 2", ""),   // 10: version of 9, then deleted
+    };
+}
+
+static QList<quint32> changeLogEntries()
+{
+    return {4, 0, 4, 5, 0, 4, 6, 1, 8, 2, 0, 2, 7, 4, 8, 8, 7, 8, 9, 0, 4, 10, 9, 8, 10, 0, 2};
+}
+
+static QList<QByteArray> changeLogFields()
+{
+    return {field("Codigo", 0x00490001, {widthParam(10)}),
+            field("Nome", 0x00490001, {widthParam(20)}),
+            field("Obs", 0x004B0004, {subtypeParam("Text")})};
+}
+
+void BinaryFormatTest::changeLogIsReadAsCurrentView()
+{
+    Table table = read(packet(changeLogFields(), {u32ArrayParam("CHANGE_LOG", changeLogEntries())},
+                              changeLogRecords()));
+    QStringList rows;
+    for (table.first(); !table.eof(); table.next()) {
+        rows << table.field(u"Codigo").text() + u'|' + table.field(u"Nome").text() + u'|' +
+                    (table.field(u"Obs").isNull() ? u"<null>"_s : table.field(u"Obs").text());
+    }
+    // Record-number order of the visible versions; memos taken from the
+    // versions they replace; an insert's unassigned memo is null.
+    QCOMPARE(rows, (QStringList{u"C|Caio|obs C"_s, u"E|Eva|<null>"_s, u"A|Ana Maria|obs A"_s,
+                                u"D|Davi 3|obs D"_s}));
+    QVERIFY(!table.isModified());
+}
+
+void BinaryFormatTest::changeLogOrderFollowsDefaultIndex()
+{
+    Table table = read(packet(
+        changeLogFields(),
+        {u16ArrayParam("DEFAULT_ORDER", {1}), u32ArrayParam("CHANGE_LOG", changeLogEntries())},
+        changeLogRecords()));
+    QStringList codes;
+    for (table.first(); !table.eof(); table.next())
+        codes << table.field(u"Codigo").text();
+    QCOMPARE(codes, (QStringList{u"A"_s, u"C"_s, u"D"_s, u"E"_s}));
+}
+
+void BinaryFormatTest::writingMergesTheChangeLog()
+{
+    Table table = read(packet(changeLogFields(), {u32ArrayParam("CHANGE_LOG", changeLogEntries())},
+                              changeLogRecords()));
+    auto memo = [](const QByteArray &text) { return u32(quint32(text.size())) + text; };
+    const QByteArray expected = packet(changeLogFields(), {},
+                                       {u8(0) + u8(0) + str("C") + str("Caio") + memo("obs C"),
+                                        u8(0) + u8(0x10) + str("E") + str("Eva"), // memo null
+                                        u8(0) + u8(0) + str("A") + str("Ana Maria") + memo("obs A"),
+                                        u8(0) + u8(0) + str("D") + str("Davi 3") + memo("obs D")});
+    QCOMPARE(TableWriter::toBytes(table).toHex(' '), expected.toHex(' '));
+}
+
+void BinaryFormatTest::defaultOrderFlagsAndKeys()
+{
+    // DEFAULT_ORDER on field 2, case-insensitive and descending; UNIQUE_KEY
+    // on the same field.
+    const QList<QByteArray> fields = {field("Id", 0x00010004),
+                                      field("Nome", 0x00490001, {widthParam(10)})};
+    const QByteArray bytes = packet(
+        fields,
+        {u16ArrayParam("DEFAULT_ORDER", {2 | 0x4000 | 0x8000}), u16ArrayParam("UNIQUE_KEY", {2})},
+        {u8(0) + u8(0) + u32(1) + str("b"), u8(0) + u8(0) + u32(2) + str("A"),
+         u8(0) + u8(0) + u32(3) + str("C")});
+    Table table = read(bytes);
+    const QList<IndexDef> indexes = table.indexes();
+    QCOMPARE(indexes.size(), 1);
+    QCOMPARE(indexes[0].name(), u"DEFAULT_ORDER"_s);
+    QVERIFY(indexes[0].isUnique());
+    QVERIFY(!indexes[0].isPrimary());
+    QCOMPARE(indexes[0].keys(), (QList<IndexKey>{{u"Nome"_s, true, true}}));
+    QStringList names;
+    for (table.first(); !table.eof(); table.next())
+        names << table.field(u"Nome").text();
+    QCOMPARE(names, (QStringList{u"C"_s, u"b"_s, u"A"_s}));
+
+    // The key compares without regard to case: "c" is refused.
+    table.append();
+    table.field(u"Id").setValue(4);
+    table.field(u"Nome").setText(u"c"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.post());
+    QCOMPARE(table.state(), Table::State::Insert);
+    table.cancel();
+
+    // Rows are written in the index's order; unchanged, the bytes are the same.
+    const QByteArray sorted = packet(
+        fields,
+        {u16ArrayParam("DEFAULT_ORDER", {2 | 0x4000 | 0x8000}), u16ArrayParam("UNIQUE_KEY", {2})},
+        {u8(0) + u8(0) + u32(3) + str("C"), u8(0) + u8(0) + u32(1) + str("b"),
+         u8(0) + u8(0) + u32(2) + str("A")});
+    QCOMPARE(TableWriter::toBytes(table), sorted);
+    QCOMPARE(TableWriter::toBytes(read(sorted)), sorted);
+}
+
+void BinaryFormatTest::bigMetadataDropsDataOffset()
+{
+    QList<FieldDef> fields;
+    for (int i = 0; i < 4000; ++i)
+        fields.append(FieldDef::string(u"Campo%1"_s.arg(i, 4, 10, QChar(u'0')), 10));
+    Table table(fields);
+    table.append();
+    table.field(3999).setText(u"último"_s);
+    table.post();
+    const QByteArray bytes = TableWriter::toBytes(table);
+    QVERIFY(bytes.size() > 65536);
+    QCOMPARE(bytes.mid(18, 6).toHex(), QByteArray("010000000000")); // properties 1, offset 0
+    Table back = read(bytes);
+    QCOMPARE(back.field(u"Campo3999").text(), u"último"_s);
+    QCOMPARE(TableWriter::toBytes(back), bytes);
+}
+
+void BinaryFormatTest::damagedFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QString>("detail");
+
+    const QByteArray nome = field("Nome", 0x00490001, {widthParam(10)});
+    const QByteArray good = packet({nome}, {}, {u8(0) + u8(0) + str("Ana")});
+    const int descriptorsEnd = 24 + int(nome.size());
+    QByteArray badSignature = good;
+    badSignature[0] = 'X';
+    QByteArray version = good;
+    version[4] = 9;
+    QByteArray badOffset = good;
+    badOffset[22] = char(badOffset[22] + 1);
+    QByteArray manyRows = good;
+    manyRows[14] = 2;
+
+    QTest::newRow("not a table") << QByteArray("texto qualquer") << qint64(0)
+                                 << u"não é de uma tabela"_s;
+    QTest::newRow("signature") << badSignature << qint64(0) << u"nem binária nem XML"_s;
+    QTest::newRow("version") << version << qint64(4) << u"versão 9.0"_s;
+    QTest::newRow("data offset") << badOffset << qint64(22) << u"começam no byte"_s;
+    QTest::newRow("rows past the end") << manyRows << qint64(good.size()) << u"anuncia 2 linhas"_s;
+    QTest::newRow("bytes after the last row")
+        << good + "x" << qint64(good.size()) << u"1 bytes depois da última linha"_s;
+    QTest::newRow("unknown type code")
+        << packet({field("Nome", 0x00130004)}, {}, {}) << qint64(24) << u"código de tipo 19"_s;
+    QTest::newRow("nested table") << packet({field("Itens", 0x010E0001)}, {}, {}) << qint64(24)
+                                  << u"tabela aninhada"_s;
+    QTest::newRow("integer of 3 bytes")
+        << packet({field("N", 0x00010003)}, {}, {}) << qint64(24) << u"palavra de tipo inválida"_s;
+    QTest::newRow("field without name")
+        << packet({field("", 0x00010004)}, {}, {}) << qint64(24) << u"não tem nome"_s;
+    QTest::newRow("two fields of one name")
+        << packet({field("Nome", 0x00010004), field("NOME", 0x00010004)}, {}, {}) << qint64(24)
+        << u"dois campos chamados"_s;
+    QTest::newRow("string longer than the file")
+        << packet({nome}, {}, {u8(0) + u8(0) + u8(200) + "Ana"})
+        << qint64(descriptorsEnd + 2 + 1 + 1) << u"passa do fim do arquivo"_s;
+    QTest::newRow("blob not fetched")
+        << packet({field("Obs", 0x004B0004, {subtypeParam("Text")})}, {},
+                  {u8(0) + u8(0) + u32(0x80000010)})
+        << qint64(24 + field("Obs", 0x004B0004, {subtypeParam("Text")}).size() + 2 + 1 + 1)
+        << u"blob pendente"_s;
+    QTest::newRow("date zero") << packet({field("Data", 0x00060004)}, {}, {u8(0) + u8(0) + u32(0)})
+                               << qint64(24 + field("Data", 0x00060004).size() + 2 + 1 + 1)
+                               << u"dia 0"_s;
+    QTest::newRow("time past midnight")
+        << packet({field("Hora", 0x00070004)}, {}, {u8(0) + u8(0) + u32(86400000)})
+        << qint64(24 + field("Hora", 0x00070004).size() + 2 + 1 + 1) << u"hora de"_s;
+    QTest::newRow("unknown row status")
+        << packet({nome}, {}, {u8(0x10) + u8(0) + str("Ana")}) << qint64(descriptorsEnd + 2)
+        << u"situação desconhecida (16)"_s;
+    QTest::newRow("change log not in triples")
+        << packet({nome}, {u32ArrayParam("CHANGE_LOG", {1, 0})}, {u8(4) + u8(0) + str("Ana")})
+        << qint64(descriptorsEnd + 2) << u"não formam trios"_s;
+    QTest::newRow("change log past the rows")
+        << packet({nome}, {u32ArrayParam("CHANGE_LOG", {2, 0, 4})}, {u8(4) + u8(0) + str("Ana")})
+        << qint64(descriptorsEnd + 2) << u"linha 2, que não existe"_s;
+    QTest::newRow("change log loop")
+        << packet({nome}, {u32ArrayParam("CHANGE_LOG", {1, 2, 8, 2, 1, 8})},
+                  {u8(8) + u8(0x02), u8(9) + u8(0x02)})
+        << qint64(descriptorsEnd + 2) << u"impossível"_s;
+    QTest::newRow("index on a missing field")
+        << packet({nome}, {u16ArrayParam("DEFAULT_ORDER", {2})}, {}) << qint64(descriptorsEnd)
+        << u"campo número 2"_s;
+    QTest::newRow("parameter past the end")
+        << good.left(descriptorsEnd) + u16(1) + name("LCID") + u32(0x00010004) + u16(0)
+        << qint64(descriptorsEnd + 2 + 5 + 4) << u"termina no meio"_s;
+}
+
+void BinaryFormatTest::damagedFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, offset);
+    QFETCH(QString, detail);
+    try {
+        read(bytes);
+        QFAIL("a damaged file was read");
+    } catch (const TableFileError &error) {
+        QVERIFY2(error.message().contains(u"teste.cds"_s), qPrintable(error.message()));
+        QVERIFY2(error.detail().contains(detail), qPrintable(error.message()));
+        QCOMPARE(error.offset(), offset);
+        QVERIFY(error.message().contains(u"(byte %1)"_s.arg(offset)));
+    }
+}
+
+void BinaryFormatTest::everyTruncationIsRefused()
+{
+    Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"N"_s),
+                 FieldDef::memo(u"Obs"_s), FieldDef(u"Preco"_s, FieldType::Bcd, 10, 2)});
+    for (int i = 0; i < 3; ++i) {
+        table.append();
+        table.field(0).setText(u"Linha %1"_s.arg(i));
+        table.field(1).setValue(i);
+        table.field(2).setText(u"observação\r\nsegunda linha"_s);
+        table.field(3).setValue(u"12,5"_s);
+        table.post();
+    }
+    const QByteArray whole = TableWriter::toBytes(table);
+    for (qsizetype size = 0; size < whole.size(); ++size) {
+        try {
+            read(whole.left(size));
+            QFAIL(qPrintable(u"a file cut at %1 bytes was read"_s.arg(size)));
+        } catch (const TableFileError &error) {
+            QVERIFY(error.offset() >= 0 && error.offset() <= size);
+        }
+    }
+    QCOMPARE(read(whole).rowCount(), 3);
+}
+
+void BinaryFormatTest::duplicateKeyInFileIsRefused()
+{
+    const QByteArray bytes =
+        packet({field("Insc_Estadual", 0x00490001, {widthParam(14)})},
+               {u16ArrayParam("DEFAULT_ORDER", {1 | 0x4000}), u16ArrayParam("UNIQUE_KEY", {1})},
+               {u8(0) + u8(0) + str("18ab"), u8(0) + u8(0) + str("18AB")});
+    try {
+        read(bytes);
+        QFAIL("a file breaking its unique key was read");
+    } catch (const KeyViolationError &error) {
+        QVERIFY2(error.message().contains(u"teste.cds"_s), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(u"18ab"_s), qPrintable(error.message()));
+    }
+}
+
+QTEST_APPLESS_MAIN(BinaryFormatTest)
+#include "BinaryFormatTest.moc"
