@@ -17,3 +17,4 @@ struct CommandEntry
 };
 
 int crlfCommand(const QStringList &args, Console &console);
+int demoCommand(const QStringList &args, Console &console);

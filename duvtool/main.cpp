@@ -13,6 +13,7 @@ namespace {
 
 constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
+    {"demo", "demo PASTA [--casos-dificeis]", demoCommand},
 };
 
 void printUsage(Console &console)

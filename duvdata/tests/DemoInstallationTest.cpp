@@ -1,0 +1,651 @@
+#include "CaseInsensitiveName.h"
+#include "DemoInstallation.h"
+#include "DuvError.h"
+#include "DuvFolder.h"
+#include "DuvNames.h"
+#include "Table.h"
+#include "TableError.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using DemoInstallation::Awkward;
+
+/// The demo installation, written and read back through the table library as
+/// the inventory and repair tools read it.
+class DemoInstallationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dataFolderTables();
+    void taxpayerListAndItsIndex();
+    void movementListMatchesFolders();
+    void cleanCopies();
+    void movementFolderTables();
+    void numbersReadAsNumbers();
+    void awkwardCases();
+    void sameOptionsSameBytes();
+    void largeMovement();
+    void versionOption();
+    void refusesFolderWithData_data();
+    void refusesFolderWithData();
+    void refusesOptionsOutOfRange();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_duv;
+    DemoInstallation::Summary m_summary;
+};
+
+namespace {
+
+struct Expected
+{
+    const char16_t *name;
+    FieldType type;
+    int width;
+};
+
+// Contribuintes.cds, field by field in order.
+const Expected TaxpayerFields[] = {
+    {u"Insc_Estadual", FieldType::String, 14},
+    {u"CNPJ_MF", FieldType::String, 14},
+    {u"Nome_Contribuinte", FieldType::String, 35},
+    {u"Municipio", FieldType::String, 30},
+    {u"UF", FieldType::String, 2},
+    {u"Fax", FieldType::String, 12},
+    {u"CaixaPostal", FieldType::Integer, 0},
+    {u"Logradouro", FieldType::String, 34},
+    {u"Numero", FieldType::Integer, 0},
+    {u"Complemento", FieldType::String, 22},
+    {u"Bairro", FieldType::String, 15},
+    {u"CEP", FieldType::String, 8},
+    {u"Nome_Contato", FieldType::String, 28},
+    {u"Telefone", FieldType::String, 12},
+    {u"Email", FieldType::String, 100},
+    {u"Nome_Responsavel", FieldType::String, 40},
+    {u"CPF_Responsavel", FieldType::String, 11},
+    {u"Telefone_Responsavel", FieldType::String, 12},
+    {u"Email_Responsavel", FieldType::String, 50},
+    {u"Nome_Contador", FieldType::String, 50},
+    {u"CPF_Contador", FieldType::String, 11},
+    {u"CRC_Contador", FieldType::String, 10},
+    {u"Telefone01_Contador", FieldType::String, 12},
+    {u"Telefone02_Contador", FieldType::String, 12},
+    {u"Fax_Contador", FieldType::String, 12},
+    {u"CaixaPostal_Contador", FieldType::Integer, 0},
+    {u"Email_Contador", FieldType::String, 50},
+    {u"CFOP_Prep_ECF", FieldType::Integer, 0},
+    {u"CFOP_Prep_Bilhete_NFVC", FieldType::Integer, 0},
+    {u"CFOP_Prep_Bilhete_NFP", FieldType::Integer, 0},
+    {u"CFOP_Prep_Bilhete_BPR", FieldType::Integer, 0},
+    {u"CFOP_Prep_Bilhete_BPA", FieldType::Integer, 0},
+    {u"CFOP_Prep_Bilhete_BPNB", FieldType::Integer, 0},
+    {u"CFOP_Prep_Bilhete_BPF", FieldType::Integer, 0},
+    {u"Digita_Item_Entrada", FieldType::String, 1},
+    {u"Digita_Item_Saida", FieldType::String, 1},
+    {u"Varneto", FieldType::String, 1},
+};
+
+const char16_t *const MovementFields[] = {
+    u"INSCRICAOESTADUAL",
+    u"DATA_INICIAL",
+    u"DATA_FINAL",
+    u"SEQUENCIAL",
+    u"Periodo_Fiscal",
+    u"NATUREZAOPERACAO",
+    u"ARQUIVOMAG",
+    u"STATUS",
+    u"DOCUMENTOSUBSTITUTO",
+    u"COMMOVIMENTO",
+    u"ALTERACADASTRO",
+    u"Codigo_Convenio",
+    u"Codigo_IdentificacaoPortaria",
+    u"CNPJ_MF",
+    u"Saldo_Credor_Anterior",
+    u"Periodo_Fiscal_Anterior",
+};
+
+// identificacao.cds: the positions the inventory tool reads.
+const std::pair<int, const char16_t *> IdentificationPositions[] = {
+    {0, u"Insc_Estadual"},
+    {1, u"CNPJ_MF"},
+    {2, u"Nome_Contribuinte"},
+    {3, u"Municipio"},
+    {4, u"UF"},
+    {5, u"Fax"},
+    {13, u"Codigo_Convenio"},
+    {14, u"Codigo_NaturezaOperacao"},
+    {15, u"Codigo_FinalidadeArquivo"},
+    {16, u"Codigo_IdentificacaoPortaria"},
+    {17, u"Logradouro"},
+    {18, u"Numero"},
+    {19, u"Complemento"},
+    {20, u"Bairro"},
+    {21, u"CEP"},
+    {22, u"Nome_Contato"},
+    {23, u"Telefone"},
+};
+
+// identificacao.cds: the fields the repair tool reads by name.
+const char16_t *const IdentificationNames[] = {
+    u"Caixa_Postal",      u"E_mail",          u"Nome_Resp",
+    u"CPF_Resp",          u"Telefone_Resp",   u"E_mail_Resp",
+    u"Nome_Cont",         u"CPF_Cont",        u"CRC_Contador",
+    u"Telefone1",         u"Telefone2",       u"Fax_Cont",
+    u"Caixa_Postal_Cont", u"E_mail_Cont",     u"Data_Inicial",
+    u"Data_Final",        u"Periodo_Fiscal",  u"Documento_Substituto",
+    u"Com_Movimento",     u"Altera_Cadastro",
+};
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+/// Every row's text of one field, in stored order.
+QStringList column(Table &table, int field)
+{
+    QStringList values;
+    for (table.first(); !table.eof(); table.next())
+        values << table.field(field).text();
+    return values;
+}
+
+bool validCnpj(const QString &cnpj)
+{
+    if (cnpj.size() != 14 || !QRegularExpression(u"^\\d{14}$"_s).match(cnpj).hasMatch())
+        return false;
+    const auto digit = [&](int length) {
+        int sum = 0;
+        int weight = 2;
+        for (int i = length - 1; i >= 0; --i) {
+            sum += cnpj.at(i).digitValue() * weight;
+            weight = weight == 9 ? 2 : weight + 1;
+        }
+        const int rest = sum % 11;
+        return rest < 2 ? 0 : 11 - rest;
+    };
+    return digit(12) == cnpj.at(12).digitValue() && digit(13) == cnpj.at(13).digitValue();
+}
+
+QString previousPeriod(const QString &period)
+{
+    const QDate month = QDate(period.mid(2).toInt(), period.left(2).toInt(), 1).addMonths(-1);
+    return month.toString(u"MMyyyy"_s);
+}
+
+} // namespace
+
+void DemoInstallationTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_duv = m_dir.filePath(u"DUV"_s);
+    m_summary = DemoInstallation::write(m_duv);
+}
+
+void DemoInstallationTest::dataFolderTables()
+{
+    QVERIFY(QFileInfo(QDir(m_duv).filePath(u"duv.exe"_s)).isFile());
+    const QDir data(QDir(m_duv).filePath(u"Dados"_s));
+    QVERIFY(data.exists());
+    // Nothing left of the temporary folder it was built in.
+    QCOMPARE(QDir(m_duv).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({u"Dados"_s, u"duv.exe"_s}));
+    for (const QString &name : DuvNames::CleanTables) {
+        QVERIFY2(QFileInfo(data.filePath(name)).isFile(), qPrintable(name));
+        const Table table = Table::fromFile(data.filePath(name));
+        QVERIFY(table.fieldCount() > 0);
+    }
+    Table version = Table::fromFile(data.filePath(DuvNames::VersaoDados));
+    QCOMPARE(version.rowCount(), 1);
+    QCOMPARE(version.field(u"Versao").text() + version.field(u"Release").text(), u"15"_s);
+    QCOMPARE(version.field(u"Versao").type(), FieldType::String);
+    for (const QString &name : {DuvNames::Configuracao, DuvNames::Cfop, DuvNames::Generico,
+                                DuvNames::Municipio, DuvNames::Mascara})
+        QVERIFY2(Table::fromFile(data.filePath(name)).rowCount() > 3, qPrintable(name));
+}
+
+void DemoInstallationTest::taxpayerListAndItsIndex()
+{
+    const DuvFolder duv(m_duv);
+    Table taxpayers = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
+    QCOMPARE(taxpayers.fieldCount(), int(std::size(TaxpayerFields)));
+    for (int i = 0; i < taxpayers.fieldCount(); ++i) {
+        const FieldDef &def = taxpayers.fieldDefs().at(i);
+        QCOMPARE(def.name(), s(TaxpayerFields[i].name));
+        QCOMPARE(def.type(), TaxpayerFields[i].type);
+        if (def.type() == FieldType::String)
+            QCOMPARE(def.width(), TaxpayerFields[i].width);
+    }
+    const QList<IndexDef> indexes = taxpayers.indexes();
+    QCOMPARE(indexes.size(), 1);
+    QCOMPARE(indexes.first().name(), u"DEFAULT_ORDER"_s);
+    QCOMPARE(indexes.first().fieldNames(), QStringList{u"Insc_Estadual"_s});
+    QVERIFY(indexes.first().isUnique());
+    QVERIFY(indexes.first().keys().first().caseInsensitive);
+
+    // One row per taxpayer, a handful of them, every one beginning with "18",
+    // with accents in the names and valid CNPJs; ordered by registration.
+    QCOMPARE(taxpayers.rowCount(), m_summary.taxpayerRows);
+    QVERIFY(m_summary.taxpayerRows >= 3 && m_summary.taxpayerRows <= 10);
+    const QStringList registrations = column(taxpayers, 0);
+    QStringList sorted = registrations;
+    sorted.sort();
+    QCOMPARE(registrations, sorted);
+    for (const QString &registration : registrations) {
+        QVERIFY2(registration.startsWith(u"18"_s) && registration.size() == 14,
+                 qPrintable(registration));
+    }
+    for (const QString &cnpj : column(taxpayers, 1))
+        QVERIFY2(validCnpj(cnpj), qPrintable(cnpj));
+    const QString names = column(taxpayers, 2).join(u'|');
+    QVERIFY2(names.contains(u"ç"_s) || names.contains(u"ã"_s), qPrintable(names));
+    // Windows-1252 in the file: "ç" is the one byte 0xE7.
+    QFile file(duv.dataTable(DuvNames::Contribuintes));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("Pre\xe7o") || bytes.contains("Gon\xe7"));
+    QVERIFY(!bytes.contains("\xc3\xa7"));
+
+    // The unique index refuses a second row for a registration, whatever its case.
+    taxpayers.append();
+    taxpayers.field(0).setText(registrations.first());
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, taxpayers.post());
+    taxpayers.cancel();
+    taxpayers.append();
+    taxpayers.field(0).setText(u"18abc"_s);
+    taxpayers.post();
+    taxpayers.append();
+    taxpayers.field(0).setText(u"18ABC"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, taxpayers.post());
+    taxpayers.cancel();
+}
+
+void DemoInstallationTest::movementListMatchesFolders()
+{
+    const DuvFolder duv(m_duv);
+    Table movements = Table::fromFile(duv.dataTable(DuvNames::Movimento));
+    QCOMPARE(movements.fieldNames().size(), int(std::size(MovementFields)));
+    for (int i = 0; i < movements.fieldCount(); ++i)
+        QCOMPARE(movements.fieldNames().at(i), s(MovementFields[i]));
+    QCOMPARE(movements.field(u"DATA_INICIAL").type(), FieldType::Date);
+    QCOMPARE(movements.field(u"SEQUENCIAL").type(), FieldType::Integer);
+    QCOMPARE(movements.field(u"Saldo_Credor_Anterior").type(), FieldType::Currency);
+
+    QCOMPARE(movements.rowCount(), m_summary.movements.size());
+    QMap<QString, int> periodsPerTaxpayer;
+    int row = 0;
+    for (movements.first(); !movements.eof(); movements.next(), ++row) {
+        const DemoInstallation::Movement &m = m_summary.movements.at(row);
+        const QString registration = movements.field(u"INSCRICAOESTADUAL").text();
+        const QString period = movements.field(u"Periodo_Fiscal").text();
+        QCOMPARE(registration, m.registration);
+        QCOMPARE(period, m.period);
+        QVERIFY2(QRegularExpression(u"^(0[1-9]|1[0-2])20\\d\\d$"_s).match(period).hasMatch(),
+                 qPrintable(period));
+        QCOMPARE(movements.field(u"SEQUENCIAL").integer(), row + 1);
+        QCOMPARE(movements.field(u"Periodo_Fiscal_Anterior").text(), previousPeriod(period));
+        const QDate first = movements.field(u"DATA_INICIAL").value().toDate();
+        QCOMPARE(first.toString(u"MMyyyy"_s), period);
+        QCOMPARE(movements.field(u"DATA_FINAL").value().toDate(), first.addMonths(1).addDays(-1));
+        ++periodsPerTaxpayer[registration];
+
+        // The folder is there, named as the list's row gives it, and the
+        // balance carried over is the assessment's.
+        const QString folder = duv.movementFolder(registration, period);
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        QCOMPARE(QFileInfo(folder).fileName(), m.folderName);
+        Table assessment =
+            Table::fromFile(CaseInsensitiveName::path(folder, DuvNames::ApuracaoCreditoImposto));
+        QCOMPARE(movements.field(u"Saldo_Credor_Anterior").number(),
+                 assessment.field(u"Saldo_Credor_PF_Anterior").number());
+    }
+    // Some taxpayers have several periods.
+    QVERIFY(std::any_of(periodsPerTaxpayer.begin(), periodsPerTaxpayer.end(),
+                        [](int n) { return n >= 2; }));
+    QVERIFY(std::all_of(periodsPerTaxpayer.begin(), periodsPerTaxpayer.end(),
+                        [](int n) { return n <= 3; }));
+
+    // The repair tool's walk: sub-folders in order, movement folders first,
+    // all beginning with "18", then the clean copies.
+    QStringList expected;
+    for (const DemoInstallation::Movement &m : m_summary.movements)
+        expected << m.folderName;
+    expected << u"cdsLimpos"_s;
+    QCOMPARE(duv.subFolderNames(), expected);
+}
+
+void DemoInstallationTest::cleanCopies()
+{
+    const DuvFolder duv(m_duv);
+    for (const QString &name : DuvNames::CleanTables) {
+        const Table clean = Table::fromFile(duv.cleanTable(name));
+        const Table live = Table::fromFile(duv.dataTable(name));
+        QCOMPARE(clean.fieldDefs(), live.fieldDefs());
+        QCOMPARE(clean.indexes(), live.indexes());
+        if (name == DuvNames::Contribuintes || name == DuvNames::Movimento)
+            QCOMPARE(clean.rowCount(), 0);
+        else
+            QCOMPARE(clean.rowCount(), live.rowCount());
+    }
+    QCOMPARE(Table::fromFile(duv.cleanTable(DuvNames::Contribuintes)).indexes().size(), 1);
+}
+
+void DemoInstallationTest::movementFolderTables()
+{
+    const DuvFolder duv(m_duv);
+    for (const DemoInstallation::Movement &m : m_summary.movements) {
+        QCOMPARE(m.awkward, DemoInstallation::AwkwardCases());
+        QCOMPARE(m.identificationFile, u"identificacao.cds"_s);
+        Table identification =
+            Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Identificacao));
+        QCOMPARE(identification.rowCount(), 1);
+        for (const auto &[position, name] : IdentificationPositions)
+            QCOMPARE(identification.field(position).name(), s(name));
+        for (const char16_t *name : IdentificationNames)
+            QVERIFY2(identification.fieldIndex(s(name)) >= 0, qPrintable(s(name)));
+        QCOMPARE(identification.field(0).text(), m.registration);
+        QCOMPARE(identification.field(2).text(), m.taxpayerName);
+        QCOMPARE(identification.field(4).text(), u"GO"_s);
+        QCOMPARE(identification.field(u"Periodo_Fiscal").text(), m.period);
+        for (int position : {13, 14, 15, 16})
+            QCOMPARE(identification.field(position).text().size(), 1);
+
+        Table products =
+            Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Produto));
+        QCOMPARE(products.rowCount(), m.products);
+        QVERIFY(m.products >= 12 && m.products <= 60);
+        const QStringList codes = column(products, 2);
+        QCOMPARE(QSet<QString>(codes.begin(), codes.end()).size(), codes.size());
+        for (products.first(); !products.eof(); products.next()) {
+            QVERIFY(!products.field(4).text().isEmpty());
+            QVERIFY(products.field(4).text().size() <= 53);
+            QVERIFY(!products.field(5).text().isEmpty());
+            // A previous code comes with the end of its use, YYYYMM.
+            QCOMPARE(products.field(11).isNull(), products.field(12).isNull());
+            if (!products.field(12).isNull())
+                QVERIFY(QRegularExpression(u"^20\\d\\d(0[1-9]|1[0-2])$"_s)
+                            .match(products.field(12).text())
+                            .hasMatch());
+        }
+
+        Table inventory =
+            Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Inventario));
+        QCOMPARE(inventory.rowCount(), m.inventoryRows);
+        QVERIFY(m.inventoryRows > 0 && m.inventoryRows <= m.products);
+        for (inventory.first(); !inventory.eof(); inventory.next()) {
+            QVERIFY2(codes.contains(inventory.field(1).text()),
+                     qPrintable(inventory.field(1).text()));
+            QVERIFY(inventory.field(2).number() > 0);
+            QVERIFY(inventory.field(9).number() > 0);
+            QVERIFY(inventory.field(4).text() == u"1"_s || inventory.field(4).text() == u"2"_s);
+            QCOMPARE(inventory.field(8).text(), u"1"_s);
+            QVERIFY(inventory.field(2).def().isNumeric() && inventory.field(9).def().isNumeric());
+        }
+    }
+}
+
+void DemoInstallationTest::numbersReadAsNumbers()
+{
+    // The inventory tool writes these as numbers into fields of fixed width.
+    const std::pair<int, int> numeric[] = {{1, 14}, {5, 10}, {18, 5}, {21, 8}, {23, 12}};
+    const DuvFolder duv(m_duv);
+    for (const DemoInstallation::Movement &m : m_summary.movements) {
+        Table identification =
+            Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Identificacao));
+        for (const auto &[position, width] : numeric) {
+            const QString text = identification.field(position).text();
+            QVERIFY2(QRegularExpression(u"^\\d+$"_s).match(text).hasMatch(), qPrintable(text));
+            QVERIFY2(text.size() <= width, qPrintable(text));
+            QCOMPARE(identification.field(position).number(), text.toDouble());
+        }
+        QVERIFY(validCnpj(identification.field(1).text()));
+        QCOMPARE(identification.field(21).text().size(), 8);
+    }
+}
+
+void DemoInstallationTest::awkwardCases()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.awkwardCases = true;
+    const DemoInstallation::Summary summary = DemoInstallation::write(dir.path(), options);
+    const DuvFolder duv(dir.path());
+
+    // The ordinary movements are those of an installation without the cases.
+    QList<DemoInstallation::Movement> ordinary;
+    QMap<Awkward, QList<DemoInstallation::Movement>> awkward;
+    for (const DemoInstallation::Movement &m : summary.movements) {
+        if (m.awkward == DemoInstallation::AwkwardCases())
+            ordinary << m;
+        for (Awkward flag :
+             {Awkward::TrailingBlanks, Awkward::NoTaxpayerRow, Awkward::OrphanInventoryRow,
+              Awkward::PrefixProductCodes, Awkward::CapitalizedIdentificacao}) {
+            if (m.awkward.testFlag(flag))
+                awkward[flag] << m;
+        }
+    }
+    QCOMPARE(ordinary.size(), m_summary.movements.size());
+    for (qsizetype i = 0; i < ordinary.size(); ++i) {
+        QCOMPARE(ordinary.at(i).folderName, m_summary.movements.at(i).folderName);
+        QCOMPARE(ordinary.at(i).products, m_summary.movements.at(i).products);
+    }
+    QCOMPARE(summary.taxpayerRows, m_summary.taxpayerRows + 2);
+
+    Table taxpayers = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
+    Table movements = Table::fromFile(duv.dataTable(DuvNames::Movimento));
+    QCOMPARE(movements.rowCount(), summary.movements.size());
+
+    // A registration with trailing blanks, kept in both lists and in the
+    // folder's name; its second period spells the identification table
+    // "Identificacao.cds".
+    QCOMPARE(awkward[Awkward::TrailingBlanks].size(), 2);
+    for (const DemoInstallation::Movement &m : awkward[Awkward::TrailingBlanks]) {
+        QVERIFY(m.registration.endsWith(u' '));
+        QCOMPARE(m.registration.size(), 14);
+        QCOMPARE(m.folderName, m.registration + u'_' + m.period.mid(2) + m.period.left(2));
+        QVERIFY(QFileInfo(QDir(duv.dataFolder()).filePath(m.folderName)).isDir());
+        QVERIFY(taxpayers.locate(u"Insc_Estadual", m.registration));
+        QVERIFY(movements.locate(u"INSCRICAOESTADUAL", m.registration));
+        QCOMPARE(movements.field(u"INSCRICAOESTADUAL").text(), m.registration);
+    }
+    QCOMPARE(awkward[Awkward::CapitalizedIdentificacao].size(), 1);
+    const DemoInstallation::Movement capital = awkward[Awkward::CapitalizedIdentificacao].first();
+    const QString capitalFolder = duv.movementFolder(capital.registration, capital.period);
+    QCOMPARE(QDir(capitalFolder).entryList({u"*dentificacao.cds"_s}),
+             QStringList{u"Identificacao.cds"_s});
+    QCOMPARE(capital.identificationFile, u"Identificacao.cds"_s);
+    QCOMPARE(Table::fromFile(
+                 duv.movementTable(capital.registration, capital.period, DuvNames::Identificacao))
+                 .field(0)
+                 .text(),
+             capital.registration);
+
+    // A movement whose taxpayer has no row in the list.
+    QCOMPARE(awkward[Awkward::NoTaxpayerRow].size(), 1);
+    const DemoInstallation::Movement unlisted = awkward[Awkward::NoTaxpayerRow].first();
+    QVERIFY(!taxpayers.locate(u"Insc_Estadual", unlisted.registration));
+    QVERIFY(movements.locate(u"INSCRICAOESTADUAL", unlisted.registration));
+    QVERIFY(QFileInfo::exists(
+        duv.movementTable(unlisted.registration, unlisted.period, DuvNames::Identificacao)));
+
+    // Product codes 123 and 1234, "1234" first, each with its own inventory
+    // row; and an inventory row whose code is no product's.
+    QCOMPARE(awkward[Awkward::PrefixProductCodes].size(), 1);
+    QCOMPARE(awkward[Awkward::OrphanInventoryRow].size(), 1);
+    const DemoInstallation::Movement codes = awkward[Awkward::PrefixProductCodes].first();
+    QCOMPARE(awkward[Awkward::OrphanInventoryRow].first().folderName, codes.folderName);
+    Table products =
+        Table::fromFile(duv.movementTable(codes.registration, codes.period, DuvNames::Produto));
+    Table inventory =
+        Table::fromFile(duv.movementTable(codes.registration, codes.period, DuvNames::Inventario));
+    QCOMPARE(products.rowCount(), codes.products);
+    QCOMPARE(inventory.rowCount(), codes.inventoryRows);
+    const QStringList productCodes = column(products, 2);
+    QCOMPARE(productCodes.indexOf(u"1234"_s), 0);
+    QCOMPARE(productCodes.indexOf(u"123"_s), 1);
+    const QString orphan = QString::fromUtf16(DemoInstallation::OrphanInventoryCode);
+    QVERIFY(!productCodes.contains(orphan));
+    QVERIFY(inventory.locate(1, u"123"_s));
+    const double quantity123 = inventory.field(2).number();
+    QVERIFY(inventory.locate(1, u"1234"_s));
+    QVERIFY(inventory.field(2).number() != quantity123);
+    QVERIFY(inventory.locate(1, orphan));
+}
+
+void DemoInstallationTest::sameOptionsSameBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.awkwardCases = true;
+    DemoInstallation::write(dir.filePath(u"a"_s), options);
+    DemoInstallation::write(dir.filePath(u"b"_s), options);
+    options.seed = 7;
+    DemoInstallation::write(dir.filePath(u"c"_s), options);
+
+    QDirIterator files(dir.filePath(u"a"_s), QDir::Files, QDirIterator::Subdirectories);
+    int count = 0;
+    bool anyDifferent = false;
+    while (files.hasNext()) {
+        const QString a = files.next();
+        const QString relative = QDir(dir.filePath(u"a"_s)).relativeFilePath(a);
+        QFile fa(a), fb(dir.filePath(u"b/"_s + relative)), fc(dir.filePath(u"c/"_s + relative));
+        QVERIFY2(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly),
+                 qPrintable(relative));
+        const QByteArray bytes = fa.readAll();
+        QVERIFY2(bytes == fb.readAll(), qPrintable(relative));
+        anyDifferent = anyDifferent || !fc.open(QIODevice::ReadOnly) || fc.readAll() != bytes;
+        ++count;
+    }
+    QVERIFY(count > 20);
+    QVERIFY(anyDifferent);
+    // plan() tells what write() writes.
+    const DemoInstallation::Summary planned = DemoInstallation::plan(options);
+    QCOMPARE(planned.movements.size(), DemoInstallation::plan(options).movements.size());
+    const DemoInstallation::Summary defaults = DemoInstallation::plan();
+    QCOMPARE(defaults.taxpayerRows, m_summary.taxpayerRows);
+    for (qsizetype i = 0; i < defaults.movements.size(); ++i) {
+        QCOMPARE(defaults.movements.at(i).folderName, m_summary.movements.at(i).folderName);
+        QCOMPARE(defaults.movements.at(i).inventoryRows, m_summary.movements.at(i).inventoryRows);
+    }
+}
+
+void DemoInstallationTest::largeMovement()
+{
+    // The shape the inventory tool's benchmark asks for, smaller: one
+    // movement, every product in the inventory.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.taxpayers = 1;
+    options.maxPeriods = 1;
+    options.minProducts = options.maxProducts = 5000;
+    options.inventoryPercent = 100;
+    const DemoInstallation::Summary summary = DemoInstallation::write(dir.path(), options);
+    QCOMPARE(summary.movements.size(), 1);
+    const DemoInstallation::Movement &m = summary.movements.first();
+    QCOMPARE(m.products, 5000);
+    QCOMPARE(m.inventoryRows, 5000);
+    const DuvFolder duv(dir.path());
+    Table products =
+        Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Produto));
+    Table inventory =
+        Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Inventario));
+    QCOMPARE(products.rowCount(), 5000);
+    QCOMPARE(inventory.rowCount(), 5000);
+    const QStringList codes = column(products, 2);
+    QCOMPARE(column(inventory, 1), codes);
+    QCOMPARE(QSet<QString>(codes.begin(), codes.end()).size(), 5000);
+}
+
+void DemoInstallationTest::versionOption()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.taxpayers = 0;
+    options.versao = u"1"_s;
+    options.release = u"4"_s;
+    const DemoInstallation::Summary summary = DemoInstallation::write(dir.path(), options);
+    QCOMPARE(summary.movements.size(), 0);
+    QCOMPARE(summary.taxpayerRows, 0);
+    const DuvFolder duv(dir.path());
+    for (const QString &file :
+         {duv.dataTable(DuvNames::VersaoDados), duv.cleanTable(DuvNames::VersaoDados)}) {
+        Table version = Table::fromFile(file);
+        QCOMPARE(version.field(u"Versao").text() + version.field(u"Release").text(), u"14"_s);
+    }
+    QCOMPARE(Table::fromFile(duv.dataTable(DuvNames::Contribuintes)).rowCount(), 0);
+    QCOMPARE(duv.subFolderNames(), QStringList{u"cdsLimpos"_s});
+}
+
+void DemoInstallationTest::refusesFolderWithData_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("Dados folder") << u"Dados"_s << true;
+    QTest::newRow("folder in other case") << u"dados"_s << true;
+    QTest::newRow("file named DADOS") << u"DADOS"_s << false;
+}
+
+void DemoInstallationTest::refusesFolderWithData()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, isFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (isFolder) {
+        QVERIFY(QDir(dir.path()).mkdir(entry));
+    } else {
+        QFile file(dir.filePath(entry));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    try {
+        DemoInstallation::write(dir.path());
+        QFAIL("a folder with DUV's data was written into");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(dir.path())) &&
+                     error.message().contains(u"já contém \"%1\""_s.arg(entry)),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{entry});
+}
+
+void DemoInstallationTest::refusesOptionsOutOfRange()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.minProducts = 10;
+    options.maxProducts = 5;
+    QVERIFY_THROWS_EXCEPTION(DuvError, DemoInstallation::write(dir.path(), options));
+    options = {};
+    options.inventoryPercent = 101;
+    QVERIFY_THROWS_EXCEPTION(DuvError, DemoInstallation::plan(options));
+    options = {};
+    options.minPeriods = 0;
+    QVERIFY_THROWS_EXCEPTION(DuvError, DemoInstallation::plan(options));
+    QVERIFY(QDir(dir.path()).isEmpty());
+
+    // A DUV folder that cannot be made (a file stands in its way).
+    QFile blocker(dir.filePath(u"arquivo"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY_THROWS_EXCEPTION(FileError, DemoInstallation::write(dir.filePath(u"arquivo/DUV"_s)));
+}
+
+QTEST_APPLESS_MAIN(DemoInstallationTest)
+#include "DemoInstallationTest.moc"

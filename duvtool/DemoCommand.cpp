@@ -1,0 +1,40 @@
+#include "Commands.h"
+#include "Console.h"
+
+#include "DemoInstallation.h"
+
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+// Writes the demo installation into DIR (the DUV folder, which then holds
+// "duv.exe" and "Dados") and lists its movements.
+int demoCommand(const QStringList &args, Console &console)
+{
+    DemoInstallation::Options options;
+    QString folder;
+    for (const QString &arg : args) {
+        if (arg == u"--casos-dificeis"_s)
+            options.awkwardCases = true;
+        else if (arg.startsWith(u'-'))
+            throw UsageError{u"Opção desconhecida: %1"_s.arg(arg)};
+        else if (folder.isNull())
+            folder = arg;
+        else
+            throw UsageError{u"Informe uma só pasta."_s};
+    }
+    if (folder.isEmpty())
+        throw UsageError{u"Informe a pasta do DUV a criar."_s};
+
+    const DemoInstallation::Summary summary = DemoInstallation::write(folder, options);
+    console.line(u"Instalação de demonstração do DUV gravada em %1"_s.arg(
+        QDir::toNativeSeparators(QDir(folder).absolutePath())));
+    console.line(u"%1 contribuintes, %2 movimentos:"_s.arg(summary.taxpayerRows)
+                     .arg(summary.movements.size()));
+    for (const DemoInstallation::Movement &m : summary.movements) {
+        console.line(u"  %1  %2/%3  %4  (%5 produtos, %6 no inventário)"_s.arg(
+            u'"' + m.folderName + u'"', m.period.left(2), m.period.mid(2), m.taxpayerName,
+            QString::number(m.products), QString::number(m.inventoryRows)));
+    }
+    return 0;
+}
