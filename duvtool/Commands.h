@@ -18,3 +18,4 @@ struct CommandEntry
 
 int crlfCommand(const QStringList &args, Console &console);
 int demoCommand(const QStringList &args, Console &console);
+int inventarioCommand(const QStringList &args, Console &console);

@@ -53,7 +53,8 @@ int inventarioCommand(const QStringList &args, Console &console)
     const QString &periodo = positional[3];
     const QDate data = QDate::fromString(positional[4], u"dd/MM/yyyy"_s);
     if (!data.isValid())
-        throw UsageError{u"Data do inventário inválida: \"%1\" (use DD/MM/AAAA)."_s.arg(positional[4])};
+        throw UsageError{
+            u"Data do inventário inválida: \"%1\" (use DD/MM/AAAA)."_s.arg(positional[4])};
     TextFileGenerator::Periodo entrega{data, integerArgument(positional[5], u"Mês"_s, 1, 12),
                                        integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
 
@@ -65,8 +66,8 @@ int inventarioCommand(const QStringList &args, Console &console)
     bool achado = false;
     Table &lista = duv.sqlContribCad;
     for (lista.first(); !lista.eof(); lista.next()) {
-        if (lista.field(DuvImport::IE).text() == ie
-            && lista.field(DuvImport::PerFiscal).text() == periodo) {
+        if (lista.field(DuvImport::IE).text() == ie &&
+            lista.field(DuvImport::PerFiscal).text() == periodo) {
             achado = true;
             break;
         }

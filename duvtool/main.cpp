@@ -14,6 +14,9 @@ namespace {
 constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
     {"demo", "demo PASTA [--casos-dificeis]", demoCommand},
+    {"inventario",
+     "inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] [--out ARQUIVO]",
+     inventarioCommand},
 };
 
 void printUsage(Console &console)

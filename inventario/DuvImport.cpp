@@ -67,7 +67,8 @@ void DuvImport::lerPastaDUV(const QString &pasta)
     // whose taxpayer has no row gets an empty name.
     QHash<QString, QString> nomes;
     for (int i = cdsContribuintes.rowCount() - 1; i >= 0; --i)
-        nomes.insert(cdsContribuintes.textAt(i, inscricaoIndex), cdsContribuintes.textAt(i, nome.index()));
+        nomes.insert(cdsContribuintes.textAt(i, inscricaoIndex),
+                     cdsContribuintes.textAt(i, nome.index()));
 
     for (cdsMovimento.first(); !cdsMovimento.eof(); cdsMovimento.next()) {
         const QString registro = movimentoIE.text();
@@ -133,7 +134,8 @@ bool DuvImport::abrirMovimento()
     cdsEmpresa = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
     cdsEmpresa.first();
-    m_rotuloEmpresa = u"Razão Social: "_s + cdsEmpresa.field(NomeContribuinte).text() + u" - "_s + ie;
+    m_rotuloEmpresa =
+        u"Razão Social: "_s + cdsEmpresa.field(NomeContribuinte).text() + u" - "_s + ie;
     PodeTrocarAba = true;
     if (m_dm.ArquivoNovo)
         importarProdutos();
@@ -142,13 +144,12 @@ bool DuvImport::abrirMovimento()
 
 bool DuvImport::importarProdutos()
 {
-    if (!m_dm.ArquivoNovo
-        && m_prompts.message(nullptr, u"ATENÇÃO"_s,
-                             u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
-                             u"DO DUV PERMANECERÃO INALTERADOS. Continua?"_s,
-                             Prompts::Icon::Warning, Prompts::Buttons::YesNo,
-                             Prompts::Answer::No)
-               != Prompts::Answer::Yes)
+    if (!m_dm.ArquivoNovo &&
+        m_prompts.message(nullptr, u"ATENÇÃO"_s,
+                          u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
+                          u"DO DUV PERMANECERÃO INALTERADOS. Continua?"_s,
+                          Prompts::Icon::Warning, Prompts::Buttons::YesNo,
+                          Prompts::Answer::No) != Prompts::Answer::Yes)
         return false;
 
     Table &itens = m_dm.sqlcds7475;
@@ -163,11 +164,10 @@ bool DuvImport::importarProdutos()
     bool completa = true;
     try {
         Field codProd = itens.field(TDM::Campos::CodProd);
-        const Field produto[] = {cds75Digitados.field(Produto::Codigo),
-                                 cds75Digitados.field(Produto::Descricao),
-                                 cds75Digitados.field(Produto::Unidade),
-                                 cds75Digitados.field(Produto::CodigoAnterior),
-                                 cds75Digitados.field(Produto::PeriodoAnterior)};
+        const Field produto[] = {
+            cds75Digitados.field(Produto::Codigo), cds75Digitados.field(Produto::Descricao),
+            cds75Digitados.field(Produto::Unidade), cds75Digitados.field(Produto::CodigoAnterior),
+            cds75Digitados.field(Produto::PeriodoAnterior)};
         Field destinoProduto[] = {codProd, itens.field(TDM::Campos::Desc),
                                   itens.field(TDM::Campos::Und), itens.field(TDM::Campos::CodAnt),
                                   itens.field(TDM::Campos::PerdAnt)};
@@ -188,11 +188,10 @@ bool DuvImport::importarProdutos()
         const Field codigo = cds74Digitados.field(Inventario::Codigo);
         const Field quantidade = cds74Digitados.field(Inventario::Quantidade);
         const Field valorUnitario = cds74Digitados.field(Inventario::ValorUnitario);
-        const Field inventario[] = {cds74Digitados.field(Inventario::Posse),
-                                    cds74Digitados.field(Inventario::CnpjPosse),
-                                    cds74Digitados.field(Inventario::IePosse),
-                                    cds74Digitados.field(Inventario::UfPosse),
-                                    cds74Digitados.field(Inventario::TipoItem)};
+        const Field inventario[] = {
+            cds74Digitados.field(Inventario::Posse), cds74Digitados.field(Inventario::CnpjPosse),
+            cds74Digitados.field(Inventario::IePosse), cds74Digitados.field(Inventario::UfPosse),
+            cds74Digitados.field(Inventario::TipoItem)};
         Field destinoInventario[] = {
             itens.field(TDM::Campos::CodPosse), itens.field(TDM::Campos::CNPJposse),
             itens.field(TDM::Campos::IEposse), itens.field(TDM::Campos::UFposse),

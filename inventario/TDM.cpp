@@ -59,8 +59,8 @@ QString TDM::arquivoInventario(const QString &pastaPrograma, const QString &ie,
                                const QString &perFiscal)
 {
     const QString dados = CaseInsensitiveName::path(pastaPrograma, u"Dados"_s);
-    return CaseInsensitiveName::path(dados, DuvFolder::movementStem(ie, perFiscal)
-                                                + u"_Inventario.cds"_s);
+    return CaseInsensitiveName::path(dados,
+                                     DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.cds"_s);
 }
 
 TDM::TDM(Prompts &prompts, const QString &pastaPrograma)
@@ -75,8 +75,8 @@ void TDM::definirIndices()
     sqlcds7475.addIndex(IndexDef(QString::fromUtf16(IndiceCodProd),
                                  QStringList{QString::fromUtf16(Campos::CodProd)},
                                  IndexDef::Primary | IndexDef::Unique));
-    sqlcds7475.addIndex(IndexDef(QString::fromUtf16(IndiceDesc),
-                                 QStringList{QString::fromUtf16(Campos::Desc)}));
+    sqlcds7475.addIndex(
+        IndexDef(QString::fromUtf16(IndiceDesc), QStringList{QString::fromUtf16(Campos::Desc)}));
     sqlcds7475.setActiveIndex(QString::fromUtf16(IndiceCodProd));
     m_ordem = Ordem::CodProd;
 }
@@ -203,8 +203,8 @@ void TDM::esvaziar()
 
 void TDM::setOrdem(Ordem ordem)
 {
-    sqlcds7475.setActiveIndex(QString::fromUtf16(ordem == Ordem::CodProd ? IndiceCodProd
-                                                                         : IndiceDesc));
+    sqlcds7475.setActiveIndex(
+        QString::fromUtf16(ordem == Ordem::CodProd ? IndiceCodProd : IndiceDesc));
     m_ordem = ordem;
 }
 

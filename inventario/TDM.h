@@ -41,7 +41,11 @@ public:
     /// The application's order by description (not unique).
     static constexpr char16_t IndiceDesc[] = u"sqlCds7475IndexDesc";
 
-    enum class Ordem { CodProd, Desc };
+    enum class Ordem
+    {
+        CodProd,
+        Desc
+    };
 
     /// The 13 fields of the store, in order.
     static QList<FieldDef> camposItens();

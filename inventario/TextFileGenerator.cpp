@@ -47,8 +47,8 @@ public:
             value = field.isNull() && field.def().isNumeric() ? 0.0 : field.number();
         } catch (const DuvError &) {
             throw DuvError(u"O campo %1 da identificação do contribuinte não contém um número "
-                           u"válido: \"%2\". Corrija-o no DUV e gere o arquivo novamente."_s
-                               .arg(field.name(), field.text()));
+                           u"válido: \"%2\". Corrija-o no DUV e gere o arquivo novamente."_s.arg(
+                               field.name(), field.text()));
         }
         return FormataNumero(0, width, value);
     }
@@ -64,8 +64,8 @@ namespace TextFileGenerator {
 QString caminhoArquivo(const QString &pastaPrograma, const QString &ie, const QString &perFiscal)
 {
     const QString txt = CaseInsensitiveName::path(pastaPrograma, u"TXT"_s);
-    return CaseInsensitiveName::path(txt, DuvFolder::movementStem(ie, perFiscal)
-                                              + u"_Inventario.txt"_s);
+    return CaseInsensitiveName::path(txt,
+                                     DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.txt"_s);
 }
 
 std::optional<QStringList> linhas(TDM &dm, Table &identificacao, const Periodo &periodo)
@@ -86,14 +86,13 @@ std::optional<QStringList> linhas(TDM &dm, Table &identificacao, const Periodo &
 
     QStringList linhas;
     linhas.reserve(2 * itens.rowCount() + 3);
-    linhas << u"10"_s + cnpj + inscricao + id.texto(Id::Nome, 35) + id.texto(Id::Municipio, 30)
-                  + id.texto(Id::Uf, 2) + id.numero(Id::Fax, 10) + dataInicial + dataFinal
-                  + id.texto(Id::Convenio, 1) + id.texto(Id::Natureza, 1)
-                  + id.texto(Id::Finalidade, 1) + id.texto(Id::Portaria, 1);
-    linhas << u"11"_s + id.texto(Id::Logradouro, 34) + id.numero(Id::Numero, 5)
-                  + id.texto(Id::Complemento, 22) + id.texto(Id::Bairro, 15)
-                  + id.numero(Id::Cep, 8) + id.texto(Id::Contato, 28)
-                  + id.numero(Id::Telefone, 12);
+    linhas << u"10"_s + cnpj + inscricao + id.texto(Id::Nome, 35) + id.texto(Id::Municipio, 30) +
+                  id.texto(Id::Uf, 2) + id.numero(Id::Fax, 10) + dataInicial + dataFinal +
+                  id.texto(Id::Convenio, 1) + id.texto(Id::Natureza, 1) +
+                  id.texto(Id::Finalidade, 1) + id.texto(Id::Portaria, 1);
+    linhas << u"11"_s + id.texto(Id::Logradouro, 34) + id.numero(Id::Numero, 5) +
+                  id.texto(Id::Complemento, 22) + id.texto(Id::Bairro, 15) + id.numero(Id::Cep, 8) +
+                  id.texto(Id::Contato, 28) + id.numero(Id::Telefone, 12);
 
     const int codProd = itens.fieldIndex(TDM::Campos::CodProd);
     const int desc = itens.fieldIndex(TDM::Campos::Desc);
@@ -113,25 +112,25 @@ std::optional<QStringList> linhas(TDM &dm, Table &identificacao, const Periodo &
         const double q = numero(row, quant);
         const double v = numero(row, vlrUnit);
         try {
-            linhas << u"74"_s + dataInventario + CompletaBrancos(codigo, 14)
-                          + FormataNumero(3, 13, q) + FormataNumero(2, 13, q * v) + u"1"_s
-                          + QString(14, u'0') + QString(14, u' ') + QString(2, u' ')
-                          + QString(45, u' ') + CompletaBrancos(itens.textAt(row, tipo), 1)
-                          + FormataNumero(2, 14, v) + u"00000"_s;
+            linhas << u"74"_s + dataInventario + CompletaBrancos(codigo, 14) +
+                          FormataNumero(3, 13, q) + FormataNumero(2, 13, q * v) + u"1"_s +
+                          QString(14, u'0') + QString(14, u' ') + QString(2, u' ') +
+                          QString(45, u' ') + CompletaBrancos(itens.textAt(row, tipo), 1) +
+                          FormataNumero(2, 14, v) + u"00000"_s;
         } catch (const DuvError &erro) {
             throw DuvError(u"Produto %1: %2"_s.arg(codigo, erro.message()));
         }
     }
     for (int row = 0; row < n; ++row) {
-        linhas << u"75"_s + dataInicial + dataFinal + CompletaBrancos(itens.textAt(row, codProd), 14)
-                      + QString(8, u' ') + CompletaBrancos(itens.textAt(row, desc), 53)
-                      + CompletaBrancos(itens.textAt(row, und), 6) + u"000"_s + u"0000"_s
-                      + u"0000"_s + u"0000"_s + QString(12, u'0') + QString(14, u' ')
-                      + u"000000"_s;
+        linhas << u"75"_s + dataInicial + dataFinal +
+                      CompletaBrancos(itens.textAt(row, codProd), 14) + QString(8, u' ') +
+                      CompletaBrancos(itens.textAt(row, desc), 53) +
+                      CompletaBrancos(itens.textAt(row, und), 6) + u"000"_s + u"0000"_s +
+                      u"0000"_s + u"0000"_s + QString(12, u'0') + QString(14, u' ') + u"000000"_s;
     }
-    linhas << u"90"_s + cnpj + inscricao + u"74"_s + FormataNumero(0, 8, n) + u"75"_s
-                  + FormataNumero(0, 8, n) + u"99"_s + FormataNumero(0, 8, 2.0 * n + 3)
-                  + QString(65, u' ') + u"1"_s;
+    linhas << u"90"_s + cnpj + inscricao + u"74"_s + FormataNumero(0, 8, n) + u"75"_s +
+                  FormataNumero(0, 8, n) + u"99"_s + FormataNumero(0, 8, 2.0 * n + 3) +
+                  QString(65, u' ') + u"1"_s;
     return linhas;
 }
 

@@ -66,8 +66,8 @@ int main(int argc, char **argv)
     clock.restart();
     duv.abrirMovimento();
     print("open movement (new file, import included)", double(clock.nsecsElapsed()) / 1e6);
-    out << "  items: " << dm.sqlcds7475.rowCount() << ", inventory file: "
-        << QFileInfo(dm.arquivo()).size() << " bytes" << Qt::endl;
+    out << "  items: " << dm.sqlcds7475.rowCount()
+        << ", inventory file: " << QFileInfo(dm.arquivo()).size() << " bytes" << Qt::endl;
 
     // The import alone, asked for again.
     std::vector<double> imports;
@@ -98,7 +98,8 @@ int main(int argc, char **argv)
     QString path;
     for (int i = 0; i < 3; ++i) {
         clock.restart();
-        const auto lines = TextFileGenerator::linhas(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
+        const auto lines =
+            TextFileGenerator::linhas(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
         path = TextFileGenerator::caminhoArquivo(programDir.path(), movement.registration,
                                                  movement.period);
         TextFileGenerator::gravar(path, *lines);

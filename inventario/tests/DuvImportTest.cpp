@@ -2,10 +2,12 @@
 #include "InventoryFixture.h"
 #include "TDM.h"
 
+#include "Collation.h"
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
 #include "ScriptedPrompts.h"
+#include "Windows1252.h"
 
 #include <QTest>
 
@@ -34,8 +36,8 @@ struct Fixture
     {
         Table &list = duv.sqlContribCad;
         for (list.first(); !list.eof(); list.next()) {
-            if (list.field(DuvImport::IE).text() == m.registration
-                && list.field(DuvImport::PerFiscal).text() == m.period)
+            if (list.field(DuvImport::IE).text() == m.registration &&
+                list.field(DuvImport::PerFiscal).text() == m.period)
                 return true;
         }
         return false;
@@ -96,16 +98,20 @@ void DuvImportTest::listHoldsEveryMovementByName()
     QCOMPARE(list.rowCount(), f.summary.movements.size());
     QCOMPARE(list.fieldNames(), (QStringList{u"RazSoc"_s, u"IE"_s, u"PerFiscal"_s}));
     const QStringList names = column(list, u"RazSoc"_s);
-    QStringList sorted = names;
-    std::stable_sort(sorted.begin(), sorted.end());
-    QCOMPARE(names, sorted);
+    // In the order of names as indexes sort text (an accented letter beside
+    // its plain one).
+    for (qsizetype i = 1; i < names.size(); ++i)
+        QVERIFY2(Collation::compare(Windows1252::encode(names[i - 1]),
+                                    Windows1252::encode(names[i]), false) <= 0,
+                 qPrintable(names[i - 1] + u" > "_s + names[i]));
     QCOMPARE(list.recNo(), 0);
 
     // Every movement is there with its taxpayer's name; one without a
     // taxpayer row shows an empty name; registrations keep their blanks.
     for (const auto &m : f.summary.movements) {
         QVERIFY2(f.select(m), qPrintable(m.registration + u' ' + m.period));
-        const QString expected = m.awkward.testFlag(Awkward::NoTaxpayerRow) ? QString() : m.taxpayerName;
+        const QString expected =
+            m.awkward.testFlag(Awkward::NoTaxpayerRow) ? QString() : m.taxpayerName;
         QCOMPARE(list.field(DuvImport::RazSoc).text(), expected);
     }
     QVERIFY(f.movement(Awkward::TrailingBlanks).registration.endsWith(u' '));
@@ -159,8 +165,10 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
     QVERIFY(f.duv.PodeTrocarAba);
     QVERIFY(!f.dm.ArquivoNovo);
     QVERIFY(f.dm.ValidarItens);
-    QCOMPARE(f.duv.rotuloEmpresa(), u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
-    QCOMPARE(f.duv.PastaMovimento, DuvFolder(f.duvDir.path()).movementFolder(m.registration, m.period));
+    QCOMPARE(f.duv.rotuloEmpresa(),
+             u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
+    QCOMPARE(f.duv.PastaMovimento,
+             DuvFolder(f.duvDir.path()).movementFolder(m.registration, m.period));
 
     Table &items = f.dm.sqlcds7475;
     QCOMPARE(items.rowCount(), m.products);
@@ -241,7 +249,8 @@ void DuvImportTest::awkwardMovementImportsWhatMatches()
     QVERIFY(f.select(m));
     QVERIFY(f.duv.abrirMovimento());
     QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
-    QVERIFY(!f.dm.localizar(u"CodProd"_s, QString::fromUtf16(DemoInstallation::OrphanInventoryCode)));
+    QVERIFY(
+        !f.dm.localizar(u"CodProd"_s, QString::fromUtf16(DemoInstallation::OrphanInventoryCode)));
 
     Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
     for (const QString &code : {u"123"_s, u"1234"_s}) {

@@ -124,12 +124,12 @@ void TDMTest::checksOnPost_data()
 
     const QVariant two = 2.0, one = 1.0;
     QTest::newRow("valid") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"1"_s << QList<int>{};
-    QTest::newRow("type 6 passes") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"6"_s
-                                   << QList<int>{};
+    QTest::newRow("type 6 passes")
+        << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"6"_s << QList<int>{};
     QTest::newRow("blank code") << u" \t "_s << u"D"_s << u"UN"_s << two << one << u"1"_s
                                 << QList<int>{1};
-    QTest::newRow("blank description") << u"P1"_s << u"   "_s << u"UN"_s << two << one << u"1"_s
-                                       << QList<int>{2};
+    QTest::newRow("blank description")
+        << u"P1"_s << u"   "_s << u"UN"_s << two << one << u"1"_s << QList<int>{2};
     QTest::newRow("type 0") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"0"_s
                             << QList<int>{3};
     QTest::newRow("type 7") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"7"_s
@@ -140,12 +140,12 @@ void TDMTest::checksOnPost_data()
                                 << QList<int>{3};
     QTest::newRow("blank unit") << u"P1"_s << u"D"_s << u" "_s << two << one << u"2"_s
                                 << QList<int>{4};
-    QTest::newRow("zero quantity") << u"P1"_s << u"D"_s << u"UN"_s << QVariant(0.0) << one
-                                   << u"3"_s << QList<int>{5};
-    QTest::newRow("negative quantity") << u"P1"_s << u"D"_s << u"UN"_s << QVariant(-1.0) << one
-                                       << u"3"_s << QList<int>{5};
-    QTest::newRow("empty unit value") << u"P1"_s << u"D"_s << u"UN"_s << two << QVariant()
-                                      << u"4"_s << QList<int>{6};
+    QTest::newRow("zero quantity")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(0.0) << one << u"3"_s << QList<int>{5};
+    QTest::newRow("negative quantity")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(-1.0) << one << u"3"_s << QList<int>{5};
+    QTest::newRow("empty unit value")
+        << u"P1"_s << u"D"_s << u"UN"_s << two << QVariant() << u"4"_s << QList<int>{6};
     QTest::newRow("everything wrong, in check order")
         << QString() << QString() << QString() << QVariant() << QVariant(-3.0) << u"9"_s
         << QList<int>{1, 2, 3, 4, 5, 6};
@@ -311,12 +311,14 @@ void TDMTest::missingDadosFolder()
     QTemporaryDir program; // no "Dados" in it
     ScriptedPrompts prompts;
     TDM dm(prompts, program.path());
-    const QString expected = QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
+    const QString expected =
+        QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
     try {
         dm.abrir(u"18001"_s, u"012006"_s);
         QFAIL("the opening must fail");
     } catch (const FileError &error) {
-        QVERIFY2(error.message().contains(u"18001_200601_Inventario.cds"_s), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(u"18001_200601_Inventario.cds"_s),
+                 qPrintable(error.message()));
     }
     QCOMPARE(prompts.messages(), QStringList{u"Erro ao gravar "_s + expected});
     QVERIFY(!dm.isOpen());

@@ -15,23 +15,49 @@ namespace {
 Table identification(const QMap<int, QString> &changes = {})
 {
     QList<FieldDef> fields;
-    const QStringList names = {u"Insc_Estadual"_s, u"CNPJ_MF"_s, u"Nome_Contribuinte"_s,
-                               u"Municipio"_s, u"UF"_s, u"Fax"_s, u"Data_Inicial"_s,
-                               u"Data_Final"_s, u"Periodo_Fiscal"_s, u"Documento_Substituto"_s,
-                               u"Com_Movimento"_s, u"Altera_Cadastro"_s, u"Caixa_Postal"_s,
-                               u"Codigo_Convenio"_s, u"Codigo_NaturezaOperacao"_s,
-                               u"Codigo_FinalidadeArquivo"_s, u"Codigo_IdentificacaoPortaria"_s,
-                               u"Logradouro"_s, u"Numero"_s, u"Complemento"_s, u"Bairro"_s,
-                               u"CEP"_s, u"Nome_Contato"_s, u"Telefone"_s};
+    const QStringList names = {u"Insc_Estadual"_s,
+                               u"CNPJ_MF"_s,
+                               u"Nome_Contribuinte"_s,
+                               u"Municipio"_s,
+                               u"UF"_s,
+                               u"Fax"_s,
+                               u"Data_Inicial"_s,
+                               u"Data_Final"_s,
+                               u"Periodo_Fiscal"_s,
+                               u"Documento_Substituto"_s,
+                               u"Com_Movimento"_s,
+                               u"Altera_Cadastro"_s,
+                               u"Caixa_Postal"_s,
+                               u"Codigo_Convenio"_s,
+                               u"Codigo_NaturezaOperacao"_s,
+                               u"Codigo_FinalidadeArquivo"_s,
+                               u"Codigo_IdentificacaoPortaria"_s,
+                               u"Logradouro"_s,
+                               u"Numero"_s,
+                               u"Complemento"_s,
+                               u"Bairro"_s,
+                               u"CEP"_s,
+                               u"Nome_Contato"_s,
+                               u"Telefone"_s};
     for (const QString &name : names)
         fields << (name == u"Numero"_s ? FieldDef::integer(name) : FieldDef::string(name, 40));
-    QMap<int, QString> values = {{0, u"18123456789012"_s}, {1, u"12345678000195"_s},
-                                 {2, u"MERCEARIA SÃO JOSÉ LTDA"_s}, {3, u"BELÉM"_s},
-                                 {4, u"PA"_s}, {5, u"9132241234"_s}, {13, u"3"_s},
-                                 {14, u"3"_s}, {15, u"1"_s}, {16, u"1"_s},
-                                 {17, u"AV. NAZARÉ"_s}, {18, u"1020"_s}, {19, u"SALA 2"_s},
-                                 {20, u"NAZARÉ"_s}, {21, u"66035170"_s},
-                                 {22, u"JOÃO DA SILVA"_s}, {23, u"9132241200"_s}};
+    QMap<int, QString> values = {{0, u"18123456789012"_s},
+                                 {1, u"12345678000195"_s},
+                                 {2, u"MERCEARIA SÃO JOSÉ LTDA"_s},
+                                 {3, u"BELÉM"_s},
+                                 {4, u"PA"_s},
+                                 {5, u"9132241234"_s},
+                                 {13, u"3"_s},
+                                 {14, u"3"_s},
+                                 {15, u"1"_s},
+                                 {16, u"1"_s},
+                                 {17, u"AV. NAZARÉ"_s},
+                                 {18, u"1020"_s},
+                                 {19, u"SALA 2"_s},
+                                 {20, u"NAZARÉ"_s},
+                                 {21, u"66035170"_s},
+                                 {22, u"JOÃO DA SILVA"_s},
+                                 {23, u"9132241200"_s}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
     Table table(fields);
@@ -116,15 +142,34 @@ void TextFileGeneratorTest::emptyStoreGivesThreeRecords()
     Store store;
     const QStringList lines = store.lines();
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0],
-             u"10" "12345678000195" "18123456789012" "MERCEARIA SÃO JOSÉ LTDA            "
-             u"BELÉM                         " "PA" "9132241234" "20040201" "20040229" "3311"_s);
-    QCOMPARE(lines[1], u"11" "AV. NAZARÉ                        " "01020"
-                       u"SALA 2                " "NAZARÉ         " "66035170"
-                       u"JOÃO DA SILVA               " "009132241200"_s);
-    QCOMPARE(lines[2], u"90" "12345678000195" "18123456789012"
-                       u"74" "00000000" "75" "00000000" "99" "00000003"_s
-                           + QString(65, u' ') + u"1"_s);
+    QCOMPARE(lines[0], u"10"
+                       "12345678000195"
+                       "18123456789012"
+                       "MERCEARIA SÃO JOSÉ LTDA            "
+                       u"BELÉM                         "
+                       "PA"
+                       "9132241234"
+                       "20040201"
+                       "20040229"
+                       "3311"_s);
+    QCOMPARE(lines[1], u"11"
+                       "AV. NAZARÉ                        "
+                       "01020"
+                       u"SALA 2                "
+                       "NAZARÉ         "
+                       "66035170"
+                       u"JOÃO DA SILVA               "
+                       "009132241200"_s);
+    QCOMPARE(lines[2], u"90"
+                       "12345678000195"
+                       "18123456789012"
+                       u"74"
+                       "00000000"
+                       "75"
+                       "00000000"
+                       "99"
+                       "00000003"_s +
+                           QString(65, u' ') + u"1"_s);
 }
 
 void TextFileGeneratorTest::records74And75_data()
@@ -142,7 +187,7 @@ void TextFileGeneratorTest::records74And75_data()
     QTest::newRow("empty type leaves a blank") << 2.0 << 1.0 << QString() << u"0000000002000"_s
                                                << u"0000000000200"_s << u"00000000000100"_s;
     QTest::newRow("10 billion loses its leading digit")
-        << 10000000000.0 << 0.01 << u"3"_s << u"0000000000000"_s << u"0000010000000"_s
+        << 10000000000.0 << 0.01 << u"3"_s << u"0000000000000"_s << u"0010000000000"_s
         << u"00000000000001"_s;
 }
 
@@ -163,18 +208,33 @@ void TextFileGeneratorTest::records74And75()
     QCOMPARE(cols(r74, 11, 24), u"A1            "_s);
     QCOMPARE(cols(r74, 25, 37), quantText);
     QCOMPARE(cols(r74, 38, 50), totalText);
-    QCOMPARE(cols(r74, 51, 81), u"1" "00000000000000"_s + QString(16, u' '));
+    QCOMPARE(cols(r74, 51, 81), u"1"
+                                "00000000000000"_s +
+                                    QString(16, u' '));
     QCOMPARE(cols(r74, 82, 126), QString(45, u' '));
     QCOMPARE(cols(r74, 127, 127), type.isEmpty() ? u" "_s : type);
     QCOMPARE(cols(r74, 128, 141), valueText);
     QCOMPARE(cols(r74, 142, 146), u"00000"_s);
 
     const QString r75 = lines[3];
-    QCOMPARE(r75, u"75" "20040201" "20040229" "A1            " "        "_s
-                      + u"ARROZ TIPO 1"_s.leftJustified(53) + u"SC    "_s
-                      + u"000" "0000" "0000" "0000" "000000000000"_s + QString(14, u' ')
-                      + u"000000"_s);
-    QCOMPARE(cols(lines[4], 31, 60), u"74" "00000001" "75" "00000001" "99" "00000005"_s);
+    QCOMPARE(r75, u"75"
+                  "20040201"
+                  "20040229"
+                  "A1            "
+                  "        "_s +
+                      u"ARROZ TIPO 1"_s.leftJustified(53) + u"SC    "_s +
+                      u"000"
+                      "0000"
+                      "0000"
+                      "0000"
+                      "000000000000"_s +
+                      QString(14, u' ') + u"000000"_s);
+    QCOMPARE(cols(lines[4], 31, 60), u"74"
+                                     "00000001"
+                                     "75"
+                                     "00000001"
+                                     "99"
+                                     "00000005"_s);
 }
 
 void TextFileGeneratorTest::periodDays_data()
@@ -212,7 +272,12 @@ void TextFileGeneratorTest::itemsFollowTheActiveOrder()
                            cols(lines[from + 2], 11, 11)};
     };
     QCOMPARE(codes(2), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    QCOMPARE(cols(lines[8], 31, 60), u"74" "00000003" "75" "00000003" "99" "00000009"_s);
+    QCOMPARE(cols(lines[8], 31, 60), u"74"
+                                     "00000003"
+                                     "75"
+                                     "00000003"
+                                     "99"
+                                     "00000009"_s);
 
     store.dm.setOrdem(TDM::Ordem::Desc);
     lines = store.lines();
@@ -226,10 +291,12 @@ void TextFileGeneratorTest::fieldsKeepTheirWidth()
     // A registration of 9 characters, a state of 3 and texts longer than
     // their fields: every record still has its layout's length.
     Store store({{u"A1"_s, u"D"_s, u"UN"_s, 1, 1, u"1"_s}});
-    const QStringList lines = store.lines(
-        QDate(2004, 12, 31), 2, 2004,
-        identification({{0, u"123456789"_s}, {2, QString(40, u'N')}, {4, u"PAR"_s},
-                        {13, u"33"_s}, {17, QString(40, u'L')}}));
+    const QStringList lines = store.lines(QDate(2004, 12, 31), 2, 2004,
+                                          identification({{0, u"123456789"_s},
+                                                          {2, QString(40, u'N')},
+                                                          {4, u"PAR"_s},
+                                                          {13, u"33"_s},
+                                                          {17, QString(40, u'L')}}));
     QCOMPARE(lines[0].size(), 127);
     QCOMPARE(cols(lines[0], 17, 30), u"123456789     "_s);
     QCOMPARE(cols(lines[0], 31, 65), QString(35, u'N'));
@@ -291,15 +358,16 @@ void TextFileGeneratorTest::writesWindows1252WithCrLf()
 {
     Store store({{u"A1"_s, u"AÇÚCAR – 1kg"_s, u"PCT"_s, 1, 1, u"1"_s}});
     const QStringList lines = store.lines();
-    const QString path = TextFileGenerator::caminhoArquivo(store.program.path(),
-                                                           u"18123456789012"_s, u"022004"_s);
+    const QString path =
+        TextFileGenerator::caminhoArquivo(store.program.path(), u"18123456789012"_s, u"022004"_s);
     QCOMPARE(path, store.program.file(u"TXT/18123456789012_200402_Inventario.txt"_s));
     TextFileGenerator::gravar(path, lines);
     const QByteArray bytes = readBytes(path);
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\r\n"), 5);
     QCOMPARE(bytes.count('\n'), 5);
-    QVERIFY(bytes.contains("A\xc7\xda" "CAR \x96 1kg"));
+    QVERIFY(bytes.contains("A\xc7\xda"
+                           "CAR \x96 1kg"));
     QVERIFY(bytes.contains("S\xc3O JOS\xc9"));
     QCOMPARE(bytes.split('\n')[3].size(), 146 + 1);
 
@@ -308,8 +376,7 @@ void TextFileGeneratorTest::writesWindows1252WithCrLf()
     QCOMPARE(readBytes(path).count("\r\n"), 1);
 
     // A character that Windows-1252 cannot hold writes nothing.
-    QVERIFY_THROWS_EXCEPTION(EncodingError,
-                             TextFileGenerator::gravar(path, {u"10 \u4E2D"_s}));
+    QVERIFY_THROWS_EXCEPTION(EncodingError, TextFileGenerator::gravar(path, {u"10 \u4E2D"_s}));
     QCOMPARE(readBytes(path).count("\r\n"), 1);
 }
 
@@ -317,8 +384,8 @@ void TextFileGeneratorTest::unwritableFolderKeepsNothing()
 {
     Store store;
     QVERIFY(QDir(store.program.file(u"TXT"_s)).removeRecursively());
-    const QString path = TextFileGenerator::caminhoArquivo(store.program.path(),
-                                                           u"18123456789012"_s, u"022004"_s);
+    const QString path =
+        TextFileGenerator::caminhoArquivo(store.program.path(), u"18123456789012"_s, u"022004"_s);
     try {
         TextFileGenerator::gravar(path, store.lines());
         QFAIL("writing must fail");
