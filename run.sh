@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and starts one of its programs.
 #   ./run.sh            CRLF, the line-ending fixer
-#   ./run.sh PROGRAM    one of: CRLF
+#   ./run.sh PROGRAM    one of: CRLF, DUVViewer (DUVViewer [FILE] opens FILE)
 # Without a display the program starts inside a virtual X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,7 +11,8 @@ shift || true
 
 case "$program" in
     CRLF) target=CRLF; path=build/crlf/CRLF ;;
-    *) echo "Programa desconhecido: $program (use CRLF)" >&2; exit 2 ;;
+    DUVViewer) target=DUVViewer; path=build/viewer/DUVViewer ;;
+    *) echo "Programa desconhecido: $program (use CRLF ou DUVViewer)" >&2; exit 2 ;;
 esac
 
 packages=("${DUV_BUILD_PACKAGES[@]}" "${DUV_RUN_PACKAGES[@]}")

@@ -65,7 +65,7 @@ Prompts::Answer QtPrompts::message(QWidget *parent, const QString &caption, cons
         closed = Answer::Cancel;
         break;
     }
-    QMessageBox box(toIcon(icon), caption, text, standard, parent);
+    QMessageBox box(toIcon(icon), caption, shownText(text), standard, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(toButton(defaultAnswer));
     switch (box.exec()) {
@@ -111,6 +111,14 @@ QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QSt
 QString QtPrompts::existingDirectory(QWidget *parent, const QString &title, const QString &initial)
 {
     return QFileDialog::getExistingDirectory(parent, title, initial);
+}
+
+QString QtPrompts::shownText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u"\r\n"_s, u"\n"_s);
+    shown.replace(u'\r', u'\n');
+    return shown;
 }
 
 QString QtPrompts::qtFilter(const QString &filter)

@@ -12,7 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QVariant>
 
 #include <algorithm>
@@ -360,7 +361,7 @@ Plan makePlan(const Options &options)
 
 /// Product `index` of a taxpayer: the same code and description in every
 /// period of that taxpayer.
-ProductRow product(const Plan &plan, const Taxpayer &t, int index, const QDate &month)
+ProductRow product(const Plan &plan, const Taxpayer &t, int index)
 {
     const Catalog &catalog = Catalogs[t.catalog];
     const quint64 key = hashOf(plan.seed, quint64(t.serial), quint64(index));
@@ -379,7 +380,8 @@ ProductRow product(const Plan &plan, const Taxpayer &t, int index, const QDate &
     row.substitution = p.substitution;
     if ((key >> 40) % 20 == 0) {
         row.previousCode = u"A"_s + QString::number(index + 1).rightJustified(5, u'0');
-        row.previousEnd = month.addMonths(-int(2 + (key >> 48) % 10)).toString(u"yyyyMM"_s);
+        // Given up before the first period of any taxpayer.
+        row.previousEnd = QDate(2004, 1 + int((key >> 48) % 9), 1).toString(u"yyyyMM"_s);
     }
     return row;
 }
@@ -787,9 +789,9 @@ void writeMovement(const Plan &plan, const PlannedMovement &m, const QString &da
     const quint64 movementKey = hashOf(plan.seed, hashOf(m.summary.folderName));
     if (m.awkward.testFlag(Awkward::PrefixProductCodes)) {
         // The longer code first: a match by prefix would take it for "123".
-        ProductRow longer = product(plan, t, 0, m.month);
+        ProductRow longer = product(plan, t, 0);
         longer.code = u"1234"_s;
-        ProductRow shorter = product(plan, t, 1, m.month);
+        ProductRow shorter = product(plan, t, 1);
         shorter.code = u"123"_s;
         addRow(products, productRow(longer, m));
         addRow(products, productRow(shorter, m));
@@ -797,7 +799,7 @@ void writeMovement(const Plan &plan, const PlannedMovement &m, const QString &da
         addRow(inventory, inventoryRow(inventoryDate, longer.code, 40, longer.price, 1));
     }
     for (int i = 0; i < m.products; ++i) {
-        const ProductRow p = product(plan, t, i, m.month);
+        const ProductRow p = product(plan, t, i);
         addRow(products, productRow(p, m));
         if (!hasInventoryRow(plan, m, i))
             continue;
@@ -809,8 +811,7 @@ void writeMovement(const Plan &plan, const PlannedMovement &m, const QString &da
         addRow(inventory, inventoryRow(inventoryDate, p.code, quantity, cost, key >> 32));
     }
     if (m.awkward.testFlag(Awkward::OrphanInventoryRow))
-        addRow(inventory,
-               inventoryRow(inventoryDate, QString::fromUtf16(OrphanInventoryCode), 3, 9.90, 1));
+        addRow(inventory, inventoryRow(inventoryDate, OrphanInventoryCode, 3, 9.90, 1));
     save(products, folder, DuvNames::Produto);
     save(inventory, folder, DuvNames::Inventario);
     save(assessmentTable(m), folder, DuvNames::ApuracaoCreditoImposto);
@@ -862,6 +863,50 @@ void writeDataFolder(const Plan &plan, const Options &options, const QString &da
         writeMovement(plan, m, dataFolder);
 }
 
+/// A new folder with a name of its own beside the data folder's place,
+/// removed with its content unless renamed into place. Made with the
+/// system's default permissions (a QTemporaryDir would keep its private
+/// ones after the rename).
+class BuildingFolder
+{
+public:
+    explicit BuildingFolder(const QString &parent)
+    {
+        const QDir dir(parent);
+        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+            const QString name = u".Dados-%1-%2"_s.arg(QCoreApplication::applicationPid())
+                                     .arg(QRandomGenerator::global()->bounded(1000000));
+            if (dir.mkdir(name))
+                m_path = dir.filePath(name);
+        }
+        if (m_path.isEmpty()) {
+            throw FileError(u"Não foi possível criar uma pasta temporária em \"%1\"."_s.arg(
+                QDir::toNativeSeparators(parent)));
+        }
+    }
+    ~BuildingFolder()
+    {
+        if (!m_path.isEmpty())
+            QDir(m_path).removeRecursively();
+    }
+    BuildingFolder(const BuildingFolder &) = delete;
+    BuildingFolder &operator=(const BuildingFolder &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    void renameTo(const QString &target)
+    {
+        if (!QDir().rename(m_path, target)) {
+            throw FileError(
+                u"Não foi possível criar a pasta \"%1\"."_s.arg(QDir::toNativeSeparators(target)));
+        }
+        m_path.clear();
+    }
+
+private:
+    QString m_path;
+};
+
 Summary summaryOf(const Plan &plan)
 {
     Summary summary;
@@ -893,18 +938,9 @@ Summary write(const QString &duvFolder, const Options &options)
         throw FileError(u"Não foi possível criar a pasta \"%1\"."_s.arg(shownFolder));
 
     // Built under a temporary name beside its place, then renamed into it.
-    QTemporaryDir building(QDir(duvFolder).filePath(u".Dados-XXXXXX"_s));
-    if (!building.isValid()) {
-        throw FileError(u"Não foi possível criar uma pasta temporária em \"%1\": %2."_s.arg(
-            shownFolder, building.errorString()));
-    }
+    BuildingFolder building(duvFolder);
     writeDataFolder(plan, options, building.path());
-    const QString dataFolder = QDir(duvFolder).filePath(DuvNames::DataFolder);
-    if (!QDir().rename(building.path(), dataFolder)) {
-        throw FileError(
-            u"Não foi possível criar a pasta \"%1\"."_s.arg(QDir::toNativeSeparators(dataFolder)));
-    }
-    building.setAutoRemove(false);
+    building.renameTo(QDir(duvFolder).filePath(DuvNames::DataFolder));
 
     const QString program = CaseInsensitiveName::path(duvFolder, DuvNames::Program);
     if (!QFileInfo::exists(program))

@@ -39,7 +39,7 @@ enum class Awkward
 Q_DECLARE_FLAGS(AwkwardCases, Awkward)
 
 /// The product code of the inventory row that matches no product.
-inline constexpr char16_t OrphanInventoryCode[] = u"99999";
+inline const QString OrphanInventoryCode = QStringLiteral("99999");
 
 struct Options
 {

@@ -28,7 +28,8 @@ inline const QString Mascara = QStringLiteral("Mascara.cds");
 inline const QString CleanTables[] = {VersaoDados, Configuracao,  Cfop,      Generico,
                                       Municipio,   Contribuintes, Movimento, Mascara};
 
-// Tables in a movement folder.
+// Tables in a movement folder ("identificacao.cds" as the inventory tool
+// spells it; the repair tool spells it "Identificacao.cds").
 inline const QString Identificacao = QStringLiteral("identificacao.cds");
 inline const QString Produto = QStringLiteral("produto.cds");
 inline const QString Inventario = QStringLiteral("inventario.cds");

@@ -17,5 +17,8 @@ struct CommandEntry
 };
 
 int crlfCommand(const QStringList &args, Console &console);
+int cdsCommand(const QStringList &args, Console &console);
 int demoCommand(const QStringList &args, Console &console);
 int inventarioCommand(const QStringList &args, Console &console);
+int layoutCommand(const QStringList &args, Console &console);
+int locateCommand(const QStringList &args, Console &console);

@@ -457,6 +457,11 @@ bool Table::isModified() const
     return d->modified;
 }
 
+void Table::markUnchanged()
+{
+    d->modified = false;
+}
+
 // ---- Fields ----
 
 int Table::fieldCount() const
@@ -515,6 +520,14 @@ void Table::addIndex(const IndexDef &def)
     for (const Private::Index &index : d->indexes) {
         if (index.def.name().compare(def.name(), Qt::CaseInsensitive) == 0)
             throw TableError(u"A tabela já tem um índice chamado \"%1\"."_s.arg(def.name()));
+    }
+    if (!d->active) {
+        if (def.name().isEmpty() || def.keys().isEmpty())
+            d->makeIndex(def); // reports the error
+        Private::Index index;
+        index.def = def;
+        d->indexes.push_back(std::move(index));
+        return;
     }
     if (d->state == State::Edit || d->state == State::Insert)
         post();

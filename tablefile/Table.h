@@ -126,8 +126,13 @@ public:
     void saveToFile(const QString &fileName, TableFormat format = TableFormat::Binary) const;
 
     /// True when rows were posted, deleted or emptied since the table was
-    /// opened or loaded: what makes close() write the bound file back.
+    /// opened or loaded (or since markUnchanged()): what makes close() write
+    /// the bound file back.
     bool isModified() const;
+    /// Takes the rows as they are as the table's starting point, as if just
+    /// loaded: close() writes the bound file back only for changes made
+    /// after this. For a table filled in code with its built-in rows.
+    void markUnchanged();
 
     // ---- Fields ---------------------------------------------------------
 
@@ -149,6 +154,9 @@ public:
     /// Adds an index and builds it on the rows. Throws TableError for an
     /// unknown field, an empty key list or a name already used, and
     /// KeyViolationError when the index is unique and two rows share a key.
+    /// On a closed table the index is only defined: its fields are looked up
+    /// when the table is created, opened or loaded (as the platform's index
+    /// definitions are), and it survives loadFromFile().
     void addIndex(const IndexDef &index);
     /// Removes the named index (a no-op when there is none). If it was the
     /// active order, the default order becomes active.

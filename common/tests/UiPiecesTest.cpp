@@ -19,6 +19,7 @@ private slots:
     void scriptedPromptsAnswerInOrderThenDefaults();
     void qtFilter_data();
     void qtFilter();
+    void loneCarriageReturnBreaksTheLine();
 };
 
 void UiPiecesTest::guardShowsEscapingErrorAndGoesOn_data()
@@ -111,6 +112,13 @@ void UiPiecesTest::qtFilter()
     QFETCH(QString, filter);
     QFETCH(QString, qt);
     QCOMPARE(QtPrompts::qtFilter(filter), qt);
+}
+
+void UiPiecesTest::loneCarriageReturnBreaksTheLine()
+{
+    QCOMPARE(QtPrompts::shownText(u"Texto não encontrado!\rDeseja Continuar do Início?"_s),
+             u"Texto não encontrado!\nDeseja Continuar do Início?"_s);
+    QCOMPARE(QtPrompts::shownText(u"a\r\nb\nc"_s), u"a\nb\nc"_s);
 }
 
 QTEST_MAIN(UiPiecesTest)

@@ -7,13 +7,15 @@
 #include "TableError.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 using DemoInstallation::Awkward;
@@ -39,6 +41,7 @@ private slots:
     void refusesFolderWithData_data();
     void refusesFolderWithData();
     void refusesOptionsOutOfRange();
+    void failedWriteLeavesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -495,7 +498,7 @@ void DemoInstallationTest::awkwardCases()
     const QStringList productCodes = column(products, 2);
     QCOMPARE(productCodes.indexOf(u"1234"_s), 0);
     QCOMPARE(productCodes.indexOf(u"123"_s), 1);
-    const QString orphan = QString::fromUtf16(DemoInstallation::OrphanInventoryCode);
+    const QString orphan = DemoInstallation::OrphanInventoryCode;
     QVERIFY(!productCodes.contains(orphan));
     QVERIFY(inventory.locate(1, u"123"_s));
     const double quantity123 = inventory.field(2).number();
@@ -645,6 +648,19 @@ void DemoInstallationTest::refusesOptionsOutOfRange()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY_THROWS_EXCEPTION(FileError, DemoInstallation::write(dir.filePath(u"arquivo/DUV"_s)));
+}
+
+void DemoInstallationTest::failedWriteLeavesNothing()
+{
+    // A release that Windows-1252 cannot hold fails the write after the
+    // data folder was begun: nothing of it stays, and no duv.exe either.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoInstallation::Options options;
+    options.release = u"5\u221a"_s;
+    QVERIFY_THROWS_EXCEPTION(EncodingError, DemoInstallation::write(dir.path(), options));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_APPLESS_MAIN(DemoInstallationTest)

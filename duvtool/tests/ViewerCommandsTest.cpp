@@ -1,0 +1,148 @@
+#include "LayoutTable.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+/// duvtool layout and duvtool locate as a user runs them.
+class ViewerCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void layoutPrintsTheWholeTable();
+    void locatePrintsStatusAndSelection_data();
+    void locatePrintsStatusAndSelection();
+    void locateRefusesBadArguments_data();
+    void locateRefusesBadArguments();
+
+private:
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList &args);
+
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+ViewerCommandsTest::Result ViewerCommandsTest::run(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(DUVTOOL_PATH), args);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, u"timeout"_s};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void ViewerCommandsTest::initTestCase()
+{
+    m_file = m_dir.filePath(u"fiscal.txt"_s);
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray line10 = "10";
+    while (line10.size() < 127)
+        line10 += char('0' + line10.size() % 10);
+    // Type 10, 60 M, 88 subtype 10 detail 20 (ended by a lone LF), an empty
+    // line, then "1" alone.
+    file.write(line10 + "\r\n60M20040101\r\n880000000011020Fulano\n\r\n1");
+}
+
+void ViewerCommandsTest::layoutPrintsTheWholeTable()
+{
+    const Result r = run({u"layout"_s});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    const QStringList lines = r.out.split(u'\n');
+    QCOMPARE(lines.size(), 750); // 749 lines, each ended by a line feed
+    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines[0], u"ordem\tcampo\tconteudo\ttamanho\tini\tfim\tformato"_s);
+    QCOMPARE(lines[1], u"1\tTipo\t10\t2\t1\t2\tN"_s);
+    QVERIFY(lines[91].startsWith(u"7\tCST\t"_s) && lines[91].endsWith(u"\t3\t32\t34\t\\N"_s));
+    QCOMPARE(lines[748], u"6\tNúmero de Registros Tipo 90\t\t1\t126\t126\tN"_s);
+    QCOMPARE(LayoutTable::fromTsv(r.out.toUtf8(), u"saída"_s).toTsv(),
+             LayoutTable::builtIn().toTsv());
+
+    QCOMPARE(run({u"layout"_s, u"x"_s}).code, 2);
+}
+
+void ViewerCommandsTest::locatePrintsStatusAndSelection_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the file name
+    QTest::addColumn<QString>("out");
+    const LayoutTable &table = LayoutTable::builtIn();
+    QTest::newRow("worked example")
+        << QStringList{u"1"_s, u"5"_s}
+        << u"Linha: 1\nColuna: 3-16 (14)\nRegistro Tipo: 10\n"
+           u"Campo: CNPJ/MF (CNPJ/MF do estabelecimento informante)\n3 14\n"_s;
+    QTest::newRow("Right goes to the next field")
+        << QStringList{u"1"_s, u"16"_s, u"39"_s}
+        << u"Linha: 1\nColuna: 17-30 (14)\nRegistro Tipo: 10\n"
+           u"Campo: Inscrição Estadual (Inscrição estadual do estabelecimento informante)\n17 14\n"_s;
+    QTest::newRow("Home selects nothing")
+        << QStringList{u"1"_s, u"40"_s, u"36"_s}
+        << u"Linha: 1\nColuna: 1-2 (2)\nRegistro Tipo: 10\nCampo: Tipo (10)\n"_s;
+    QTest::newRow("60M")
+        << QStringList{u"2"_s, u"0"_s}
+        << u"Linha: 2\nColuna: 3-3 (1)\nRegistro Tipo: 60M\nCampo: Subtipo (M)\n3 1\n"_s;
+    QTest::newRow("88-10-20, cut at the line's end")
+        << QStringList{u"3"_s, u"21"_s}
+        << u"Linha: 3\nColuna: 16-55 (40)\nRegistro Tipo: 88-10-20\nCampo: Nome ("_s +
+               table.row(328).conteudo + u")\n16 6\n"_s;
+    QTest::newRow("empty line: nothing") << QStringList{u"4"_s, u"0"_s} << QString();
+    QTest::newRow("1 alone reads as 10")
+        << QStringList{u"5"_s, u"1"_s}
+        << u"Linha: 5\nColuna: 1-2 (2)\nRegistro Tipo: 1\nCampo: Tipo (10)\n1 1\n"_s;
+}
+
+void ViewerCommandsTest::locatePrintsStatusAndSelection()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    const Result r = run(QStringList{u"locate"_s, m_file} + args);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, out);
+}
+
+void ViewerCommandsTest::locateRefusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString file = m_dir.filePath(u"fiscal.txt"_s);
+    QTest::newRow("too few") << QStringList{file, u"1"_s} << 2 << u"Informe o arquivo"_s;
+    QTest::newRow("line not a number")
+        << QStringList{file, u"um"_s, u"0"_s} << 2 << u"A linha deve ser um número inteiro"_s;
+    QTest::newRow("key out of range")
+        << QStringList{file, u"1"_s, u"0"_s, u"70000"_s} << 2 << u"A tecla deve ser"_s;
+    QTest::newRow("line past the end")
+        << QStringList{file, u"9"_s, u"0"_s} << 1 << u"não tem a linha 9 (tem 5 linhas)"_s;
+    QTest::newRow("line 0") << QStringList{file, u"0"_s, u"0"_s} << 1 << u"não tem a linha 0"_s;
+    QTest::newRow("column past the line")
+        << QStringList{file, u"2"_s, u"12"_s} << 1 << u"A coluna 12 está fora da linha 2"_s;
+    QTest::newRow("missing file") << QStringList{m_dir.filePath(u"nada.txt"_s), u"1"_s, u"0"_s} << 1
+                                  << u"nada.txt"_s;
+}
+
+void ViewerCommandsTest::locateRefusesBadArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const Result r = run(QStringList{u"locate"_s} + args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+}
+
+QTEST_GUILESS_MAIN(ViewerCommandsTest)
+#include "ViewerCommandsTest.moc"

@@ -1,0 +1,753 @@
+#include "Table.h"
+#include "TableError.h"
+#include "TableFile.h"
+#include "TableWriter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+#include <QTimeZone>
+
+using namespace Qt::Literals::StringLiterals;
+
+/// The table in memory as the programs use it: fields by name and position,
+/// the cursor, edits, conversions, indexes with unique keys, locate, and the
+/// binding to a file.
+class TableTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void fieldsByNameAndPosition();
+    void cursorWalksAndStopsAtTheEnds();
+    void emptyTableReadsNull();
+    void appendPostCancelDelete();
+    void readingConverts_data();
+    void readingConverts();
+    void impossibleReadsAreErrors();
+    void settingConverts_data();
+    void settingConverts();
+    void refusedValueLeavesRowInEdit();
+    void valueFromAnotherTableKeepsNullAndConverts();
+    void textIsCutToWidthAndMustBeWindows1252();
+    void requiredFieldAndAutoInc();
+    void locateFindsFirstMatchInOrder();
+    void uniqueIndexRefusesDuplicates();
+    void orderedViews();
+    void editMovesRowInItsIndex();
+    void collationOfTextKeys();
+    void boundTableWritesBackOnlyWhenChanged();
+    void closeReportsWriteFailureAndKeepsChanges();
+    void destructorWritesBack();
+    void loadFromFileKeepsApplicationIndexes();
+    void itemStoreRoundTrip();
+    void repairStyleRebuild();
+
+private:
+    static Table people();
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TableTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+Table TableTest::people()
+{
+    Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"Idade"_s),
+                 FieldDef::float64(u"Saldo"_s), FieldDef::date(u"Nascimento"_s)});
+    const QList<std::tuple<QString, int, double>> rows = {
+        {u"Carla"_s, 30, 10.5}, {u"ana"_s, 25, -2}, {u"Bruno"_s, 40, 0}};
+    for (const auto &[nome, idade, saldo] : rows) {
+        table.append();
+        table.field(u"Nome").setText(nome);
+        table.field(u"Idade").setValue(idade);
+        table.field(u"Saldo").setValue(saldo);
+        table.post();
+    }
+    return table;
+}
+
+void TableTest::fieldsByNameAndPosition()
+{
+    Table table = people();
+    QCOMPARE(table.fieldNames(), (QStringList{u"Nome"_s, u"Idade"_s, u"Saldo"_s, u"Nascimento"_s}));
+    QCOMPARE(table.fieldIndex(u"IDADE"), 1);
+    QCOMPARE(table.fieldIndex(u"Sobrenome"), -1);
+    table.first();
+    QCOMPARE(table.field(u"nome").text(), u"Carla"_s);
+    QCOMPARE(table.field(1).text(), u"30"_s);
+    QCOMPARE(table.field(u"SALDO").name(), u"Saldo"_s);
+    try {
+        table.field(u"Sobrenome");
+        QFAIL("a missing field was found");
+    } catch (const TableError &error) {
+        QVERIFY(error.message().contains(u"Campo \"Sobrenome\" não encontrado"_s));
+    }
+    QVERIFY_THROWS_EXCEPTION(TableError, table.field(4));
+    const QList<FieldDef> twice = {FieldDef::integer(u"A"_s), FieldDef::integer(u"a"_s)};
+    QVERIFY_THROWS_EXCEPTION(TableError, Table{twice});
+}
+
+void TableTest::cursorWalksAndStopsAtTheEnds()
+{
+    Table table = people();
+    QStringList names;
+    for (table.first(); !table.eof(); table.next())
+        names << table.field(0).text();
+    QCOMPARE(names, (QStringList{u"Carla"_s, u"ana"_s, u"Bruno"_s}));
+    // next() on the last row sets eof and leaves the row current.
+    QCOMPARE(table.field(0).text(), u"Bruno"_s);
+    QCOMPARE(table.recNo(), 2);
+    table.prior();
+    QVERIFY(!table.eof());
+    QCOMPARE(table.field(0).text(), u"ana"_s);
+    table.prior();
+    table.prior();
+    QVERIFY(table.bof());
+    QCOMPARE(table.field(0).text(), u"Carla"_s);
+    table.last();
+    QVERIFY(table.eof());
+    QCOMPARE(table.recNo(), 2);
+    table.setRecNo(1);
+    QCOMPARE(table.field(0).text(), u"ana"_s);
+    QCOMPARE(table.textAt(2, 0), u"Bruno"_s);
+    QVERIFY_THROWS_EXCEPTION(TableError, table.setRecNo(3));
+}
+
+void TableTest::emptyTableReadsNull()
+{
+    Table table({FieldDef::string(u"Versao"_s, 5), FieldDef::integer(u"N"_s)});
+    table.first();
+    QVERIFY(table.eof());
+    QVERIFY(table.bof());
+    QVERIFY(table.isEmpty());
+    QVERIFY(table.field(u"Versao").isNull());
+    QCOMPARE(table.field(u"Versao").text(), QString());
+    QCOMPARE(table.field(u"N").number(), 0.0);
+    QCOMPARE(table.recNo(), -1);
+    QVERIFY_THROWS_EXCEPTION(TableError, table.deleteRow());
+    QVERIFY_THROWS_EXCEPTION(TableError, table.field(0).setText(u"x"_s)); // not in edit
+
+    Table closed;
+    QVERIFY(!closed.isActive());
+    QVERIFY_THROWS_EXCEPTION(TableError, closed.first());
+}
+
+void TableTest::appendPostCancelDelete()
+{
+    Table table = people();
+    table.setRecNo(1);
+    table.append();
+    QCOMPARE(table.state(), Table::State::Insert);
+    QVERIFY(table.field(0).isNull());
+    table.field(0).setText(u"Davi"_s);
+    table.cancel();
+    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(table.field(0).text(), u"ana"_s); // back to the row that was current
+
+    table.append();
+    table.field(0).setText(u"Davi"_s);
+    table.next(); // moving posts
+    QCOMPARE(table.rowCount(), 4);
+    table.last();
+    QCOMPARE(table.field(0).text(), u"Davi"_s);
+
+    table.first();
+    table.edit();
+    table.field(u"Idade").setValue(31);
+    table.cancel();
+    QCOMPARE(table.field(u"Idade").integer(), 30);
+    table.edit();
+    table.field(u"Idade").setValue(31);
+    QCOMPARE(table.field(u"Idade").integer(), 31); // the edited value reads back before post
+    table.post();
+    QCOMPARE(table.field(u"Idade").integer(), 31);
+
+    // Delete: the next row becomes current; deleting the last goes back one.
+    table.setRecNo(1);
+    table.deleteRow();
+    QCOMPARE(table.field(0).text(), u"Bruno"_s);
+    table.last();
+    table.deleteRow();
+    QCOMPARE(table.field(0).text(), u"Bruno"_s);
+    QCOMPARE(table.rowCount(), 2);
+    table.emptyTable();
+    QVERIFY(table.isEmpty());
+    QVERIFY(table.eof());
+}
+
+void TableTest::readingConverts_data()
+{
+    QTest::addColumn<FieldDef>("def");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+
+    QTest::newRow("integer") << FieldDef::integer(u"F"_s) << QVariant(-42) << u"-42"_s << -42.0;
+    QTest::newRow("float") << FieldDef::float64(u"F"_s) << QVariant(12.5) << u"12.5"_s << 12.5;
+    QTest::newRow("float integral") << FieldDef::float64(u"F"_s) << QVariant(12345678000190.0)
+                                    << u"12345678000190"_s << 12345678000190.0;
+    QTest::newRow("float huge") << FieldDef::float64(u"F"_s) << QVariant(1e20) << u"1E20"_s << 1e20;
+    QTest::newRow("currency") << FieldDef::currency(u"F"_s) << QVariant(0.1) << u"0.1"_s << 0.1;
+    QTest::newRow("bcd") << FieldDef(u"F"_s, FieldType::Bcd, 10, 2) << QVariant(u"-3,456"_s)
+                         << u"-3.46"_s << -3.46;
+    QTest::newRow("text number") << FieldDef::string(u"F"_s, 20) << QVariant(u" 1234,5 "_s)
+                                 << u" 1234,5 "_s << 1234.5;
+    QTest::newRow("text cnpj") << FieldDef::string(u"F"_s, 14) << QVariant(u"12345678000190"_s)
+                               << u"12345678000190"_s << 12345678000190.0;
+    QTest::newRow("smallint") << FieldDef::smallInt(u"F"_s) << QVariant(u"7"_s) << u"7"_s << 7.0;
+}
+
+void TableTest::readingConverts()
+{
+    QFETCH(FieldDef, def);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    Table table({def});
+    table.append();
+    table.field(0).setValue(stored);
+    table.post();
+    QCOMPARE(table.field(0).text(), text);
+    QCOMPARE(table.field(0).number(), number);
+}
+
+void TableTest::impossibleReadsAreErrors()
+{
+    Table table({FieldDef::string(u"Fax"_s, 12), FieldDef::boolean(u"Ativo"_s),
+                 FieldDef::float64(u"Quant"_s), FieldDef::date(u"Data"_s)});
+    table.append();
+    table.field(u"Fax").setText(u"(11) 5555"_s);
+    table.field(u"Ativo").setValue(true);
+    table.field(u"Quant").setValue(2.5);
+    table.field(u"Data").setValue(QDate(2006, 3, 1));
+    table.post();
+    try {
+        table.field(u"Fax").number();
+        QFAIL("text that is no number was read as one");
+    } catch (const TableError &error) {
+        QVERIFY(error.message().contains(u"\"Fax\""_s));
+        QVERIFY(error.message().contains(u"(11) 5555"_s));
+    }
+    QVERIFY_THROWS_EXCEPTION(TableError, table.field(u"Ativo").number());
+    QVERIFY_THROWS_EXCEPTION(TableError, table.field(u"Quant").integer());
+    QCOMPARE(table.field(u"Data").text(), u"01/03/2006"_s);
+    QCOMPARE(table.field(u"Ativo").text(), u"True"_s);
+
+    table.edit();
+    table.field(u"Fax").clear();
+    table.post();
+    QVERIFY_THROWS_EXCEPTION(TableError, table.field(u"Fax").number()); // empty text is no number
+}
+
+void TableTest::settingConverts_data()
+{
+    QTest::addColumn<FieldDef>("def");
+    QTest::addColumn<QVariant>("given");
+    QTest::addColumn<QVariant>("stored");
+
+    const FieldDef integer = FieldDef::integer(u"N"_s);
+    const FieldDef real = FieldDef::float64(u"R"_s);
+    const FieldDef text = FieldDef::string(u"T"_s, 14);
+    QTest::newRow("text into integer") << integer << QVariant(u" 123 "_s) << QVariant(qint64(123));
+    QTest::newRow("integral float into integer") << integer << QVariant(5.0) << QVariant(qint64(5));
+    QTest::newRow("integral text into integer")
+        << integer << QVariant(u"5,0"_s) << QVariant(qint64(5));
+    QTest::newRow("comma into float") << real << QVariant(u"12,5"_s) << QVariant(12.5);
+    QTest::newRow("point into float") << real << QVariant(u"-0.25"_s) << QVariant(-0.25);
+    QTest::newRow("integer into text")
+        << text << QVariant(12345678000190LL) << QVariant(u"12345678000190"_s);
+    QTest::newRow("float into text") << text << QVariant(2.5) << QVariant(u"2.5"_s);
+    QTest::newRow("date into text")
+        << text << QVariant(QDate(2006, 3, 31)) << QVariant(u"31/03/2006"_s);
+    QTest::newRow("empty text is null") << text << QVariant(u""_s) << QVariant();
+    QTest::newRow("null clears") << integer << QVariant() << QVariant();
+    QTest::newRow("text into date")
+        << FieldDef::date(u"D"_s) << QVariant(u"02/02/1995"_s) << QVariant(QDate(1995, 2, 2));
+    QTest::newRow("iso text into date")
+        << FieldDef::date(u"D"_s) << QVariant(u"1995-02-02"_s) << QVariant(QDate(1995, 2, 2));
+    QTest::newRow("text into time")
+        << FieldDef::time(u"H"_s) << QVariant(u"13:45"_s) << QVariant(QTime(13, 45));
+    QTest::newRow("date into date-time")
+        << FieldDef::dateTime(u"DT"_s) << QVariant(QDate(2004, 5, 11))
+        << QVariant(QDateTime(QDate(2004, 5, 11), QTime(0, 0), QTimeZone::utc()));
+    QTest::newRow("text into boolean")
+        << FieldDef::boolean(u"B"_s) << QVariant(u"Sim"_s) << QVariant(true);
+    QTest::newRow("number into bcd")
+        << FieldDef(u"P"_s, FieldType::Bcd, 8, 2) << QVariant(1.005) << QVariant(u"1.01"_s);
+    QTest::newRow("bytes from text") << FieldDef(u"B"_s, FieldType::Bytes, 4) << QVariant(u"ab"_s)
+                                     << QVariant(QByteArray("ab\0\0", 4));
+}
+
+void TableTest::settingConverts()
+{
+    QFETCH(FieldDef, def);
+    QFETCH(QVariant, given);
+    QFETCH(QVariant, stored);
+    Table table({def});
+    table.append();
+    table.field(0).setValue(given);
+    table.post();
+    QCOMPARE(table.field(0).value(), stored);
+}
+
+void TableTest::refusedValueLeavesRowInEdit()
+{
+    Table table({FieldDef::integer(u"Numero"_s), FieldDef::smallInt(u"Pequeno"_s),
+                 FieldDef(u"Preco"_s, FieldType::Bcd, 5, 2), FieldDef::date(u"Data"_s)});
+    table.append();
+    table.field(u"Numero").setValue(7);
+    auto refused = [&](const char *field, const QVariant &value, const QString &reason) {
+        try {
+            table.field(QString::fromLatin1(field)).setValue(value);
+            return u"accepted"_s;
+        } catch (const TableError &error) {
+            return error.message().contains(reason) ? QString() : error.message();
+        }
+    };
+    QCOMPARE(refused("Numero", u"12A"_s, u"não é um número inteiro"_s), QString());
+    QCOMPARE(refused("Numero", 1.5, u"não é um número inteiro"_s), QString());
+    QCOMPARE(refused("Numero", 3000000000LL, u"fora do intervalo"_s), QString());
+    QCOMPARE(refused("Pequeno", 40000, u"fora do intervalo de -32768 a 32767"_s), QString());
+    QCOMPARE(refused("Preco", u"1234,5"_s, u"não cabe em 5 dígitos"_s), QString());
+    QCOMPARE(refused("Data", u"31/02/2006"_s, u"não é uma data válida"_s), QString());
+    QCOMPARE(refused("Data", 5, u"não é uma data válida"_s), QString());
+    QCOMPARE(table.state(), Table::State::Insert);
+    QCOMPARE(table.field(u"Numero").integer(), 7);
+    table.post();
+    QCOMPARE(table.rowCount(), 1);
+}
+
+void TableTest::valueFromAnotherTableKeepsNullAndConverts()
+{
+    // The repair tool's copy: each value with its null state, converted to
+    // the receiving field's type.
+    Table source({FieldDef::string(u"Numero"_s, 10), FieldDef::integer(u"Caixa_Postal"_s),
+                  FieldDef::date(u"Data_Inicial"_s), FieldDef::string(u"Fax"_s, 12)});
+    source.append();
+    source.field(u"Numero").setText(u"123"_s);
+    source.field(u"Data_Inicial").setValue(QDate(2006, 3, 1));
+    source.field(u"Fax").setText(u"ABC"_s);
+    source.post();
+
+    Table target({FieldDef::integer(u"Numero"_s), FieldDef::integer(u"CaixaPostal"_s),
+                  FieldDef::string(u"DATA_INICIAL"_s, 10), FieldDef::integer(u"Fax"_s)});
+    target.append();
+    target.field(u"Numero").setValue(source.field(u"Numero"));
+    target.field(u"CaixaPostal").setValue(source.field(u"Caixa_Postal"));
+    target.field(u"DATA_INICIAL").setValue(source.field(u"Data_Inicial"));
+    QVERIFY_THROWS_EXCEPTION(TableError, target.field(u"Fax").setValue(source.field(u"Fax")));
+    target.post();
+    QCOMPARE(target.field(u"Numero").value(), QVariant(qint64(123)));
+    QVERIFY(target.field(u"CaixaPostal").isNull());
+    QCOMPARE(target.field(u"DATA_INICIAL").text(), u"01/03/2006"_s);
+}
+
+void TableTest::textIsCutToWidthAndMustBeWindows1252()
+{
+    Table table({FieldDef::string(u"CodTipoItem"_s, 1), FieldDef::string(u"Desc"_s, 53),
+                 FieldDef::memo(u"Obs"_s)});
+    table.append();
+    table.field(u"CodTipoItem").setText(u"1 - Mercadorias"_s);
+    QCOMPARE(table.field(u"CodTipoItem").text(), u"1"_s);
+    table.field(u"Desc").setText(u"Ação, coração — €"_s);
+    QVERIFY_THROWS_EXCEPTION(EncodingError, table.field(u"Desc").setText(u"Łódź"_s));
+    QVERIFY_THROWS_EXCEPTION(EncodingError, table.field(u"Obs").setText(u"日本"_s));
+    table.post();
+    const QByteArray bytes = TableWriter::toBytes(table);
+    QVERIFY(bytes.contains(QByteArray("A\xE7\xE3o, cora\xE7\xE3o \x97 \x80"))); // Windows-1252
+    Table back = TableFile::fromBytes(bytes, u"x.cds"_s);
+    QCOMPARE(back.field(u"Desc").text(), u"Ação, coração — €"_s);
+}
+
+void TableTest::requiredFieldAndAutoInc()
+{
+    Table table({FieldDef(u"Id"_s, FieldType::AutoInc),
+                 FieldDef::string(u"Nome"_s, 10).setAttributes(FieldDef::Required)});
+    table.append();
+    try {
+        table.post();
+        QFAIL("a required field was left empty");
+    } catch (const TableError &error) {
+        QVERIFY(error.message().contains(u"\"Nome\" precisa de um valor"_s));
+    }
+    QCOMPARE(table.state(), Table::State::Insert);
+    table.field(u"Nome").setText(u"um"_s);
+    table.post();
+    table.append();
+    table.field(u"Nome").setText(u"dois"_s);
+    table.post();
+    QCOMPARE(table.field(u"Id").integer(), 2);
+
+    Table back = TableFile::fromBytes(TableWriter::toBytes(table), u"x.cds"_s);
+    QCOMPARE(back.fieldDefs()[0].type(), FieldType::AutoInc);
+    QVERIFY(back.fieldDefs()[0].isReadOnly());
+    back.append();
+    back.field(u"Nome").setText(u"três"_s);
+    back.post();
+    QCOMPARE(back.field(u"Id").integer(), 3); // AUTOINCVALUE travelled with the file
+}
+
+void TableTest::locateFindsFirstMatchInOrder()
+{
+    Table table({FieldDef::string(u"CodProd"_s, 14), FieldDef::float64(u"Quant"_s)});
+    for (const char *code : {"1234", "123", "ABC", "abc", "123"}) {
+        table.append();
+        table.field(0).setText(QString::fromLatin1(code));
+        table.field(1).setValue(double(table.rowCount()));
+        table.post();
+    }
+    QVERIFY(table.locate(u"CodProd", u"123"_s));
+    QCOMPARE(table.recNo(), 1); // not "1234", and the first of the two
+    QVERIFY(table.locate(u"codprod", u"abc"_s));
+    QCOMPARE(table.recNo(), 3);
+    QVERIFY(table.locate(u"CodProd", u"abc"_s, Table::CaseInsensitive));
+    QCOMPARE(table.recNo(), 2);
+    QVERIFY(table.locate(u"CodProd", u"12"_s, Table::PartialKey));
+    QCOMPARE(table.recNo(), 0);
+    QVERIFY(table.locate(u"Quant", u"2"_s)); // Quant holds 0, 1, 2, ...
+    QCOMPARE(table.recNo(), 2);
+    QVERIFY(!table.locate(u"CodProd", u"XYZ"_s));
+    QCOMPARE(table.recNo(), 2); // stays
+    QVERIFY(!table.locate(u"Quant", u"muito"_s));
+    QVERIFY_THROWS_EXCEPTION(TableError, table.locate(u"Nada", 1));
+}
+
+void TableTest::uniqueIndexRefusesDuplicates()
+{
+    Table table({FieldDef::string(u"Insc_Estadual"_s, 14), FieldDef::string(u"Nome"_s, 35)});
+    table.addIndex(IndexDef(IndexDef::DefaultOrderName.toString(), {u"Insc_Estadual"_s},
+                            IndexDef::Unique | IndexDef::CaseInsensitive));
+    auto add = [&](const QString &ie, const QString &nome) {
+        table.append();
+        table.field(0).setText(ie);
+        table.field(1).setText(nome);
+        table.post();
+    };
+    add(u"18ab"_s, u"Primeiro"_s);
+    add(u"17"_s, u"Segundo"_s);
+    try {
+        add(u"18AB"_s, u"Terceiro"_s);
+        QFAIL("a duplicate key was posted");
+    } catch (const KeyViolationError &error) {
+        QCOMPARE(error.indexName(), u"DEFAULT_ORDER"_s);
+        QVERIFY2(error.message().contains(u"Violação de chave"_s), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(u"18AB"_s), qPrintable(error.message()));
+    }
+    QCOMPARE(table.state(), Table::State::Insert);
+    QCOMPARE(table.field(1).text(), u"Terceiro"_s);
+    table.cancel();
+    QCOMPARE(table.rowCount(), 2);
+
+    // Editing a row into another row's key is refused too; its own key is fine.
+    table.first();
+    QCOMPARE(table.field(0).text(), u"17"_s);
+    table.edit();
+    table.field(1).setText(u"Segundo bis"_s);
+    table.post();
+    table.edit();
+    table.field(0).setText(u"18Ab"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.post());
+    table.cancel();
+
+    // Adding a unique index over rows that break it is refused.
+    add(u"19"_s, u"Segundo bis"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError,
+                             table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::Unique)));
+    QCOMPARE(table.indexes().size(), 1);
+
+    // After a save and a load the file's index still refuses duplicates.
+    Table back = TableFile::fromBytes(TableWriter::toBytes(table), u"Contribuintes.cds"_s);
+    back.append();
+    back.field(0).setText(u"18AB"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, back.post());
+}
+
+void TableTest::orderedViews()
+{
+    Table table = people();
+    table.addIndex(IndexDef(u"PorIdade"_s, {u"Idade"_s}, IndexDef::Descending));
+    table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::CaseInsensitive));
+    auto names = [&]() {
+        QStringList list;
+        for (table.first(); !table.eof(); table.next())
+            list << table.field(0).text();
+        return list;
+    };
+    QCOMPARE(names(), (QStringList{u"Carla"_s, u"ana"_s, u"Bruno"_s})); // no active index
+    table.setActiveIndex(u"PorIdade"_s);
+    QCOMPARE(names(), (QStringList{u"Bruno"_s, u"Carla"_s, u"ana"_s}));
+    table.setActiveIndex(u"PorNome"_s);
+    QCOMPARE(names(), (QStringList{u"ana"_s, u"Bruno"_s, u"Carla"_s}));
+    QCOMPARE(table.activeIndex(), u"PorNome"_s);
+
+    // Switching keeps the current row.
+    table.setRecNo(1);
+    table.setActiveIndex(QString());
+    QCOMPARE(table.field(0).text(), u"Bruno"_s);
+    QCOMPARE(table.recNo(), 2);
+    QVERIFY_THROWS_EXCEPTION(TableError, table.setActiveIndex(u"Nenhum"_s));
+
+    // Append goes after the last row in stored order, then into its place.
+    table.setActiveIndex(u"PorNome"_s);
+    table.append();
+    table.field(0).setText(u"Beatriz"_s);
+    table.post();
+    QCOMPARE(table.recNo(), 1);
+    QCOMPARE(names(), (QStringList{u"ana"_s, u"Beatriz"_s, u"Bruno"_s, u"Carla"_s}));
+    table.removeIndex(u"PorNome"_s);
+    QCOMPARE(table.activeIndex(), QString());
+    QCOMPARE(names(), (QStringList{u"Carla"_s, u"ana"_s, u"Bruno"_s, u"Beatriz"_s}));
+}
+
+void TableTest::editMovesRowInItsIndex()
+{
+    Table table = people();
+    table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}));
+    table.setActiveIndex(u"PorNome"_s);
+    auto names = [&]() {
+        QStringList list;
+        for (int i = 0; i < table.rowCount(); ++i)
+            list << table.textAt(i, 0);
+        return list;
+    };
+    QCOMPARE(names(), (QStringList{u"ana"_s, u"Bruno"_s, u"Carla"_s}));
+    table.first();
+    table.edit();
+    table.field(0).setText(u"Zeca"_s);
+    table.post();
+    QCOMPARE(table.recNo(), 2); // the cursor follows the row to its new place
+    QCOMPARE(table.field(0).text(), u"Zeca"_s);
+    QCOMPARE(names(), (QStringList{u"Bruno"_s, u"Carla"_s, u"Zeca"_s}));
+    table.first();
+    table.deleteRow();
+    QCOMPARE(table.field(0).text(), u"Carla"_s);
+    QCOMPARE(names(), (QStringList{u"Carla"_s, u"Zeca"_s}));
+    table.setActiveIndex(QString());
+    QCOMPARE(names(), (QStringList{u"Carla"_s, u"Zeca"_s})); // stored order
+}
+
+void TableTest::collationOfTextKeys()
+{
+    Table table({FieldDef::string(u"Desc"_s, 20)});
+    for (const QString &text : {u"Zebra"_s, u"água"_s, u"Abacate"_s, u"ÁGUA"_s, u"abacate"_s,
+                                u"10 peças"_s, u"-x-"_s, u"Água"_s, u"agua"_s}) {
+        table.append();
+        table.field(0).setText(text);
+        table.post();
+    }
+    table.addIndex(IndexDef(u"PorDesc"_s, {u"Desc"_s}));
+    table.setActiveIndex(u"PorDesc"_s);
+    QStringList list;
+    for (table.first(); !table.eof(); table.next())
+        list << table.field(0).text();
+    // Symbols, digits, letters; accents beside their letter; lower case first.
+    QCOMPARE(list, (QStringList{u"-x-"_s, u"10 peças"_s, u"abacate"_s, u"Abacate"_s, u"agua"_s,
+                                u"água"_s, u"Água"_s, u"ÁGUA"_s, u"Zebra"_s}));
+    table.addIndex(IndexDef(u"Unico"_s, {u"Desc"_s}, IndexDef::Unique)); // case-sensitive: no clash
+    QVERIFY_THROWS_EXCEPTION(
+        KeyViolationError, table.addIndex(IndexDef(u"SemCaixa"_s, {u"Desc"_s},
+                                                   IndexDef::Unique | IndexDef::CaseInsensitive)));
+}
+
+void TableTest::boundTableWritesBackOnlyWhenChanged()
+{
+    const QString path = m_dir->filePath(u"Contribuintes.cds"_s);
+    people().saveToFile(path);
+    const QByteArray original = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    Table table;
+    table.setFileName(path);
+    table.open();
+    QCOMPARE(table.rowCount(), 3);
+    QVERIFY(QFile::remove(path));
+    table.close(); // unchanged: nothing written
+    QVERIFY(!QFile::exists(path));
+
+    QFile restore(path);
+    QVERIFY(restore.open(QIODevice::WriteOnly));
+    restore.write(original);
+    restore.close();
+    table.open();
+    table.last();
+    table.deleteRow();
+    QVERIFY(table.isModified());
+    table.close(); // changed: written back
+    QVERIFY(!table.isActive());
+    QCOMPARE(Table::fromFile(path).rowCount(), 2);
+
+    // A failed post or a cancel is no change.
+    table.open();
+    table.append();
+    table.cancel();
+    QVERIFY(!table.isModified());
+}
+
+void TableTest::closeReportsWriteFailureAndKeepsChanges()
+{
+    Table table = people();
+    table.setFileName(m_dir->filePath(u"falta/pasta/Movimento.cds"_s));
+    table.first();
+    table.deleteRow();
+    try {
+        table.close();
+        QFAIL("a write into a missing folder succeeded");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(u"Movimento.cds"_s), qPrintable(error.message()));
+    }
+    QVERIFY(table.isActive());
+    QCOMPARE(table.rowCount(), 2);
+    table.setFileName(m_dir->filePath(u"Movimento.cds"_s));
+    table.close();
+    QCOMPARE(Table::fromFile(m_dir->filePath(u"Movimento.cds"_s)).rowCount(), 2);
+}
+
+void TableTest::destructorWritesBack()
+{
+    const QString path = m_dir->filePath(u"duv_tabelas.cds"_s);
+    {
+        Table table = people();
+        table.markUnchanged();   // the built-in rows
+        table.setFileName(path); // bound, not read
+    }
+    QVERIFY(!QFile::exists(path)); // nothing changed during the run
+    {
+        Table table = people();
+        table.markUnchanged();
+        table.setFileName(path);
+        table.open(); // already open: nothing read
+        table.first();
+        table.edit();
+        table.field(0).setText(u"Carlota"_s);
+        table.post();
+    }
+    Table back = Table::fromFile(path);
+    QCOMPARE(back.field(0).text(), u"Carlota"_s);
+}
+
+void TableTest::loadFromFileKeepsApplicationIndexes()
+{
+    const QString first = m_dir->filePath(u"a.cds"_s);
+    const QString second = m_dir->filePath(u"b.cds"_s);
+    people().saveToFile(first);
+    Table other = people();
+    other.first();
+    other.edit();
+    other.field(0).setText(u"Aline"_s);
+    other.post();
+    other.saveToFile(second);
+
+    Table table;
+    table.setFileName(first);
+    table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::Primary));
+    table.setActiveIndex(u"PorNome"_s);
+    table.open();
+    QCOMPARE(table.field(0).text(), u"ana"_s);
+    table.loadFromFile(second);
+    QCOMPARE(table.activeIndex(), u"PorNome"_s);
+    QCOMPARE(table.fileName(), first); // the binding does not change
+    QCOMPARE(table.field(0).text(), u"Aline"_s);
+    QVERIFY(!table.isModified());
+
+    // A missing or damaged file fails the load and leaves the table closed.
+    QVERIFY_THROWS_EXCEPTION(FileError, table.loadFromFile(m_dir->filePath(u"nada.cds"_s)));
+    QVERIFY(!table.isActive());
+    QFile damaged(m_dir->filePath(u"ruim.cds"_s));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray::fromHex("9619E0BD0100"));
+    damaged.close();
+    QVERIFY_THROWS_EXCEPTION(TableFileError, table.loadFromFile(damaged.fileName()));
+}
+
+void TableTest::itemStoreRoundTrip()
+{
+    // The inventory tool's store: 13 fields, a primary unique index on CodProd.
+    const QList<FieldDef> fields = {
+        FieldDef::string(u"CodProd"_s, 14),   FieldDef::string(u"Desc"_s, 53),
+        FieldDef::string(u"Und"_s, 6),        FieldDef::float64(u"Quant"_s),
+        FieldDef::float64(u"VlrUnit"_s),      FieldDef::string(u"CodPosse"_s, 1),
+        FieldDef::string(u"CNPJposse"_s, 14), FieldDef::string(u"IEposse"_s, 14),
+        FieldDef::string(u"UFposse"_s, 2),    FieldDef::string(u"CodTipoItem"_s, 1),
+        FieldDef::string(u"PerdAnt"_s, 6),    FieldDef::string(u"CodAnt"_s, 14),
+        FieldDef::float64(u"AliqICMS"_s)};
+    const QString path = m_dir->filePath(u"123456789_200503_Inventario.cds"_s);
+    Table store;
+    store.addIndex(IndexDef(u"sqlCds7475Index1"_s, {u"CodProd"_s}, IndexDef::Primary));
+    store.setActiveIndex(u"sqlCds7475Index1"_s);
+    store.createDataSet(fields);
+    store.saveToFile(path);
+    store.close();
+    store.loadFromFile(path);
+    QVERIFY(store.isEmpty());
+    for (const char *code : {"B2", "A1", "C3"}) {
+        store.append();
+        store.field(u"CodProd").setText(QString::fromLatin1(code));
+        store.field(u"Quant").setValue(u"1,5"_s);
+        store.post();
+        store.saveToFile(path);
+    }
+    store.append();
+    store.field(u"CodProd").setText(u"A1"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, store.post());
+    store.cancel();
+
+    Table back = Table::fromFile(path);
+    QCOMPARE(back.indexes().size(), 1);
+    QVERIFY(back.indexes()[0].isPrimary());
+    QStringList codes;
+    for (back.first(); !back.eof(); back.next())
+        codes << back.field(u"CodProd").text();
+    QCOMPARE(codes, (QStringList{u"A1"_s, u"B2"_s, u"C3"_s}));
+    QCOMPARE(back.field(u"Quant").number(), 1.5);
+    QVERIFY(back.field(u"AliqICMS").isNull());
+}
+
+void TableTest::repairStyleRebuild()
+{
+    // The taxpayer list rebuilt row by row: a refused post is cancelled and
+    // the walk goes on; deleting rows whose first field is empty, twice in a row.
+    Table list({FieldDef::string(u"Insc_Estadual"_s, 14), FieldDef::integer(u"CFOP_Prep_ECF"_s)});
+    list.addIndex(IndexDef(IndexDef::DefaultOrderName.toString(), {u"Insc_Estadual"_s},
+                           IndexDef::Unique | IndexDef::CaseInsensitive));
+    int dropped = 0;
+    for (const QString &ie : {u"18001"_s, u""_s, u"18002"_s, u"18001"_s, u"x"_s}) {
+        list.append();
+        try {
+            list.field(u"Insc_Estadual").setText(ie);
+            list.field(u"CFOP_Prep_ECF").setValue(ie == u"x"_s ? QVariant(u"um"_s) : QVariant(1));
+            list.post();
+        } catch (const DuvError &) {
+            list.cancel();
+            ++dropped;
+        }
+    }
+    QCOMPARE(dropped, 2);
+    QCOMPARE(list.rowCount(), 3);
+    list.append();
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, list.post()); // two null keys are the same key
+    list.cancel();
+    QCOMPARE(list.rowCount(), 3);
+    list.first();
+    while (!list.eof()) {
+        if (list.field(0).text().isEmpty())
+            list.deleteRow();
+        else
+            list.next();
+    }
+    QCOMPARE(list.rowCount(), 2);
+}
+
+QTEST_APPLESS_MAIN(TableTest)
+#include "TableTest.moc"

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "TextDocument.h"
+
+#include <QMainWindow>
+
+class FindDialog;
+class LayoutTable;
+class LayoutTableModel;
+class Prompts;
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class StatusPanels;
+class TextEditor;
+
+/// DUVViewer's main window: the fiscal text file in a fixed-pitch editor,
+/// with the record layout and field under the caret named in the status
+/// bars after every caret movement, and the whole layout table on a page of
+/// its own (hidden until asked for).
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(Prompts &prompts, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    /// Reads a file into the editor, as "Abrir" does after its dialog and a
+    /// drop does. A file that cannot be read goes to the general error
+    /// report and changes nothing; one that does not begin with a type-10
+    /// line is shown after a message. Returns whether the file was loaded.
+    bool openFile(const QString &fileName);
+    /// "Salvar": writes the text to the current file name. Returns whether
+    /// it was written; a failure goes to the general error report.
+    bool saveFile();
+    /// Writes the text under `fileName`, which becomes the current file.
+    bool saveFileAs(const QString &fileName);
+    /// Runs the field locator on the caret's line for a trigger key.
+    void runLocator(quint16 virtualKey);
+
+    /// The full path of the file last opened, dropped or saved under a new
+    /// name; empty before that.
+    QString currentFileName() const { return m_fileName; }
+    bool isFileOpen() const { return m_fileOpen; }
+
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    QWidget *TabSheet2;
+    QTableView *DBGrid1;
+    QToolBar *ToolBar1;
+    TextEditor *RichEdit1;
+    StatusPanels *StatusBar1;
+    StatusPanels *StatusBar2;
+    FindDialog *FindDialog1;
+    FindDialog *ReplaceDialog1;
+
+    QMenu *Arquivo1;
+    QMenu *Editar1;
+    QMenu *Ajuda1;
+    QAction *Abrir1;
+    QAction *Salvar1;
+    QAction *SalvarComo1;
+    QAction *Sair1;
+    QAction *Desfazer1;
+    QAction *Localizar1;
+    QAction *LocalizarProxima1;
+    QAction *Substituir1;
+    QAction *IrParaLinha1;
+    QAction *LayoutDUVPort41520011;
+    QAction *Sobre1;
+    QAction *ToolButtonAbrir;
+    QAction *ToolButtonSalvar;
+    QAction *ToolButtonSalvarComo;
+    QAction *ToolButtonLocalizar;
+    QAction *ToolButtonLocalizarProxima;
+    QAction *ToolButtonSubstituir;
+    QAction *ToolButtonIrParaLinha;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private slots:
+    void Abrir1Click();
+    void Salvar1Click();
+    void SalvarComo1Click();
+    void Sair1Click();
+    void Desfazer1Click();
+    void Localizar1Click();
+    void LocalizarProxima1Click();
+    void Substituir1Click();
+    void IrParaLinha1Click();
+    void LayoutDUVPort41520011Click();
+    void Sobre1Click();
+    void FindDialog1Find();
+    void ReplaceDialog1Find();
+    void ReplaceDialog1Replace();
+    void ReplaceDialog1ReplaceAll();
+    void RichEdit1KeyUp(quint16 virtualKey);
+    void RichEdit1MouseUp();
+
+private:
+    void createMenus();
+    void createToolBar();
+    void setFileOpenState(bool open);
+    void setCurrentFile(const QString &fileName);
+    /// Asks whether to save changed text before it is replaced or the window
+    /// closes; returns false when the user cancels or the save fails.
+    bool maybeSave();
+    void writeTo(const QString &fileName);
+    /// The find loop: search from the end of the selection (or the start of
+    /// the text), ask to go on from the start when nothing is found.
+    bool findNext(FindDialog *dialog, bool selectField);
+    void locate(quint16 virtualKey, bool selectField);
+
+    Prompts &m_prompts;
+    const LayoutTable &m_table;
+    LayoutTableModel *m_model;
+    QString m_fileName;   // the current file: "Salvar" writes to it
+    QString m_dialogFile; // the name the file dialogs propose
+    bool m_fileOpen = false;
+};

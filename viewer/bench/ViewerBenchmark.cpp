@@ -1,0 +1,333 @@
+// DUVViewer's speed and memory on a large fiscal file. Not a test: prints
+// figures. Makes a file of mixed record types, then measures in separate
+// processes (so that each process's memory is its own):
+//   - the viewer's window opening the file until it is usable, and the
+//     process's memory then;
+//   - the same file in a QPlainTextEdit, the standard widget, for reference;
+// and in this process the field locator's time per run.
+//
+//   viewer_bench [LINES] [FOLDER] [--no-reference]   (default 1000000 lines)
+
+#include "FieldLocator.h"
+#include "LayoutTable.h"
+#include "ScriptedPrompts.h"
+#include "TextEditor.h"
+#include "ViewerWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+/// Resident memory of this process in bytes; -1 where it cannot be read.
+qint64 residentBytes()
+{
+#ifdef Q_OS_LINUX
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+#endif
+    return -1;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return bytes < 0 ? u"n/a"_s : QString::number(double(bytes) / 1e6, 'f', 1) + u" MB"_s;
+}
+
+/// One record layout of the table, to make lines of.
+struct Layout
+{
+    int firstRow;
+    int lastRow;
+    QByteArray tipo;
+    QByteArray subtipo;
+    int detalhe = -1;
+};
+
+std::vector<Layout> layoutsOf(const LayoutTable &table)
+{
+    std::vector<Layout> layouts;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.row(r).ini != 1)
+            continue;
+        Layout l{r, table.groupLastRow(r), table.row(r).conteudo.toLatin1(), {}, -1};
+        if (l.tipo == "60")
+            l.subtipo = table.row(r + 1).conteudo.toLatin1();
+        if (l.tipo == "88") {
+            l.subtipo = table.row(r + 2).conteudo.toLatin1();
+            l.detalhe = table.row(r + 3).conteudo.toInt();
+        }
+        layouts.push_back(l);
+    }
+    return layouts;
+}
+
+/// A line that follows a layout: digits in numeric fields, letters in the
+/// others, the keys where they belong.
+QByteArray makeLine(const LayoutTable &table, const Layout &layout, qint64 number,
+                    QRandomGenerator &random)
+{
+    QByteArray line;
+    for (int r = layout.firstRow; r <= layout.lastRow; ++r) {
+        const LayoutRow &row = table.row(r);
+        line.resize(row.ini - 1, ' ');
+        const bool numeric = row.formato == u"N"_s;
+        for (int i = 0; i < row.tamanho; ++i)
+            line += numeric ? char('0' + random.bounded(10)) : char('A' + random.bounded(26));
+    }
+    line.replace(0, 2, layout.tipo);
+    if (layout.tipo == "60")
+        line[2] = layout.subtipo[0];
+    if (layout.tipo == "88") {
+        line.replace(2, 9, QByteArray::number(number % 1000000000).rightJustified(9, '0'));
+        line.replace(11, 2, layout.subtipo);
+        line.replace(13, 2, QByteArray::number(layout.detalhe).rightJustified(2, '0'));
+    }
+    return line;
+}
+
+/// Picks layouts as a large taxpayer's file has them: mostly documents (50,
+/// 54) and inventory (74, 75), a share of type-88 records of every kind.
+const Layout &pick(const std::vector<Layout> &layouts, QRandomGenerator &random)
+{
+    auto byType = [&](const char *tipo) -> const Layout & {
+        std::vector<const Layout *> matches;
+        for (const Layout &l : layouts) {
+            if (l.tipo == tipo)
+                matches.push_back(&l);
+        }
+        return *matches[random.bounded(int(matches.size()))];
+    };
+    const int dice = random.bounded(100);
+    if (dice < 30)
+        return byType("50");
+    if (dice < 55)
+        return byType("54");
+    if (dice < 65)
+        return byType("74");
+    if (dice < 70)
+        return byType("75");
+    if (dice < 85)
+        return byType("88");
+    return layouts[random.bounded(int(layouts.size()))];
+}
+
+qint64 makeFile(const QString &path, qint64 lines)
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    const auto layouts = layoutsOf(table);
+    QRandomGenerator random(415);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    QByteArray block;
+    block += makeLine(table, layouts.front(), 0, random) + "\r\n";
+    for (qint64 i = 1; i < lines; ++i) {
+        block += makeLine(table, pick(layouts, random), i, random) + "\r\n";
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    return file.size();
+}
+
+void line(const QString &what, const QString &figure)
+{
+    out << Qt::left << qSetFieldWidth(52) << what << qSetFieldWidth(0) << figure << Qt::endl;
+}
+
+QString ms(qint64 nanoseconds)
+{
+    return QString::number(double(nanoseconds) / 1e6, 'f', 0) + u" ms"_s;
+}
+
+/// In a child process: the viewer's window opens the file.
+int measureWindow(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    ScriptedPrompts prompts;
+    TForm1 window(prompts);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    const qint64 before = residentBytes();
+
+    QElapsedTimer clock;
+    clock.start();
+    window.openFile(path);
+    window.RichEdit1->viewport()->repaint();
+    QApplication::processEvents();
+    const qint64 openNs = clock.nsecsElapsed();
+    const qint64 after = residentBytes();
+    line(u"Viewer: open until usable"_s, ms(openNs));
+    line(u"Viewer: process memory after open"_s,
+         megabytes(after) +
+             u" (%1 x the file; %2 before opening)"_s.arg(
+                 QString::number(double(after) / double(size), 'f', 2), megabytes(before)));
+
+    TextEditor *editor = window.RichEdit1;
+    clock.restart();
+    editor->setCaret(editor->document().end());
+    editor->ensureCaretVisible();
+    editor->viewport()->repaint();
+    line(u"Viewer: jump to the last line and draw"_s, ms(clock.nsecsElapsed()));
+
+    clock.restart();
+    window.runLocator(VirtualKey::End);
+    editor->viewport()->repaint();
+    line(u"Viewer: one caret event (locator, status, grid)"_s,
+         QString::number(double(clock.nsecsElapsed()) / 1e3, 'f', 0) + u" us"_s);
+
+    clock.restart();
+    const auto found = editor->document().find(u"texto que não está"_s, TextPosition{});
+    line(u"Viewer: search the whole text, not found"_s,
+         ms(clock.nsecsElapsed()) + (found ? u" (found?)"_s : QString()));
+
+    clock.restart();
+    editor->setCaret({500000, 3});
+    editor->insertText(u"X");
+    line(u"Viewer: type one character mid-file"_s,
+         QString::number(double(clock.nsecsElapsed()) / 1e3, 'f', 0) + u" us"_s);
+    clock.restart();
+    editor->insertText(u"\n");
+    line(u"Viewer: split a line mid-file"_s,
+         QString::number(double(clock.nsecsElapsed()) / 1e3, 'f', 0) + u" us"_s);
+
+    clock.restart();
+    window.saveFileAs(path + u".saved"_s);
+    line(u"Viewer: save (Windows-1252, CR LF, safe)"_s, ms(clock.nsecsElapsed()));
+    QFile::remove(path + u".saved"_s);
+    return 0;
+}
+
+/// In a child process: the standard plain-text widget, for reference.
+int measurePlainTextEdit(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    QPlainTextEdit edit;
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit.resize(1000, 700);
+    edit.show();
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        edit.setPlainText(QString::fromLatin1(file.readAll()));
+    }
+    edit.viewport()->repaint();
+    QApplication::processEvents();
+    const qint64 openNs = clock.nsecsElapsed();
+    const qint64 after = residentBytes();
+    line(u"QPlainTextEdit: open until usable"_s, ms(openNs));
+    line(u"QPlainTextEdit: process memory after open"_s,
+         megabytes(after) +
+             u" (%1 x the file)"_s.arg(QString::number(double(after) / double(size), 'f', 2)));
+    return 0;
+}
+
+void measureLocator(qint64 lines)
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    const auto layouts = layoutsOf(table);
+    QRandomGenerator random(88);
+    struct Sample
+    {
+        QString text;
+        bool deep88;
+    };
+    std::vector<Sample> samples;
+    const int sampleLines = int(qMin<qint64>(lines, 20000));
+    for (int i = 0; i < sampleLines; ++i) {
+        const Layout &layout = pick(layouts, random);
+        samples.push_back({QString::fromLatin1(makeLine(table, layout, i, random)),
+                           layout.tipo == "88" && layout.firstRow > 540});
+    }
+    const quint16 keys[] = {VirtualKey::End, VirtualKey::Right, VirtualKey::Left, VirtualKey::Down,
+                            VirtualKey::Home};
+    std::vector<double> all;
+    std::vector<double> deep;
+    int found = 0;
+    for (int run = 0; run < 200000; ++run) {
+        const Sample &sample = samples[std::size_t(random.bounded(int(samples.size())))];
+        const qsizetype x = random.bounded(int(sample.text.size()) + 1);
+        const quint16 key = keys[random.bounded(5)];
+        const auto start = std::chrono::steady_clock::now();
+        const FieldLocation location =
+            FieldLocator::LocalizarRegistro(table, sample.text, run, x, key);
+        const auto end = std::chrono::steady_clock::now();
+        found += location.found;
+        const double us = std::chrono::duration<double, std::micro>(end - start).count();
+        all.push_back(us);
+        if (sample.deep88)
+            deep.push_back(us);
+    }
+    auto percentile = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::size_t(p * double(v.size() - 1))];
+    };
+    auto us = [](double v) { return QString::number(v, 'f', 2) + u" us"_s; };
+    line(u"Locator: median over %1 runs"_s.arg(all.size()), us(percentile(all, 0.5)));
+    line(u"Locator: 99th percentile"_s, us(percentile(all, 0.99)));
+    line(u"Locator: median, type-88 lines from row 541 on"_s, us(percentile(deep, 0.5)));
+    line(u"Locator: runs that found a field"_s, QString::number(found));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"DUVviewer 1.2a (11-05-2004)"_s);
+    QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == u"--open"_s)
+        return measureWindow(args[2]);
+    if (args.size() == 3 && args[1] == u"--qplaintextedit"_s)
+        return measurePlainTextEdit(args[2]);
+
+    const bool reference = !args.removeAll(u"--no-reference"_s);
+    const qint64 lines = args.size() > 1 ? args[1].toLongLong() : 1000000;
+    QTemporaryDir temp(args.size() > 2 ? args[2] + u"/viewer-bench-XXXXXX"_s : QString());
+    const QString path = temp.filePath(u"fiscal.txt"_s);
+    const qint64 size = makeFile(path, lines);
+    out << "File: " << lines << " lines of mixed record types, " << megabytes(size) << Qt::endl;
+
+    auto child = [&](const QString &mode) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {mode, path});
+        process.waitForFinished(-1);
+    };
+    child(u"--open"_s);
+    if (reference)
+        child(u"--qplaintextedit"_s);
+    measureLocator(lines);
+    line(u"Goals"_s, u"open < 2 s, memory < %1, locator median < 5 us"_s.arg(megabytes(4 * size)));
+    return 0;
+}

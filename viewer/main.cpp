@@ -1,0 +1,25 @@
+#include "ViewerWindow.h"
+
+#include "Application.h"
+#include "QtPrompts.h"
+
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv, u"DUVviewer 1.2a (11-05-2004)"_s);
+    QtPrompts prompts;
+    app.setPrompts(&prompts);
+    TForm1 window(prompts);
+    window.showMaximized();
+    // A file named on the command line (a double-click on an associated
+    // file) is opened once the window is up.
+    const QStringList args = app.arguments();
+    if (args.size() > 1) {
+        const QString file = args[1];
+        QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
+    }
+    return app.exec();
+}
