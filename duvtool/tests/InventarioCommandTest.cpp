@@ -16,6 +16,8 @@ class InventarioCommandTest : public QObject
 private slots:
     void initTestCase();
     void writesTheFiscalTextFile();
+    void locateReadsTheFileFieldByField_data();
+    void locateReadsTheFileFieldByField();
     void refusals_data();
     void refusals();
 
@@ -107,6 +109,43 @@ void InventarioCommandTest::writesTheFiscalTextFile()
     QFile copy(other);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), bytes);
+}
+
+void InventarioCommandTest::locateReadsTheFileFieldByField_data()
+{
+    QTest::addColumn<int>("line"); // 0: record 10, 1: first 74, 2: first 75, 3: record 90
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("10: CNPJ") << 0 << 5 << u"35"_s << u"Coluna: 3-16 (14)"_s << u"3 14"_s;
+    QTest::newRow("10: portaria") << 0 << 127 << u"35"_s << u"Coluna: 127-127 (1)"_s << u"127 1"_s;
+    QTest::newRow("74: quantity") << 1 << 30 << u"35"_s << u"Coluna: 25-37 (13)"_s << u"25 13"_s;
+    QTest::newRow("74: unit value by Right")
+        << 1 << 127 << u"39"_s << u"Coluna: 128-141 (14)"_s << u"128 14"_s;
+    QTest::newRow("75: description") << 2 << 45 << u"35"_s << u"Coluna: 41-93 (53)"_s << u"41 53"_s;
+    QTest::newRow("90: total") << 3 << 35 << u"35"_s << u"Coluna: 33-40 (8)"_s << u"33 8"_s;
+}
+
+void InventarioCommandTest::locateReadsTheFileFieldByField()
+{
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, key);
+    QFETCH(QString, coluna);
+    QFETCH(QString, range);
+    const Result r = run(gerar({u"--out"_s, m_dir.filePath(u"locate.txt"_s)}));
+    QCOMPARE(r.code, 0);
+    const int n = m_movement.products;
+    const int lineNumber = QList<int>{1, 3, n + 3, 2 * n + 3}[line];
+    const Result located = run({u"locate"_s, m_dir.filePath(u"locate.txt"_s),
+                                QString::number(lineNumber), QString::number(column), key});
+    QCOMPARE(located.code, 0);
+    const QStringList out = located.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 5);
+    QCOMPARE(out[0], u"Linha: %1"_s.arg(lineNumber));
+    QCOMPARE(out[1], coluna);
+    QCOMPARE(out[4], range);
 }
 
 void InventarioCommandTest::refusals_data()

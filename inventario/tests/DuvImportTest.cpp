@@ -249,8 +249,7 @@ void DuvImportTest::awkwardMovementImportsWhatMatches()
     QVERIFY(f.select(m));
     QVERIFY(f.duv.abrirMovimento());
     QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
-    QVERIFY(
-        !f.dm.localizar(u"CodProd"_s, QString::fromUtf16(DemoInstallation::OrphanInventoryCode)));
+    QVERIFY(!f.dm.localizar(u"CodProd"_s, DemoInstallation::OrphanInventoryCode));
 
     Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
     for (const QString &code : {u"123"_s, u"1234"_s}) {

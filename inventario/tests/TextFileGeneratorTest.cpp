@@ -2,6 +2,8 @@
 #include "TDM.h"
 #include "TextFileGenerator.h"
 
+#include "FieldLocator.h"
+#include "LayoutTable.h"
 #include "ScriptedPrompts.h"
 
 #include <QTest>
@@ -135,6 +137,7 @@ private slots:
     void pendingRowFailingChecksStopsGeneration();
     void writesWindows1252WithCrLf();
     void unwritableFolderKeepsNothing();
+    void everyRecordFollowsTheLayout();
 };
 
 void TextFileGeneratorTest::emptyStoreGivesThreeRecords()
@@ -393,6 +396,46 @@ void TextFileGeneratorTest::unwritableFolderKeepsNothing()
         QVERIFY(error.message().contains(u"18123456789012_200402_Inventario.txt"_s));
     }
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TextFileGeneratorTest::everyRecordFollowsTheLayout()
+{
+    // Values that would shift columns if written as they stand: a short
+    // registration, texts longer than their fields, a one-digit type.
+    Store store({{u"A1"_s, QString(70, u'D'), u"UNIDADES"_s, 12.5, 3.10, u"1"_s},
+                 {u"12345678901234"_s, u"Açúcar – 1kg"_s, u"KG"_s, 0.001, 99999.99, u"2"_s},
+                 {u"X"_s, u"Óleo"_s, u"LT"_s, 10000000000.0, 0.285, u"6"_s}});
+    const QStringList lines = store.lines(
+        QDate(2004, 12, 31), 12, 2004,
+        identification({{0, u"123456789"_s}, {2, QString(50, u'N')}, {22, QString(30, u'C')}}));
+    QCOMPARE(lines.size(), 9);
+
+    // Every field of every record, read back through the viewer's locator
+    // with the caret on its first column, is selected whole at its columns.
+    const LayoutTable &layout = LayoutTable::builtIn();
+    for (const QString &line : lines) {
+        const int start = layout.locate(u"Tipo", QStringView(line).left(2));
+        QVERIFY2(start >= 0, qPrintable(line));
+        int end = start + 1;
+        while (end < layout.rowCount() && layout.row(end).ini != 1)
+            ++end;
+        QCOMPARE(line.size(), qsizetype(layout.row(end - 1).fim));
+        for (int r = start; r < end; ++r) {
+            const LayoutRow &field = layout.row(r);
+            const FieldLocation found =
+                FieldLocator::LocalizarRegistro(layout, line, 0, field.ini, VirtualKey::End);
+            QVERIFY(found.found);
+            QCOMPARE(found.currentRow, r);
+            QCOMPARE(found.selectionStart, qsizetype(field.ini - 1));
+            QCOMPARE(found.selectionLength, qsizetype(field.tamanho));
+            if (field.formato == u"N"_s) {
+                const QString value = line.mid(field.ini - 1, field.tamanho);
+                for (QChar c : value)
+                    QVERIFY2(c.isDigit(),
+                             qPrintable(line.left(2) + u": "_s + field.campo + u" = "_s + value));
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TextFileGeneratorTest)
