@@ -19,5 +19,6 @@ struct CommandEntry
 int crlfCommand(const QStringList &args, Console &console);
 int cdsCommand(const QStringList &args, Console &console);
 int demoCommand(const QStringList &args, Console &console);
+int inventarioCommand(const QStringList &args, Console &console);
 int layoutCommand(const QStringList &args, Console &console);
 int locateCommand(const QStringList &args, Console &console);

@@ -15,6 +15,9 @@ constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
     {"cds", "cds dump ARQUIVO [--json] | cds convert ENTRADA SAIDA", cdsCommand},
     {"demo", "demo PASTA [--casos-dificeis]", demoCommand},
+    {"inventario",
+     "inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] [--out ARQUIVO]",
+     inventarioCommand},
     {"layout", "layout", layoutCommand},
     {"locate", "locate ARQUIVO LINHA COLUNA [TECLA]", locateCommand},
 };

@@ -24,8 +24,9 @@ QString ZerosEsquerda(double number, int width)
 QString FormataNumero(int decimals, int width, double number)
 {
     if (!std::isfinite(number) || number < 0)
-        throw DuvError(u"O valor %1 não pode ser gravado num campo numérico do arquivo texto."_s
-                           .arg(QString::number(number, 'f', qMax(decimals, 2))));
+        throw DuvError(
+            u"O valor %1 não pode ser gravado num campo numérico do arquivo texto."_s.arg(
+                QString::number(number, 'f', qMax(decimals, 2))));
     // One multiplication at a time, each rounded to a double, so that values
     // such as 0.285 truncate as they always have (to 28 with two decimals).
     double scaled = number;
@@ -36,8 +37,8 @@ QString FormataNumero(int decimals, int width, double number)
 
 QString DataAAAAMMDD(const QDate &date)
 {
-    return QString::number(date.year()) + u"%1"_s.arg(date.month(), 2, 10, QChar(u'0'))
-           + u"%1"_s.arg(date.day(), 2, 10, QChar(u'0'));
+    return QString::number(date.year()) + u"%1"_s.arg(date.month(), 2, 10, QChar(u'0')) +
+           u"%1"_s.arg(date.day(), 2, 10, QChar(u'0'));
 }
 
 QDate UltimoDiaMes(const QDate &date)

@@ -40,7 +40,7 @@ void FiscalTextFormatTest::formataNumero_data()
     QTest::newRow("12345678901.5 keeps the rightmost 13")
         << 3 << 13 << 12345678901.5 << u"2345678901500"_s;
     QTest::newRow("beyond 1e15 still plain digits") << 3 << 13 << 4e15 << u"0000000000000"_s;
-    QTest::newRow("1e20 plain digits") << 0 << 8 << 123456789e12 << u"00000000"_s;
+    QTest::newRow("1e20 plain digits") << 0 << 8 << 1e20 << u"00000000"_s;
 }
 
 void FiscalTextFormatTest::formataNumero()

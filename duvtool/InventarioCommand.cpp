@@ -1,0 +1,89 @@
+#include "Commands.h"
+#include "Console.h"
+#include "ConsolePrompts.h"
+
+#include "DuvError.h"
+#include "DuvImport.h"
+#include "TDM.h"
+#include "TextFileGenerator.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int integerArgument(const QString &text, const QString &what, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw UsageError{u"%1 inválido: \"%2\" (de %3 a %4)."_s.arg(what, text).arg(low).arg(high)};
+    return value;
+}
+
+} // namespace
+
+// duvtool inventario gerar DUVFOLDER IE PERIODO DATA MES ANO [--programa DIR] [--out FILE]
+// Opens the movement as the inventory tool does (creating its inventory file
+// and importing DUV's products the first time) and writes its fiscal text
+// file.
+int inventarioCommand(const QStringList &args, Console &console)
+{
+    QStringList positional;
+    QString programa = QCoreApplication::applicationDirPath();
+    QString saida;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--programa"_s || args[i] == u"--out"_s) {
+            if (i + 1 >= args.size())
+                throw UsageError{u"Falta o valor de %1."_s.arg(args[i])};
+            (args[i] == u"--programa"_s ? programa : saida) = args[i + 1];
+            ++i;
+        } else {
+            positional << args[i];
+        }
+    }
+    if (positional.size() != 7 || positional[0] != u"gerar"_s)
+        throw UsageError{u"Argumentos inválidos."_s};
+
+    const QString &pastaDuv = positional[1];
+    const QString &ie = positional[2];
+    const QString &periodo = positional[3];
+    const QDate data = QDate::fromString(positional[4], u"dd/MM/yyyy"_s);
+    if (!data.isValid())
+        throw UsageError{
+            u"Data do inventário inválida: \"%1\" (use DD/MM/AAAA)."_s.arg(positional[4])};
+    TextFileGenerator::Periodo entrega{data, integerArgument(positional[5], u"Mês"_s, 1, 12),
+                                       integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
+
+    ConsolePrompts prompts(console);
+    TDM dm(prompts, programa);
+    DuvImport duv(prompts, dm);
+    duv.lerPastaDUV(pastaDuv);
+
+    bool achado = false;
+    Table &lista = duv.sqlContribCad;
+    for (lista.first(); !lista.eof(); lista.next()) {
+        if (lista.field(DuvImport::IE).text() == ie &&
+            lista.field(DuvImport::PerFiscal).text() == periodo) {
+            achado = true;
+            break;
+        }
+    }
+    if (!achado)
+        throw DuvError(u"O movimento %1 do período %2 não está no DUV em \"%3\"."_s.arg(
+            ie, periodo, QDir::toNativeSeparators(pastaDuv)));
+    duv.abrirMovimento();
+
+    const std::optional<QStringList> linhas =
+        TextFileGenerator::linhas(dm, duv.cdsEmpresa, entrega);
+    if (!linhas)
+        return 1;
+    const QString caminho =
+        saida.isEmpty() ? TextFileGenerator::caminhoArquivo(programa, ie, periodo) : saida;
+    TextFileGenerator::gravar(caminho, *linhas);
+    console.line(QDir::toNativeSeparators(caminho));
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "DemoInstallation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+/// duvtool inventario on a demo installation written by duvtool demo.
+class InventarioCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void writesTheFiscalTextFile();
+    void locateReadsTheFileFieldByField_data();
+    void locateReadsTheFileFieldByField();
+    void refusals_data();
+    void refusals();
+
+private:
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList &args);
+    QStringList gerar(const QStringList &extra = {});
+
+    QTemporaryDir m_dir;
+    QString m_duv;
+    QString m_program;
+    DemoInstallation::Movement m_movement;
+};
+
+InventarioCommandTest::Result InventarioCommandTest::run(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(DUVTOOL_PATH), args);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, u"timeout"_s};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QStringList InventarioCommandTest::gerar(const QStringList &extra)
+{
+    return QStringList{u"inventario"_s,   u"gerar"_s,      m_duv,  m_movement.registration,
+                       m_movement.period, u"31/12/2005"_s, u"1"_s, u"2006"_s,
+                       u"--programa"_s,   m_program} +
+           extra;
+}
+
+void InventarioCommandTest::initTestCase()
+{
+    m_duv = m_dir.filePath(u"DUV"_s);
+    m_program = m_dir.filePath(u"Inventario"_s);
+    QVERIFY(QDir().mkpath(m_program + u"/Dados"_s));
+    QVERIFY(QDir().mkpath(m_program + u"/TXT"_s));
+    const Result demo = run({u"demo"_s, m_duv});
+    QCOMPARE(demo.code, 0);
+    m_movement = DemoInstallation::plan().movements.first();
+}
+
+void InventarioCommandTest::writesTheFiscalTextFile()
+{
+    const Result r = run(gerar());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString path =
+        QDir(m_program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.txt"_s);
+    QCOMPARE(r.out, QDir::toNativeSeparators(path) + u'\n');
+    QVERIFY(QFileInfo::exists(
+        QDir(m_program).filePath(u"Dados/"_s + m_movement.folderName + u"_Inventario.cds"_s)));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.endsWith("\r\n"));
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    const int n = m_movement.products;
+    QCOMPARE(lines.size(), 2 * n + 3);
+    const QMap<QByteArray, int> lengths = {
+        {"10", 127}, {"11", 126}, {"74", 146}, {"75", 146}, {"90", 126}};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray expectedType = i == 0                  ? "10"
+                                        : i == 1                ? "11"
+                                        : i == lines.size() - 1 ? "90"
+                                        : i < n + 2             ? "74"
+                                                                : "75";
+        QVERIFY(lines[i].endsWith('\r'));
+        const QByteArray line = lines[i].chopped(1);
+        QCOMPARE(line.left(2), expectedType);
+        QCOMPARE(line.size(), lengths.value(expectedType));
+    }
+    QCOMPARE(lines.last().mid(30, 30), u"74%1"_s.arg(n, 8, 10, QChar(u'0')).toLatin1() +
+                                           u"75%1"_s.arg(n, 8, 10, QChar(u'0')).toLatin1() +
+                                           u"99%1"_s.arg(2 * n + 3, 8, 10, QChar(u'0')).toLatin1());
+
+    // --out writes elsewhere; the second run imports nothing and asks nothing.
+    const QString other = m_dir.filePath(u"saida.txt"_s);
+    const Result again = run(gerar({u"--out"_s, other}));
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.err, QString());
+    QFile copy(other);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+}
+
+void InventarioCommandTest::locateReadsTheFileFieldByField_data()
+{
+    QTest::addColumn<int>("line"); // 0: record 10, 1: first 74, 2: first 75, 3: record 90
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("10: CNPJ") << 0 << 5 << u"35"_s << u"Coluna: 3-16 (14)"_s << u"3 14"_s;
+    QTest::newRow("10: portaria") << 0 << 127 << u"35"_s << u"Coluna: 127-127 (1)"_s << u"127 1"_s;
+    QTest::newRow("74: quantity") << 1 << 30 << u"35"_s << u"Coluna: 25-37 (13)"_s << u"25 13"_s;
+    QTest::newRow("74: unit value by Right")
+        << 1 << 127 << u"39"_s << u"Coluna: 128-141 (14)"_s << u"128 14"_s;
+    QTest::newRow("75: description") << 2 << 45 << u"35"_s << u"Coluna: 41-93 (53)"_s << u"41 53"_s;
+    QTest::newRow("90: total") << 3 << 35 << u"35"_s << u"Coluna: 33-40 (8)"_s << u"33 8"_s;
+}
+
+void InventarioCommandTest::locateReadsTheFileFieldByField()
+{
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, key);
+    QFETCH(QString, coluna);
+    QFETCH(QString, range);
+    const Result r = run(gerar({u"--out"_s, m_dir.filePath(u"locate.txt"_s)}));
+    QCOMPARE(r.code, 0);
+    const int n = m_movement.products;
+    const int lineNumber = QList<int>{1, 3, n + 3, 2 * n + 3}[line];
+    const Result located = run({u"locate"_s, m_dir.filePath(u"locate.txt"_s),
+                                QString::number(lineNumber), QString::number(column), key});
+    QCOMPARE(located.code, 0);
+    const QStringList out = located.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 5);
+    QCOMPARE(out[0], u"Linha: %1"_s.arg(lineNumber));
+    QCOMPARE(out[1], coluna);
+    QCOMPARE(out[4], range);
+}
+
+void InventarioCommandTest::refusals_data()
+{
+    QTest::addColumn<int>("argument");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown movement") << 4 << u"011999"_s << 1 << u"não está no DUV"_s;
+    QTest::newRow("not a DUV folder") << 2 << u"/nao/existe"_s << 1 << u"/nao/existe"_s;
+    QTest::newRow("bad date") << 5 << u"31/02/2005"_s << 2 << u"Data do inventário inválida"_s;
+    QTest::newRow("bad month") << 6 << u"13"_s << 2 << u"Mês inválido"_s;
+}
+
+void InventarioCommandTest::refusals()
+{
+    QFETCH(int, argument);
+    QFETCH(QString, value);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QStringList args = gerar();
+    args[argument] = value;
+    const Result r = run(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+QTEST_APPLESS_MAIN(InventarioCommandTest)
+#include "InventarioCommandTest.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDate>
+#include <QStringList>
+
+#include <optional>
+
+class Table;
+class TDM;
+
+/// Writes the open movement's inventory as a fiscal text file: record 10 and
+/// record 11 from DUV's identification table, one record 74 and one record 75
+/// per item of the store in its active order, and record 90 with the counts.
+/// Every field has exactly its layout width, so every record has its
+/// layout's length.
+namespace TextFileGenerator {
+
+/// What the user chooses: the inventory date and the fiscal period.
+struct Periodo
+{
+    QDate dataInventario;
+    int mes = 1; ///< 1 = January
+    int ano = 2005;
+};
+
+/// PastaPrograma/TXT/<IE>_<YYYY><MM>_Inventario.txt. Throws DuvError when
+/// the registration or the period would lead the name out of its folder.
+QString caminhoArquivo(const QString &pastaPrograma, const QString &ie, const QString &perFiscal);
+
+/// The file's lines, in order. A row still in edit in the store is posted
+/// first, with its checks: when they fail (their box shown) the result is
+/// empty and nothing else happens. Throws DuvError when an identification
+/// value read as a number is none, when the identification table has no
+/// row, or when a number cannot be written (negative).
+std::optional<QStringList> linhas(TDM &dm, Table &identificacao, const Periodo &periodo);
+
+/// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
+/// safely. Throws FileError, or EncodingError for a character the code page
+/// cannot hold; no file is written then.
+void gravar(const QString &caminho, const QStringList &linhas);
+
+} // namespace TextFileGenerator

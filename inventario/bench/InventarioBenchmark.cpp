@@ -1,0 +1,112 @@
+// Times the inventory tool's core on a large movement: the import of DUV's
+// products and inventory, one post (with its save) in the full store, and
+// the generation of the fiscal text file. Not a test: prints figures.
+//
+//   inventario_bench [PRODUCTS]     (default 50000, each with an inventory row)
+
+#include "DuvImport.h"
+#include "ScriptedPrompts.h"
+#include "TDM.h"
+#include "TextFileGenerator.h"
+
+#include "DemoInstallation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+void print(const char *what, double ms)
+{
+    out << Qt::left << qSetFieldWidth(44) << what << qSetFieldWidth(0) << Qt::right
+        << qSetFieldWidth(10) << QString::number(ms, 'f', 1) << qSetFieldWidth(0) << " ms"
+        << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int products = app.arguments().size() > 1 ? app.arguments()[1].toInt() : 50000;
+
+    QTemporaryDir duvDir, programDir;
+    QDir(programDir.path()).mkdir(u"Dados"_s);
+    QDir(programDir.path()).mkdir(u"TXT"_s);
+
+    QElapsedTimer clock;
+    clock.start();
+    DemoInstallation::Options options;
+    options.taxpayers = 1;
+    options.minPeriods = options.maxPeriods = 1;
+    options.minProducts = options.maxProducts = products;
+    options.inventoryPercent = 100;
+    const auto summary = DemoInstallation::write(duvDir.path(), options);
+    const auto &movement = summary.movements.first();
+    out << "Demo movement: " << movement.products << " products, " << movement.inventoryRows
+        << " inventory rows (written in " << clock.elapsed() << " ms)" << Qt::endl;
+
+    ScriptedPrompts prompts;
+    TDM dm(prompts, programDir.path());
+    DuvImport duv(prompts, dm);
+    duv.lerPastaDUV(duvDir.path());
+
+    // First opening: creates the inventory file and imports without asking.
+    clock.restart();
+    duv.abrirMovimento();
+    print("open movement (new file, import included)", double(clock.nsecsElapsed()) / 1e6);
+    out << "  items: " << dm.sqlcds7475.rowCount()
+        << ", inventory file: " << QFileInfo(dm.arquivo()).size() << " bytes" << Qt::endl;
+
+    // The import alone, asked for again.
+    std::vector<double> imports;
+    for (int i = 0; i < 3; ++i) {
+        prompts.answer(Prompts::Answer::Yes);
+        clock.restart();
+        duv.importarProdutos();
+        imports.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(imports.begin(), imports.end());
+    print("import (median of 3)", imports[1]);
+
+    // One post with its save, in the middle of the full store.
+    std::vector<double> posts;
+    Table &items = dm.sqlcds7475;
+    for (int i = 0; i < 15; ++i) {
+        items.setRecNo(items.rowCount() / 2 + i);
+        items.edit();
+        items.field(TDM::Campos::VlrUnit).setValue(1.25 + i);
+        clock.restart();
+        dm.post();
+        posts.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(posts.begin(), posts.end());
+    print("one post with its save (median of 15)", posts[posts.size() / 2]);
+
+    std::vector<double> generations;
+    QString path;
+    for (int i = 0; i < 3; ++i) {
+        clock.restart();
+        const auto lines =
+            TextFileGenerator::linhas(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
+        path = TextFileGenerator::caminhoArquivo(programDir.path(), movement.registration,
+                                                 movement.period);
+        TextFileGenerator::gravar(path, *lines);
+        generations.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(generations.begin(), generations.end());
+    print("generation, lines and file (median of 3)", generations[1]);
+    out << "  text file: " << QFileInfo(path).size() << " bytes" << Qt::endl;
+    return 0;
+}

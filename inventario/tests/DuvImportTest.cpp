@@ -1,0 +1,360 @@
+#include "DuvImport.h"
+#include "InventoryFixture.h"
+#include "TDM.h"
+
+#include "Collation.h"
+#include "DemoInstallation.h"
+#include "DuvFolder.h"
+#include "DuvNames.h"
+#include "ScriptedPrompts.h"
+#include "Windows1252.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using DemoInstallation::Awkward;
+
+namespace {
+
+const QString ImportQuestion = u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
+                               u"DO DUV PERMANECERÃO INALTERADOS. Continua?"_s;
+
+/// A demo DUV installation with its awkward cases, and the inventory tool
+/// around it.
+struct Fixture
+{
+    Fixture()
+    {
+        DemoInstallation::Options options;
+        options.awkwardCases = true;
+        summary = DemoInstallation::write(duvDir.path(), options);
+        duv.lerPastaDUV(duvDir.path());
+    }
+
+    /// Makes the list's current row the movement, by registration and period.
+    bool select(const DemoInstallation::Movement &m)
+    {
+        Table &list = duv.sqlContribCad;
+        for (list.first(); !list.eof(); list.next()) {
+            if (list.field(DuvImport::IE).text() == m.registration &&
+                list.field(DuvImport::PerFiscal).text() == m.period)
+                return true;
+        }
+        return false;
+    }
+
+    const DemoInstallation::Movement &movement(Awkward awkward) const
+    {
+        for (const auto &m : summary.movements) {
+            if (m.awkward.testFlag(awkward))
+                return m;
+        }
+        qFatal("no such movement");
+    }
+    const DemoInstallation::Movement &ordinary() const
+    {
+        for (const auto &m : summary.movements) {
+            if (!m.awkward)
+                return m;
+        }
+        qFatal("no ordinary movement");
+    }
+    QString movementTable(const DemoInstallation::Movement &m, const QString &name) const
+    {
+        return DuvFolder(duvDir.path()).movementTable(m.registration, m.period, name);
+    }
+
+    QTemporaryDir duvDir;
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm{prompts, program.path()};
+    DuvImport duv{prompts, dm};
+    DemoInstallation::Summary summary;
+};
+
+} // namespace
+
+class DuvImportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listHoldsEveryMovementByName();
+    void foldersWithoutDuv();
+    void searchByNameKeepsCase();
+    void firstOpeningImportsWithoutAsking();
+    void reopeningShowsWhatWasSavedAndAsksBeforeImport();
+    void awkwardMovementImportsWhatMatches();
+    void duplicateProductStopsImportKeepingWhatWasPosted();
+    void importWithoutProductsLeavesFileAsItWas();
+    void unreadableMovementTableStopsOpening();
+    void duvFilesAreNeverWritten();
+};
+
+void DuvImportTest::listHoldsEveryMovementByName()
+{
+    Fixture f;
+    Table &list = f.duv.sqlContribCad;
+    QCOMPARE(list.rowCount(), f.summary.movements.size());
+    QCOMPARE(list.fieldNames(), (QStringList{u"RazSoc"_s, u"IE"_s, u"PerFiscal"_s}));
+    const QStringList names = column(list, u"RazSoc"_s);
+    // In the order of names as indexes sort text (an accented letter beside
+    // its plain one).
+    for (qsizetype i = 1; i < names.size(); ++i)
+        QVERIFY2(Collation::compare(Windows1252::encode(names[i - 1]),
+                                    Windows1252::encode(names[i]), false) <= 0,
+                 qPrintable(names[i - 1] + u" > "_s + names[i]));
+    QCOMPARE(list.recNo(), 0);
+
+    // Every movement is there with its taxpayer's name; one without a
+    // taxpayer row shows an empty name; registrations keep their blanks.
+    for (const auto &m : f.summary.movements) {
+        QVERIFY2(f.select(m), qPrintable(m.registration + u' ' + m.period));
+        const QString expected =
+            m.awkward.testFlag(Awkward::NoTaxpayerRow) ? QString() : m.taxpayerName;
+        QCOMPARE(list.field(DuvImport::RazSoc).text(), expected);
+    }
+    QVERIFY(f.movement(Awkward::TrailingBlanks).registration.endsWith(u' '));
+}
+
+void DuvImportTest::foldersWithoutDuv()
+{
+    Fixture f;
+    QTemporaryDir empty;
+    QVERIFY(!f.duv.lerPastaEscolhida(empty.path()));
+    QCOMPARE(f.prompts.messages(),
+             QStringList{u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s});
+    QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
+
+    if (!QFileInfo::exists(DuvFolder::defaultPath())) {
+        QVERIFY(!f.duv.lerPastaPadrao());
+        QCOMPARE(f.prompts.asked.last().text,
+                 u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
+                 u"verificação."_s);
+        QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Information);
+    }
+    QVERIFY(f.duv.lerPastaEscolhida(f.duvDir.path()));
+    QCOMPARE(f.duv.sqlContribCad.rowCount(), f.summary.movements.size());
+}
+
+void DuvImportTest::searchByNameKeepsCase()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    const QString prefix = m.taxpayerName.left(5);
+    QVERIFY(prefix.toUpper() != prefix.toLower());
+    QVERIFY(f.duv.pesquisarRazaoSocial(prefix));
+    QVERIFY(f.duv.sqlContribCad.field(DuvImport::RazSoc).text().startsWith(prefix));
+    const int row = f.duv.sqlContribCad.recNo();
+
+    const QString otherCase = prefix == prefix.toUpper() ? prefix.toLower() : prefix.toUpper();
+    QVERIFY(!f.duv.pesquisarRazaoSocial(otherCase));
+    QCOMPARE(f.prompts.messages(), QStringList{u"Nome Empresarial não encontrado."_s});
+    QCOMPARE(f.duv.sqlContribCad.recNo(), row);
+    QVERIFY(f.duv.pesquisarRazaoSocial(u"   "_s));
+    QCOMPARE(f.prompts.asked.size(), 1);
+}
+
+void DuvImportTest::firstOpeningImportsWithoutAsking()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    QCOMPARE(f.prompts.asked.size(), 0);
+    QVERIFY(f.duv.PodeTrocarAba);
+    QVERIFY(!f.dm.ArquivoNovo);
+    QVERIFY(f.dm.ValidarItens);
+    QCOMPARE(f.duv.rotuloEmpresa(),
+             u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
+    QCOMPARE(f.duv.PastaMovimento,
+             DuvFolder(f.duvDir.path()).movementFolder(m.registration, m.period));
+
+    Table &items = f.dm.sqlcds7475;
+    QCOMPARE(items.rowCount(), m.products);
+    QCOMPARE(items.recNo(), 0);
+    QCOMPARE(Table::fromFile(f.dm.arquivo()).rowCount(), m.products);
+
+    // Every product by position, its inventory values by its code.
+    Table produtos = Table::fromFile(f.movementTable(m, DuvNames::Produto));
+    Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
+    for (produtos.first(); !produtos.eof(); produtos.next()) {
+        QVERIFY(f.dm.localizar(u"CodProd"_s, produtos.field(2).text()));
+        QCOMPARE(items.field(TDM::Campos::CodProd).text(), produtos.field(2).text());
+        QCOMPARE(items.field(TDM::Campos::Desc).text(), produtos.field(4).text().left(53));
+        QCOMPARE(items.field(TDM::Campos::Und).text(), produtos.field(5).text().left(6));
+        QCOMPARE(items.field(TDM::Campos::CodAnt).text(), produtos.field(11).text());
+        QCOMPARE(items.field(TDM::Campos::PerdAnt).text(), produtos.field(12).text());
+    }
+    int withValues = 0;
+    for (inventario.first(); !inventario.eof(); inventario.next()) {
+        QVERIFY(f.dm.localizar(u"CodProd"_s, inventario.field(1).text()));
+        QCOMPARE(items.field(TDM::Campos::Quant).number(), inventario.field(2).number());
+        QCOMPARE(items.field(TDM::Campos::VlrUnit).number(), inventario.field(9).number());
+        QCOMPARE(items.field(TDM::Campos::CodTipoItem).text(), inventario.field(8).text().left(1));
+        QCOMPARE(items.field(TDM::Campos::UFposse).text(), inventario.field(7).text());
+        ++withValues;
+    }
+    QCOMPARE(withValues, m.inventoryRows);
+    if (m.inventoryRows < m.products) {
+        // A product without inventory row keeps empty values.
+        for (items.first(); !items.eof(); items.next()) {
+            if (!inventario.locate(1, items.field(TDM::Campos::CodProd).text())) {
+                QVERIFY(items.field(TDM::Campos::Quant).isNull());
+                QVERIFY(items.field(TDM::Campos::CodTipoItem).isNull());
+                break;
+            }
+        }
+    }
+}
+
+void DuvImportTest::reopeningShowsWhatWasSavedAndAsksBeforeImport()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    f.dm.sqlcds7475.first();
+    f.dm.excluir();
+    const int kept = m.products - 1;
+
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    QCOMPARE(f.prompts.asked.size(), 0);
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), kept);
+
+    const QByteArray saved = readBytes(f.dm.arquivo());
+    f.prompts.answer(Prompts::Answer::No);
+    QVERIFY(!f.duv.importarProdutos());
+    QCOMPARE(f.prompts.asked.size(), 1);
+    const auto &question = f.prompts.asked[0];
+    QCOMPARE(question.caption, u"ATENÇÃO"_s);
+    QCOMPARE(question.text, ImportQuestion);
+    QCOMPARE(question.icon, Prompts::Icon::Warning);
+    QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(question.defaultAnswer, Prompts::Answer::No);
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), kept);
+    QCOMPARE(readBytes(f.dm.arquivo()), saved);
+
+    f.prompts.answer(Prompts::Answer::Yes);
+    QVERIFY(f.duv.importarProdutos());
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
+    QCOMPARE(Table::fromFile(f.dm.arquivo()).rowCount(), m.products);
+}
+
+void DuvImportTest::awkwardMovementImportsWhatMatches()
+{
+    Fixture f;
+    const auto &m = f.movement(Awkward::PrefixProductCodes);
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
+    QVERIFY(!f.dm.localizar(u"CodProd"_s, DemoInstallation::OrphanInventoryCode));
+
+    Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
+    for (const QString &code : {u"123"_s, u"1234"_s}) {
+        QVERIFY(inventario.locate(1, code));
+        f.dm.sqlcds7475.locate(u"CodProd", code);
+        QCOMPARE(f.dm.sqlcds7475.field(TDM::Campos::CodProd).text(), code);
+        QCOMPARE(f.dm.sqlcds7475.field(TDM::Campos::Quant).number(), inventario.field(2).number());
+    }
+
+    // Registration with trailing blanks, identification spelled otherwise.
+    const auto &blanks = f.movement(Awkward::CapitalizedIdentificacao);
+    QVERIFY(f.select(blanks));
+    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.dm.arquivo().contains(blanks.registration + u'_'));
+    QVERIFY(f.duv.rotuloEmpresa().contains(blanks.taxpayerName));
+}
+
+void DuvImportTest::duplicateProductStopsImportKeepingWhatWasPosted()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(m.products >= 4);
+    // DUV's product table gets a second row with the code of its second row.
+    const QString productFile = f.movementTable(m, DuvNames::Produto);
+    Table produtos = Table::fromFile(productFile);
+    produtos.setRecNo(1);
+    const QString duplicated = produtos.field(2).text();
+    QList<QVariant> values;
+    for (int i = 0; i < produtos.fieldCount(); ++i)
+        values << produtos.value(i);
+    produtos.clearIndexes();
+    produtos.append();
+    for (int i = 0; i < produtos.fieldCount(); ++i)
+        produtos.field(i).setValue(values[i]);
+    produtos.post();
+    produtos.saveToFile(productFile);
+
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    QCOMPARE(f.prompts.asked.size(), 1);
+    QCOMPARE(f.prompts.asked[0].icon, Prompts::Icon::Error);
+    QVERIFY2(f.prompts.asked[0].text.contains(duplicated), qPrintable(f.prompts.asked[0].text));
+    QVERIFY(f.dm.ValidarItens);
+    QCOMPARE(f.dm.sqlcds7475.state(), Table::State::Browse);
+    // Every product before the duplicate stays, in the store and its file;
+    // the inventory pass did not run.
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
+    Table stored = Table::fromFile(f.dm.arquivo());
+    QCOMPARE(stored.rowCount(), m.products);
+    for (stored.first(); !stored.eof(); stored.next())
+        QVERIFY(stored.field(u"Quant").isNull());
+}
+
+void DuvImportTest::importWithoutProductsLeavesFileAsItWas()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    const QByteArray saved = readBytes(f.dm.arquivo());
+
+    Table produtos = Table::fromFile(f.movementTable(m, DuvNames::Produto));
+    produtos.emptyTable();
+    produtos.saveToFile(f.movementTable(m, DuvNames::Produto));
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    f.prompts.answer(Prompts::Answer::Yes);
+    QVERIFY(f.duv.importarProdutos());
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), 0);
+    QCOMPARE(readBytes(f.dm.arquivo()), saved);
+
+    // Opened again, the old rows are back.
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.abrirMovimento());
+    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
+}
+
+void DuvImportTest::unreadableMovementTableStopsOpening()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(QFile::remove(f.movementTable(m, DuvNames::Produto)));
+    QVERIFY(f.select(m));
+    try {
+        f.duv.abrirMovimento();
+        QFAIL("the opening must stop");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(DuvNames::Produto), qPrintable(error.message()));
+    }
+    QVERIFY(!f.duv.PodeTrocarAba);
+}
+
+void DuvImportTest::duvFilesAreNeverWritten()
+{
+    Fixture f;
+    const auto before = fingerprint(f.duvDir.path());
+    for (const auto &m : f.summary.movements) {
+        QVERIFY(f.select(m));
+        QVERIFY(f.duv.abrirMovimento());
+        f.prompts.answer(Prompts::Answer::Yes);
+        f.duv.importarProdutos();
+    }
+    f.duv.lerPastaDUV(f.duvDir.path());
+    QCOMPARE(fingerprint(f.duvDir.path()), before);
+}
+
+QTEST_APPLESS_MAIN(DuvImportTest)
+#include "DuvImportTest.moc"

@@ -1,0 +1,350 @@
+#include "InventoryFixture.h"
+#include "TDM.h"
+
+#include "ScriptedPrompts.h"
+#include "TableError.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Item
+{
+    QString codProd, desc, und;
+    QVariant quant, vlrUnit;
+    QString tipo;
+};
+
+void fill(TDM &dm, const Item &item)
+{
+    Table &t = dm.sqlcds7475;
+    t.field(TDM::Campos::CodProd).setText(item.codProd);
+    t.field(TDM::Campos::Desc).setText(item.desc);
+    t.field(TDM::Campos::Und).setText(item.und);
+    t.field(TDM::Campos::Quant).setValue(item.quant);
+    t.field(TDM::Campos::VlrUnit).setValue(item.vlrUnit);
+    t.field(TDM::Campos::CodTipoItem).setText(item.tipo);
+}
+
+const Item Good{u"P1"_s, u"PARAFUSO"_s, u"UN"_s, 2.0, 1.5, u"1"_s};
+
+} // namespace
+
+class TDMTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensNewThenExistingFile();
+    void storeFileHoldsFieldsAndIndex();
+    void checksOnPost_data();
+    void checksOnPost();
+    void postAndDeleteSaveTheFile();
+    void duplicateCodeRefusedAndRowStaysInEdit();
+    void checksOffStoreAnything();
+    void textCutToItsSize();
+    void orderAndCaseSensitivePrefixLocate();
+    void missingDadosFolder();
+    void failedSaveKeepsRowPosted();
+};
+
+void TDMTest::opensNewThenExistingFile()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"123456789"_s, u"032005"_s);
+    const QString file = program.file(u"Dados/123456789_200503_Inventario.cds"_s);
+    QCOMPARE(dm.arquivo(), file);
+    QVERIFY(dm.ArquivoNovo);
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(dm.isOpen());
+    QCOMPARE(dm.sqlcds7475.rowCount(), 0);
+
+    dm.sqlcds7475.append();
+    fill(dm, Good);
+    QVERIFY(dm.post());
+
+    dm.abrir(u"123456789"_s, u"032005"_s);
+    QVERIFY(!dm.ArquivoNovo);
+    QCOMPARE(dm.sqlcds7475.rowCount(), 1);
+
+    // Another period of the same taxpayer: another file.
+    dm.abrir(u"123456789"_s, u"042005"_s);
+    QVERIFY(dm.ArquivoNovo);
+    QCOMPARE(dm.sqlcds7475.rowCount(), 0);
+    QVERIFY(QFileInfo::exists(program.file(u"Dados/123456789_200504_Inventario.cds"_s)));
+    QCOMPARE(prompts.asked.size(), 0);
+
+    // A registration that would lead out of the folder is refused.
+    QVERIFY_THROWS_EXCEPTION(DuvError, dm.abrir(u"../x"_s, u"032005"_s));
+}
+
+void TDMTest::storeFileHoldsFieldsAndIndex()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    dm.sqlcds7475.append();
+    fill(dm, Good);
+    QVERIFY(dm.post());
+
+    Table stored = Table::fromFile(dm.arquivo());
+    QCOMPARE(stored.fieldNames(),
+             (QStringList{u"CodProd"_s, u"Desc"_s, u"Und"_s, u"Quant"_s, u"VlrUnit"_s,
+                          u"CodPosse"_s, u"CNPJposse"_s, u"IEposse"_s, u"UFposse"_s,
+                          u"CodTipoItem"_s, u"PerdAnt"_s, u"CodAnt"_s, u"AliqICMS"_s}));
+    const QList<FieldDef> defs = stored.fieldDefs();
+    QCOMPARE(defs, TDM::camposItens());
+    QCOMPARE(defs[0].width(), 14);
+    QCOMPARE(defs[1].width(), 53);
+    QCOMPARE(defs[3].type(), FieldType::Float);
+    const QList<IndexDef> indexes = stored.indexes();
+    QCOMPARE(indexes.size(), 1);
+    QCOMPARE(indexes[0].fieldNames(), QStringList{u"CodProd"_s});
+    QVERIFY(indexes[0].isUnique());
+    QCOMPARE(stored.field(u"CodProd").text(), u"P1"_s);
+    QCOMPARE(TDM::formatoExibicao(u"Quant"_s), u"#######0.000"_s);
+    QCOMPARE(TDM::formatoExibicao(u"VlrUnit"_s), u"###########0.00"_s);
+    QCOMPARE(TDM::formatoExibicao(u"AliqICMS"_s), u"#0.00"_s);
+}
+
+void TDMTest::checksOnPost_data()
+{
+    QTest::addColumn<QString>("codProd");
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<QString>("und");
+    QTest::addColumn<QVariant>("quant");
+    QTest::addColumn<QVariant>("vlrUnit");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QList<int>>("failures");
+
+    const QVariant two = 2.0, one = 1.0;
+    QTest::newRow("valid") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"1"_s << QList<int>{};
+    QTest::newRow("type 6 passes")
+        << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"6"_s << QList<int>{};
+    QTest::newRow("blank code") << u" \t "_s << u"D"_s << u"UN"_s << two << one << u"1"_s
+                                << QList<int>{1};
+    QTest::newRow("blank description")
+        << u"P1"_s << u"   "_s << u"UN"_s << two << one << u"1"_s << QList<int>{2};
+    QTest::newRow("type 0") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"0"_s
+                            << QList<int>{3};
+    QTest::newRow("type 7") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"7"_s
+                            << QList<int>{3};
+    QTest::newRow("type A") << u"P1"_s << u"D"_s << u"UN"_s << two << one << u"A"_s
+                            << QList<int>{3};
+    QTest::newRow("empty type") << u"P1"_s << u"D"_s << u"UN"_s << two << one << QString()
+                                << QList<int>{3};
+    QTest::newRow("blank unit") << u"P1"_s << u"D"_s << u" "_s << two << one << u"2"_s
+                                << QList<int>{4};
+    QTest::newRow("zero quantity")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(0.0) << one << u"3"_s << QList<int>{5};
+    QTest::newRow("negative quantity")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(-1.0) << one << u"3"_s << QList<int>{5};
+    QTest::newRow("empty unit value")
+        << u"P1"_s << u"D"_s << u"UN"_s << two << QVariant() << u"4"_s << QList<int>{6};
+    QTest::newRow("everything wrong, in check order")
+        << QString() << QString() << QString() << QVariant() << QVariant(-3.0) << u"9"_s
+        << QList<int>{1, 2, 3, 4, 5, 6};
+}
+
+void TDMTest::checksOnPost()
+{
+    QFETCH(QString, codProd);
+    QFETCH(QString, desc);
+    QFETCH(QString, und);
+    QFETCH(QVariant, quant);
+    QFETCH(QVariant, vlrUnit);
+    QFETCH(QString, tipo);
+    QFETCH(QList<int>, failures);
+
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    const QByteArray before = readBytes(dm.arquivo());
+    dm.sqlcds7475.append();
+    fill(dm, {codProd, desc, und, quant, vlrUnit, tipo});
+    QCOMPARE(dm.checagensQueFalham(), failures);
+
+    const bool posted = dm.post();
+    QCOMPARE(posted, failures.isEmpty());
+    if (posted) {
+        QCOMPARE(prompts.asked.size(), 0);
+        QCOMPARE(dm.sqlcds7475.rowCount(), 1);
+        QVERIFY(readBytes(dm.arquivo()) != before);
+        return;
+    }
+    QCOMPARE(prompts.asked.size(), 1);
+    const auto &box = prompts.asked[0];
+    QCOMPARE(box.caption, u"Erros de preenchimento"_s);
+    QCOMPARE(box.icon, Prompts::Icon::Error);
+    QCOMPARE(box.buttons, Prompts::Buttons::Ok);
+    QCOMPARE(box.text, TDM::mensagemChecagens(failures));
+    QCOMPARE(dm.sqlcds7475.state(), Table::State::Insert);
+    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::Desc).text(), desc.left(53));
+    QCOMPARE(readBytes(dm.arquivo()), before);
+}
+
+void TDMTest::postAndDeleteSaveTheFile()
+{
+    QCOMPARE(TDM::mensagemChecagens({1, 2, 3, 4, 5, 6}),
+             u"Campos com valores inválidos:\rCódigo do produto inválido\rDescrição não "
+             u"informada\rCódido do tipo de item deve estar entre 1 e 6\rUnidade não "
+             u"informada\rA quantidade não pode ser zero ou menor\rValor unitário deve ser "
+             u"maior do que zero\r"_s);
+
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    for (const QString &code : {u"B"_s, u"A"_s, u"C"_s}) {
+        dm.sqlcds7475.append();
+        fill(dm, {code, u"D "_s + code, u"UN"_s, 1.0, 1.0, u"1"_s});
+        QVERIFY(dm.post());
+        QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), dm.sqlcds7475.rowCount());
+    }
+    Table stored = Table::fromFile(dm.arquivo());
+    QCOMPARE(column(stored, u"CodProd"_s), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+
+    QVERIFY(dm.localizar(u"CodProd"_s, u"B"_s));
+    dm.excluir();
+    stored = Table::fromFile(dm.arquivo());
+    QCOMPARE(column(stored, u"CodProd"_s), (QStringList{u"A"_s, u"C"_s}));
+
+    // Emptying does not save: the file is rewritten by the next post.
+    dm.esvaziar();
+    QCOMPARE(dm.sqlcds7475.rowCount(), 0);
+    QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), 2);
+}
+
+void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    dm.sqlcds7475.append();
+    fill(dm, Good);
+    QVERIFY(dm.post());
+    const QByteArray before = readBytes(dm.arquivo());
+
+    dm.sqlcds7475.append();
+    fill(dm, {Good.codProd, u"OUTRO"_s, u"CX"_s, 1.0, 1.0, u"2"_s});
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.post());
+    QCOMPARE(dm.sqlcds7475.state(), Table::State::Insert);
+    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::Desc).text(), u"OUTRO"_s);
+    QCOMPARE(readBytes(dm.arquivo()), before);
+}
+
+void TDMTest::checksOffStoreAnything()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    dm.ValidarItens = false;
+    dm.sqlcds7475.append();
+    dm.sqlcds7475.field(TDM::Campos::CodProd).setText(u"X"_s);
+    QVERIFY(dm.post());
+    QCOMPARE(prompts.asked.size(), 0);
+
+    // Checked again the next time it is edited with the checks on.
+    dm.ValidarItens = true;
+    dm.sqlcds7475.edit();
+    QVERIFY(!dm.post());
+    QCOMPARE(dm.checagensQueFalham(), (QList<int>{2, 3, 4, 5, 6}));
+}
+
+void TDMTest::textCutToItsSize()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    dm.sqlcds7475.append();
+    fill(dm, {u"123456789012345678"_s, QString(60, u'Ç'), u"UNIDADE"_s, 1.0, 1.0, u"12"_s});
+    QVERIFY(dm.post());
+    Table stored = Table::fromFile(dm.arquivo());
+    QCOMPARE(stored.field(u"CodProd").text(), u"12345678901234"_s);
+    QCOMPARE(stored.field(u"Desc").text(), QString(53, u'Ç'));
+    QCOMPARE(stored.field(u"Und").text(), u"UNIDAD"_s);
+    QCOMPARE(stored.field(u"CodTipoItem").text(), u"1"_s);
+}
+
+void TDMTest::orderAndCaseSensitivePrefixLocate()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    const QList<Item> items = {{u"3"_s, u"Caixa de papelão"_s, u"UN"_s, 1.0, 1.0, u"1"_s},
+                               {u"1"_s, u"PREGO"_s, u"KG"_s, 1.0, 1.0, u"1"_s},
+                               {u"2"_s, u"CAIXA DE MADEIRA"_s, u"UN"_s, 1.0, 1.0, u"1"_s}};
+    for (const Item &item : items) {
+        dm.sqlcds7475.append();
+        fill(dm, item);
+        QVERIFY(dm.post());
+    }
+    QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    dm.setOrdem(TDM::Ordem::Desc);
+    QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
+
+    QVERIFY(dm.localizar(u"Desc"_s, u"CAIXA"_s));
+    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::CodProd).text(), u"2"_s);
+    QVERIFY(dm.localizar(u"Desc"_s, u"Caixa"_s));
+    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::CodProd).text(), u"3"_s);
+    QVERIFY(!dm.localizar(u"Desc"_s, u"caixa"_s));
+    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::CodProd).text(), u"3"_s);
+
+    // The same movement opened again is back in code order.
+    dm.abrir(u"18001"_s, u"012006"_s);
+    QCOMPARE(dm.ordem(), TDM::Ordem::CodProd);
+    QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+}
+
+void TDMTest::missingDadosFolder()
+{
+    QTemporaryDir program; // no "Dados" in it
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    const QString expected =
+        QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
+    try {
+        dm.abrir(u"18001"_s, u"012006"_s);
+        QFAIL("the opening must fail");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(u"18001_200601_Inventario.cds"_s),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(prompts.messages(), QStringList{u"Erro ao gravar "_s + expected});
+    QVERIFY(!dm.isOpen());
+    QVERIFY(!QDir(program.filePath(u"Dados"_s)).exists());
+}
+
+void TDMTest::failedSaveKeepsRowPosted()
+{
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program.path());
+    dm.abrir(u"18001"_s, u"012006"_s);
+    QVERIFY(QDir(program.file(u"Dados"_s)).removeRecursively());
+    dm.sqlcds7475.append();
+    fill(dm, Good);
+    QVERIFY_THROWS_EXCEPTION(FileError, dm.post());
+    QCOMPARE(dm.sqlcds7475.rowCount(), 1);
+    QCOMPARE(dm.sqlcds7475.state(), Table::State::Browse);
+
+    // The next successful save writes everything.
+    QVERIFY(QDir(program.path()).mkdir(u"Dados"_s));
+    dm.sqlcds7475.append();
+    fill(dm, {u"P2"_s, u"D"_s, u"UN"_s, 1.0, 1.0, u"1"_s});
+    QVERIFY(dm.post());
+    QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), 2);
+}
+
+QTEST_APPLESS_MAIN(TDMTest)
+#include "TDMTest.moc"
