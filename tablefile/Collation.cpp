@@ -139,6 +139,14 @@ int compare(QByteArrayView a, QByteArrayView b, bool caseInsensitive)
 
 int compare(QStringView a, QStringView b, bool caseInsensitive)
 {
+    // Text that Windows-1252 holds sorts by the same rules as 8-bit text, so
+    // that a wide field orders its rows as a narrow one would; anything else
+    // by its code units.
+    if (Windows1252::canEncode(a) && Windows1252::canEncode(b)) {
+        const QByteArray narrowA = Windows1252::encode(a);
+        const QByteArray narrowB = Windows1252::encode(b);
+        return compare(QByteArrayView(narrowA), QByteArrayView(narrowB), caseInsensitive);
+    }
     if (caseInsensitive) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c < 0 ? -1 : c > 0 ? 1 : 0;

@@ -40,6 +40,7 @@ private slots:
     void uniqueIndexRefusesDuplicates();
     void orderedViews();
     void editMovesRowInItsIndex();
+    void collationOfTextKeys_data();
     void collationOfTextKeys();
     void boundTableWritesBackOnlyWhenChanged();
     void closeReportsWriteFailureAndKeepsChanges();
@@ -547,9 +548,17 @@ void TableTest::editMovesRowInItsIndex()
     QCOMPARE(names(), (QStringList{u"Carla"_s, u"Zeca"_s})); // stored order
 }
 
+void TableTest::collationOfTextKeys_data()
+{
+    QTest::addColumn<FieldType>("type");
+    QTest::newRow("8-bit text") << FieldType::String;
+    QTest::newRow("wide text sorts alike") << FieldType::WideString;
+}
+
 void TableTest::collationOfTextKeys()
 {
-    Table table({FieldDef::string(u"Desc"_s, 20)});
+    QFETCH(FieldType, type);
+    Table table({FieldDef(u"Desc"_s, type, 20)});
     for (const QString &text : {u"Zebra"_s, u"água"_s, u"Abacate"_s, u"ÁGUA"_s, u"abacate"_s,
                                 u"10 peças"_s, u"-x-"_s, u"Água"_s, u"agua"_s}) {
         table.append();
