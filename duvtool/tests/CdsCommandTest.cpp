@@ -1,3 +1,5 @@
+#include "DuvtoolRun.h"
+
 #include "Table.h"
 #include "TableWriter.h"
 
@@ -7,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -29,13 +30,8 @@ private slots:
     void errorsAndUsage();
 
 private:
-    struct Result
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList &args);
+    using Result = DuvtoolResult;
+    static Result run(const QStringList &args) { return runDuvtool(args); }
     QString write(const QString &name, const QByteArray &bytes);
     static Table taxpayers();
 
@@ -46,16 +42,6 @@ void CdsCommandTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-}
-
-CdsCommandTest::Result CdsCommandTest::run(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DUVTOOL_PATH), args);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timeout"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
 }
 
 QString CdsCommandTest::write(const QString &name, const QByteArray &bytes)

@@ -1,7 +1,8 @@
+#include "DuvtoolRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,24 +20,9 @@ private slots:
     void demoWritesInstallation();
 
 private:
-    struct Result
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList &args);
+    using Result = DuvtoolResult;
+    static Result run(const QStringList &args) { return runDuvtool(args); }
 };
-
-DuvtoolTest::Result DuvtoolTest::run(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DUVTOOL_PATH), args);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timeout"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void DuvtoolTest::usageErrors_data()
 {

@@ -1,8 +1,9 @@
+#include "DuvtoolRun.h"
+
 #include "DemoInstallation.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,13 +23,8 @@ private slots:
     void refusals();
 
 private:
-    struct Result
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList &args);
+    using Result = DuvtoolResult;
+    static Result run(const QStringList &args) { return runDuvtool(args); }
     QStringList gerar(const QStringList &extra = {});
 
     QTemporaryDir m_dir;
@@ -36,16 +32,6 @@ private:
     QString m_program;
     DemoInstallation::Movement m_movement;
 };
-
-InventarioCommandTest::Result InventarioCommandTest::run(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DUVTOOL_PATH), args);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timeout"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QStringList InventarioCommandTest::gerar(const QStringList &extra)
 {

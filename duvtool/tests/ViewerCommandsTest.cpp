@@ -1,7 +1,8 @@
+#include "DuvtoolRun.h"
+
 #include "LayoutTable.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,27 +22,12 @@ private slots:
     void locateRefusesBadArguments();
 
 private:
-    struct Result
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList &args);
+    using Result = DuvtoolResult;
+    static Result run(const QStringList &args) { return runDuvtool(args); }
 
     QTemporaryDir m_dir;
     QString m_file;
 };
-
-ViewerCommandsTest::Result ViewerCommandsTest::run(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DUVTOOL_PATH), args);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timeout"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void ViewerCommandsTest::initTestCase()
 {

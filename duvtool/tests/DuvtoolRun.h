@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+/// What one run of duvtool gave: its exit code and what it printed.
+struct DuvtoolResult
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+/// Runs the duvtool under test (DUVTOOL_PATH) with the arguments, as a user
+/// does from a shell. A run that does not end within two minutes gives
+/// code -1.
+inline DuvtoolResult runDuvtool(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(DUVTOOL_PATH), args);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, QStringLiteral("timeout")};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
