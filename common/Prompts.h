@@ -60,6 +60,16 @@ public:
     virtual QString existingDirectory(QWidget *parent, const QString &title,
                                       const QString &initial) = 0;
 
+    /// A message's text as it is shown: a lone carriage return breaks the
+    /// line, as it does in the system's message boxes.
+    static QString shownText(const QString &text)
+    {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(u'\r', u'\n');
+        return shown;
+    }
+
     /// Shorthands.
     void inform(QWidget *parent, const QString &caption, const QString &text,
                 Icon icon = Icon::Information)

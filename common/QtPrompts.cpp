@@ -113,14 +113,6 @@ QString QtPrompts::existingDirectory(QWidget *parent, const QString &title, cons
     return QFileDialog::getExistingDirectory(parent, title, initial);
 }
 
-QString QtPrompts::shownText(const QString &text)
-{
-    QString shown = text;
-    shown.replace(u"\r\n"_s, u"\n"_s);
-    shown.replace(u'\r', u'\n');
-    return shown;
-}
-
 QString QtPrompts::qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');

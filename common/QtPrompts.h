@@ -20,9 +20,4 @@ public:
     /// "Arquivo texto (*.txt)|*.txt" in the form Qt's dialogs take:
     /// "Arquivo texto (*.txt)", entries separated by ";;".
     static QString qtFilter(const QString &filter);
-
-    /// A message's text as the box shows it: a lone CR breaks the line, as
-    /// it does in a Windows message box (Qt's labels would run the lines
-    /// together).
-    static QString shownText(const QString &text);
 };

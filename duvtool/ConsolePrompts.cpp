@@ -5,9 +5,7 @@
 Prompts::Answer ConsolePrompts::message(QWidget *, const QString &caption, const QString &text,
                                         Icon, Buttons, Answer defaultAnswer)
 {
-    QString shown = text;
-    shown.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
     m_console.out().flush();
-    m_console.err() << caption << ": " << shown << Qt::endl;
+    m_console.err() << caption << ": " << shownText(text) << Qt::endl;
     return defaultAnswer;
 }
