@@ -544,23 +544,11 @@ Table maskTable()
     return table;
 }
 
-QVariantList taxpayerRow(const Taxpayer &t)
+// The responsible person's and the accountant's data, which the taxpayer
+// list and the identification table both hold, in the same order.
+QVariantList contactValues(const Taxpayer &t)
 {
-    return {t.registration,
-            t.cnpj,
-            t.name,
-            t.town,
-            t.uf,
-            t.fax,
-            intOrNull(t.postBox),
-            t.street,
-            t.number,
-            textOrNull(t.complement),
-            t.district,
-            t.cep,
-            t.contact,
-            t.phone,
-            t.mail,
+    return {t.mail,
             t.responsible,
             t.responsibleCpf,
             t.responsiblePhone,
@@ -572,17 +560,30 @@ QVariantList taxpayerRow(const Taxpayer &t)
             textOrNull(t.accountantPhone2),
             t.accountantFax,
             intOrNull(t.accountantPostBox),
-            t.accountantMail,
-            5102,
-            5102,
-            5102,
-            QVariant(),
-            QVariant(),
-            QVariant(),
-            QVariant(),
-            t.itemsIn,
-            u"N"_s,
-            u"N"_s};
+            t.accountantMail};
+}
+
+QVariantList taxpayerRow(const Taxpayer &t)
+{
+    return QVariantList{
+               t.registration,
+               t.cnpj,
+               t.name,
+               t.town,
+               t.uf,
+               t.fax,
+               intOrNull(t.postBox),
+               t.street,
+               t.number,
+               textOrNull(t.complement),
+               t.district,
+               t.cep,
+               t.contact,
+               t.phone,
+           } +
+           contactValues(t) +
+           QVariantList{5102,       5102,       5102,      QVariant(), QVariant(),
+                        QVariant(), QVariant(), t.itemsIn, u"N"_s,     u"N"_s};
 }
 
 QString previousPeriod(const QDate &month)
@@ -639,43 +640,31 @@ Table identificationTable(const Taxpayer &t, const PlannedMovement &m)
         FieldDef::integer(u"Caixa_Postal_Cont"_s),
         FieldDef::string(u"E_mail_Cont"_s, 50),
     });
-    addRow(table, {t.registration,
-                   t.cnpj,
-                   t.name,
-                   t.town,
-                   t.uf,
-                   t.fax,
-                   m.month,
-                   lastDay(m.month),
-                   periodText(m.month),
-                   u"N"_s,
-                   u"S"_s,
-                   u"N"_s,
-                   intOrNull(t.postBox),
-                   text(Convenio),
-                   text(Natureza),
-                   text(Finalidade),
-                   text(Portaria),
-                   t.street,
-                   t.number,
-                   textOrNull(t.complement),
-                   t.district,
-                   t.cep,
-                   t.contact,
-                   t.phone,
-                   t.mail,
-                   t.responsible,
-                   t.responsibleCpf,
-                   t.responsiblePhone,
-                   t.responsibleMail,
-                   t.accountant,
-                   t.accountantCpf,
-                   t.crc,
-                   t.accountantPhone1,
-                   textOrNull(t.accountantPhone2),
-                   t.accountantFax,
-                   intOrNull(t.accountantPostBox),
-                   t.accountantMail});
+    addRow(table, QVariantList{t.registration,
+                               t.cnpj,
+                               t.name,
+                               t.town,
+                               t.uf,
+                               t.fax,
+                               m.month,
+                               lastDay(m.month),
+                               periodText(m.month),
+                               u"N"_s,
+                               u"S"_s,
+                               u"N"_s,
+                               intOrNull(t.postBox),
+                               text(Convenio),
+                               text(Natureza),
+                               text(Finalidade),
+                               text(Portaria),
+                               t.street,
+                               t.number,
+                               textOrNull(t.complement),
+                               t.district,
+                               t.cep,
+                               t.contact,
+                               t.phone} +
+                      contactValues(t));
     return table;
 }
 
