@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DuvError.h"
+#include "ScriptedPrompts.h"
+#include "TDM.h"
 #include "Table.h"
 
 #include <QCryptographicHash>
@@ -25,6 +27,52 @@ struct ProgramFolder
     QString file(const QString &relative) const { return dir.filePath(relative); }
 
     QTemporaryDir dir;
+};
+
+/// The values of one item as a user types them.
+struct Item
+{
+    QString code, desc, unit;
+    QVariant quant, value;
+    QString type;
+};
+
+/// An item store open on a movement of its own program folder.
+struct OpenStore
+{
+    explicit OpenStore(const QString &ie = QStringLiteral("18001"),
+                       const QString &period = QStringLiteral("012006"))
+    {
+        dm.abrir(ie, period);
+    }
+
+    /// Sets the fields of the row in edit.
+    void fill(const Item &item)
+    {
+        Table &t = dm.sqlcds7475;
+        t.field(TDM::Campos::CodProd).setText(item.code);
+        t.field(TDM::Campos::Desc).setText(item.desc);
+        t.field(TDM::Campos::Und).setText(item.unit);
+        t.field(TDM::Campos::Quant).setValue(item.quant);
+        t.field(TDM::Campos::VlrUnit).setValue(item.value);
+        t.field(TDM::Campos::CodTipoItem).setText(item.type);
+    }
+
+    /// Appends the item and posts it (with the checks, or without them as
+    /// the import stores rows); returns what the post returned.
+    bool add(const Item &item, bool checked = true)
+    {
+        dm.sqlcds7475.append();
+        fill(item);
+        dm.ValidarItens = checked;
+        const bool posted = dm.post();
+        dm.ValidarItens = true;
+        return posted;
+    }
+
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm{prompts, program.path()};
 };
 
 inline QByteArray readBytes(const QString &fileName)

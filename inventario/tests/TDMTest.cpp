@@ -10,24 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Item
-{
-    QString codProd, desc, und;
-    QVariant quant, vlrUnit;
-    QString tipo;
-};
-
-void fill(TDM &dm, const Item &item)
-{
-    Table &t = dm.sqlcds7475;
-    t.field(TDM::Campos::CodProd).setText(item.codProd);
-    t.field(TDM::Campos::Desc).setText(item.desc);
-    t.field(TDM::Campos::Und).setText(item.und);
-    t.field(TDM::Campos::Quant).setValue(item.quant);
-    t.field(TDM::Campos::VlrUnit).setValue(item.vlrUnit);
-    t.field(TDM::Campos::CodTipoItem).setText(item.tipo);
-}
-
 const Item Good{u"P1"_s, u"PARAFUSO"_s, u"UN"_s, 2.0, 1.5, u"1"_s};
 
 } // namespace
@@ -52,20 +34,16 @@ private slots:
 
 void TDMTest::opensNewThenExistingFile()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"123456789"_s, u"032005"_s);
-    const QString file = program.file(u"Dados/123456789_200503_Inventario.cds"_s);
+    OpenStore store(u"123456789"_s, u"032005"_s);
+    TDM &dm = store.dm;
+    const QString file = store.program.file(u"Dados/123456789_200503_Inventario.cds"_s);
     QCOMPARE(dm.arquivo(), file);
     QVERIFY(dm.ArquivoNovo);
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(dm.isOpen());
     QCOMPARE(dm.sqlcds7475.rowCount(), 0);
 
-    dm.sqlcds7475.append();
-    fill(dm, Good);
-    QVERIFY(dm.post());
+    QVERIFY(store.add(Good));
 
     dm.abrir(u"123456789"_s, u"032005"_s);
     QVERIFY(!dm.ArquivoNovo);
@@ -75,8 +53,8 @@ void TDMTest::opensNewThenExistingFile()
     dm.abrir(u"123456789"_s, u"042005"_s);
     QVERIFY(dm.ArquivoNovo);
     QCOMPARE(dm.sqlcds7475.rowCount(), 0);
-    QVERIFY(QFileInfo::exists(program.file(u"Dados/123456789_200504_Inventario.cds"_s)));
-    QCOMPARE(prompts.asked.size(), 0);
+    QVERIFY(QFileInfo::exists(store.program.file(u"Dados/123456789_200504_Inventario.cds"_s)));
+    QCOMPARE(store.prompts.asked.size(), 0);
 
     // A registration that would lead out of the folder is refused.
     QVERIFY_THROWS_EXCEPTION(DuvError, dm.abrir(u"../x"_s, u"032005"_s));
@@ -84,13 +62,9 @@ void TDMTest::opensNewThenExistingFile()
 
 void TDMTest::storeFileHoldsFieldsAndIndex()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
-    dm.sqlcds7475.append();
-    fill(dm, Good);
-    QVERIFY(dm.post());
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
 
     Table stored = Table::fromFile(dm.arquivo());
     QCOMPARE(stored.fieldNames(),
@@ -161,25 +135,23 @@ void TDMTest::checksOnPost()
     QFETCH(QString, tipo);
     QFETCH(QList<int>, failures);
 
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
+    OpenStore store;
+    TDM &dm = store.dm;
     const QByteArray before = readBytes(dm.arquivo());
     dm.sqlcds7475.append();
-    fill(dm, {codProd, desc, und, quant, vlrUnit, tipo});
+    store.fill({codProd, desc, und, quant, vlrUnit, tipo});
     QCOMPARE(dm.checagensQueFalham(), failures);
 
     const bool posted = dm.post();
     QCOMPARE(posted, failures.isEmpty());
     if (posted) {
-        QCOMPARE(prompts.asked.size(), 0);
+        QCOMPARE(store.prompts.asked.size(), 0);
         QCOMPARE(dm.sqlcds7475.rowCount(), 1);
         QVERIFY(readBytes(dm.arquivo()) != before);
         return;
     }
-    QCOMPARE(prompts.asked.size(), 1);
-    const auto &box = prompts.asked[0];
+    QCOMPARE(store.prompts.asked.size(), 1);
+    const auto &box = store.prompts.asked[0];
     QCOMPARE(box.caption, u"Erros de preenchimento"_s);
     QCOMPARE(box.icon, Prompts::Icon::Error);
     QCOMPARE(box.buttons, Prompts::Buttons::Ok);
@@ -197,14 +169,10 @@ void TDMTest::postAndDeleteSaveTheFile()
              u"informada\rA quantidade não pode ser zero ou menor\rValor unitário deve ser "
              u"maior do que zero\r"_s);
 
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
+    OpenStore store;
+    TDM &dm = store.dm;
     for (const QString &code : {u"B"_s, u"A"_s, u"C"_s}) {
-        dm.sqlcds7475.append();
-        fill(dm, {code, u"D "_s + code, u"UN"_s, 1.0, 1.0, u"1"_s});
-        QVERIFY(dm.post());
+        QVERIFY(store.add({code, u"D "_s + code, u"UN"_s, 1.0, 1.0, u"1"_s}));
         QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), dm.sqlcds7475.rowCount());
     }
     Table stored = Table::fromFile(dm.arquivo());
@@ -223,17 +191,13 @@ void TDMTest::postAndDeleteSaveTheFile()
 
 void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
-    dm.sqlcds7475.append();
-    fill(dm, Good);
-    QVERIFY(dm.post());
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
     const QByteArray before = readBytes(dm.arquivo());
 
     dm.sqlcds7475.append();
-    fill(dm, {Good.codProd, u"OUTRO"_s, u"CX"_s, 1.0, 1.0, u"2"_s});
+    store.fill({Good.code, u"OUTRO"_s, u"CX"_s, 1.0, 1.0, u"2"_s});
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.post());
     QCOMPARE(dm.sqlcds7475.state(), Table::State::Insert);
     QCOMPARE(dm.sqlcds7475.field(TDM::Campos::Desc).text(), u"OUTRO"_s);
@@ -242,15 +206,13 @@ void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
 
 void TDMTest::checksOffStoreAnything()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
+    OpenStore store;
+    TDM &dm = store.dm;
     dm.ValidarItens = false;
     dm.sqlcds7475.append();
     dm.sqlcds7475.field(TDM::Campos::CodProd).setText(u"X"_s);
     QVERIFY(dm.post());
-    QCOMPARE(prompts.asked.size(), 0);
+    QCOMPARE(store.prompts.asked.size(), 0);
 
     // Checked again the next time it is edited with the checks on.
     dm.ValidarItens = true;
@@ -261,13 +223,10 @@ void TDMTest::checksOffStoreAnything()
 
 void TDMTest::textCutToItsSize()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
-    dm.sqlcds7475.append();
-    fill(dm, {u"123456789012345678"_s, QString(60, u'Ç'), u"UNIDADE"_s, 1.0, 1.0, u"12"_s});
-    QVERIFY(dm.post());
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(
+        store.add({u"123456789012345678"_s, QString(60, u'Ç'), u"UNIDADE"_s, 1.0, 1.0, u"12"_s}));
     Table stored = Table::fromFile(dm.arquivo());
     QCOMPARE(stored.field(u"CodProd").text(), u"12345678901234"_s);
     QCOMPARE(stored.field(u"Desc").text(), QString(53, u'Ç'));
@@ -277,17 +236,13 @@ void TDMTest::textCutToItsSize()
 
 void TDMTest::orderAndCaseSensitivePrefixLocate()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
+    OpenStore store;
+    TDM &dm = store.dm;
     const QList<Item> items = {{u"3"_s, u"Caixa de papelão"_s, u"UN"_s, 1.0, 1.0, u"1"_s},
                                {u"1"_s, u"PREGO"_s, u"KG"_s, 1.0, 1.0, u"1"_s},
                                {u"2"_s, u"CAIXA DE MADEIRA"_s, u"UN"_s, 1.0, 1.0, u"1"_s}};
     for (const Item &item : items) {
-        dm.sqlcds7475.append();
-        fill(dm, item);
-        QVERIFY(dm.post());
+        QVERIFY(store.add(item));
     }
     QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     dm.setOrdem(TDM::Ordem::Desc);
@@ -327,22 +282,18 @@ void TDMTest::missingDadosFolder()
 
 void TDMTest::failedSaveKeepsRowPosted()
 {
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
-    dm.abrir(u"18001"_s, u"012006"_s);
-    QVERIFY(QDir(program.file(u"Dados"_s)).removeRecursively());
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(QDir(store.program.file(u"Dados"_s)).removeRecursively());
     dm.sqlcds7475.append();
-    fill(dm, Good);
+    store.fill(Good);
     QVERIFY_THROWS_EXCEPTION(FileError, dm.post());
     QCOMPARE(dm.sqlcds7475.rowCount(), 1);
     QCOMPARE(dm.sqlcds7475.state(), Table::State::Browse);
 
     // The next successful save writes everything.
-    QVERIFY(QDir(program.path()).mkdir(u"Dados"_s));
-    dm.sqlcds7475.append();
-    fill(dm, {u"P2"_s, u"D"_s, u"UN"_s, 1.0, 1.0, u"1"_s});
-    QVERIFY(dm.post());
+    QVERIFY(QDir(store.program.path()).mkdir(u"Dados"_s));
+    QVERIFY(store.add({u"P2"_s, u"D"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
     QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), 2);
 }
 

@@ -70,35 +70,14 @@ Table identification(const QMap<int, QString> &changes = {})
     return table;
 }
 
-struct Item
+/// An item store open on a movement, filled with items as the import
+/// stores them (without the checks).
+struct Store : OpenStore
 {
-    QString code, desc, unit;
-    double quant, value;
-    QString type;
-};
-
-/// An item store open on a movement, filled with items.
-struct Store
-{
-    explicit Store(const QList<Item> &items = {})
+    explicit Store(const QList<Item> &items = {}) : OpenStore(u"18123456789012"_s, u"022004"_s)
     {
-        dm.abrir(u"18123456789012"_s, u"022004"_s);
         for (const Item &item : items)
-            add(item);
-    }
-    void add(const Item &item)
-    {
-        Table &t = dm.sqlcds7475;
-        t.append();
-        t.field(TDM::Campos::CodProd).setText(item.code);
-        t.field(TDM::Campos::Desc).setText(item.desc);
-        t.field(TDM::Campos::Und).setText(item.unit);
-        t.field(TDM::Campos::Quant).setValue(item.quant);
-        t.field(TDM::Campos::VlrUnit).setValue(item.value);
-        t.field(TDM::Campos::CodTipoItem).setText(item.type);
-        dm.ValidarItens = false; // as the import stores them
-        QVERIFY(dm.post());
-        dm.ValidarItens = true;
+            add(item, false);
     }
     QStringList lines(const QDate &date = QDate(2004, 12, 31), int month = 2, int year = 2004,
                       Table id = identification())
@@ -106,10 +85,6 @@ struct Store
         const auto result = TextFileGenerator::linhas(dm, id, {date, month, year});
         return result ? *result : QStringList{u"<stopped>"_s};
     }
-
-    ProgramFolder program;
-    ScriptedPrompts prompts;
-    TDM dm{prompts, program.path()};
 };
 
 /// Columns from..to (counted from 1) of a line.
