@@ -61,13 +61,12 @@ void DuvImport::lerPastaDUV(const QString &pasta)
     Field razSoc = sqlContribCad.field(RazSoc);
     Field ie = sqlContribCad.field(IE);
     Field perFiscal = sqlContribCad.field(PerFiscal);
-    const int inscricaoIndex = inscricao.index();
 
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
     QHash<QString, QString> nomes;
     for (int i = cdsContribuintes.rowCount() - 1; i >= 0; --i)
-        nomes.insert(cdsContribuintes.textAt(i, inscricaoIndex),
+        nomes.insert(cdsContribuintes.textAt(i, inscricao.index()),
                      cdsContribuintes.textAt(i, nome.index()));
 
     for (cdsMovimento.first(); !cdsMovimento.eof(); cdsMovimento.next()) {

@@ -86,7 +86,6 @@ void TDM::abrir(const QString &ie, const QString &perFiscal)
     const QString arquivo = arquivoInventario(PastaPrograma, ie, perFiscal);
     fechar();
     m_arquivo.clear();
-    sqlcds7475.setFileName(QString());
     sqlcds7475.createDataSet(camposItens());
     definirIndices();
     if (!QFileInfo::exists(arquivo)) {
@@ -156,8 +155,7 @@ QString TDM::mensagemChecagens(const QList<int> &falhas)
 
 bool TDM::postSemGravar()
 {
-    const auto state = sqlcds7475.state();
-    if (state != Table::State::Edit && state != Table::State::Insert)
+    if (!sqlcds7475.isEditing())
         return true;
     if (ValidarItens) {
         const QList<int> falhas = checagensQueFalham();
@@ -173,8 +171,7 @@ bool TDM::postSemGravar()
 
 bool TDM::post()
 {
-    const auto state = sqlcds7475.state();
-    if (state != Table::State::Edit && state != Table::State::Insert)
+    if (!sqlcds7475.isEditing())
         return true;
     if (!postSemGravar())
         return false;
@@ -215,8 +212,8 @@ bool TDM::localizar(const QString &campo, const QString &texto)
 
 void TDM::fechar()
 {
-    // Every change was saved when it was made: closing never writes.
+    // The store is never bound to its file (every change is saved when it is
+    // made), so closing never writes.
     sqlcds7475.cancel();
-    sqlcds7475.setFileName(QString());
     sqlcds7475.close();
 }

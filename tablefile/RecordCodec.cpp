@@ -3,6 +3,7 @@
 #include "Collation.h"
 #include "PacketFormat.h"
 #include "TableError.h"
+#include "ValueConversion.h"
 #include "Windows1252.h"
 
 #include <QDate>
@@ -649,20 +650,7 @@ QString decimalFromStored(QByteArrayView bytes)
         const int byte = static_cast<unsigned char>(bytes[2 + i / 2]);
         digits.append(QChar(u'0' + (i % 2 == 0 ? byte >> 4 : byte & 0x0F)));
     }
-    while (digits.size() < places)
-        digits.prepend(u'0');
-    QString integer = digits.left(digits.size() - places);
-    const QString fraction = digits.right(places);
-    while (integer.size() > 1 && integer.front() == u'0')
-        integer.remove(0, 1);
-    if (integer.isEmpty())
-        integer = u"0"_s;
-    const bool zero =
-        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
-    QString text = (negative && !zero ? u"-"_s : QString()) + integer;
-    if (places > 0)
-        text += u'.' + fraction;
-    return text;
+    return ValueConversion::decimalText(digits, places, negative);
 }
 
 QByteArray decimalToStored(const QString &text)

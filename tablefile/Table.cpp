@@ -359,7 +359,7 @@ Table::~Table()
     if (!d || !d->active || d->fileName.isEmpty() || !d->modified)
         return;
     try {
-        if (d->state == State::Edit || d->state == State::Insert)
+        if (isEditing())
             cancel();
         TableFile::save(*this, d->fileName, TableFormat::Binary);
     } catch (const std::exception &error) {
@@ -443,7 +443,7 @@ void Table::close()
 {
     if (!d->active)
         return;
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         cancel();
     if (!d->fileName.isEmpty() && d->modified)
         TableFile::save(*this, d->fileName, TableFormat::Binary);
@@ -572,7 +572,7 @@ void Table::addIndex(const IndexDef &def)
         d->indexes.push_back(std::move(index));
         return;
     }
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     Private::Index index = d->makeIndex(def);
     d->buildIndex(index, u"Violação de chave ao criar o índice \"%1\""_s.arg(def.name()));
@@ -588,7 +588,7 @@ void Table::removeIndex(const QString &name)
     for (size_t i = 0; i < d->indexes.size(); ++i) {
         if (d->indexes[i].def.name().compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (d->state == State::Edit || d->state == State::Insert)
+        if (isEditing())
             post();
         const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
         const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
@@ -622,7 +622,7 @@ void Table::setActiveIndex(const QString &name)
         if (found < 0)
             throw TableError(u"A tabela não tem o índice \"%1\"."_s.arg(name));
     }
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
     const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
@@ -658,7 +658,7 @@ int Table::recNo() const
 void Table::setRecNo(int position)
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
@@ -669,7 +669,7 @@ void Table::setRecNo(int position)
 void Table::first()
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     d->moveTo(d->rows.empty() ? -1 : 0);
     d->bof = true;
@@ -678,7 +678,7 @@ void Table::first()
 void Table::last()
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     d->moveTo(d->rowCount() - 1);
     d->eof = true;
@@ -687,7 +687,7 @@ void Table::last()
 void Table::next()
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     if (d->rows.empty()) {
         d->moveTo(-1);
@@ -702,7 +702,7 @@ void Table::next()
 void Table::prior()
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     if (d->rows.empty()) {
         d->moveTo(-1);
@@ -727,7 +727,7 @@ bool Table::bof() const
 void Table::edit()
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         return;
     if (d->rows.empty()) {
         append();
@@ -744,7 +744,7 @@ void Table::edit()
 void Table::append()
 {
     d->requireActive();
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     d->savedPos = d->pos;
     d->buffer.assign(size_t(d->fields.size()), QVariant());
@@ -872,7 +872,7 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
 {
     d->requireActive();
     d->checkField(field);
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         post();
     const Private &p = *d;
     const FieldDef &def = p.fields[field];
@@ -931,7 +931,7 @@ QVariant Table::value(int field) const
 {
     d->requireActive();
     d->checkField(field);
-    if (d->state == State::Edit || d->state == State::Insert)
+    if (isEditing())
         return d->buffer[size_t(field)];
     if (d->rows.empty() || d->pos < 0)
         return {};

@@ -109,6 +109,8 @@ public:
     void close();
     bool isActive() const;
     State state() const;
+    /// True while a row is being changed (Edit or Insert).
+    bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
 
     /// Closes the table (writing it back as close() does) and reads the given
     /// file, binary or XML, in its place; the current row is the first. The

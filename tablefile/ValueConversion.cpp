@@ -224,7 +224,7 @@ QString roundDecimal(const QString &text, int places)
     if (negative)
         rest = rest.mid(1);
     const qsizetype point = rest.indexOf(u'.');
-    QString integer = (point < 0 ? rest : rest.left(point)).toString();
+    const QString integer = (point < 0 ? rest : rest.left(point)).toString();
     QString fraction = point < 0 ? QString() : rest.mid(point + 1).toString();
     bool roundUp = fraction.size() > places && fraction[places] >= u'5';
     fraction = fraction.left(places).leftJustified(places, u'0');
@@ -242,18 +242,7 @@ QString roundDecimal(const QString &text, int places)
         if (i < 0)
             digits.prepend(u'1');
     }
-    integer = digits.left(digits.size() - places);
-    fraction = digits.right(places);
-    while (integer.size() > 1 && integer.front() == u'0')
-        integer.remove(0, 1);
-    if (integer.isEmpty())
-        integer = u"0"_s;
-    const bool zero =
-        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
-    QString result = (negative && !zero ? u"-"_s : QString()) + integer;
-    if (places > 0)
-        result += u'.' + fraction;
-    return result;
+    return decimalText(digits, places, negative);
 }
 
 struct Range
@@ -669,6 +658,24 @@ qint64 integer(const FieldDef &def, const QVariant &value)
     }
     throw TableError(
         u"O campo \"%1\" contém \"%2\", que não é um número."_s.arg(def.name(), text(def, value)));
+}
+
+QString decimalText(QString digits, int places, bool negative)
+{
+    while (digits.size() < places)
+        digits.prepend(u'0');
+    QString integer = digits.left(digits.size() - places);
+    const QString fraction = digits.right(places);
+    while (integer.size() > 1 && integer.front() == u'0')
+        integer.remove(0, 1);
+    if (integer.isEmpty())
+        integer = u"0"_s;
+    const bool zero =
+        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
+    QString text = (negative && !zero ? u"-"_s : QString()) + integer;
+    if (places > 0)
+        text += u'.' + fraction;
+    return text;
 }
 
 } // namespace ValueConversion

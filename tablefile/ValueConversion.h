@@ -37,4 +37,9 @@ QString formatDouble(double value, int digits = 15);
 /// decimal point, an optional exponent. nullopt when it is not a number.
 std::optional<double> parseNumber(QStringView text);
 
+/// The exact text of a decimal from its digits (integer part then `places`
+/// fraction digits, leading zeros allowed): "-12.50", "0.05", "7"; a value
+/// of zero is never negative.
+QString decimalText(QString digits, int places, bool negative);
+
 } // namespace ValueConversion

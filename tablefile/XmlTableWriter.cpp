@@ -182,6 +182,22 @@ void appendParamElement(QString &out, const PacketParameter &parameter)
     out += u"/>"_s;
 }
 
+/// Ends an element: "/>" without parameter children, else the children as
+/// <PARAM> elements and the closing tag.
+void closeElement(QString &out, QStringView tag, const QList<PacketParameter> &children)
+{
+    if (children.isEmpty()) {
+        out += u"/>"_s;
+        return;
+    }
+    out += u'>';
+    for (const PacketParameter &parameter : children)
+        appendParamElement(out, parameter);
+    out += u"</"_s;
+    out += tag;
+    out += u'>';
+}
+
 /// The WIDTH and SUBTYPE a field's XML must have for the reader to rebuild
 /// its stored form.
 struct Attributes
@@ -350,14 +366,7 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
             appendAttribute(out, u"DECIMALS"_s, decimals);
         if (!width.isEmpty())
             appendAttribute(out, u"WIDTH"_s, width);
-        if (children.isEmpty()) {
-            out += u"/>"_s;
-        } else {
-            out += u'>';
-            for (const PacketParameter &parameter : children)
-                appendParamElement(out, parameter);
-            out += u"</FIELD>"_s;
-        }
+        closeElement(out, u"FIELD", children);
     }
     out += u"</FIELDS><PARAMS"_s;
     QList<PacketParameter> children;
@@ -380,14 +389,7 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
             children.append(parameter);
         }
     }
-    if (children.isEmpty()) {
-        out += u"/>"_s;
-    } else {
-        out += u'>';
-        for (const PacketParameter &parameter : children)
-            appendParamElement(out, parameter);
-        out += u"</PARAMS>"_s;
-    }
+    closeElement(out, u"PARAMS", children);
     out += u"</METADATA><ROWDATA>"_s;
 
     for (quint32 id : d.rowsToWrite()) {

@@ -105,26 +105,28 @@ bool findType88(LayoutCursor &cursor, int subtipoKey, QStringView subtipo, QStri
     };
 
     bool stop = false;
-    cursor.next();
-    if (table.campoIs(cursor.row(), u"Detalhe") && detailMatches(cursor.row(), stop)) {
+    // On the row after a "Subtipo" row: a matching "Detalhe" row found the
+    // layout, whose "Tipo" row stands three rows up.
+    const auto detailRowFound = [&] {
+        cursor.next();
+        if (!table.campoIs(cursor.row(), u"Detalhe") || !detailMatches(cursor.row(), stop))
+            return false;
         cursor.prior();
         cursor.prior();
         cursor.prior();
         return true;
-    }
+    };
+
+    if (detailRowFound())
+        return true;
     if (stop)
         return false;
     while (!cursor.eof()) {
         cursor.next();
         if (!table.campoIs(cursor.row(), u"Subtipo") || cursor.current().conteudo != subtipo)
             continue;
-        cursor.next();
-        if (table.campoIs(cursor.row(), u"Detalhe") && detailMatches(cursor.row(), stop)) {
-            cursor.prior();
-            cursor.prior();
-            cursor.prior();
+        if (detailRowFound())
             return true;
-        }
         if (stop)
             return false;
     }
