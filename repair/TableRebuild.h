@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Table.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Prompts;
+
+namespace RecuperaTabelas {
+
+/// What the rebuild tells the window (or the command line) besides its
+/// message boxes: the busy state, the progress of the walk, the closing text
+/// and the sounds. Every function has a do-nothing default.
+class RebuildEvents
+{
+public:
+    virtual ~RebuildEvents() = default;
+    /// Steps 1 and 2: the button is disabled, the hourglass and the busy
+    /// animation shown.
+    virtual void busyStarted() {}
+    /// Step 9, and also when the repair stops: the button enabled again, the
+    /// cursor back, the animation stopped.
+    virtual void busyEnded() {}
+    /// After each movement folder visited (`done` of `total` names of the
+    /// walk list). The window lets itself repaint here now and then.
+    virtual void folderVisited(int done, int total)
+    {
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+    }
+    /// Step 8: the text for Memo1 (a CR ends a line).
+    virtual void closingText(const QString &text) { Q_UNUSED(text); }
+    /// Step 10: "Success.wav" or "Error.wav", played without waiting; a sound
+    /// that cannot be played is ignored.
+    virtual void playSound(const QString &name) { Q_UNUSED(name); }
+};
+
+/// How a repair that ran to its end went.
+struct RebuildOutcome
+{
+    /// Movement folders whose two tables could not be loaded.
+    int failures = 0;
+    /// Movement folders whose two tables were loaded (the last SEQUENCIAL).
+    int sequence = 0;
+    /// The folder the replaced live tables were copied into; empty when no
+    /// table was replaced.
+    QString backupFolder;
+};
+
+/// The table repair of RecuperaTabelas (Button1Click): puts the clean copies
+/// of "cdsLimpos" in place of DUV's live tables, the tool's own CFOP table
+/// below data version 15, and rebuilds the taxpayer list and the period list
+/// from the movement folders, one taxpayer row and one period row per
+/// folder. Before the first live table is replaced, every live table that
+/// the repair may replace is copied into a new dated folder beside "Dados";
+/// every table it writes is written whole or not at all.
+///
+/// The five working tables are members named as the window names them; the
+/// two lists stay open and bound to their files after the repair, for the
+/// grids and for "Finalizar".
+class TableRebuild
+{
+public:
+    /// Messages go to `prompts`, the rest to `events`; both must outlive
+    /// the rebuild.
+    TableRebuild(Prompts &prompts, RebuildEvents &events);
+
+    /// Set before the repair: DUV's folder and the tool's own folder, each
+    /// without a trailing separator, and the walk list (walkList()).
+    QString PastaDUV;
+    QString PastaPrograma;
+    QStringList walk;
+
+    Table cdsVersao;
+    Table cdsOrigem;
+    Table cdsOrigemSaldoAnt;
+    Table cdsDestinoC;
+    Table cdsDestinoM;
+
+    /// The repair (Button1Click). Messages go through Prompts and wait for
+    /// OK. A stop (a clean VersaoDados.cds that cannot be read, a data
+    /// version that is no whole number, a list that cannot be opened or
+    /// saved, a backup that cannot be written) ends the busy state and
+    /// throws DuvError with the reason; what was written before stays, and
+    /// a backup made before is named in the message.
+    RebuildOutcome Button1Click();
+
+    /// "Finalizar": saves both lists to their bound files in binary form
+    /// (only those that were opened). Throws FileError; the files are then
+    /// as they were.
+    void saveLists();
+
+    /// The previous fiscal period of a period MMYYYY ("012004" gives
+    /// "122003"); nullopt when its month or year is not a whole number.
+    static std::optional<QString> PeriodoAnterior(const QString &periodo);
+
+    /// The names of the sub-folders of `pastaDuv`'s "Dados", sorted without
+    /// regard to case; hidden folders (and on Windows system folders) left
+    /// out. Empty when there is no "Dados".
+    static QStringList walkList(const QString &pastaDuv);
+
+    /// The name of the backup folder for a moment:
+    /// "Dados_antes_da_correcao_" + yyyy-MM-dd_HH-mm-ss.
+    static QString backupFolderName(const QDateTime &when);
+
+    static const QString ClosingText;
+    static const QString SuccessMessage;
+    /// The failure count followed directly by this.
+    static const QString FailureMessage;
+
+private:
+    void run(RebuildOutcome &outcome);
+    void copyCleanTables(RebuildOutcome &outcome, QString &versionText);
+    void copyOver(const QString &source, const QString &target);
+    void visit(const QString &folder, RebuildOutcome &outcome);
+    void appendTaxpayer();
+    void appendPeriod(int sequence);
+    void tidy(Table &table);
+    void show(const QString &text);
+
+    Prompts &m_prompts;
+    RebuildEvents &m_events;
+};
+
+} // namespace RecuperaTabelas

@@ -1,0 +1,583 @@
+#include "TableRebuild.h"
+
+#include "CaseInsensitiveName.h"
+#include "DemoInstallation.h"
+#include "DuvError.h"
+#include "DuvNames.h"
+#include "ScriptedPrompts.h"
+#include "Table.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using RecuperaTabelas::RebuildEvents;
+using RecuperaTabelas::RebuildOutcome;
+using RecuperaTabelas::TableRebuild;
+
+namespace {
+
+/// Records what the rebuild told its window, in order.
+struct RecordedEvents : RebuildEvents
+{
+    void busyStarted() override { log << u"busy"_s; }
+    void busyEnded() override { log << u"idle"_s; }
+    void folderVisited(int done, int total) override
+    {
+        lastDone = done;
+        lastTotal = total;
+    }
+    void closingText(const QString &text) override
+    {
+        closing = text;
+        log << u"closing"_s;
+    }
+    void playSound(const QString &name) override { log << u"sound "_s + name; }
+
+    QStringList log;
+    QString closing;
+    int lastDone = 0;
+    int lastTotal = 0;
+};
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &data)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+/// The contents of every file under a folder, by relative path.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
+/// A demo installation and the repair tool's own folder (with its CFOP
+/// table, told apart by its one row "9999"), and a repair ready to run on
+/// them.
+struct Installation
+{
+    explicit Installation(DemoInstallation::Options options = smallOptions())
+    {
+        summary = DemoInstallation::write(duvDir.path(), options);
+        Table cfop({FieldDef::string(u"CFOP"_s, 4), FieldDef::string(u"Descricao"_s, 200),
+                    FieldDef::string(u"Tipo"_s, 1)});
+        cfop.append();
+        cfop.field(0).setText(u"9999"_s);
+        cfop.post();
+        cfop.saveToFile(QDir(programDir.path()).filePath(u"CFOP.cds"_s));
+    }
+
+    static DemoInstallation::Options smallOptions()
+    {
+        DemoInstallation::Options options;
+        options.taxpayers = 3;
+        options.minPeriods = 1;
+        options.maxPeriods = 3;
+        options.minProducts = options.maxProducts = 0;
+        return options;
+    }
+
+    QString data() const { return QDir(duvDir.path()).filePath(u"Dados"_s); }
+    QString dataFile(const QString &name) const { return QDir(data()).filePath(name); }
+    QString clean(const QString &name) const
+    {
+        return QDir(data()).filePath(u"cdsLimpos/"_s + name);
+    }
+    QString movementFile(int movement, const QString &name) const
+    {
+        const QString folder = QDir(data()).filePath(summary.movements.at(movement).folderName);
+        return CaseInsensitiveName::path(folder, name);
+    }
+    QString identification(int movement) const
+    {
+        return movementFile(movement, DuvNames::Identificacao);
+    }
+
+    /// Runs the repair; a stop is kept in `stopped`.
+    RebuildOutcome run()
+    {
+        rebuild.PastaDUV = duvDir.path();
+        rebuild.PastaPrograma = programDir.path();
+        rebuild.walk = TableRebuild::walkList(duvDir.path());
+        try {
+            return rebuild.Button1Click();
+        } catch (const DuvError &error) {
+            stopped = error.message();
+        }
+        return {};
+    }
+
+    QTemporaryDir duvDir;
+    QTemporaryDir programDir;
+    DemoInstallation::Summary summary;
+    ScriptedPrompts prompts;
+    RecordedEvents events;
+    TableRebuild rebuild{prompts, events};
+    QString stopped;
+};
+
+/// Changes a table file in place.
+template <typename Change> void changeTable(const QString &fileName, Change change)
+{
+    Table table = Table::fromFile(fileName);
+    change(table);
+    table.saveToFile(fileName);
+}
+
+QStringList column(const QString &fileName, const QString &field)
+{
+    Table table = Table::fromFile(fileName);
+    QStringList values;
+    for (table.first(); !table.eof(); table.next())
+        values << table.field(field).text();
+    return values;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+class TableRebuildTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void periodoAnterior_data();
+    void periodoAnterior();
+    void rebuildsListsFromMovementFolders();
+    void walkPassesOverStrayFolders_data();
+    void walkPassesOverStrayFolders();
+    void threeFoldersOfOneTaxpayer();
+    void rowsDroppedLeaveSequenceGaps_data();
+    void rowsDroppedLeaveSequenceGaps();
+    void failingTablesAreCountedAndNamed();
+    void tidyRemovesEmptyRowsInARow();
+    void dataVersionChoosesCfop_data();
+    void dataVersionChoosesCfop();
+    void stopsEndBusyState_data();
+    void stopsEndBusyState();
+    void backupKeepsReplacedTables();
+    void unreadableLiveTableStopsBeforeReplacing();
+    void walkListLeavesHiddenFoldersOut();
+};
+
+void TableRebuildTest::periodoAnterior_data()
+{
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("previous"); // null: the rule fails
+    QTest::newRow("May") << u"052004"_s << u"042004"_s;
+    QTest::newRow("November keeps the 0") << u"112004"_s << u"102004"_s;
+    QTest::newRow("October") << u"102004"_s << u"092004"_s;
+    QTest::newRow("December") << u"122004"_s << u"112004"_s;
+    QTest::newRow("January goes back a year") << u"012004"_s << u"122003"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("month not a number") << u"ab2004"_s << QString();
+    QTest::newRow("year not a number") << u"01abcd"_s << QString();
+}
+
+void TableRebuildTest::periodoAnterior()
+{
+    QFETCH(QString, period);
+    QFETCH(QString, previous);
+    const std::optional<QString> result = TableRebuild::PeriodoAnterior(period);
+    if (previous.isNull())
+        QVERIFY(!result);
+    else
+        QCOMPARE(result.value_or(u"<falhou>"_s), previous);
+}
+
+void TableRebuildTest::rebuildsListsFromMovementFolders()
+{
+    Installation inst;
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QCOMPARE(outcome.failures, 0);
+    QCOMPARE(outcome.sequence, int(inst.summary.movements.size()));
+    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"closing"_s, u"idle"_s,
+                                           u"sound Success.wav"_s}));
+    QVERIFY(inst.events.closing.startsWith(TableRebuild::ClosingText));
+
+    // One taxpayer row per registration, from its first folder, every field
+    // of the identification table carried over with its null state.
+    Table taxpayers = Table::fromFile(inst.dataFile(u"Contribuintes.cds"_s));
+    QCOMPARE(taxpayers.rowCount(), 3);
+    for (const DemoInstallation::Movement &m : inst.summary.movements) {
+        QVERIFY(taxpayers.locate(u"Insc_Estadual", m.registration));
+        Table ident = Table::fromFile(
+            CaseInsensitiveName::path(QDir(inst.data()).filePath(m.folderName),
+                                      DuvNames::Identificacao));
+        QCOMPARE(taxpayers.field(u"Nome_Contribuinte").text(), m.taxpayerName);
+        QCOMPARE(taxpayers.field(u"CaixaPostal").value(), ident.field(u"Caixa_Postal").value());
+        QCOMPARE(taxpayers.field(u"Email_Contador").value(), ident.field(u"E_mail_Cont").value());
+        QCOMPARE(taxpayers.field(u"Telefone02_Contador").isNull(),
+                 ident.field(u"Telefone2").isNull());
+        QCOMPARE(taxpayers.field(u"CFOP_Prep_Bilhete_BPF").value(), QVariant(qint64(1)));
+        QVERIFY(taxpayers.field(u"Varneto").isNull());
+    }
+
+    // One period row per folder, in walk order, numbered from 1.
+    Table periods = Table::fromFile(inst.dataFile(u"Movimento.cds"_s));
+    QCOMPARE(periods.rowCount(), int(inst.summary.movements.size()));
+    int sequence = 0;
+    for (periods.first(); !periods.eof(); periods.next()) {
+        const DemoInstallation::Movement &m = inst.summary.movements.at(sequence);
+        QCOMPARE(periods.field(u"SEQUENCIAL").integer(), ++sequence);
+        QCOMPARE(periods.field(u"INSCRICAOESTADUAL").text(), m.registration);
+        QCOMPARE(periods.field(u"Periodo_Fiscal").text(), m.period);
+        QCOMPARE(periods.field(u"Periodo_Fiscal_Anterior").text(),
+                 TableRebuild::PeriodoAnterior(m.period).value());
+        QVERIFY(periods.field(u"STATUS").isNull());
+        Table assessment =
+            Table::fromFile(inst.movementFile(sequence - 1, DuvNames::ApuracaoCreditoImposto));
+        QCOMPARE(periods.field(u"Saldo_Credor_Anterior").value(),
+                 assessment.field(u"Saldo_Credor_PF_Anterior").value());
+        Table ident = Table::fromFile(inst.identification(sequence - 1));
+        QCOMPARE(periods.field(u"DATA_FINAL").value(), ident.field(u"Data_Final").value());
+        QCOMPARE(periods.field(u"ARQUIVOMAG").text(),
+                 ident.field(u"Codigo_FinalidadeArquivo").text());
+    }
+    // The walk reached the last name of the list ("cdsLimpos").
+    QCOMPARE(inst.events.lastDone, inst.events.lastTotal);
+}
+
+void TableRebuildTest::walkPassesOverStrayFolders_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("sorts first") << QStringList{u"0Backup"_s};
+    QTest::newRow("17 and a user's copy") << QStringList{u"17_old"_s, u"180_copia de dados"_s};
+    QTest::newRow("after the movements") << QStringList{u"Backup"_s, u"zz"_s};
+}
+
+void TableRebuildTest::walkPassesOverStrayFolders()
+{
+    QFETCH(QStringList, folders);
+    Installation inst;
+    for (const QString &folder : folders)
+        QVERIFY(QDir(inst.data()).mkdir(folder));
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QCOMPARE(outcome.sequence, int(inst.summary.movements.size()));
+    const QStringList registrations = column(inst.dataFile(u"Movimento.cds"_s),
+                                             u"INSCRICAOESTADUAL"_s);
+    QCOMPARE(registrations.size(), inst.summary.movements.size());
+}
+
+void TableRebuildTest::threeFoldersOfOneTaxpayer()
+{
+    DemoInstallation::Options options = Installation::smallOptions();
+    options.taxpayers = 1;
+    options.minPeriods = options.maxPeriods = 3;
+    Installation inst(options);
+    // The first folder carries a name of its own, so the row is seen to come
+    // from it.
+    changeTable(inst.identification(0),
+                [](Table &t) {
+                    t.edit();
+                    t.field(u"Nome_Contribuinte").setText(u"Primeira pasta"_s);
+                    t.post();
+                });
+    inst.run();
+    QCOMPARE(column(inst.dataFile(u"Contribuintes.cds"_s), u"Nome_Contribuinte"_s),
+             QStringList{u"Primeira pasta"_s});
+    QCOMPARE(column(inst.dataFile(u"Movimento.cds"_s), u"SEQUENCIAL"_s),
+             (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+}
+
+void TableRebuildTest::rowsDroppedLeaveSequenceGaps_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("taxpayerNames");
+    QTest::newRow("empty identification table") << u"empty"_s << QStringList{u"B"_s, u"C"_s};
+    QTest::newRow("period text no number") << u"period"_s
+                                           << QStringList{u"A"_s, u"B"_s, u"C"_s};
+}
+
+void TableRebuildTest::rowsDroppedLeaveSequenceGaps()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, taxpayerNames);
+    DemoInstallation::Options options = Installation::smallOptions();
+    options.minPeriods = options.maxPeriods = 1;
+    Installation inst(options);
+    const char16_t *names[] = {u"A", u"B", u"C"};
+    for (int i = 0; i < 3; ++i) {
+        changeTable(inst.identification(i), [&](Table &t) {
+            t.edit();
+            t.field(u"Nome_Contribuinte").setText(QString::fromUtf16(names[i]));
+            t.post();
+        });
+    }
+    changeTable(inst.identification(0), [&](Table &t) {
+        if (change == u"empty"_s) {
+            t.emptyTable();
+        } else {
+            t.edit();
+            t.field(u"Periodo_Fiscal").setText(u"ab2004"_s);
+            t.post();
+        }
+    });
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(outcome.failures, 0);
+    QCOMPARE(outcome.sequence, 3);
+    // The first folder's period row is dropped, its number stays used; a
+    // taxpayer row with an empty registration is removed by the tidy-up.
+    QCOMPARE(column(inst.dataFile(u"Movimento.cds"_s), u"SEQUENCIAL"_s),
+             (QStringList{u"2"_s, u"3"_s}));
+    QStringList stored = column(inst.dataFile(u"Contribuintes.cds"_s), u"Nome_Contribuinte"_s);
+    stored.sort();
+    QCOMPARE(stored, taxpayerNames);
+    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+}
+
+void TableRebuildTest::failingTablesAreCountedAndNamed()
+{
+    Installation inst;
+    QVERIFY(inst.summary.movements.size() >= 3);
+    // The second table of one folder is damaged, the first of another is
+    // missing.
+    writeBytes(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto), "nao e uma tabela");
+    const QString missing = inst.identification(2);
+    QVERIFY(QFile::remove(missing));
+    // An empty row that a tidy-up would remove.
+    changeTable(inst.clean(u"Movimento.cds"_s), [](Table &t) {
+        t.append();
+        t.post();
+    });
+
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(outcome.failures, 2);
+    QCOMPARE(inst.prompts.messages(),
+             (QStringList{
+                 u"Erro: Não carreguei "_s +
+                     native(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto)),
+                 u"Erro: Não carreguei "_s +
+                     native(QDir(QFileInfo(missing).path()).filePath(u"Identificacao.cds"_s)),
+                 u"2"_s + TableRebuild::FailureMessage}));
+    QCOMPARE(inst.events.log.last(), u"sound Error.wav"_s);
+    // Saved, but not tidied: the clean copy's empty row stays.
+    const QStringList registrations =
+        column(inst.dataFile(u"Movimento.cds"_s), u"INSCRICAOESTADUAL"_s);
+    QCOMPARE(registrations.size(), inst.summary.movements.size() - 2 + 1);
+    QCOMPARE(registrations.first(), QString());
+}
+
+void TableRebuildTest::tidyRemovesEmptyRowsInARow()
+{
+    Installation inst;
+    changeTable(inst.clean(u"Movimento.cds"_s), [](Table &t) {
+        for (const QString &registration : {QString(), QString(), u"18000000000001"_s, QString()}) {
+            t.append();
+            t.field(u"INSCRICAOESTADUAL").setText(registration);
+            t.post();
+        }
+    });
+    inst.run();
+    const QStringList registrations =
+        column(inst.dataFile(u"Movimento.cds"_s), u"INSCRICAOESTADUAL"_s);
+    QCOMPARE(registrations.size(), inst.summary.movements.size() + 1);
+    QVERIFY(!registrations.contains(QString()));
+    QCOMPARE(registrations.first(), u"18000000000001"_s);
+    // What the window shows is what was saved.
+    QCOMPARE(inst.rebuild.cdsDestinoM.rowCount(), registrations.size());
+}
+
+void TableRebuildTest::dataVersionChoosesCfop_data()
+{
+    QTest::addColumn<QString>("versao");
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<bool>("toolCfop");
+    QTest::newRow("14") << u"1"_s << u"4"_s << true;
+    QTest::newRow("15") << u"1"_s << u"5"_s << false;
+    QTest::newRow("20") << u"2"_s << u"0"_s << false;
+    QTest::newRow("110") << u"1"_s << u"10"_s << false;
+}
+
+void TableRebuildTest::dataVersionChoosesCfop()
+{
+    QFETCH(QString, versao);
+    QFETCH(QString, release);
+    QFETCH(bool, toolCfop);
+    DemoInstallation::Options options = Installation::smallOptions();
+    options.versao = versao;
+    options.release = release;
+    Installation inst(options);
+    const QByteArray cleanCfop = readBytes(inst.clean(u"CFOP.cds"_s));
+    inst.run();
+    QCOMPARE(inst.stopped, QString());
+    const QByteArray expected =
+        toolCfop ? readBytes(QDir(inst.programDir.path()).filePath(u"CFOP.cds"_s)) : cleanCfop;
+    QCOMPARE(readBytes(inst.dataFile(u"CFOP.cds"_s)), expected);
+}
+
+void TableRebuildTest::stopsEndBusyState_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("messagePart");
+    QTest::addColumn<bool>("copiesMade");
+    QTest::addColumn<bool>("listCopied");
+    QTest::newRow("no VersaoDados.cds in cdsLimpos")
+        << u"noVersion"_s << u"Não há versão dos dados"_s << true << true;
+    QTest::newRow("damaged clean VersaoDados.cds: stops at the first table")
+        << u"damagedVersion"_s << u"VersaoDados.cds"_s << true << false;
+    QTest::newRow("data version no number") << u"version"_s << u"\"1x\""_s << true << true;
+    QTest::newRow("damaged list without clean copy")
+        << u"damagedList"_s << u"Contribuintes.cds"_s << true << true;
+    QTest::newRow("empty cdsLimpos")
+        << u"emptyClean"_s << u"Não há versão dos dados"_s << false << false;
+    QTest::newRow("no Dados folder")
+        << u"noData"_s << u"Não há versão dos dados"_s << false << false;
+}
+
+void TableRebuildTest::stopsEndBusyState()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, messagePart);
+    QFETCH(bool, copiesMade);
+    QFETCH(bool, listCopied);
+    DemoInstallation::Options options = Installation::smallOptions();
+    if (damage == u"version"_s)
+        options.release = u"x"_s;
+    Installation inst(options);
+    if (damage == u"noVersion"_s)
+        QVERIFY(QFile::remove(inst.clean(u"VersaoDados.cds"_s)));
+    if (damage == u"damagedVersion"_s)
+        writeBytes(inst.clean(u"VersaoDados.cds"_s), QByteArray(40, 'x'));
+    if (damage == u"damagedList"_s) {
+        QVERIFY(QFile::remove(inst.clean(u"Contribuintes.cds"_s)));
+        writeBytes(inst.dataFile(u"Contribuintes.cds"_s), QByteArray("\x96\x19\xE0\xBD", 4));
+    }
+    if (damage == u"emptyClean"_s) {
+        QVERIFY(QDir(inst.clean(QString())).removeRecursively());
+        QVERIFY(QDir(inst.data()).mkdir(u"cdsLimpos"_s));
+    }
+    if (damage == u"noData"_s)
+        QVERIFY(QDir(inst.data()).removeRecursively());
+    const QByteArray liveMovements = readBytes(inst.dataFile(u"Movimento.cds"_s));
+
+    inst.run();
+    QVERIFY2(inst.stopped.contains(messagePart), qPrintable(inst.stopped));
+    // The busy state ended before the error was reported; no outcome.
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
+    QCOMPARE(inst.prompts.messages(), QStringList());
+    // The lists are not rebuilt: the live period list is the clean copy
+    // where copies were made, and untouched elsewhere.
+    if (damage != u"noData"_s) {
+        const QByteArray expected =
+            listCopied ? readBytes(inst.clean(u"Movimento.cds"_s)) : liveMovements;
+        QCOMPARE(readBytes(inst.dataFile(u"Movimento.cds"_s)), expected);
+    }
+    // A backup exists exactly when copies were made, and the stop names it.
+    const QStringList backups = QDir(inst.duvDir.path())
+                                    .entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    QCOMPARE(backups.size(), copiesMade ? 1 : 0);
+    if (copiesMade)
+        QVERIFY(inst.stopped.contains(backups.first()));
+    // Nothing written outside "Dados" but the backup.
+    QStringList top = QDir(inst.duvDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    top.removeAll(u"Dados"_s);
+    top.removeAll(u"duv.exe"_s);
+    QCOMPARE(top, backups);
+}
+
+void TableRebuildTest::backupKeepsReplacedTables()
+{
+    Installation inst;
+    // The live tables differ from the clean copies, as damaged ones do.
+    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
+    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    inst.run();
+    const QStringList backups = QDir(inst.duvDir.path())
+                                    .entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(QRegularExpression(u"^Dados_antes_da_correcao_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$"_s)
+                .match(backups.first())
+                .hasMatch());
+    const QString backup = QDir(inst.duvDir.path()).filePath(backups.first());
+    const QMap<QString, QByteArray> kept = snapshot(backup);
+    QStringList expectedNames;
+    for (const QString &name : DuvNames::CleanTables)
+        expectedNames << name;
+    QStringList keptNames = kept.keys();
+    expectedNames.sort();
+    keptNames.sort();
+    QCOMPARE(keptNames, expectedNames);
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        QCOMPARE(it.value(), before.value(it.key()));
+    QVERIFY(inst.events.closing.contains(native(backup)));
+    // The movement folders are untouched.
+    const QMap<QString, QByteArray> after = snapshot(inst.data());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key().contains(u'/') && !it.key().startsWith(u"cdsLimpos"_s))
+            QCOMPARE(after.value(it.key()), it.value());
+    }
+    // A second repair gets a folder of its own.
+    inst.prompts.asked.clear();
+    inst.run();
+    QCOMPARE(QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(),
+             2);
+}
+
+void TableRebuildTest::unreadableLiveTableStopsBeforeReplacing()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a file that opens but cannot be read (/proc/self/mem)");
+#else
+    Installation inst;
+    // A live table that opens but cannot be read: its backup fails.
+    const QString live = inst.dataFile(u"Mascara.cds"_s);
+    QVERIFY(QFile::remove(live));
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, live));
+    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    inst.run();
+    QVERIFY2(inst.stopped.contains(u"Nenhuma tabela foi substituída"_s), qPrintable(inst.stopped));
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
+    QCOMPARE(snapshot(inst.data()).keys(), before.keys());
+    for (const QString &name : {u"Contribuintes.cds"_s, u"Movimento.cds"_s, u"Generico.cds"_s})
+        QCOMPARE(readBytes(inst.dataFile(name)), before.value(name));
+    QCOMPARE(QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs),
+             QStringList());
+#endif
+}
+
+void TableRebuildTest::walkListLeavesHiddenFoldersOut()
+{
+    Installation inst;
+    QVERIFY(QDir(inst.data()).mkdir(u".oculta"_s));
+    QVERIFY(QDir(inst.data()).mkdir(u"ABC"_s));
+    QVERIFY(QDir(inst.data()).mkdir(u"abd"_s));
+    QStringList expected;
+    for (const DemoInstallation::Movement &m : inst.summary.movements)
+        expected << m.folderName;
+    expected.sort();
+    expected << u"ABC"_s << u"abd"_s << u"cdsLimpos"_s;
+    QCOMPARE(TableRebuild::walkList(inst.duvDir.path()), expected);
+    QCOMPARE(TableRebuild::walkList(QDir(inst.duvDir.path()).filePath(u"nada"_s)), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TableRebuildTest)
+#include "TableRebuildTest.moc"
