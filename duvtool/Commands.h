@@ -22,3 +22,4 @@ int demoCommand(const QStringList &args, Console &console);
 int inventarioCommand(const QStringList &args, Console &console);
 int layoutCommand(const QStringList &args, Console &console);
 int locateCommand(const QStringList &args, Console &console);
+int repairCommand(const QStringList &args, Console &console);

@@ -13,15 +13,28 @@ int demoCommand(const QStringList &args, Console &console)
 {
     DemoInstallation::Options options;
     QString folder;
-    for (const QString &arg : args) {
-        if (arg == u"--casos-dificeis"_s)
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == u"--casos-dificeis"_s) {
             options.awkwardCases = true;
-        else if (arg.startsWith(u'-'))
+        } else if (arg == u"--movimentos"_s) {
+            // Many small movement folders, one per taxpayer, for the repair
+            // tool's benchmark.
+            bool ok = false;
+            const int movements = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || movements < 1 || movements > 100000)
+                throw UsageError{u"Número de movimentos inválido (de 1 a 100000)."_s};
+            ++i;
+            options.taxpayers = movements;
+            options.minPeriods = options.maxPeriods = 1;
+            options.minProducts = options.maxProducts = 2;
+        } else if (arg.startsWith(u'-')) {
             throw UsageError{u"Opção desconhecida: %1"_s.arg(arg)};
-        else if (folder.isNull())
+        } else if (folder.isNull()) {
             folder = arg;
-        else
+        } else {
             throw UsageError{u"Informe uma só pasta."_s};
+        }
     }
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV a criar."_s};

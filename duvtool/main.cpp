@@ -14,12 +14,13 @@ namespace {
 constexpr CommandEntry Commands[] = {
     {"crlf", "crlf ARQUIVO...", crlfCommand},
     {"cds", "cds dump ARQUIVO [--json] | cds convert ENTRADA SAIDA", cdsCommand},
-    {"demo", "demo PASTA [--casos-dificeis]", demoCommand},
+    {"demo", "demo PASTA [--casos-dificeis] [--movimentos N]", demoCommand},
     {"inventario",
      "inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] [--out ARQUIVO]",
      inventarioCommand},
     {"layout", "layout", layoutCommand},
     {"locate", "locate ARQUIVO LINHA COLUNA [TECLA]", locateCommand},
+    {"repair", "repair PASTA_DUV [--programa PASTA]", repairCommand},
 };
 
 void printUsage(Console &console)

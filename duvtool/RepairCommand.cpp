@@ -1,0 +1,105 @@
+#include "Commands.h"
+#include "Console.h"
+
+#include "DuvError.h"
+#include "ErrorReport.h"
+#include "Prompts.h"
+#include "TableRebuild.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+using RecuperaTabelas::RebuildEvents;
+using RecuperaTabelas::RebuildOutcome;
+using RecuperaTabelas::TableRebuild;
+
+namespace {
+
+/// The repair's message boxes, printed on standard output in order and
+/// answered with OK; a CR in a message ends a line.
+class PrintedMessages : public Prompts
+{
+public:
+    explicit PrintedMessages(Console &console) : m_console(console) {}
+
+    Answer message(QWidget *, const QString &, const QString &text, Icon, Buttons,
+                   Answer defaultAnswer) override
+    {
+        m_console.line(shownText(text));
+        return defaultAnswer;
+    }
+    std::optional<QString> inputText(QWidget *, const QString &, const QString &,
+                                     const QString &) override
+    {
+        return std::nullopt;
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+
+private:
+    Console &m_console;
+};
+
+/// The closing text printed where the window shows it, before the outcome.
+class PrintedEvents : public RebuildEvents
+{
+public:
+    explicit PrintedEvents(Console &console) : m_console(console) {}
+    void closingText(const QString &text) override { m_console.line(Prompts::shownText(text)); }
+
+private:
+    Console &m_console;
+};
+
+} // namespace
+
+// duvtool repair DUVFOLDER [--programa DIR]
+// The repair of RecuperaTabelas without a window. Exit 0 after the success
+// message, 1 when folders failed to load, 2 when the repair stopped.
+int repairCommand(const QStringList &args, Console &console)
+{
+    QString folder;
+    QString programa = QCoreApplication::applicationDirPath();
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--programa"_s) {
+            if (i + 1 >= args.size())
+                throw UsageError{u"Falta o valor de --programa."_s};
+            programa = args[++i];
+        } else if (args[i].startsWith(u'-')) {
+            throw UsageError{u"Opção desconhecida: %1"_s.arg(args[i])};
+        } else if (folder.isNull()) {
+            folder = args[i];
+        } else {
+            throw UsageError{u"Informe uma só pasta do DUV."_s};
+        }
+    }
+    if (folder.isEmpty())
+        throw UsageError{u"Informe a pasta do DUV (a que contém duv.exe e Dados)."_s};
+
+    // As the window holds them: absolute, without a trailing separator.
+    const auto withoutSeparator = [](const QString &path) {
+        return QDir::cleanPath(QDir(path).absolutePath());
+    };
+    PrintedMessages prompts(console);
+    PrintedEvents events(console);
+    TableRebuild rebuild(prompts, events);
+    rebuild.PastaDUV = withoutSeparator(folder);
+    rebuild.PastaPrograma = withoutSeparator(programa);
+    rebuild.walk = TableRebuild::walkList(rebuild.PastaDUV);
+    try {
+        const RebuildOutcome outcome = rebuild.Button1Click();
+        return outcome.failures > 0 ? 1 : 0;
+    } catch (const std::exception &error) {
+        console.out().flush();
+        console.err() << Prompts::shownText(ErrorReport::messageOf(error)) << Qt::endl;
+        return 2;
+    }
+}
