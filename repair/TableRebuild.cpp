@@ -165,9 +165,9 @@ QString writeBackup(const DuvFolder &duv, const QStringList &liveTables)
         }
     } catch (const DuvError &error) {
         QDir(folder).removeRecursively();
-        throw DuvError(u"Não foi possível guardar as tabelas do DUV na pasta \"%1\" antes da "
-                       u"correção: %2 Nenhuma tabela foi substituída."_s.arg(shown(folder),
-                                                                             error.message()));
+        throw DuvError(
+            u"Não foi possível guardar as tabelas do DUV na pasta \"%1\" antes da "
+            u"correção: %2 Nenhuma tabela foi substituída."_s.arg(shown(folder), error.message()));
     }
     return folder;
 }
@@ -273,13 +273,14 @@ void TableRebuild::run(RebuildOutcome &outcome)
     const int version = versionText.toInt(&isNumber);
     if (!isNumber) {
         if (versionText.isEmpty()) {
-            throw DuvError(u"Não há versão dos dados na cópia limpa \"%1\": a correção parou "
-                           u"antes de reconstruir as listas de contribuintes e de movimentos."_s
-                               .arg(shown(duv.cleanTable(DuvNames::VersaoDados))));
+            throw DuvError(
+                u"Não há versão dos dados na cópia limpa \"%1\": a correção parou "
+                u"antes de reconstruir as listas de contribuintes e de movimentos."_s.arg(
+                    shown(duv.cleanTable(DuvNames::VersaoDados))));
         }
-        throw DuvError(u"A versão dos dados \"%1\" não é um número inteiro: a correção parou "
-                       u"antes de reconstruir as listas de contribuintes e de movimentos."_s.arg(
-                           versionText));
+        throw DuvError(
+            u"A versão dos dados \"%1\" não é um número inteiro: a correção parou "
+            u"antes de reconstruir as listas de contribuintes e de movimentos."_s.arg(versionText));
     }
     if (version < NewCfopVersion) {
         const QString source = CaseInsensitiveName::path(PastaPrograma, DuvNames::Cfop);
@@ -370,7 +371,8 @@ void TableRebuild::copyCleanTables(RebuildOutcome &outcome, QString &versionText
         if (i == 0) {
             try {
                 cdsVersao.loadFromFile(source);
-                versionText = cdsVersao.field(u"Versao").text() + cdsVersao.field(u"Release").text();
+                versionText =
+                    cdsVersao.field(u"Versao").text() + cdsVersao.field(u"Release").text();
             } catch (const DuvError &error) {
                 throw DuvError(u"Não foi possível ler a versão dos dados da cópia limpa \"%1\": "
                                u"%2"_s.arg(shown(source), error.message()));

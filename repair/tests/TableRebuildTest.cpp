@@ -217,8 +217,8 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
     QCOMPARE(outcome.failures, 0);
     QCOMPARE(outcome.sequence, int(inst.summary.movements.size()));
     QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
-    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"closing"_s, u"idle"_s,
-                                           u"sound Success.wav"_s}));
+    QCOMPARE(inst.events.log,
+             (QStringList{u"busy"_s, u"closing"_s, u"idle"_s, u"sound Success.wav"_s}));
     QVERIFY(inst.events.closing.startsWith(TableRebuild::ClosingText));
 
     // One taxpayer row per registration, from its first folder, every field
@@ -227,9 +227,8 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
     QCOMPARE(taxpayers.rowCount(), 3);
     for (const DemoInstallation::Movement &m : inst.summary.movements) {
         QVERIFY(taxpayers.locate(u"Insc_Estadual", m.registration));
-        Table ident = Table::fromFile(
-            CaseInsensitiveName::path(QDir(inst.data()).filePath(m.folderName),
-                                      DuvNames::Identificacao));
+        Table ident = Table::fromFile(CaseInsensitiveName::path(
+            QDir(inst.data()).filePath(m.folderName), DuvNames::Identificacao));
         QCOMPARE(taxpayers.field(u"Nome_Contribuinte").text(), m.taxpayerName);
         QCOMPARE(taxpayers.field(u"CaixaPostal").value(), ident.field(u"Caixa_Postal").value());
         QCOMPARE(taxpayers.field(u"Email_Contador").value(), ident.field(u"E_mail_Cont").value());
@@ -281,8 +280,8 @@ void TableRebuildTest::walkPassesOverStrayFolders()
     const RebuildOutcome outcome = inst.run();
     QCOMPARE(inst.stopped, QString());
     QCOMPARE(outcome.sequence, int(inst.summary.movements.size()));
-    const QStringList registrations = column(inst.dataFile(u"Movimento.cds"_s),
-                                             u"INSCRICAOESTADUAL"_s);
+    const QStringList registrations =
+        column(inst.dataFile(u"Movimento.cds"_s), u"INSCRICAOESTADUAL"_s);
     QCOMPARE(registrations.size(), inst.summary.movements.size());
 }
 
@@ -294,12 +293,11 @@ void TableRebuildTest::threeFoldersOfOneTaxpayer()
     Installation inst(options);
     // The first folder carries a name of its own, so the row is seen to come
     // from it.
-    changeTable(inst.identification(0),
-                [](Table &t) {
-                    t.edit();
-                    t.field(u"Nome_Contribuinte").setText(u"Primeira pasta"_s);
-                    t.post();
-                });
+    changeTable(inst.identification(0), [](Table &t) {
+        t.edit();
+        t.field(u"Nome_Contribuinte").setText(u"Primeira pasta"_s);
+        t.post();
+    });
     inst.run();
     QCOMPARE(column(inst.dataFile(u"Contribuintes.cds"_s), u"Nome_Contribuinte"_s),
              QStringList{u"Primeira pasta"_s});
@@ -313,8 +311,7 @@ void TableRebuildTest::rowsDroppedLeaveSequenceGaps_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("taxpayerNames");
     QTest::newRow("empty identification table") << u"empty"_s << QStringList{u"B"_s, u"C"_s};
-    QTest::newRow("period text no number") << u"period"_s
-                                           << QStringList{u"A"_s, u"B"_s, u"C"_s};
+    QTest::newRow("period text no number") << u"period"_s << QStringList{u"A"_s, u"B"_s, u"C"_s};
 }
 
 void TableRebuildTest::rowsDroppedLeaveSequenceGaps()
@@ -371,13 +368,13 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
 
     const RebuildOutcome outcome = inst.run();
     QCOMPARE(outcome.failures, 2);
-    QCOMPARE(inst.prompts.messages(),
-             (QStringList{
-                 u"Erro: Não carreguei "_s +
-                     native(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto)),
-                 u"Erro: Não carreguei "_s +
-                     native(QDir(QFileInfo(missing).path()).filePath(u"Identificacao.cds"_s)),
-                 u"2"_s + TableRebuild::FailureMessage}));
+    QCOMPARE(
+        inst.prompts.messages(),
+        (QStringList{u"Erro: Não carreguei "_s +
+                         native(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto)),
+                     u"Erro: Não carreguei "_s +
+                         native(QDir(QFileInfo(missing).path()).filePath(u"Identificacao.cds"_s)),
+                     u"2"_s + TableRebuild::FailureMessage}));
     QCOMPARE(inst.events.log.last(), u"sound Error.wav"_s);
     // Saved, but not tidied: the clean copy's empty row stays.
     const QStringList registrations =
@@ -492,8 +489,8 @@ void TableRebuildTest::stopsEndBusyState()
         QCOMPARE(readBytes(inst.dataFile(u"Movimento.cds"_s)), expected);
     }
     // A backup exists exactly when copies were made, and the stop names it.
-    const QStringList backups = QDir(inst.duvDir.path())
-                                    .entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    const QStringList backups =
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
     QCOMPARE(backups.size(), copiesMade ? 1 : 0);
     if (copiesMade)
         QVERIFY(inst.stopped.contains(backups.first()));
@@ -511,12 +508,13 @@ void TableRebuildTest::backupKeepsReplacedTables()
     writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
     const QMap<QString, QByteArray> before = snapshot(inst.data());
     inst.run();
-    const QStringList backups = QDir(inst.duvDir.path())
-                                    .entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    const QStringList backups =
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
     QCOMPARE(backups.size(), 1);
-    QVERIFY(QRegularExpression(u"^Dados_antes_da_correcao_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$"_s)
-                .match(backups.first())
-                .hasMatch());
+    QVERIFY(
+        QRegularExpression(u"^Dados_antes_da_correcao_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$"_s)
+            .match(backups.first())
+            .hasMatch());
     const QString backup = QDir(inst.duvDir.path()).filePath(backups.first());
     const QMap<QString, QByteArray> kept = snapshot(backup);
     QStringList expectedNames;
@@ -538,8 +536,8 @@ void TableRebuildTest::backupKeepsReplacedTables()
     // A second repair gets a folder of its own.
     inst.prompts.asked.clear();
     inst.run();
-    QCOMPARE(QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(),
-             2);
+    QCOMPARE(
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 2);
 }
 
 void TableRebuildTest::unreadableLiveTableStopsBeforeReplacing()
