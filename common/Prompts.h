@@ -11,6 +11,11 @@ class QWidget;
 /// hands them QtPrompts, tests a ScriptedPrompts that answers at once and
 /// records what was asked.
 ///
+/// Every call names the window the box belongs to (`parent`), so that the
+/// box stays on top of it. A core that knows no window passes nullptr: the
+/// box then belongs to the application's active window (QtPrompts resolves
+/// it when shown).
+///
 /// File filters are given in the system's own form, pairs of description
 /// and patterns separated by "|": "Arquivo texto (*.txt)|*.txt".
 class Prompts

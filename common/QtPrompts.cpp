@@ -1,5 +1,6 @@
 #include "QtPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -43,6 +44,24 @@ QMessageBox::Icon toIcon(Prompts::Icon icon)
 
 } // namespace
 
+QWidget *QtPrompts::parentFor(QWidget *parent)
+{
+    if (parent)
+        return parent;
+    if (QWidget *active = QApplication::activeModalWidget())
+        return active;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    // No window has the focus (the application is in the background): the
+    // first visible main window, so the box still belongs to the program.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->isWindow() && !top->windowFlags().testFlag(Qt::ToolTip) &&
+            top->windowType() != Qt::Popup)
+            return top;
+    }
+    return nullptr;
+}
+
 Prompts::Answer QtPrompts::message(QWidget *parent, const QString &caption, const QString &text,
                                    Icon icon, Buttons buttons, Answer defaultAnswer)
 {
@@ -65,7 +84,7 @@ Prompts::Answer QtPrompts::message(QWidget *parent, const QString &caption, cons
         closed = Answer::Cancel;
         break;
     }
-    QMessageBox box(toIcon(icon), caption, shownText(text), standard, parent);
+    QMessageBox box(toIcon(icon), caption, shownText(text), standard, parentFor(parent));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(toButton(defaultAnswer));
     switch (box.exec()) {
@@ -87,7 +106,7 @@ std::optional<QString> QtPrompts::inputText(QWidget *parent, const QString &capt
 {
     bool ok = false;
     const QString text =
-        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+        QInputDialog::getText(parentFor(parent), caption, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -96,7 +115,7 @@ std::optional<QString> QtPrompts::inputText(QWidget *parent, const QString &capt
 QString QtPrompts::openFileName(QWidget *parent, const QString &title, const QString &initial,
                                 const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, initial, qtFilter(filter));
+    return QFileDialog::getOpenFileName(parentFor(parent), title, initial, qtFilter(filter));
 }
 
 QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QString &initial,
@@ -104,13 +123,13 @@ QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QSt
 {
     // The suite's save dialogs never ask before overwriting; the windows that
     // want a question ask it themselves.
-    return QFileDialog::getSaveFileName(parent, title, initial, qtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(parentFor(parent), title, initial, qtFilter(filter),
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtPrompts::existingDirectory(QWidget *parent, const QString &title, const QString &initial)
 {
-    return QFileDialog::getExistingDirectory(parent, title, initial);
+    return QFileDialog::getExistingDirectory(parentFor(parent), title, initial);
 }
 
 QString QtPrompts::qtFilter(const QString &filter)

@@ -17,6 +17,11 @@ public:
     QString existingDirectory(QWidget *parent, const QString &title,
                               const QString &initial) override;
 
+    /// The window a box is shown over: the given parent, or when there is
+    /// none (a core's message) the active modal dialog or window, or else
+    /// the first visible top-level window; nullptr when no window is shown.
+    static QWidget *parentFor(QWidget *parent);
+
     /// "Arquivo texto (*.txt)|*.txt" in the form Qt's dialogs take:
     /// "Arquivo texto (*.txt)", entries separated by ";;".
     static QString qtFilter(const QString &filter);

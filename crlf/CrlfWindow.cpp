@@ -11,6 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace crlf {
+
 namespace {
 
 const QString DialogTitle = u"Escolha seu arquivo texto a ser verificado"_s;
@@ -130,3 +132,5 @@ void TForm1::flushReport()
     RichEdit1->appendPlainText(m_pendingLines.join(u'\n'));
     m_pendingLines.clear();
 }
+
+} // namespace crlf

@@ -12,6 +12,8 @@ class Prompts;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace crlf {
+
 /// CRLF's one window: the report box and the button that picks a file,
 /// checks its line ends and writes the corrected copy beside it.
 class TForm1 : public QWidget, private LineEndFixer::Report
@@ -48,3 +50,5 @@ private:
     bool m_running = false;
     bool m_closing = false;
 };
+
+} // namespace crlf

@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     Application app(argc, argv, u"Corrige CRLF - 1.0"_s);
     QtPrompts prompts;
     app.setPrompts(&prompts);
-    TForm1 window(prompts);
+    crlf::TForm1 window(prompts);
     window.show();
     return app.exec();
 }

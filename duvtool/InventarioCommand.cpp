@@ -55,13 +55,13 @@ int inventarioCommand(const QStringList &args, Console &console)
     if (!data.isValid())
         throw UsageError{
             u"Data do inventário inválida: \"%1\" (use DD/MM/AAAA)."_s.arg(positional[4])};
-    TextFileGenerator::Periodo entrega{data, integerArgument(positional[5], u"Mês"_s, 1, 12),
-                                       integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
+    TextFileGenerator::Period entrega{data, integerArgument(positional[5], u"Mês"_s, 1, 12),
+                                      integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
 
     ConsolePrompts prompts(console);
     TDM dm(prompts, programa);
     DuvImport duv(prompts, dm);
-    duv.lerPastaDUV(pastaDuv);
+    duv.readDuvFolder(pastaDuv);
 
     bool achado = false;
     Table &lista = duv.sqlContribCad;
@@ -75,15 +75,14 @@ int inventarioCommand(const QStringList &args, Console &console)
     if (!achado)
         throw DuvError(u"O movimento %1 do período %2 não está no DUV em \"%3\"."_s.arg(
             ie, periodo, QDir::toNativeSeparators(pastaDuv)));
-    duv.abrirMovimento();
+    duv.openMovement();
 
-    const std::optional<QStringList> linhas =
-        TextFileGenerator::linhas(dm, duv.cdsEmpresa, entrega);
-    if (!linhas)
+    const std::optional<QStringList> lines = TextFileGenerator::lines(dm, duv.cdsEmpresa, entrega);
+    if (!lines)
         return 1;
     const QString caminho =
-        saida.isEmpty() ? TextFileGenerator::caminhoArquivo(programa, ie, periodo) : saida;
-    TextFileGenerator::gravar(caminho, *linhas);
+        saida.isEmpty() ? TextFileGenerator::filePath(programa, ie, periodo) : saida;
+    TextFileGenerator::write(caminho, *lines);
     console.line(QDir::toNativeSeparators(caminho));
     return 0;
 }

@@ -14,78 +14,78 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Positions of the fields read from DUV's movement tables.
-namespace Produto {
-constexpr int Codigo = 2, Descricao = 4, Unidade = 5, CodigoAnterior = 11, PeriodoAnterior = 12;
+namespace Product {
+constexpr int Code = 2, Description = 4, Unit = 5, FormerCode = 11, FormerPeriod = 12;
 }
-namespace Inventario {
-constexpr int Codigo = 1, Quantidade = 2, Posse = 4, CnpjPosse = 5, IePosse = 6, UfPosse = 7,
-              TipoItem = 8, ValorUnitario = 9;
+namespace Inventory {
+constexpr int Code = 1, Quantity = 2, Holding = 4, HolderCnpj = 5, HolderIe = 6, HolderUf = 7,
+              ItemType = 8, UnitValue = 9;
 }
-constexpr int NomeContribuinte = 2; // in identificacao.cds
+constexpr int TaxpayerName = 2; // in identificacao.cds
 
-const QString IndiceRazSoc = u"RazSoc"_s;
+const QString RazSocIndex = u"RazSoc"_s;
 
-void mostrar(Prompts &prompts, const QString &texto)
+void show(Prompts &prompts, const QString &text)
 {
-    prompts.inform(nullptr, QCoreApplication::applicationName(), texto, Prompts::Icon::NoIcon);
+    prompts.inform(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon);
 }
 
 } // namespace
 
 DuvImport::DuvImport(Prompts &prompts, TDM &dm) : m_prompts(prompts), m_dm(dm)
 {
-    criarListaMovimentos();
+    createMovementList();
 }
 
-void DuvImport::criarListaMovimentos()
+void DuvImport::createMovementList()
 {
     sqlContribCad = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
                            FieldDef::string(QString::fromUtf16(IE), 14),
                            FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
-    sqlContribCad.addIndex(IndexDef(IndiceRazSoc, QStringList{QString::fromUtf16(RazSoc)}));
-    sqlContribCad.setActiveIndex(IndiceRazSoc);
+    sqlContribCad.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
+    sqlContribCad.setActiveIndex(RazSocIndex);
 }
 
-void DuvImport::lerPastaDUV(const QString &pasta)
+void DuvImport::readDuvFolder(const QString &folder)
 {
-    criarListaMovimentos();
-    PastaDUV = pasta;
+    createMovementList();
+    PastaDUV = folder;
     const DuvFolder duv(PastaDUV);
     cdsContribuintes = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
     cdsMovimento = Table::fromFile(duv.dataTable(DuvNames::Movimento));
 
-    Field inscricao = cdsContribuintes.field(u"Insc_Estadual");
-    Field nome = cdsContribuintes.field(u"Nome_Contribuinte");
+    Field registration = cdsContribuintes.field(u"Insc_Estadual");
+    Field name = cdsContribuintes.field(u"Nome_Contribuinte");
     Field movimentoIE = cdsMovimento.field(u"INSCRICAOESTADUAL");
-    Field periodo = cdsMovimento.field(u"Periodo_Fiscal");
+    Field period = cdsMovimento.field(u"Periodo_Fiscal");
     Field razSoc = sqlContribCad.field(RazSoc);
     Field ie = sqlContribCad.field(IE);
     Field perFiscal = sqlContribCad.field(PerFiscal);
 
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
-    QHash<QString, QString> nomes;
+    QHash<QString, QString> names;
     for (int i = cdsContribuintes.rowCount() - 1; i >= 0; --i)
-        nomes.insert(cdsContribuintes.textAt(i, inscricao.index()),
-                     cdsContribuintes.textAt(i, nome.index()));
+        names.insert(cdsContribuintes.textAt(i, registration.index()),
+                     cdsContribuintes.textAt(i, name.index()));
 
     for (cdsMovimento.first(); !cdsMovimento.eof(); cdsMovimento.next()) {
-        const QString registro = movimentoIE.text();
+        const QString movementIe = movimentoIE.text();
         sqlContribCad.append();
-        razSoc.setText(nomes.value(registro));
-        ie.setText(registro);
-        perFiscal.setText(periodo.text());
+        razSoc.setText(names.value(movementIe));
+        ie.setText(movementIe);
+        perFiscal.setText(period.text());
         sqlContribCad.post();
     }
     sqlContribCad.first();
 }
 
-bool DuvImport::lerPastaPadrao()
+bool DuvImport::readDefaultFolder()
 {
     PodeTrocarAba = false;
     m_dm.ArquivoNovo = false;
     try {
-        lerPastaDUV(DuvFolder::defaultPath());
+        readDuvFolder(DuvFolder::defaultPath());
         return true;
     } catch (const std::exception &) {
         m_prompts.inform(nullptr, u"Informação"_s,
@@ -95,28 +95,28 @@ bool DuvImport::lerPastaPadrao()
     }
 }
 
-bool DuvImport::lerPastaEscolhida(const QString &pasta)
+bool DuvImport::readChosenFolder(const QString &folder)
 {
     try {
-        lerPastaDUV(pasta);
+        readDuvFolder(folder);
         return true;
     } catch (const std::exception &) {
-        mostrar(m_prompts, u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
+        show(m_prompts, u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
         return false;
     }
 }
 
-bool DuvImport::pesquisarRazaoSocial(const QString &texto)
+bool DuvImport::findCompanyName(const QString &text)
 {
-    if (texto.trimmed().isEmpty())
+    if (text.trimmed().isEmpty())
         return true;
-    if (sqlContribCad.locate(RazSoc, texto, Table::PartialKey))
+    if (sqlContribCad.locate(RazSoc, text, Table::PartialKey))
         return true;
-    mostrar(m_prompts, u"Nome Empresarial não encontrado."_s);
+    show(m_prompts, u"Nome Empresarial não encontrado."_s);
     return false;
 }
 
-bool DuvImport::abrirMovimento()
+bool DuvImport::openMovement()
 {
     if (sqlContribCad.isEmpty())
         return false;
@@ -124,24 +124,23 @@ bool DuvImport::abrirMovimento()
     const QString perFiscal = sqlContribCad.field(PerFiscal).text();
     const DuvFolder duv(PastaDUV);
     PastaMovimento = duv.movementFolder(ie, perFiscal);
-    ieAberto = ie;
-    perFiscalAberto = perFiscal;
+    openIe = ie;
+    openPerFiscal = perFiscal;
 
-    m_dm.abrir(ie, perFiscal);
+    m_dm.open(ie, perFiscal);
     cds75Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
     cds74Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
     cdsEmpresa = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
     cdsEmpresa.first();
-    m_rotuloEmpresa =
-        u"Razão Social: "_s + cdsEmpresa.field(NomeContribuinte).text() + u" - "_s + ie;
+    m_companyLabel = u"Razão Social: "_s + cdsEmpresa.field(TaxpayerName).text() + u" - "_s + ie;
     PodeTrocarAba = true;
     if (m_dm.ArquivoNovo)
-        importarProdutos();
+        importProducts();
     return true;
 }
 
-bool DuvImport::importarProdutos()
+bool DuvImport::importProducts()
 {
     if (!m_dm.ArquivoNovo &&
         m_prompts.message(nullptr, u"ATENÇÃO"_s,
@@ -151,73 +150,73 @@ bool DuvImport::importarProdutos()
                           Prompts::Answer::No) != Prompts::Answer::Yes)
         return false;
 
-    Table &itens = m_dm.sqlcds7475;
-    m_dm.esvaziar();
+    const Table &items = m_dm.sqlcds7475();
+    m_dm.emptyTable();
     cds75Digitados.first();
     m_dm.ArquivoNovo = false;
-    m_dm.ValidarItens = false;
+    m_dm.setValidarItens(false);
     // The store is saved once, when the import ends or stops: the file then
     // holds what it would after saving on every post, without rewriting it
     // once per row.
-    bool gravar = false;
-    bool completa = true;
+    bool save = false;
+    bool complete = true;
     try {
-        Field codProd = itens.field(TDM::Campos::CodProd);
-        const Field produto[] = {
-            cds75Digitados.field(Produto::Codigo), cds75Digitados.field(Produto::Descricao),
-            cds75Digitados.field(Produto::Unidade), cds75Digitados.field(Produto::CodigoAnterior),
-            cds75Digitados.field(Produto::PeriodoAnterior)};
-        Field destinoProduto[] = {codProd, itens.field(TDM::Campos::Desc),
-                                  itens.field(TDM::Campos::Und), itens.field(TDM::Campos::CodAnt),
-                                  itens.field(TDM::Campos::PerdAnt)};
+        const int codProd = items.fieldIndex(TDM::Fields::CodProd);
+        const Field product[] = {
+            cds75Digitados.field(Product::Code), cds75Digitados.field(Product::Description),
+            cds75Digitados.field(Product::Unit), cds75Digitados.field(Product::FormerCode),
+            cds75Digitados.field(Product::FormerPeriod)};
+        const int productTarget[] = {
+            codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
+            items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
         for (; !cds75Digitados.eof(); cds75Digitados.next()) {
-            itens.append();
+            m_dm.append();
             for (int i = 0; i < 5; ++i)
-                destinoProduto[i].setText(produto[i].text());
-            m_dm.postSemGravar();
-            gravar = true;
+                m_dm.setText(productTarget[i], product[i].text());
+            m_dm.postWithoutSaving();
+            save = true;
         }
 
         // Each code's row in the store, by its exact text.
-        QHash<QString, int> posicao;
-        posicao.reserve(itens.rowCount());
-        for (int i = 0; i < itens.rowCount(); ++i)
-            posicao.insert(itens.textAt(i, codProd.index()), i);
+        QHash<QString, int> position;
+        position.reserve(items.rowCount());
+        for (int i = 0; i < items.rowCount(); ++i)
+            position.insert(items.textAt(i, codProd), i);
 
-        const Field codigo = cds74Digitados.field(Inventario::Codigo);
-        const Field quantidade = cds74Digitados.field(Inventario::Quantidade);
-        const Field valorUnitario = cds74Digitados.field(Inventario::ValorUnitario);
-        const Field inventario[] = {
-            cds74Digitados.field(Inventario::Posse), cds74Digitados.field(Inventario::CnpjPosse),
-            cds74Digitados.field(Inventario::IePosse), cds74Digitados.field(Inventario::UfPosse),
-            cds74Digitados.field(Inventario::TipoItem)};
-        Field destinoInventario[] = {
-            itens.field(TDM::Campos::CodPosse), itens.field(TDM::Campos::CNPJposse),
-            itens.field(TDM::Campos::IEposse), itens.field(TDM::Campos::UFposse),
-            itens.field(TDM::Campos::CodTipoItem)};
-        Field quant = itens.field(TDM::Campos::Quant);
-        Field vlrUnit = itens.field(TDM::Campos::VlrUnit);
+        const Field code = cds74Digitados.field(Inventory::Code);
+        const Field quantity = cds74Digitados.field(Inventory::Quantity);
+        const Field unitValue = cds74Digitados.field(Inventory::UnitValue);
+        const Field inventory[] = {
+            cds74Digitados.field(Inventory::Holding), cds74Digitados.field(Inventory::HolderCnpj),
+            cds74Digitados.field(Inventory::HolderIe), cds74Digitados.field(Inventory::HolderUf),
+            cds74Digitados.field(Inventory::ItemType)};
+        const int inventoryTarget[] = {
+            items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
+            items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),
+            items.fieldIndex(TDM::Fields::CodTipoItem)};
+        const int quant = items.fieldIndex(TDM::Fields::Quant);
+        const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
         for (cds74Digitados.first(); !cds74Digitados.eof(); cds74Digitados.next()) {
-            const auto achado = posicao.constFind(codigo.text());
-            if (achado == posicao.constEnd())
+            const auto found = position.constFind(code.text());
+            if (found == position.constEnd())
                 continue;
-            itens.setRecNo(*achado);
-            itens.edit();
-            quant.setValue(quantidade.number());
-            vlrUnit.setValue(valorUnitario.number());
+            m_dm.moveTo(*found);
+            m_dm.edit();
+            m_dm.setValue(quant, quantity.number());
+            m_dm.setValue(vlrUnit, unitValue.number());
             for (int i = 0; i < 5; ++i)
-                destinoInventario[i].setText(inventario[i].text());
-            m_dm.postSemGravar();
-            gravar = true;
+                m_dm.setText(inventoryTarget[i], inventory[i].text());
+            m_dm.postWithoutSaving();
+            save = true;
         }
-    } catch (const std::exception &erro) {
-        itens.cancel();
-        completa = false;
-        ErrorReport::show(m_prompts, nullptr, ErrorReport::messageOf(erro));
+    } catch (const std::exception &error) {
+        m_dm.cancel();
+        complete = false;
+        ErrorReport::show(m_prompts, nullptr, ErrorReport::messageOf(error));
     }
-    itens.first();
-    m_dm.ValidarItens = true;
-    if (gravar)
-        m_dm.gravar();
-    return completa;
+    m_dm.first();
+    m_dm.setValidarItens(true);
+    if (save)
+        m_dm.save();
+    return complete;
 }

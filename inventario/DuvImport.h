@@ -23,22 +23,22 @@ public:
 
     DuvImport(Prompts &prompts, TDM &dm);
 
-    /// Rebuilds the movement list from DUV's folder `pasta` (its
+    /// Rebuilds the movement list from DUV's folder `folder` (its
     /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws when they
     /// cannot be read; the list then holds the rows read so far.
-    void lerPastaDUV(const QString &pasta);
+    void readDuvFolder(const QString &folder);
     /// At window show: reads the default DUV folder; on failure shows "O
     /// DUV não está instalado na pasta padrão." and returns false.
-    bool lerPastaPadrao();
+    bool readDefaultFolder();
     /// After the folder dialog: reads the chosen folder; on failure shows "Você
     /// tentou abrir uma pasta onde não está o DUV. Tente Outra vez" and
     /// returns false.
-    bool lerPastaEscolhida(const QString &pasta);
+    bool readChosenFolder(const QString &folder);
 
     /// Moves the list to the first taxpayer whose name begins with the text
     /// (case kept). Blank text does nothing; no match shows "Nome
     /// Empresarial não encontrado." and returns false.
-    bool pesquisarRazaoSocial(const QString &texto);
+    bool findCompanyName(const QString &text);
 
     /// Opens the movement of the list's current row: the item store on its
     /// inventory file, then DUV's produto.cds, inventario.cds and
@@ -47,17 +47,17 @@ public:
     /// is empty. Throws when a table cannot be read (the opening stops
     /// there) or when the registration or period would lead a path out of
     /// its folder.
-    bool abrirMovimento();
+    bool openMovement();
 
     /// Replaces the item store's rows with DUV's products and their
     /// inventory values. Unless the inventory file was new, asks first;
     /// "No" changes nothing and returns false. A failed post is shown, stops
     /// the import and returns false; the rows posted before it stay, in the
     /// store and in its file.
-    bool importarProdutos();
+    bool importProducts();
 
     /// "Razão Social: " + the taxpayer's name + " - " + the registration.
-    const QString &rotuloEmpresa() const { return m_rotuloEmpresa; }
+    const QString &companyLabel() const { return m_companyLabel; }
 
     QString PastaDUV;
     QString PastaMovimento;
@@ -72,13 +72,13 @@ public:
     Table cds74Digitados; ///< DUV's inventario.cds of the open movement
     Table cdsEmpresa;     ///< DUV's identificacao.cds of the open movement
     /// The open movement's identity.
-    QString ieAberto;
-    QString perFiscalAberto;
+    QString openIe;
+    QString openPerFiscal;
 
 private:
-    void criarListaMovimentos();
+    void createMovementList();
 
     Prompts &m_prompts;
     TDM &m_dm;
-    QString m_rotuloEmpresa;
+    QString m_companyLabel;
 };

@@ -4,6 +4,7 @@
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "Prompts.h"
+#include "TableError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,77 +24,86 @@ QString trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// The position of a field named in code: a wrong name is a fault of ours.
+int fieldPosition(const Table &table, QStringView name)
+{
+    const int position = table.fieldIndex(name);
+    if (position < 0)
+        throw TableError(u"A tabela não tem o campo %1."_s.arg(name));
+    return position;
+}
+
 } // namespace
 
-QList<FieldDef> TDM::camposItens()
+QList<FieldDef> TDM::itemFields()
 {
     return {
-        FieldDef::string(QString::fromUtf16(Campos::CodProd), 14),
-        FieldDef::string(QString::fromUtf16(Campos::Desc), 53),
-        FieldDef::string(QString::fromUtf16(Campos::Und), 6),
-        FieldDef::float64(QString::fromUtf16(Campos::Quant)),
-        FieldDef::float64(QString::fromUtf16(Campos::VlrUnit)),
-        FieldDef::string(QString::fromUtf16(Campos::CodPosse), 1),
-        FieldDef::string(QString::fromUtf16(Campos::CNPJposse), 14),
-        FieldDef::string(QString::fromUtf16(Campos::IEposse), 14),
-        FieldDef::string(QString::fromUtf16(Campos::UFposse), 2),
-        FieldDef::string(QString::fromUtf16(Campos::CodTipoItem), 1),
-        FieldDef::string(QString::fromUtf16(Campos::PerdAnt), 6),
-        FieldDef::string(QString::fromUtf16(Campos::CodAnt), 14),
-        FieldDef::float64(QString::fromUtf16(Campos::AliqICMS)),
+        FieldDef::string(QString::fromUtf16(Fields::CodProd), 14),
+        FieldDef::string(QString::fromUtf16(Fields::Desc), 53),
+        FieldDef::string(QString::fromUtf16(Fields::Und), 6),
+        FieldDef::float64(QString::fromUtf16(Fields::Quant)),
+        FieldDef::float64(QString::fromUtf16(Fields::VlrUnit)),
+        FieldDef::string(QString::fromUtf16(Fields::CodPosse), 1),
+        FieldDef::string(QString::fromUtf16(Fields::CNPJposse), 14),
+        FieldDef::string(QString::fromUtf16(Fields::IEposse), 14),
+        FieldDef::string(QString::fromUtf16(Fields::UFposse), 2),
+        FieldDef::string(QString::fromUtf16(Fields::CodTipoItem), 1),
+        FieldDef::string(QString::fromUtf16(Fields::PerdAnt), 6),
+        FieldDef::string(QString::fromUtf16(Fields::CodAnt), 14),
+        FieldDef::float64(QString::fromUtf16(Fields::AliqICMS)),
     };
 }
 
-QString TDM::formatoExibicao(const QString &campo)
+QString TDM::displayFormat(const QString &field)
 {
-    if (campo == QStringView(Campos::Quant))
+    if (field == QStringView(Fields::Quant))
         return u"#######0.000"_s;
-    if (campo == QStringView(Campos::VlrUnit))
+    if (field == QStringView(Fields::VlrUnit))
         return u"###########0.00"_s;
-    if (campo == QStringView(Campos::AliqICMS))
+    if (field == QStringView(Fields::AliqICMS))
         return u"#0.00"_s;
     return {};
 }
 
-QString TDM::arquivoInventario(const QString &pastaPrograma, const QString &ie,
-                               const QString &perFiscal)
+QString TDM::inventoryFile(const QString &programFolder, const QString &ie,
+                           const QString &perFiscal)
 {
-    const QString dados = CaseInsensitiveName::path(pastaPrograma, u"Dados"_s);
-    return CaseInsensitiveName::path(dados,
+    const QString data = CaseInsensitiveName::path(programFolder, u"Dados"_s);
+    return CaseInsensitiveName::path(data,
                                      DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.cds"_s);
 }
 
-TDM::TDM(Prompts &prompts, const QString &pastaPrograma)
-    : sqlcds7475(camposItens()), PastaPrograma(pastaPrograma), m_prompts(prompts)
+TDM::TDM(Prompts &prompts, const QString &programFolder)
+    : PastaPrograma(programFolder), m_sqlcds7475(itemFields()), m_prompts(prompts)
 {
-    sqlcds7475.close();
+    m_sqlcds7475.close();
 }
 
-void TDM::definirIndices()
+void TDM::defineIndexes()
 {
-    sqlcds7475.clearIndexes();
-    sqlcds7475.addIndex(IndexDef(QString::fromUtf16(IndiceCodProd),
-                                 QStringList{QString::fromUtf16(Campos::CodProd)},
-                                 IndexDef::Primary | IndexDef::Unique));
-    sqlcds7475.addIndex(
-        IndexDef(QString::fromUtf16(IndiceDesc), QStringList{QString::fromUtf16(Campos::Desc)}));
-    sqlcds7475.setActiveIndex(QString::fromUtf16(IndiceCodProd));
-    m_ordem = Ordem::CodProd;
+    m_sqlcds7475.clearIndexes();
+    m_sqlcds7475.addIndex(IndexDef(QString::fromUtf16(CodeIndex),
+                                   QStringList{QString::fromUtf16(Fields::CodProd)},
+                                   IndexDef::Primary | IndexDef::Unique));
+    m_sqlcds7475.addIndex(IndexDef(QString::fromUtf16(DescriptionIndex),
+                                   QStringList{QString::fromUtf16(Fields::Desc)}));
+    m_sqlcds7475.setActiveIndex(QString::fromUtf16(CodeIndex));
+    m_order = Order::CodProd;
 }
 
-void TDM::abrir(const QString &ie, const QString &perFiscal)
+void TDM::open(const QString &ie, const QString &perFiscal)
 {
-    const QString arquivo = arquivoInventario(PastaPrograma, ie, perFiscal);
-    fechar();
-    m_arquivo.clear();
-    sqlcds7475.createDataSet(camposItens());
-    definirIndices();
-    if (!QFileInfo::exists(arquivo)) {
+    const QString file = inventoryFile(PastaPrograma, ie, perFiscal);
+    close();
+    m_fileName.clear();
+    m_sqlcds7475.createDataSet(itemFields());
+    defineIndexes();
+    if (!QFileInfo::exists(file)) {
         try {
-            sqlcds7475.saveToFile(arquivo);
+            m_sqlcds7475.saveToFile(file);
         } catch (const FileError &) {
             m_prompts.inform(nullptr, QCoreApplication::applicationName(),
-                             u"Erro ao gravar "_s + QDir::toNativeSeparators(arquivo),
+                             u"Erro ao gravar "_s + QDir::toNativeSeparators(file),
                              Prompts::Icon::NoIcon);
         }
         ArquivoNovo = true;
@@ -101,45 +111,62 @@ void TDM::abrir(const QString &ie, const QString &perFiscal)
         ArquivoNovo = false;
     }
     try {
-        sqlcds7475.loadFromFile(arquivo);
-        definirIndices();
+        m_sqlcds7475.loadFromFile(file);
+        defineIndexes();
     } catch (...) {
-        sqlcds7475.close();
+        m_sqlcds7475.close();
         throw;
     }
-    sqlcds7475.first();
-    m_arquivo = arquivo;
+    m_sqlcds7475.first();
+    m_fileName = file;
 }
 
-QList<int> TDM::checagensQueFalham()
+void TDM::setValue(QStringView field, const QVariant &value)
 {
-    QList<int> falhas;
-    const auto texto = [this](const char16_t *campo) {
-        return sqlcds7475.field(QStringView(campo)).text();
-    };
-    const auto numero = [this](const char16_t *campo) {
-        Field field = sqlcds7475.field(QStringView(campo));
-        return field.isNull() ? 0.0 : field.number();
-    };
-    if (trimmed(texto(Campos::CodProd)).isEmpty())
-        falhas << 1;
-    if (trimmed(texto(Campos::Desc)).isEmpty())
-        falhas << 2;
-    const QString tipo = texto(Campos::CodTipoItem);
-    if (tipo < u"1"_s || tipo > u"6"_s)
-        falhas << 3;
-    if (trimmed(texto(Campos::Und)).isEmpty())
-        falhas << 4;
-    if (!(numero(Campos::Quant) > 0))
-        falhas << 5;
-    if (!(numero(Campos::VlrUnit) > 0))
-        falhas << 6;
-    return falhas;
+    m_sqlcds7475.setValue(m_sqlcds7475.field(field).index(), value);
 }
 
-QString TDM::mensagemChecagens(const QList<int> &falhas)
+void TDM::setText(QStringView field, const QString &text)
 {
-    static const QString mensagens[] = {
+    m_sqlcds7475.setText(m_sqlcds7475.field(field).index(), text);
+}
+
+QString TDM::text(QStringView field) const
+{
+    return m_sqlcds7475.text(fieldPosition(m_sqlcds7475, field));
+}
+
+QVariant TDM::value(QStringView field) const
+{
+    return m_sqlcds7475.value(fieldPosition(m_sqlcds7475, field));
+}
+
+QList<int> TDM::failedChecks() const
+{
+    QList<int> failures;
+    const auto number = [this](const char16_t *field) {
+        const QVariant v = value(field);
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    if (trimmed(text(Fields::CodProd)).isEmpty())
+        failures << 1;
+    if (trimmed(text(Fields::Desc)).isEmpty())
+        failures << 2;
+    const QString type = text(Fields::CodTipoItem);
+    if (type < u"1"_s || type > u"6"_s)
+        failures << 3;
+    if (trimmed(text(Fields::Und)).isEmpty())
+        failures << 4;
+    if (!(number(Fields::Quant) > 0))
+        failures << 5;
+    if (!(number(Fields::VlrUnit) > 0))
+        failures << 6;
+    return failures;
+}
+
+QString TDM::checksMessage(const QList<int> &failures)
+{
+    static const QString messages[] = {
         u"Código do produto inválido"_s,
         u"Descrição não informada"_s,
         u"Códido do tipo de item deve estar entre 1 e 6"_s,
@@ -147,73 +174,96 @@ QString TDM::mensagemChecagens(const QList<int> &falhas)
         u"A quantidade não pode ser zero ou menor"_s,
         u"Valor unitário deve ser maior do que zero"_s,
     };
-    QString texto = u"Campos com valores inválidos:\r"_s;
-    for (int falha : falhas)
-        texto += mensagens[falha - 1] + u'\r';
-    return texto;
+    QString text = u"Campos com valores inválidos:\r"_s;
+    for (int failure : failures)
+        text += messages[failure - 1] + u'\r';
+    return text;
 }
 
-bool TDM::postSemGravar()
+bool TDM::postWithoutSaving()
 {
-    if (!sqlcds7475.isEditing())
+    if (!m_sqlcds7475.isEditing())
         return true;
-    if (ValidarItens) {
-        const QList<int> falhas = checagensQueFalham();
-        if (!falhas.isEmpty()) {
-            m_prompts.message(nullptr, u"Erros de preenchimento"_s, mensagemChecagens(falhas),
+    if (m_validarItens) {
+        const QList<int> failures = failedChecks();
+        if (!failures.isEmpty()) {
+            m_prompts.message(nullptr, u"Erros de preenchimento"_s, checksMessage(failures),
                               Prompts::Icon::Error, Prompts::Buttons::Ok, Prompts::Answer::Ok);
             return false;
         }
     }
-    sqlcds7475.post();
+    m_sqlcds7475.post();
     return true;
 }
 
 bool TDM::post()
 {
-    if (!sqlcds7475.isEditing())
+    if (!m_sqlcds7475.isEditing())
         return true;
-    if (!postSemGravar())
+    if (!postWithoutSaving())
         return false;
-    gravar();
+    save();
     return true;
 }
 
-void TDM::excluir()
+bool TDM::postPending()
 {
-    sqlcds7475.deleteRow();
-    gravar();
+    return !m_sqlcds7475.isEditing() || post();
 }
 
-void TDM::gravar()
+void TDM::deleteRow()
 {
-    if (m_arquivo.isEmpty())
+    m_sqlcds7475.deleteRow();
+    save();
+}
+
+void TDM::save()
+{
+    if (m_fileName.isEmpty())
         throw DuvError(u"Nenhum movimento está aberto."_s);
-    sqlcds7475.saveToFile(m_arquivo);
+    m_sqlcds7475.saveToFile(m_fileName);
 }
 
-void TDM::esvaziar()
+void TDM::emptyTable()
 {
-    sqlcds7475.cancel();
-    sqlcds7475.emptyTable();
+    m_sqlcds7475.cancel();
+    m_sqlcds7475.emptyTable();
 }
 
-void TDM::setOrdem(Ordem ordem)
+bool TDM::first()
 {
-    sqlcds7475.setActiveIndex(
-        QString::fromUtf16(ordem == Ordem::CodProd ? IndiceCodProd : IndiceDesc));
-    m_ordem = ordem;
+    if (!postPending())
+        return false;
+    m_sqlcds7475.first();
+    return true;
 }
 
-bool TDM::localizar(const QString &campo, const QString &texto)
+bool TDM::moveTo(int position)
 {
-    return sqlcds7475.locate(campo, texto, Table::PartialKey);
+    if (!postPending())
+        return false;
+    m_sqlcds7475.setRecNo(position);
+    return true;
 }
 
-void TDM::fechar()
+void TDM::setOrder(Order order)
+{
+    m_sqlcds7475.setActiveIndex(
+        QString::fromUtf16(order == Order::CodProd ? CodeIndex : DescriptionIndex));
+    m_order = order;
+}
+
+bool TDM::locate(QStringView field, const QString &text, Table::LocateOptions options)
+{
+    if (!postPending())
+        return false;
+    return m_sqlcds7475.locate(field, text, options);
+}
+
+void TDM::close()
 {
     // The store is never bound to its file (every change is saved when it is
     // made), so closing never writes.
-    sqlcds7475.cancel();
-    sqlcds7475.close();
+    m_sqlcds7475.cancel();
+    m_sqlcds7475.close();
 }

@@ -20,7 +20,7 @@ class TDM
 {
 public:
     /// Names of the store's fields, in file order.
-    struct Campos
+    struct Fields
     {
         static constexpr char16_t CodProd[] = u"CodProd";
         static constexpr char16_t Desc[] = u"Desc";
@@ -37,37 +37,57 @@ public:
         static constexpr char16_t AliqICMS[] = u"AliqICMS";
     };
     /// The store's unique primary index on CodProd.
-    static constexpr char16_t IndiceCodProd[] = u"sqlCds7475Index1";
+    static constexpr char16_t CodeIndex[] = u"sqlCds7475Index1";
     /// The application's order by description (not unique).
-    static constexpr char16_t IndiceDesc[] = u"sqlCds7475IndexDesc";
+    static constexpr char16_t DescriptionIndex[] = u"sqlCds7475IndexDesc";
 
-    enum class Ordem
+    enum class Order
     {
         CodProd,
         Desc
     };
 
     /// The 13 fields of the store, in order.
-    static QList<FieldDef> camposItens();
+    static QList<FieldDef> itemFields();
     /// Display format of a numeric field ("#######0.000", ...); empty for text.
-    static QString formatoExibicao(const QString &campo);
+    static QString displayFormat(const QString &field);
 
     /// The inventory file of a movement. Throws DuvError when the
     /// registration or the period would lead the name out of its folder.
-    static QString arquivoInventario(const QString &pastaPrograma, const QString &ie,
-                                     const QString &perFiscal);
+    static QString inventoryFile(const QString &programFolder, const QString &ie,
+                                 const QString &perFiscal);
 
-    TDM(Prompts &prompts, const QString &pastaPrograma);
+    TDM(Prompts &prompts, const QString &programFolder);
 
     /// Opens the store on a movement's inventory file, creating the file
     /// empty (and setting ArquivoNovo) when it does not exist yet. When the
     /// new file cannot be written, shows "Erro ao gravar " + its path; a file
     /// that then cannot be loaded throws (FileError, TableFileError naming
     /// it) and leaves the store closed.
-    void abrir(const QString &ie, const QString &perFiscal);
-    bool isOpen() const { return sqlcds7475.isActive(); }
+    void open(const QString &ie, const QString &perFiscal);
+    bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.
-    const QString &arquivo() const { return m_arquivo; }
+    const QString &fileName() const { return m_fileName; }
+
+    /// The item store, to read (grids, the generator). Rows change only
+    /// through the functions below, so that every post runs the checks.
+    const Table &sqlcds7475() const { return m_sqlcds7475; }
+    /// The checks on post: on from the start, off during an import.
+    bool ValidarItens() const { return m_validarItens; }
+    void setValidarItens(bool on) { m_validarItens = on; }
+
+    // ---- The row in edit (the errors of Table's functions of the same name)
+
+    void edit() { m_sqlcds7475.edit(); }
+    void append() { m_sqlcds7475.append(); }
+    void cancel() { m_sqlcds7475.cancel(); }
+    void setValue(QStringView field, const QVariant &value);
+    void setValue(int field, const QVariant &value) { m_sqlcds7475.setValue(field, value); }
+    void setText(QStringView field, const QString &text);
+    void setText(int field, const QString &text) { m_sqlcds7475.setText(field, text); }
+    /// A field of the current row (the edited value while in edit).
+    QString text(QStringView field) const;
+    QVariant value(QStringView field) const;
 
     /// Posts the row in edit. While ValidarItens is on, the six checks run
     /// first: if any fails, one box lists the failures and false is
@@ -76,39 +96,49 @@ public:
     /// failed save throws FileError, the row staying posted in memory.
     bool post();
     /// Posts without saving: the import saves once at its end.
-    bool postSemGravar();
+    bool postWithoutSaving();
     /// Deletes the current row and saves (FileError as post()).
-    void excluir();
+    void deleteRow();
     /// Writes the whole store to the open movement's file, safely.
-    void gravar();
+    void save();
     /// Removes every row, without saving.
-    void esvaziar();
+    void emptyTable();
 
-    void setOrdem(Ordem ordem);
-    Ordem ordem() const { return m_ordem; }
+    // ---- Moving: a row in edit is posted first, as post() does; when that
+    // is refused, the cursor stays and false is returned.
+
+    bool first();
+    /// Makes the row at a position (in the active order) current; TableError
+    /// when out of range.
+    bool moveTo(int position);
     /// Moves to the first row, in the active order, whose field begins with
-    /// the text (case kept). False, staying put, when there is none.
-    bool localizar(const QString &campo, const QString &texto);
+    /// the text (case kept; `options` as Table::locate()). False, staying
+    /// put, when there is none.
+    bool locate(QStringView field, const QString &text,
+                Table::LocateOptions options = Table::PartialKey);
+
+    void setOrder(Order order);
+    Order order() const { return m_order; }
 
     /// Closes the store without saving (every change was saved when made).
-    void fechar();
+    void close();
 
     /// The numbers (1-6) of the checks that the row in edit fails, in order.
-    QList<int> checagensQueFalham();
+    QList<int> failedChecks() const;
     /// "Campos com valores inválidos:" and one line per failed check.
-    static QString mensagemChecagens(const QList<int> &falhas);
+    static QString checksMessage(const QList<int> &failures);
 
-    Table sqlcds7475;
-    /// The checks on post: on from the start, off during an import.
-    bool ValidarItens = true;
     /// Set when opening had to create the inventory file.
     bool ArquivoNovo = false;
     const QString PastaPrograma;
 
 private:
-    void definirIndices();
+    void defineIndexes();
+    bool postPending();
 
+    Table m_sqlcds7475;
+    bool m_validarItens = true;
     Prompts &m_prompts;
-    QString m_arquivo;
-    Ordem m_ordem = Ordem::CodProd;
+    QString m_fileName;
+    Order m_order = Order::CodProd;
 };

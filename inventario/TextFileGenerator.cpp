@@ -16,15 +16,15 @@ namespace {
 
 // Positions of the identification values in DUV's identificacao.cds.
 namespace Id {
-constexpr int InscEstadual = 0, Cnpj = 1, Nome = 2, Municipio = 3, Uf = 4, Fax = 5, Convenio = 13,
-              Natureza = 14, Finalidade = 15, Portaria = 16, Logradouro = 17, Numero = 18,
-              Complemento = 19, Bairro = 20, Cep = 21, Contato = 22, Telefone = 23;
+constexpr int Registration = 0, Cnpj = 1, Name = 2, City = 3, Uf = 4, Fax = 5, Agreement = 13,
+              Nature = 14, Purpose = 15, Ordinance = 16, Street = 17, Number = 18, Complement = 19,
+              District = 20, Cep = 21, Contact = 22, Phone = 23;
 }
 
-class Identificacao
+class Identification
 {
 public:
-    explicit Identificacao(Table &table) : m_table(table)
+    explicit Identification(Table &table) : m_table(table)
     {
         m_table.first();
         if (m_table.isEmpty())
@@ -33,13 +33,13 @@ public:
     }
 
     /// The text, at exactly the width: padded with blanks, cut when longer.
-    QString texto(int position, int width) const
+    QString text(int position, int width) const
     {
         return CompletaBrancos(m_table.field(position).text(), width);
     }
 
     /// The value read as a number, written in width digits.
-    QString numero(int position, int width) const
+    QString number(int position, int width) const
     {
         Field field = m_table.field(position);
         double value = 0;
@@ -61,91 +61,89 @@ private:
 
 namespace TextFileGenerator {
 
-QString caminhoArquivo(const QString &pastaPrograma, const QString &ie, const QString &perFiscal)
+QString filePath(const QString &programFolder, const QString &ie, const QString &perFiscal)
 {
-    const QString txt = CaseInsensitiveName::path(pastaPrograma, u"TXT"_s);
+    const QString txt = CaseInsensitiveName::path(programFolder, u"TXT"_s);
     return CaseInsensitiveName::path(txt,
                                      DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.txt"_s);
 }
 
-std::optional<QStringList> linhas(TDM &dm, Table &identificacao, const Periodo &periodo)
+std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period)
 {
-    Table &itens = dm.sqlcds7475;
-    if (!dm.post())
+    if (!dm.first())
         return std::nullopt;
-    itens.first();
+    const Table &items = dm.sqlcds7475();
 
-    const Identificacao id(identificacao);
-    const QDate inicio(periodo.ano, periodo.mes, 1);
-    if (!inicio.isValid() || !periodo.dataInventario.isValid())
+    const Identification id(identification);
+    const QDate start(period.year, period.month, 1);
+    if (!start.isValid() || !period.inventoryDate.isValid())
         throw DuvError(u"Data do inventário ou período fiscal inválido."_s);
-    const QString dataInicial = DataAAAAMMDD(inicio);
-    const QString dataFinal = DataAAAAMMDD(UltimoDiaMes(inicio));
-    const QString cnpj = id.numero(Id::Cnpj, 14);
-    const QString inscricao = id.texto(Id::InscEstadual, 14);
+    const QString firstDay = DataAAAAMMDD(start);
+    const QString lastDay = DataAAAAMMDD(UltimoDiaMes(start));
+    const QString cnpj = id.number(Id::Cnpj, 14);
+    const QString registration = id.text(Id::Registration, 14);
 
-    QStringList linhas;
-    linhas.reserve(2 * itens.rowCount() + 3);
-    linhas << u"10"_s + cnpj + inscricao + id.texto(Id::Nome, 35) + id.texto(Id::Municipio, 30) +
-                  id.texto(Id::Uf, 2) + id.numero(Id::Fax, 10) + dataInicial + dataFinal +
-                  id.texto(Id::Convenio, 1) + id.texto(Id::Natureza, 1) +
-                  id.texto(Id::Finalidade, 1) + id.texto(Id::Portaria, 1);
-    linhas << u"11"_s + id.texto(Id::Logradouro, 34) + id.numero(Id::Numero, 5) +
-                  id.texto(Id::Complemento, 22) + id.texto(Id::Bairro, 15) + id.numero(Id::Cep, 8) +
-                  id.texto(Id::Contato, 28) + id.numero(Id::Telefone, 12);
+    QStringList lines;
+    lines.reserve(2 * items.rowCount() + 3);
+    lines << u"10"_s + cnpj + registration + id.text(Id::Name, 35) + id.text(Id::City, 30) +
+                 id.text(Id::Uf, 2) + id.number(Id::Fax, 10) + firstDay + lastDay +
+                 id.text(Id::Agreement, 1) + id.text(Id::Nature, 1) + id.text(Id::Purpose, 1) +
+                 id.text(Id::Ordinance, 1);
+    lines << u"11"_s + id.text(Id::Street, 34) + id.number(Id::Number, 5) +
+                 id.text(Id::Complement, 22) + id.text(Id::District, 15) + id.number(Id::Cep, 8) +
+                 id.text(Id::Contact, 28) + id.number(Id::Phone, 12);
 
-    const int codProd = itens.fieldIndex(TDM::Campos::CodProd);
-    const int desc = itens.fieldIndex(TDM::Campos::Desc);
-    const int und = itens.fieldIndex(TDM::Campos::Und);
-    const int quant = itens.fieldIndex(TDM::Campos::Quant);
-    const int vlrUnit = itens.fieldIndex(TDM::Campos::VlrUnit);
-    const int tipo = itens.fieldIndex(TDM::Campos::CodTipoItem);
-    const auto numero = [&itens](int row, int field) {
-        const QVariant value = itens.valueAt(row, field);
+    const int codProd = items.fieldIndex(TDM::Fields::CodProd);
+    const int desc = items.fieldIndex(TDM::Fields::Desc);
+    const int und = items.fieldIndex(TDM::Fields::Und);
+    const int quant = items.fieldIndex(TDM::Fields::Quant);
+    const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
+    const int type = items.fieldIndex(TDM::Fields::CodTipoItem);
+    const auto number = [&items](int row, int field) {
+        const QVariant value = items.valueAt(row, field);
         return value.isNull() ? 0.0 : value.toDouble();
     };
 
-    const QString dataInventario = DataAAAAMMDD(periodo.dataInventario);
-    const int n = itens.rowCount();
+    const QString inventoryDate = DataAAAAMMDD(period.inventoryDate);
+    const int n = items.rowCount();
     for (int row = 0; row < n; ++row) {
-        const QString codigo = itens.textAt(row, codProd);
-        const double q = numero(row, quant);
-        const double v = numero(row, vlrUnit);
+        const QString code = items.textAt(row, codProd);
+        const double q = number(row, quant);
+        const double v = number(row, vlrUnit);
         try {
-            linhas << u"74"_s + dataInventario + CompletaBrancos(codigo, 14) +
-                          FormataNumero(3, 13, q) + FormataNumero(2, 13, q * v) + u"1"_s +
-                          QString(14, u'0') + QString(14, u' ') + QString(2, u' ') +
-                          QString(45, u' ') + CompletaBrancos(itens.textAt(row, tipo), 1) +
-                          FormataNumero(2, 14, v) + u"00000"_s;
-        } catch (const DuvError &erro) {
-            throw DuvError(u"Produto %1: %2"_s.arg(codigo, erro.message()));
+            lines << u"74"_s + inventoryDate + CompletaBrancos(code, 14) + FormataNumero(3, 13, q) +
+                         FormataNumero(2, 13, q * v) + u"1"_s + QString(14, u'0') +
+                         QString(14, u' ') + QString(2, u' ') + QString(45, u' ') +
+                         CompletaBrancos(items.textAt(row, type), 1) + FormataNumero(2, 14, v) +
+                         u"00000"_s;
+        } catch (const DuvError &error) {
+            throw DuvError(u"Produto %1: %2"_s.arg(code, error.message()));
         }
     }
     for (int row = 0; row < n; ++row) {
-        linhas << u"75"_s + dataInicial + dataFinal +
-                      CompletaBrancos(itens.textAt(row, codProd), 14) + QString(8, u' ') +
-                      CompletaBrancos(itens.textAt(row, desc), 53) +
-                      CompletaBrancos(itens.textAt(row, und), 6) + u"000"_s + u"0000"_s +
-                      u"0000"_s + u"0000"_s + QString(12, u'0') + QString(14, u' ') + u"000000"_s;
+        lines << u"75"_s + firstDay + lastDay + CompletaBrancos(items.textAt(row, codProd), 14) +
+                     QString(8, u' ') + CompletaBrancos(items.textAt(row, desc), 53) +
+                     CompletaBrancos(items.textAt(row, und), 6) + u"000"_s + u"0000"_s + u"0000"_s +
+                     u"0000"_s + QString(12, u'0') + QString(14, u' ') + u"000000"_s;
     }
-    linhas << u"90"_s + cnpj + inscricao + u"74"_s + FormataNumero(0, 8, n) + u"75"_s +
-                  FormataNumero(0, 8, n) + u"99"_s + FormataNumero(0, 8, 2.0 * n + 3) +
-                  QString(65, u' ') + u"1"_s;
-    return linhas;
+    lines << u"90"_s + cnpj + registration + u"74"_s + FormataNumero(0, 8, n) + u"75"_s +
+                 FormataNumero(0, 8, n) + u"99"_s + FormataNumero(0, 8, 2.0 * n + 3) +
+                 QString(65, u' ') + u"1"_s;
+    return lines;
 }
 
-void gravar(const QString &caminho, const QStringList &linhas)
+void write(const QString &fileName, const QStringList &lines)
 {
     QByteArray bytes;
     qsizetype size = 0;
-    for (const QString &linha : linhas)
-        size += linha.size() + 2;
+    for (const QString &line : lines)
+        size += line.size() + 2;
     bytes.reserve(size);
-    for (const QString &linha : linhas) {
-        bytes += Windows1252::encode(linha);
+    for (const QString &line : lines) {
+        bytes += Windows1252::encode(line);
         bytes += "\r\n";
     }
-    SafeFileWriter::writeWholeFile(caminho, bytes);
+    SafeFileWriter::writeWholeFile(fileName, bytes);
 }
 
 } // namespace TextFileGenerator

@@ -16,27 +16,27 @@ class TDM;
 namespace TextFileGenerator {
 
 /// What the user chooses: the inventory date and the fiscal period.
-struct Periodo
+struct Period
 {
-    QDate dataInventario;
-    int mes = 1; ///< 1 = January
-    int ano = 2005;
+    QDate inventoryDate;
+    int month = 1; ///< 1 = January
+    int year = 2005;
 };
 
 /// PastaPrograma/TXT/<IE>_<YYYY><MM>_Inventario.txt. Throws DuvError when
 /// the registration or the period would lead the name out of its folder.
-QString caminhoArquivo(const QString &pastaPrograma, const QString &ie, const QString &perFiscal);
+QString filePath(const QString &programFolder, const QString &ie, const QString &perFiscal);
 
 /// The file's lines, in order. A row still in edit in the store is posted
 /// first, with its checks: when they fail (their box shown) the result is
 /// empty and nothing else happens. Throws DuvError when an identification
 /// value read as a number is none, when the identification table has no
 /// row, or when a number cannot be written (negative).
-std::optional<QStringList> linhas(TDM &dm, Table &identificacao, const Periodo &periodo);
+std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period);
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page
 /// cannot hold; no file is written then.
-void gravar(const QString &caminho, const QStringList &linhas);
+void write(const QString &fileName, const QStringList &lines);
 
 } // namespace TextFileGenerator

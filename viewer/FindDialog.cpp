@@ -8,6 +8,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 FindDialog::FindDialog(Mode mode, QWidget *parent) : QDialog(parent), m_mode(mode)
 {
     const bool replacing = mode == Mode::Replace;
@@ -95,3 +97,5 @@ void FindDialog::updateButtons()
         ReplaceAllButton->setEnabled(any);
     }
 }
+
+} // namespace viewer

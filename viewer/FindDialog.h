@@ -5,6 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace viewer {
+
 /// The modeless find dialog, and in its replace form the find-and-replace
 /// dialog. It only collects the texts and tells which button was pressed;
 /// the window searches. The search ignores case and matches inside words,
@@ -47,3 +49,5 @@ private:
 
     Mode m_mode;
 };
+
+} // namespace viewer

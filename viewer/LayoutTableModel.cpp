@@ -1,5 +1,7 @@
 #include "LayoutTableModel.h"
 
+namespace viewer {
+
 LayoutTableModel::LayoutTableModel(const LayoutTable &table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {}
@@ -56,3 +58,5 @@ Qt::ItemFlags LayoutTableModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
+
+} // namespace viewer

@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+namespace viewer {
+
 /// The layout table for a grid: one row per field, the seven columns in
 /// table order, titled with their names. Read-only: nothing can be edited.
 /// The table must outlive the model.
@@ -24,3 +26,5 @@ public:
 private:
     const LayoutTable &m_table;
 };
+
+} // namespace viewer

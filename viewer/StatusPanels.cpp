@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QSizeGrip>
 
+namespace viewer {
+
 StatusPanels::StatusPanels(const QList<int> &widths, const QStringList &texts, bool sizeGrip,
                            QWidget *parent)
     : QFrame(parent)
@@ -40,3 +42,5 @@ void StatusPanels::setText(int panel, const QString &text)
 {
     m_panels[panel]->setText(text);
 }
+
+} // namespace viewer

@@ -5,6 +5,8 @@
 
 class QLabel;
 
+namespace viewer {
+
 /// A status bar of fixed-width panels, each showing one text. The last
 /// panel takes the room that is left. Optionally ends in a size grip.
 class StatusPanels : public QFrame
@@ -23,3 +25,5 @@ public:
 private:
     QList<QLabel *> m_panels;
 };
+
+} // namespace viewer

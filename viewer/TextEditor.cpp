@@ -19,6 +19,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace {
 
 /// What a character looks like in the view: control characters show as
@@ -730,3 +732,5 @@ QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
+
+} // namespace viewer

@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+namespace viewer {
+
 /// The viewer's plain-text editor: a fixed-pitch view over a TextDocument,
 /// one character per cell, no word wrap. It keeps the file's own bytes and
 /// draws only the lines and columns in view, so a file of a million lines
@@ -153,3 +155,5 @@ private:
     bool m_wasModified = false;
     QBasicTimer m_blink;
 };
+
+} // namespace viewer

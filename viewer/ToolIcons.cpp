@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace viewer {
+
 namespace {
 
 const QColor Ink(40, 40, 40);
@@ -161,3 +163,5 @@ QIcon goToLine()
 }
 
 } // namespace ToolIcons
+
+} // namespace viewer

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+namespace viewer {
+
 /// The pictures of the viewer's tool bar and menu, drawn in code so the
 /// program carries no image files. Each icon's disabled form is the greyed
 /// picture Qt derives from it.
@@ -16,3 +18,5 @@ QIcon replace();
 QIcon goToLine();
 
 } // namespace ToolIcons
+
+} // namespace viewer

@@ -29,6 +29,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace {
 
 const QString DialogTitle = u"Browse"_s;
@@ -542,3 +544,5 @@ void TForm1::dropEvent(QDropEvent *event)
     if (maybeSave())
         openFile(file);
 }
+
+} // namespace viewer

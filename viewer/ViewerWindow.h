@@ -4,15 +4,18 @@
 
 #include <QMainWindow>
 
-class FindDialog;
 class LayoutTable;
-class LayoutTableModel;
 class Prompts;
 class QAction;
 class QMenu;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+
+namespace viewer {
+
+class FindDialog;
+class LayoutTableModel;
 class StatusPanels;
 class TextEditor;
 
@@ -126,3 +129,5 @@ private:
     QString m_dialogFile; // the name the file dialogs propose
     bool m_fileOpen = false;
 };
+
+} // namespace viewer

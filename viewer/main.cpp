@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     Application app(argc, argv, u"DUVviewer 1.2a (11-05-2004)"_s);
     QtPrompts prompts;
     app.setPrompts(&prompts);
-    TForm1 window(prompts);
+    viewer::TForm1 window(prompts);
     window.showMaximized();
     // A file named on the command line (a double-click on an associated
     // file) is opened once the window is up.

@@ -4,7 +4,9 @@
 #include "ScriptedPrompts.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,6 +22,7 @@ private slots:
     void qtFilter_data();
     void qtFilter();
     void loneCarriageReturnBreaksTheLine();
+    void coreMessageBelongsToTheActiveWindow();
 };
 
 void UiPiecesTest::guardShowsEscapingErrorAndGoesOn_data()
@@ -119,6 +122,35 @@ void UiPiecesTest::loneCarriageReturnBreaksTheLine()
     QCOMPARE(QtPrompts::shownText(u"Texto não encontrado!\rDeseja Continuar do Início?"_s),
              u"Texto não encontrado!\nDeseja Continuar do Início?"_s);
     QCOMPARE(QtPrompts::shownText(u"a\r\nb\nc"_s), u"a\nb\nc"_s);
+}
+
+void UiPiecesTest::coreMessageBelongsToTheActiveWindow()
+{
+    QCOMPARE(QtPrompts::parentFor(nullptr), nullptr);
+
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget other;
+    QCOMPARE(QtPrompts::parentFor(&other), &other);
+
+    // A box raised by a core (no parent given) is shown over the window.
+    QWidget *boxParent = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxParent] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            if (box && box->isVisible()) {
+                boxParent = box->parentWidget();
+                box->accept();
+            }
+        }
+    });
+    closer.start(10);
+    QtPrompts prompts;
+    prompts.inform(nullptr, u"Título"_s, u"Texto"_s);
+    QCOMPARE(boxParent, &window);
 }
 
 QTEST_MAIN(UiPiecesTest)

@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using crlf::TForm1;
 
 class CrlfWindowTest : public QObject
 {

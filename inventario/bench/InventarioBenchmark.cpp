@@ -60,21 +60,21 @@ int main(int argc, char **argv)
     ScriptedPrompts prompts;
     TDM dm(prompts, programDir.path());
     DuvImport duv(prompts, dm);
-    duv.lerPastaDUV(duvDir.path());
+    duv.readDuvFolder(duvDir.path());
 
     // First opening: creates the inventory file and imports without asking.
     clock.restart();
-    duv.abrirMovimento();
+    duv.openMovement();
     print("open movement (new file, import included)", double(clock.nsecsElapsed()) / 1e6);
-    out << "  items: " << dm.sqlcds7475.rowCount()
-        << ", inventory file: " << QFileInfo(dm.arquivo()).size() << " bytes" << Qt::endl;
+    out << "  items: " << dm.sqlcds7475().rowCount()
+        << ", inventory file: " << QFileInfo(dm.fileName()).size() << " bytes" << Qt::endl;
 
     // The import alone, asked for again.
     std::vector<double> imports;
     for (int i = 0; i < 3; ++i) {
         prompts.answer(Prompts::Answer::Yes);
         clock.restart();
-        duv.importarProdutos();
+        duv.importProducts();
         imports.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(imports.begin(), imports.end());
@@ -82,11 +82,10 @@ int main(int argc, char **argv)
 
     // One post with its save, in the middle of the full store.
     std::vector<double> posts;
-    Table &items = dm.sqlcds7475;
     for (int i = 0; i < 15; ++i) {
-        items.setRecNo(items.rowCount() / 2 + i);
-        items.edit();
-        items.field(TDM::Campos::VlrUnit).setValue(1.25 + i);
+        dm.moveTo(dm.sqlcds7475().rowCount() / 2 + i);
+        dm.edit();
+        dm.setValue(TDM::Fields::VlrUnit, 1.25 + i);
         clock.restart();
         dm.post();
         posts.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -99,10 +98,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i) {
         clock.restart();
         const auto lines =
-            TextFileGenerator::linhas(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
-        path = TextFileGenerator::caminhoArquivo(programDir.path(), movement.registration,
-                                                 movement.period);
-        TextFileGenerator::gravar(path, *lines);
+            TextFileGenerator::lines(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
+        path =
+            TextFileGenerator::filePath(programDir.path(), movement.registration, movement.period);
+        TextFileGenerator::write(path, *lines);
         generations.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(generations.begin(), generations.end());

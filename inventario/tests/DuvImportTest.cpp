@@ -28,7 +28,7 @@ struct Fixture
         DemoInstallation::Options options;
         options.awkwardCases = true;
         summary = DemoInstallation::write(duvDir.path(), options);
-        duv.lerPastaDUV(duvDir.path());
+        duv.readDuvFolder(duvDir.path());
     }
 
     /// Makes the list's current row the movement, by registration and period.
@@ -121,19 +121,19 @@ void DuvImportTest::foldersWithoutDuv()
 {
     Fixture f;
     QTemporaryDir empty;
-    QVERIFY(!f.duv.lerPastaEscolhida(empty.path()));
+    QVERIFY(!f.duv.readChosenFolder(empty.path()));
     QCOMPARE(f.prompts.messages(),
              QStringList{u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s});
     QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
 
     if (!QFileInfo::exists(DuvFolder::defaultPath())) {
-        QVERIFY(!f.duv.lerPastaPadrao());
+        QVERIFY(!f.duv.readDefaultFolder());
         QCOMPARE(f.prompts.asked.last().text,
                  u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
                  u"verificação."_s);
         QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Information);
     }
-    QVERIFY(f.duv.lerPastaEscolhida(f.duvDir.path()));
+    QVERIFY(f.duv.readChosenFolder(f.duvDir.path()));
     QCOMPARE(f.duv.sqlContribCad.rowCount(), f.summary.movements.size());
 }
 
@@ -143,15 +143,15 @@ void DuvImportTest::searchByNameKeepsCase()
     const auto &m = f.ordinary();
     const QString prefix = m.taxpayerName.left(5);
     QVERIFY(prefix.toUpper() != prefix.toLower());
-    QVERIFY(f.duv.pesquisarRazaoSocial(prefix));
+    QVERIFY(f.duv.findCompanyName(prefix));
     QVERIFY(f.duv.sqlContribCad.field(DuvImport::RazSoc).text().startsWith(prefix));
     const int row = f.duv.sqlContribCad.recNo();
 
     const QString otherCase = prefix == prefix.toUpper() ? prefix.toLower() : prefix.toUpper();
-    QVERIFY(!f.duv.pesquisarRazaoSocial(otherCase));
+    QVERIFY(!f.duv.findCompanyName(otherCase));
     QCOMPARE(f.prompts.messages(), QStringList{u"Nome Empresarial não encontrado."_s});
     QCOMPARE(f.duv.sqlContribCad.recNo(), row);
-    QVERIFY(f.duv.pesquisarRazaoSocial(u"   "_s));
+    QVERIFY(f.duv.findCompanyName(u"   "_s));
     QCOMPARE(f.prompts.asked.size(), 1);
 }
 
@@ -160,48 +160,49 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
     Fixture f;
     const auto &m = f.ordinary();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.duv.openMovement());
     QCOMPARE(f.prompts.asked.size(), 0);
     QVERIFY(f.duv.PodeTrocarAba);
     QVERIFY(!f.dm.ArquivoNovo);
-    QVERIFY(f.dm.ValidarItens);
-    QCOMPARE(f.duv.rotuloEmpresa(),
+    QVERIFY(f.dm.ValidarItens());
+    QCOMPARE(f.duv.companyLabel(),
              u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
     QCOMPARE(f.duv.PastaMovimento,
              DuvFolder(f.duvDir.path()).movementFolder(m.registration, m.period));
 
-    Table &items = f.dm.sqlcds7475;
+    const Table &items = f.dm.sqlcds7475();
     QCOMPARE(items.rowCount(), m.products);
     QCOMPARE(items.recNo(), 0);
-    QCOMPARE(Table::fromFile(f.dm.arquivo()).rowCount(), m.products);
+    QCOMPARE(Table::fromFile(f.dm.fileName()).rowCount(), m.products);
 
     // Every product by position, its inventory values by its code.
     Table produtos = Table::fromFile(f.movementTable(m, DuvNames::Produto));
     Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
     for (produtos.first(); !produtos.eof(); produtos.next()) {
-        QVERIFY(f.dm.localizar(u"CodProd"_s, produtos.field(2).text()));
-        QCOMPARE(items.field(TDM::Campos::CodProd).text(), produtos.field(2).text());
-        QCOMPARE(items.field(TDM::Campos::Desc).text(), produtos.field(4).text().left(53));
-        QCOMPARE(items.field(TDM::Campos::Und).text(), produtos.field(5).text().left(6));
-        QCOMPARE(items.field(TDM::Campos::CodAnt).text(), produtos.field(11).text());
-        QCOMPARE(items.field(TDM::Campos::PerdAnt).text(), produtos.field(12).text());
+        QVERIFY(f.dm.locate(u"CodProd"_s, produtos.field(2).text()));
+        QCOMPARE(f.dm.text(TDM::Fields::CodProd), produtos.field(2).text());
+        QCOMPARE(f.dm.text(TDM::Fields::Desc), produtos.field(4).text().left(53));
+        QCOMPARE(f.dm.text(TDM::Fields::Und), produtos.field(5).text().left(6));
+        QCOMPARE(f.dm.text(TDM::Fields::CodAnt), produtos.field(11).text());
+        QCOMPARE(f.dm.text(TDM::Fields::PerdAnt), produtos.field(12).text());
     }
     int withValues = 0;
     for (inventario.first(); !inventario.eof(); inventario.next()) {
-        QVERIFY(f.dm.localizar(u"CodProd"_s, inventario.field(1).text()));
-        QCOMPARE(items.field(TDM::Campos::Quant).number(), inventario.field(2).number());
-        QCOMPARE(items.field(TDM::Campos::VlrUnit).number(), inventario.field(9).number());
-        QCOMPARE(items.field(TDM::Campos::CodTipoItem).text(), inventario.field(8).text().left(1));
-        QCOMPARE(items.field(TDM::Campos::UFposse).text(), inventario.field(7).text());
+        QVERIFY(f.dm.locate(u"CodProd"_s, inventario.field(1).text()));
+        QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), inventario.field(2).number());
+        QCOMPARE(f.dm.value(TDM::Fields::VlrUnit).toDouble(), inventario.field(9).number());
+        QCOMPARE(f.dm.text(TDM::Fields::CodTipoItem), inventario.field(8).text().left(1));
+        QCOMPARE(f.dm.text(TDM::Fields::UFposse), inventario.field(7).text());
         ++withValues;
     }
     QCOMPARE(withValues, m.inventoryRows);
     if (m.inventoryRows < m.products) {
         // A product without inventory row keeps empty values.
-        for (items.first(); !items.eof(); items.next()) {
-            if (!inventario.locate(1, items.field(TDM::Campos::CodProd).text())) {
-                QVERIFY(items.field(TDM::Campos::Quant).isNull());
-                QVERIFY(items.field(TDM::Campos::CodTipoItem).isNull());
+        const int codProd = items.fieldIndex(TDM::Fields::CodProd);
+        for (int row = 0; row < items.rowCount(); ++row) {
+            if (!inventario.locate(1, items.textAt(row, codProd))) {
+                QVERIFY(items.valueAt(row, items.fieldIndex(TDM::Fields::Quant)).isNull());
+                QVERIFY(items.valueAt(row, items.fieldIndex(TDM::Fields::CodTipoItem)).isNull());
                 break;
             }
         }
@@ -213,19 +214,19 @@ void DuvImportTest::reopeningShowsWhatWasSavedAndAsksBeforeImport()
     Fixture f;
     const auto &m = f.ordinary();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
-    f.dm.sqlcds7475.first();
-    f.dm.excluir();
+    QVERIFY(f.duv.openMovement());
+    f.dm.first();
+    f.dm.deleteRow();
     const int kept = m.products - 1;
 
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.duv.openMovement());
     QCOMPARE(f.prompts.asked.size(), 0);
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), kept);
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), kept);
 
-    const QByteArray saved = readBytes(f.dm.arquivo());
+    const QByteArray saved = readBytes(f.dm.fileName());
     f.prompts.answer(Prompts::Answer::No);
-    QVERIFY(!f.duv.importarProdutos());
+    QVERIFY(!f.duv.importProducts());
     QCOMPARE(f.prompts.asked.size(), 1);
     const auto &question = f.prompts.asked[0];
     QCOMPARE(question.caption, u"ATENÇÃO"_s);
@@ -233,13 +234,13 @@ void DuvImportTest::reopeningShowsWhatWasSavedAndAsksBeforeImport()
     QCOMPARE(question.icon, Prompts::Icon::Warning);
     QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
     QCOMPARE(question.defaultAnswer, Prompts::Answer::No);
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), kept);
-    QCOMPARE(readBytes(f.dm.arquivo()), saved);
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), kept);
+    QCOMPARE(readBytes(f.dm.fileName()), saved);
 
     f.prompts.answer(Prompts::Answer::Yes);
-    QVERIFY(f.duv.importarProdutos());
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
-    QCOMPARE(Table::fromFile(f.dm.arquivo()).rowCount(), m.products);
+    QVERIFY(f.duv.importProducts());
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    QCOMPARE(Table::fromFile(f.dm.fileName()).rowCount(), m.products);
 }
 
 void DuvImportTest::awkwardMovementImportsWhatMatches()
@@ -247,24 +248,24 @@ void DuvImportTest::awkwardMovementImportsWhatMatches()
     Fixture f;
     const auto &m = f.movement(Awkward::PrefixProductCodes);
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
-    QVERIFY(!f.dm.localizar(u"CodProd"_s, DemoInstallation::OrphanInventoryCode));
+    QVERIFY(f.duv.openMovement());
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    QVERIFY(!f.dm.locate(u"CodProd"_s, DemoInstallation::OrphanInventoryCode));
 
     Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
     for (const QString &code : {u"123"_s, u"1234"_s}) {
         QVERIFY(inventario.locate(1, code));
-        f.dm.sqlcds7475.locate(u"CodProd", code);
-        QCOMPARE(f.dm.sqlcds7475.field(TDM::Campos::CodProd).text(), code);
-        QCOMPARE(f.dm.sqlcds7475.field(TDM::Campos::Quant).number(), inventario.field(2).number());
+        f.dm.locate(u"CodProd", code, {});
+        QCOMPARE(f.dm.text(TDM::Fields::CodProd), code);
+        QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), inventario.field(2).number());
     }
 
     // Registration with trailing blanks, identification spelled otherwise.
     const auto &blanks = f.movement(Awkward::CapitalizedIdentificacao);
     QVERIFY(f.select(blanks));
-    QVERIFY(f.duv.abrirMovimento());
-    QVERIFY(f.dm.arquivo().contains(blanks.registration + u'_'));
-    QVERIFY(f.duv.rotuloEmpresa().contains(blanks.taxpayerName));
+    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.dm.fileName().contains(blanks.registration + u'_'));
+    QVERIFY(f.duv.companyLabel().contains(blanks.taxpayerName));
 }
 
 void DuvImportTest::duplicateProductStopsImportKeepingWhatWasPosted()
@@ -288,16 +289,16 @@ void DuvImportTest::duplicateProductStopsImportKeepingWhatWasPosted()
     produtos.saveToFile(productFile);
 
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.duv.openMovement());
     QCOMPARE(f.prompts.asked.size(), 1);
     QCOMPARE(f.prompts.asked[0].icon, Prompts::Icon::Error);
     QVERIFY2(f.prompts.asked[0].text.contains(duplicated), qPrintable(f.prompts.asked[0].text));
-    QVERIFY(f.dm.ValidarItens);
-    QCOMPARE(f.dm.sqlcds7475.state(), Table::State::Browse);
+    QVERIFY(f.dm.ValidarItens());
+    QCOMPARE(f.dm.sqlcds7475().state(), Table::State::Browse);
     // Every product before the duplicate stays, in the store and its file;
     // the inventory pass did not run.
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
-    Table stored = Table::fromFile(f.dm.arquivo());
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    Table stored = Table::fromFile(f.dm.fileName());
     QCOMPARE(stored.rowCount(), m.products);
     for (stored.first(); !stored.eof(); stored.next())
         QVERIFY(stored.field(u"Quant").isNull());
@@ -308,23 +309,23 @@ void DuvImportTest::importWithoutProductsLeavesFileAsItWas()
     Fixture f;
     const auto &m = f.ordinary();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
-    const QByteArray saved = readBytes(f.dm.arquivo());
+    QVERIFY(f.duv.openMovement());
+    const QByteArray saved = readBytes(f.dm.fileName());
 
     Table produtos = Table::fromFile(f.movementTable(m, DuvNames::Produto));
     produtos.emptyTable();
     produtos.saveToFile(f.movementTable(m, DuvNames::Produto));
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.duv.openMovement());
     f.prompts.answer(Prompts::Answer::Yes);
-    QVERIFY(f.duv.importarProdutos());
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), 0);
-    QCOMPARE(readBytes(f.dm.arquivo()), saved);
+    QVERIFY(f.duv.importProducts());
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), 0);
+    QCOMPARE(readBytes(f.dm.fileName()), saved);
 
     // Opened again, the old rows are back.
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
+    QVERIFY(f.duv.openMovement());
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
 }
 
 void DuvImportTest::unreadableMovementTableStopsOpening()
@@ -334,7 +335,7 @@ void DuvImportTest::unreadableMovementTableStopsOpening()
     QVERIFY(QFile::remove(f.movementTable(m, DuvNames::Produto)));
     QVERIFY(f.select(m));
     try {
-        f.duv.abrirMovimento();
+        f.duv.openMovement();
         QFAIL("the opening must stop");
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(DuvNames::Produto), qPrintable(error.message()));
@@ -348,11 +349,11 @@ void DuvImportTest::duvFilesAreNeverWritten()
     const auto before = fingerprint(f.duvDir.path());
     for (const auto &m : f.summary.movements) {
         QVERIFY(f.select(m));
-        QVERIFY(f.duv.abrirMovimento());
+        QVERIFY(f.duv.openMovement());
         f.prompts.answer(Prompts::Answer::Yes);
-        f.duv.importarProdutos();
+        f.duv.importProducts();
     }
-    f.duv.lerPastaDUV(f.duvDir.path());
+    f.duv.readDuvFolder(f.duvDir.path());
     QCOMPARE(fingerprint(f.duvDir.path()), before);
 }
 

@@ -43,30 +43,29 @@ struct OpenStore
     explicit OpenStore(const QString &ie = QStringLiteral("18001"),
                        const QString &period = QStringLiteral("012006"))
     {
-        dm.abrir(ie, period);
+        dm.open(ie, period);
     }
 
     /// Sets the fields of the row in edit.
     void fill(const Item &item)
     {
-        Table &t = dm.sqlcds7475;
-        t.field(TDM::Campos::CodProd).setText(item.code);
-        t.field(TDM::Campos::Desc).setText(item.desc);
-        t.field(TDM::Campos::Und).setText(item.unit);
-        t.field(TDM::Campos::Quant).setValue(item.quant);
-        t.field(TDM::Campos::VlrUnit).setValue(item.value);
-        t.field(TDM::Campos::CodTipoItem).setText(item.type);
+        dm.setText(TDM::Fields::CodProd, item.code);
+        dm.setText(TDM::Fields::Desc, item.desc);
+        dm.setText(TDM::Fields::Und, item.unit);
+        dm.setValue(TDM::Fields::Quant, item.quant);
+        dm.setValue(TDM::Fields::VlrUnit, item.value);
+        dm.setText(TDM::Fields::CodTipoItem, item.type);
     }
 
     /// Appends the item and posts it (with the checks, or without them as
     /// the import stores rows); returns what the post returned.
     bool add(const Item &item, bool checked = true)
     {
-        dm.sqlcds7475.append();
+        dm.append();
         fill(item);
-        dm.ValidarItens = checked;
+        dm.setValidarItens(checked);
         const bool posted = dm.post();
-        dm.ValidarItens = true;
+        dm.setValidarItens(true);
         return posted;
     }
 
@@ -96,7 +95,7 @@ inline QMap<QString, QByteArray> fingerprint(const QString &folder)
 }
 
 /// The values of one field over a table's rows, in its active order.
-inline QStringList column(Table &table, const QString &field)
+inline QStringList column(const Table &table, const QString &field)
 {
     QStringList values;
     const int index = table.fieldIndex(field);

@@ -37,27 +37,27 @@ void TDMTest::opensNewThenExistingFile()
     OpenStore store(u"123456789"_s, u"032005"_s);
     TDM &dm = store.dm;
     const QString file = store.program.file(u"Dados/123456789_200503_Inventario.cds"_s);
-    QCOMPARE(dm.arquivo(), file);
+    QCOMPARE(dm.fileName(), file);
     QVERIFY(dm.ArquivoNovo);
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(dm.isOpen());
-    QCOMPARE(dm.sqlcds7475.rowCount(), 0);
+    QCOMPARE(dm.sqlcds7475().rowCount(), 0);
 
     QVERIFY(store.add(Good));
 
-    dm.abrir(u"123456789"_s, u"032005"_s);
+    dm.open(u"123456789"_s, u"032005"_s);
     QVERIFY(!dm.ArquivoNovo);
-    QCOMPARE(dm.sqlcds7475.rowCount(), 1);
+    QCOMPARE(dm.sqlcds7475().rowCount(), 1);
 
     // Another period of the same taxpayer: another file.
-    dm.abrir(u"123456789"_s, u"042005"_s);
+    dm.open(u"123456789"_s, u"042005"_s);
     QVERIFY(dm.ArquivoNovo);
-    QCOMPARE(dm.sqlcds7475.rowCount(), 0);
+    QCOMPARE(dm.sqlcds7475().rowCount(), 0);
     QVERIFY(QFileInfo::exists(store.program.file(u"Dados/123456789_200504_Inventario.cds"_s)));
     QCOMPARE(store.prompts.asked.size(), 0);
 
     // A registration that would lead out of the folder is refused.
-    QVERIFY_THROWS_EXCEPTION(DuvError, dm.abrir(u"../x"_s, u"032005"_s));
+    QVERIFY_THROWS_EXCEPTION(DuvError, dm.open(u"../x"_s, u"032005"_s));
 }
 
 void TDMTest::storeFileHoldsFieldsAndIndex()
@@ -66,13 +66,13 @@ void TDMTest::storeFileHoldsFieldsAndIndex()
     TDM &dm = store.dm;
     QVERIFY(store.add(Good));
 
-    Table stored = Table::fromFile(dm.arquivo());
+    Table stored = Table::fromFile(dm.fileName());
     QCOMPARE(stored.fieldNames(),
              (QStringList{u"CodProd"_s, u"Desc"_s, u"Und"_s, u"Quant"_s, u"VlrUnit"_s,
                           u"CodPosse"_s, u"CNPJposse"_s, u"IEposse"_s, u"UFposse"_s,
                           u"CodTipoItem"_s, u"PerdAnt"_s, u"CodAnt"_s, u"AliqICMS"_s}));
     const QList<FieldDef> defs = stored.fieldDefs();
-    QCOMPARE(defs, TDM::camposItens());
+    QCOMPARE(defs, TDM::itemFields());
     QCOMPARE(defs[0].width(), 14);
     QCOMPARE(defs[1].width(), 53);
     QCOMPARE(defs[3].type(), FieldType::Float);
@@ -81,9 +81,9 @@ void TDMTest::storeFileHoldsFieldsAndIndex()
     QCOMPARE(indexes[0].fieldNames(), QStringList{u"CodProd"_s});
     QVERIFY(indexes[0].isUnique());
     QCOMPARE(stored.field(u"CodProd").text(), u"P1"_s);
-    QCOMPARE(TDM::formatoExibicao(u"Quant"_s), u"#######0.000"_s);
-    QCOMPARE(TDM::formatoExibicao(u"VlrUnit"_s), u"###########0.00"_s);
-    QCOMPARE(TDM::formatoExibicao(u"AliqICMS"_s), u"#0.00"_s);
+    QCOMPARE(TDM::displayFormat(u"Quant"_s), u"#######0.000"_s);
+    QCOMPARE(TDM::displayFormat(u"VlrUnit"_s), u"###########0.00"_s);
+    QCOMPARE(TDM::displayFormat(u"AliqICMS"_s), u"#0.00"_s);
 }
 
 void TDMTest::checksOnPost_data()
@@ -137,17 +137,17 @@ void TDMTest::checksOnPost()
 
     OpenStore store;
     TDM &dm = store.dm;
-    const QByteArray before = readBytes(dm.arquivo());
-    dm.sqlcds7475.append();
+    const QByteArray before = readBytes(dm.fileName());
+    dm.append();
     store.fill({codProd, desc, und, quant, vlrUnit, tipo});
-    QCOMPARE(dm.checagensQueFalham(), failures);
+    QCOMPARE(dm.failedChecks(), failures);
 
     const bool posted = dm.post();
     QCOMPARE(posted, failures.isEmpty());
     if (posted) {
         QCOMPARE(store.prompts.asked.size(), 0);
-        QCOMPARE(dm.sqlcds7475.rowCount(), 1);
-        QVERIFY(readBytes(dm.arquivo()) != before);
+        QCOMPARE(dm.sqlcds7475().rowCount(), 1);
+        QVERIFY(readBytes(dm.fileName()) != before);
         return;
     }
     QCOMPARE(store.prompts.asked.size(), 1);
@@ -155,15 +155,15 @@ void TDMTest::checksOnPost()
     QCOMPARE(box.caption, u"Erros de preenchimento"_s);
     QCOMPARE(box.icon, Prompts::Icon::Error);
     QCOMPARE(box.buttons, Prompts::Buttons::Ok);
-    QCOMPARE(box.text, TDM::mensagemChecagens(failures));
-    QCOMPARE(dm.sqlcds7475.state(), Table::State::Insert);
-    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::Desc).text(), desc.left(53));
-    QCOMPARE(readBytes(dm.arquivo()), before);
+    QCOMPARE(box.text, TDM::checksMessage(failures));
+    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.text(TDM::Fields::Desc), desc.left(53));
+    QCOMPARE(readBytes(dm.fileName()), before);
 }
 
 void TDMTest::postAndDeleteSaveTheFile()
 {
-    QCOMPARE(TDM::mensagemChecagens({1, 2, 3, 4, 5, 6}),
+    QCOMPARE(TDM::checksMessage({1, 2, 3, 4, 5, 6}),
              u"Campos com valores inválidos:\rCódigo do produto inválido\rDescrição não "
              u"informada\rCódido do tipo de item deve estar entre 1 e 6\rUnidade não "
              u"informada\rA quantidade não pode ser zero ou menor\rValor unitário deve ser "
@@ -173,20 +173,20 @@ void TDMTest::postAndDeleteSaveTheFile()
     TDM &dm = store.dm;
     for (const QString &code : {u"B"_s, u"A"_s, u"C"_s}) {
         QVERIFY(store.add({code, u"D "_s + code, u"UN"_s, 1.0, 1.0, u"1"_s}));
-        QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), dm.sqlcds7475.rowCount());
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), dm.sqlcds7475().rowCount());
     }
-    Table stored = Table::fromFile(dm.arquivo());
+    Table stored = Table::fromFile(dm.fileName());
     QCOMPARE(column(stored, u"CodProd"_s), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
 
-    QVERIFY(dm.localizar(u"CodProd"_s, u"B"_s));
-    dm.excluir();
-    stored = Table::fromFile(dm.arquivo());
+    QVERIFY(dm.locate(u"CodProd"_s, u"B"_s));
+    dm.deleteRow();
+    stored = Table::fromFile(dm.fileName());
     QCOMPARE(column(stored, u"CodProd"_s), (QStringList{u"A"_s, u"C"_s}));
 
     // Emptying does not save: the file is rewritten by the next post.
-    dm.esvaziar();
-    QCOMPARE(dm.sqlcds7475.rowCount(), 0);
-    QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), 2);
+    dm.emptyTable();
+    QCOMPARE(dm.sqlcds7475().rowCount(), 0);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
 void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
@@ -194,31 +194,31 @@ void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
     OpenStore store;
     TDM &dm = store.dm;
     QVERIFY(store.add(Good));
-    const QByteArray before = readBytes(dm.arquivo());
+    const QByteArray before = readBytes(dm.fileName());
 
-    dm.sqlcds7475.append();
+    dm.append();
     store.fill({Good.code, u"OUTRO"_s, u"CX"_s, 1.0, 1.0, u"2"_s});
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.post());
-    QCOMPARE(dm.sqlcds7475.state(), Table::State::Insert);
-    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::Desc).text(), u"OUTRO"_s);
-    QCOMPARE(readBytes(dm.arquivo()), before);
+    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"OUTRO"_s);
+    QCOMPARE(readBytes(dm.fileName()), before);
 }
 
 void TDMTest::checksOffStoreAnything()
 {
     OpenStore store;
     TDM &dm = store.dm;
-    dm.ValidarItens = false;
-    dm.sqlcds7475.append();
-    dm.sqlcds7475.field(TDM::Campos::CodProd).setText(u"X"_s);
+    dm.setValidarItens(false);
+    dm.append();
+    dm.setText(TDM::Fields::CodProd, u"X"_s);
     QVERIFY(dm.post());
     QCOMPARE(store.prompts.asked.size(), 0);
 
     // Checked again the next time it is edited with the checks on.
-    dm.ValidarItens = true;
-    dm.sqlcds7475.edit();
+    dm.setValidarItens(true);
+    dm.edit();
     QVERIFY(!dm.post());
-    QCOMPARE(dm.checagensQueFalham(), (QList<int>{2, 3, 4, 5, 6}));
+    QCOMPARE(dm.failedChecks(), (QList<int>{2, 3, 4, 5, 6}));
 }
 
 void TDMTest::textCutToItsSize()
@@ -227,7 +227,7 @@ void TDMTest::textCutToItsSize()
     TDM &dm = store.dm;
     QVERIFY(
         store.add({u"123456789012345678"_s, QString(60, u'Ç'), u"UNIDADE"_s, 1.0, 1.0, u"12"_s}));
-    Table stored = Table::fromFile(dm.arquivo());
+    Table stored = Table::fromFile(dm.fileName());
     QCOMPARE(stored.field(u"CodProd").text(), u"12345678901234"_s);
     QCOMPARE(stored.field(u"Desc").text(), QString(53, u'Ç'));
     QCOMPARE(stored.field(u"Und").text(), u"UNIDAD"_s);
@@ -244,21 +244,21 @@ void TDMTest::orderAndCaseSensitivePrefixLocate()
     for (const Item &item : items) {
         QVERIFY(store.add(item));
     }
-    QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    dm.setOrdem(TDM::Ordem::Desc);
-    QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
+    QCOMPARE(column(dm.sqlcds7475(), u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    dm.setOrder(TDM::Order::Desc);
+    QCOMPARE(column(dm.sqlcds7475(), u"CodProd"_s), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
 
-    QVERIFY(dm.localizar(u"Desc"_s, u"CAIXA"_s));
-    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::CodProd).text(), u"2"_s);
-    QVERIFY(dm.localizar(u"Desc"_s, u"Caixa"_s));
-    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::CodProd).text(), u"3"_s);
-    QVERIFY(!dm.localizar(u"Desc"_s, u"caixa"_s));
-    QCOMPARE(dm.sqlcds7475.field(TDM::Campos::CodProd).text(), u"3"_s);
+    QVERIFY(dm.locate(u"Desc"_s, u"CAIXA"_s));
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"2"_s);
+    QVERIFY(dm.locate(u"Desc"_s, u"Caixa"_s));
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"3"_s);
+    QVERIFY(!dm.locate(u"Desc"_s, u"caixa"_s));
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"3"_s);
 
     // The same movement opened again is back in code order.
-    dm.abrir(u"18001"_s, u"012006"_s);
-    QCOMPARE(dm.ordem(), TDM::Ordem::CodProd);
-    QCOMPARE(column(dm.sqlcds7475, u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    dm.open(u"18001"_s, u"012006"_s);
+    QCOMPARE(dm.order(), TDM::Order::CodProd);
+    QCOMPARE(column(dm.sqlcds7475(), u"CodProd"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
 }
 
 void TDMTest::missingDadosFolder()
@@ -269,7 +269,7 @@ void TDMTest::missingDadosFolder()
     const QString expected =
         QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
     try {
-        dm.abrir(u"18001"_s, u"012006"_s);
+        dm.open(u"18001"_s, u"012006"_s);
         QFAIL("the opening must fail");
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(u"18001_200601_Inventario.cds"_s),
@@ -285,16 +285,16 @@ void TDMTest::failedSaveKeepsRowPosted()
     OpenStore store;
     TDM &dm = store.dm;
     QVERIFY(QDir(store.program.file(u"Dados"_s)).removeRecursively());
-    dm.sqlcds7475.append();
+    dm.append();
     store.fill(Good);
     QVERIFY_THROWS_EXCEPTION(FileError, dm.post());
-    QCOMPARE(dm.sqlcds7475.rowCount(), 1);
-    QCOMPARE(dm.sqlcds7475.state(), Table::State::Browse);
+    QCOMPARE(dm.sqlcds7475().rowCount(), 1);
+    QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
 
     // The next successful save writes everything.
     QVERIFY(QDir(store.program.path()).mkdir(u"Dados"_s));
     QVERIFY(store.add({u"P2"_s, u"D"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
-    QCOMPARE(Table::fromFile(dm.arquivo()).rowCount(), 2);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
 QTEST_APPLESS_MAIN(TDMTest)

@@ -82,7 +82,7 @@ struct Store : OpenStore
     QStringList lines(const QDate &date = QDate(2004, 12, 31), int month = 2, int year = 2004,
                       Table id = identification())
     {
-        const auto result = TextFileGenerator::linhas(dm, id, {date, month, year});
+        const auto result = TextFileGenerator::lines(dm, id, {date, month, year});
         return result ? *result : QStringList{u"<stopped>"_s};
     }
 };
@@ -257,7 +257,7 @@ void TextFileGeneratorTest::itemsFollowTheActiveOrder()
                                      "99"
                                      "00000009"_s);
 
-    store.dm.setOrdem(TDM::Ordem::Desc);
+    store.dm.setOrder(TDM::Order::Desc);
     lines = store.lines();
     QCOMPARE(codes(2), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
     QCOMPARE((QStringList{cols(lines[5], 19, 19), cols(lines[6], 19, 19), cols(lines[7], 19, 19)}),
@@ -304,7 +304,7 @@ void TextFileGeneratorTest::identificationValueThatIsNoNumber()
     Store store({{u"A1"_s, u"D"_s, u"UN"_s, 1, 1, u"1"_s}});
     Table id = identification({{position, value}});
     try {
-        TextFileGenerator::linhas(store.dm, id, {QDate(2004, 12, 31), 2, 2004});
+        TextFileGenerator::lines(store.dm, id, {QDate(2004, 12, 31), 2, 2004});
         QFAIL("the generation must stop");
     } catch (const DuvError &error) {
         QVERIFY2(error.message().contains(field), qPrintable(error.message()));
@@ -314,22 +314,22 @@ void TextFileGeneratorTest::identificationValueThatIsNoNumber()
 void TextFileGeneratorTest::pendingRowFailingChecksStopsGeneration()
 {
     Store store({{u"A1"_s, u"D"_s, u"UN"_s, 1, 1, u"1"_s}});
-    store.dm.sqlcds7475.append();
-    store.dm.sqlcds7475.field(TDM::Campos::CodProd).setText(u"B2"_s);
+    store.dm.append();
+    store.dm.setText(TDM::Fields::CodProd, u"B2"_s);
     QCOMPARE(store.lines(), QStringList{u"<stopped>"_s});
     QCOMPARE(store.prompts.asked.size(), 1);
     QCOMPARE(store.prompts.asked[0].caption, u"Erros de preenchimento"_s);
-    QCOMPARE(store.dm.sqlcds7475.state(), Table::State::Insert);
+    QCOMPARE(store.dm.sqlcds7475().state(), Table::State::Insert);
 
     // A valid pending row is posted (and saved) first, then written.
-    Table &t = store.dm.sqlcds7475;
-    t.field(TDM::Campos::Desc).setText(u"BOLA"_s);
-    t.field(TDM::Campos::Und).setText(u"UN"_s);
-    t.field(TDM::Campos::Quant).setValue(1.0);
-    t.field(TDM::Campos::VlrUnit).setValue(2.0);
-    t.field(TDM::Campos::CodTipoItem).setText(u"1"_s);
+    TDM &dm = store.dm;
+    dm.setText(TDM::Fields::Desc, u"BOLA"_s);
+    dm.setText(TDM::Fields::Und, u"UN"_s);
+    dm.setValue(TDM::Fields::Quant, 1.0);
+    dm.setValue(TDM::Fields::VlrUnit, 2.0);
+    dm.setText(TDM::Fields::CodTipoItem, u"1"_s);
     QCOMPARE(store.lines().size(), 7);
-    QCOMPARE(Table::fromFile(store.dm.arquivo()).rowCount(), 2);
+    QCOMPARE(Table::fromFile(store.dm.fileName()).rowCount(), 2);
 }
 
 void TextFileGeneratorTest::writesWindows1252WithCrLf()
@@ -337,9 +337,9 @@ void TextFileGeneratorTest::writesWindows1252WithCrLf()
     Store store({{u"A1"_s, u"AÇÚCAR – 1kg"_s, u"PCT"_s, 1, 1, u"1"_s}});
     const QStringList lines = store.lines();
     const QString path =
-        TextFileGenerator::caminhoArquivo(store.program.path(), u"18123456789012"_s, u"022004"_s);
+        TextFileGenerator::filePath(store.program.path(), u"18123456789012"_s, u"022004"_s);
     QCOMPARE(path, store.program.file(u"TXT/18123456789012_200402_Inventario.txt"_s));
-    TextFileGenerator::gravar(path, lines);
+    TextFileGenerator::write(path, lines);
     const QByteArray bytes = readBytes(path);
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\r\n"), 5);
@@ -350,11 +350,11 @@ void TextFileGeneratorTest::writesWindows1252WithCrLf()
     QCOMPARE(bytes.split('\n')[3].size(), 146 + 1);
 
     // Generating again replaces the file.
-    TextFileGenerator::gravar(path, lines.mid(0, 1));
+    TextFileGenerator::write(path, lines.mid(0, 1));
     QCOMPARE(readBytes(path).count("\r\n"), 1);
 
     // A character that Windows-1252 cannot hold writes nothing.
-    QVERIFY_THROWS_EXCEPTION(EncodingError, TextFileGenerator::gravar(path, {u"10 \u4E2D"_s}));
+    QVERIFY_THROWS_EXCEPTION(EncodingError, TextFileGenerator::write(path, {u"10 \u4E2D"_s}));
     QCOMPARE(readBytes(path).count("\r\n"), 1);
 }
 
@@ -363,9 +363,9 @@ void TextFileGeneratorTest::unwritableFolderKeepsNothing()
     Store store;
     QVERIFY(QDir(store.program.file(u"TXT"_s)).removeRecursively());
     const QString path =
-        TextFileGenerator::caminhoArquivo(store.program.path(), u"18123456789012"_s, u"022004"_s);
+        TextFileGenerator::filePath(store.program.path(), u"18123456789012"_s, u"022004"_s);
     try {
-        TextFileGenerator::gravar(path, store.lines());
+        TextFileGenerator::write(path, store.lines());
         QFAIL("writing must fail");
     } catch (const FileError &error) {
         QVERIFY(error.message().contains(u"18123456789012_200402_Inventario.txt"_s));

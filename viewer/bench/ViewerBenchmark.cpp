@@ -29,6 +29,7 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 /// The editor driven as a user drives it: keys and the mouse.
 class TextEditorTest : public QObject

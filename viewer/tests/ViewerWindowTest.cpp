@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 namespace {
 
