@@ -1,0 +1,181 @@
+#include "InventoryFixture.h"
+#include "InventoryPrintout.h"
+
+#include "Windows1252.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// The lines every printout begins with, written from the page's layout.
+QByteArray head()
+{
+    return "<html><head>\r\n"
+           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n"
+           "<title>Ferramentas DUV - Invent\xE1rio - vers\xE3o 1.2 </title>\r\n"
+           "</head>\r\n"
+           "<body bgcolor=\"#FFFFFF\"><strong>Ferramentas DUV - Invent\xE1rio - vers\xE3o "
+           "1.03</strong><br><br>\r\n"
+           "<table border =1>\r\n"
+           "\r\n"
+           "<td>C\xF3\x64igo do produto</td>\r\n"
+           "<td>Descri\xE7\xE3o</td>\r\n"
+           "<td>Tipo de item</td>\r\n"
+           "<td>Unidade</td>\r\n"
+           "<td>Quantidade</td>\r\n"
+           "<td>Valor unit\xE1rio</td>\r\n";
+}
+
+const QByteArray Tail = "</body></html>\r\n";
+
+} // namespace
+
+class InventoryPrintoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyStore();
+    void itemsInActiveOrderEscaped();
+    void valueText_data();
+    void valueText();
+    void unwritableFileKeepsOldOne();
+    void chromiumShowsCellsAsText();
+};
+
+void InventoryPrintoutTest::emptyStore()
+{
+    OpenStore store;
+    QCOMPARE(InventoryPrintout::html(store.dm.sqlcds7475), head() + Tail);
+}
+
+void InventoryPrintoutTest::itemsInActiveOrderEscaped()
+{
+    OpenStore store;
+    QVERIFY(store.add({u"20"_s, u"PREGO 2\" <b>&amp; AÇO"_s, u"KG"_s, 12.5, 3.1, u"2"_s}));
+    QVERIFY(store.add({u"10"_s, u"CAIXA"_s, u"UN"_s, 1000.0, 0.285, QString()}, false));
+
+    const QByteArray expected = head() +
+                                "<tr>\r\n"
+                                "<td> 10</td><td> CAIXA</td><td>.</td><td> UN</td>"
+                                "<td> 1000</td><td> 0,285</td>\r\n"
+                                "</tr>\r\n"
+                                "<tr>\r\n"
+                                "<td> 20</td><td> PREGO 2&quot; &lt;b&gt;&amp;amp; A\xC7O</td>"
+                                "<td> 2</td><td> KG</td><td> 12,5</td><td> 3,1</td>\r\n"
+                                "</tr>\r\n" +
+                                Tail;
+    QCOMPARE(InventoryPrintout::html(store.dm.sqlcds7475), expected);
+
+    // Rows in the store's order (by code), not in the order typed; the file
+    // holds the same bytes.
+    const QString file = store.program.file(u"htmlfile.html"_s);
+    InventoryPrintout::write(file, store.dm.sqlcds7475);
+    QCOMPARE(readBytes(file), expected);
+}
+
+void InventoryPrintoutTest::valueText_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QVariant() << QString();
+    QTest::newRow("zero") << QVariant(0.0) << u"0"_s;
+    QTest::newRow("half") << QVariant(12.5) << u"12,5"_s;
+    QTest::newRow("integral") << QVariant(1500.0) << u"1500"_s;
+    QTest::newRow("negative") << QVariant(-0.75) << u"-0,75"_s;
+    QTest::newRow("binary noise rounded to 15 digits") << QVariant(0.1 + 0.2) << u"0,3"_s;
+    QTest::newRow("15 integral digits") << QVariant(123456789012345.0) << u"123456789012345"_s;
+    QTest::newRow("16 integral digits") << QVariant(1e15) << u"1E15"_s;
+    QTest::newRow("small") << QVariant(0.00001) << u"0,00001"_s;
+    QTest::newRow("smaller") << QVariant(0.0000015) << u"1,5E-6"_s;
+    QTest::newRow("text as stored") << QVariant(u" a&b "_s) << u" a&b "_s;
+}
+
+void InventoryPrintoutTest::valueText()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(InventoryPrintout::valueText(value), text);
+}
+
+void InventoryPrintoutTest::unwritableFileKeepsOldOne()
+{
+    OpenStore store;
+    QVERIFY(store.add({u"1"_s, u"A"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
+    const QString missingFolder = store.program.file(u"nada/htmlfile.html"_s);
+    QVERIFY_THROWS_EXCEPTION(FileError,
+                             InventoryPrintout::write(missingFolder, store.dm.sqlcds7475));
+    QVERIFY(!QFileInfo::exists(missingFolder));
+}
+
+// The page as a real browser reads it: every cell's text is the value, the
+// description's markup shown as text, the accents decoded.
+void InventoryPrintoutTest::chromiumShowsCellsAsText()
+{
+    QString browser;
+    for (const QString &name : {u"chromium"_s, u"chromium-browser"_s, u"google-chrome"_s}) {
+        browser = QStandardPaths::findExecutable(name);
+        if (!browser.isEmpty())
+            break;
+    }
+    if (browser.isEmpty())
+        QSKIP("Chromium não está instalado (./test.sh instala o pacote chromium).");
+
+    OpenStore store;
+    QVERIFY(store.add({u"P1"_s, u"<b>&amp; ÁGUA \"MINERAL\" <script>x()</script>"_s, u"LT"_s, 2.5,
+                       1.99, u"1"_s}));
+    QVERIFY(store.add({u"P2"_s, u"PÃO"_s, u"UN"_s, 10.0, 0.5, QString()}, false));
+    const QString file = store.program.file(u"htmlfile.html"_s);
+    InventoryPrintout::write(file, store.dm.sqlcds7475);
+
+    QTemporaryDir profile;
+    QProcess chromium;
+    chromium.start(browser, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s,
+                             u"--user-data-dir="_s + profile.path(), u"--dump-dom"_s,
+                             QUrl::fromLocalFile(file).toString()});
+    QVERIFY2(chromium.waitForFinished(120000), "Chromium não terminou em 2 minutos.");
+    const QString dom = QString::fromUtf8(chromium.readAllStandardOutput());
+    QVERIFY2(!dom.isEmpty(), chromium.readAllStandardError().constData());
+
+    // No element came from the values: the only elements are the page's own.
+    QVERIFY(!dom.contains(u"<script"_s));
+    QVERIFY(!dom.contains(u"<b>"_s));
+
+    QStringList cells;
+    static const QRegularExpression cell(u"<td>(.*?)</td>"_s,
+                                         QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = cell.globalMatch(dom); it.hasNext();) {
+        QString text = it.next().captured(1);
+        text.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+        text.replace(u"&amp;"_s, u"&"_s);
+        cells << text.trimmed();
+    }
+    const QStringList expected{u"Código do produto"_s,
+                               u"Descrição"_s,
+                               u"Tipo de item"_s,
+                               u"Unidade"_s,
+                               u"Quantidade"_s,
+                               u"Valor unitário"_s,
+                               u"P1"_s,
+                               u"<b>&amp; ÁGUA \"MINERAL\" <script>x()</script>"_s,
+                               u"1"_s,
+                               u"LT"_s,
+                               u"2,5"_s,
+                               u"1,99"_s,
+                               u"P2"_s,
+                               u"PÃO"_s,
+                               u"."_s,
+                               u"UN"_s,
+                               u"10"_s,
+                               u"0,5"_s};
+    QCOMPARE(cells, expected);
+}
+
+QTEST_GUILESS_MAIN(InventoryPrintoutTest)
+#include "InventoryPrintoutTest.moc"
