@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+/// Where the inventory tool keeps its own files. Beside the executable
+/// (PastaPrograma, with its "Dados" and "TXT" folders) while that folder
+/// can be written; otherwise, as for a copy installed system-wide, in the
+/// user's data folder, where "Dados" and "TXT" are created as needed. The
+/// readme "leiame.txt" is shipped beside the executable and only read.
+struct InventoryFolders
+{
+    /// Dados, TXT and htmlfile.html live here; no trailing separator.
+    QString pastaPrograma;
+    /// Where leiame.txt is.
+    QString programFolder;
+    /// True when pastaPrograma is the user's data folder.
+    bool perUser = false;
+
+    /// The user's data folder of the tool: the system's per-user
+    /// application data location + "/DUV_Inventario" (on Linux
+    /// ~/.local/share/DUV_Inventario, on Windows
+    /// %LOCALAPPDATA%\DUV_Inventario).
+    static QString perUserFolder();
+
+    /// True when a file can be created in the folder (tried for real with a
+    /// temporary file, removed at once: permissions alone do not tell on
+    /// every system).
+    static bool isWritable(const QString &folder);
+
+    /// The choice for an executable in programFolder, which can be written
+    /// or not. When the per-user folder is chosen its "Dados" and "TXT" are
+    /// created; throws FileError naming the folder that cannot be.
+    static InventoryFolders choose(const QString &programFolder, bool programFolderWritable,
+                                   const QString &perUserFolder);
+    /// The choice for an executable in programFolder as it is on disk.
+    static InventoryFolders choose(const QString &programFolder)
+    {
+        return choose(programFolder, isWritable(programFolder), perUserFolder());
+    }
+};
