@@ -1,10 +1,12 @@
 // Times the inventory tool's core on a large movement: the import of DUV's
 // products and inventory, one post (with its save) in the full store, and
-// the generation of the fiscal text file. Not a test: prints figures.
+// the generation of the fiscal text file, a re-order by a grid title and the
+// printout. Not a test: prints figures.
 //
 //   inventario_bench [PRODUCTS]     (default 50000, each with an inventory row)
 
 #include "DuvImport.h"
+#include "InventoryPrintout.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -107,5 +109,30 @@ int main(int argc, char **argv)
     std::sort(generations.begin(), generations.end());
     print("generation, lines and file (median of 3)", generations[1]);
     out << "  text file: " << QFileInfo(path).size() << " bytes" << Qt::endl;
+
+    // A click on the title "Descrição", then on "Código do produto": the
+    // store re-ordered.
+    std::vector<double> orders;
+    for (int i = 0; i < 3; ++i) {
+        for (const TDM::Ordem ordem : {TDM::Ordem::Desc, TDM::Ordem::CodProd}) {
+            clock.restart();
+            dm.setOrdem(ordem);
+            orders.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(orders.begin(), orders.end());
+    print("re-order by a title click (median of 6)", orders[orders.size() / 2]);
+
+    // "Imprimir Tabela ": the page written whole.
+    std::vector<double> printouts;
+    const QString printout = programDir.filePath(u"htmlfile.html"_s);
+    for (int i = 0; i < 3; ++i) {
+        clock.restart();
+        InventoryPrintout::write(printout, items);
+        printouts.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(printouts.begin(), printouts.end());
+    print("printout htmlfile.html (median of 3)", printouts[1]);
+    out << "  printout: " << QFileInfo(printout).size() << " bytes" << Qt::endl;
     return 0;
 }
