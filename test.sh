@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-duv_install_missing "${DUV_BUILD_PACKAGES[@]}"
+duv_install_missing "${DUV_BUILD_PACKAGES[@]}" "${DUV_TEST_PACKAGES[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0

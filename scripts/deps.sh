@@ -27,3 +27,6 @@ DUV_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev 
 
 # What starting the programs adds: Qt's Portuguese texts for its own dialogs.
 DUV_RUN_PACKAGES=(qt6-translations-l10n)
+
+# What the tests add: a real browser that reads the inventory's printout.
+DUV_TEST_PACKAGES=(chromium)
