@@ -9,12 +9,12 @@ namespace ItemColumns {
 namespace {
 
 constexpr Column Columns[] = {
-    {TDM::Campos::CodProd, u"Código do produto", Qt::AlignLeft | Qt::AlignVCenter, 122},
-    {TDM::Campos::Desc, u"Descrição", Qt::AlignLeft | Qt::AlignVCenter, 0},
-    {TDM::Campos::CodTipoItem, u"Tipo de item", Qt::AlignCenter, 73},
-    {TDM::Campos::Und, u"Unidade", Qt::AlignLeft | Qt::AlignVCenter, 0},
-    {TDM::Campos::Quant, u"Quantidade", Qt::AlignRight | Qt::AlignVCenter, 0},
-    {TDM::Campos::VlrUnit, u"Valor unitário", Qt::AlignRight | Qt::AlignVCenter, 108},
+    {TDM::Fields::CodProd, u"Código do produto", Qt::AlignLeft | Qt::AlignVCenter, 122},
+    {TDM::Fields::Desc, u"Descrição", Qt::AlignLeft | Qt::AlignVCenter, 0},
+    {TDM::Fields::CodTipoItem, u"Tipo de item", Qt::AlignCenter, 73},
+    {TDM::Fields::Und, u"Unidade", Qt::AlignLeft | Qt::AlignVCenter, 0},
+    {TDM::Fields::Quant, u"Quantidade", Qt::AlignRight | Qt::AlignVCenter, 0},
+    {TDM::Fields::VlrUnit, u"Valor unitário", Qt::AlignRight | Qt::AlignVCenter, 108},
 };
 
 } // namespace

@@ -114,9 +114,9 @@ int main(int argc, char **argv)
     // store re-ordered.
     std::vector<double> orders;
     for (int i = 0; i < 3; ++i) {
-        for (const TDM::Ordem ordem : {TDM::Ordem::Desc, TDM::Ordem::CodProd}) {
+        for (const TDM::Order order : {TDM::Order::Desc, TDM::Order::CodProd}) {
             clock.restart();
-            dm.setOrdem(ordem);
+            dm.setOrder(order);
             orders.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
     }
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     const QString printout = programDir.filePath(u"htmlfile.html"_s);
     for (int i = 0; i < 3; ++i) {
         clock.restart();
-        InventoryPrintout::write(printout, items);
+        InventoryPrintout::write(printout, dm.sqlcds7475());
         printouts.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(printouts.begin(), printouts.end());

@@ -52,7 +52,7 @@ private slots:
 void InventoryPrintoutTest::emptyStore()
 {
     OpenStore store;
-    QCOMPARE(InventoryPrintout::html(store.dm.sqlcds7475), head() + Tail);
+    QCOMPARE(InventoryPrintout::html(store.dm.sqlcds7475()), head() + Tail);
 }
 
 void InventoryPrintoutTest::itemsInActiveOrderEscaped()
@@ -71,12 +71,12 @@ void InventoryPrintoutTest::itemsInActiveOrderEscaped()
                                 "<td> 2</td><td> KG</td><td> 12,5</td><td> 3,1</td>\r\n"
                                 "</tr>\r\n" +
                                 Tail;
-    QCOMPARE(InventoryPrintout::html(store.dm.sqlcds7475), expected);
+    QCOMPARE(InventoryPrintout::html(store.dm.sqlcds7475()), expected);
 
     // Rows in the store's order (by code), not in the order typed; the file
     // holds the same bytes.
     const QString file = store.program.file(u"htmlfile.html"_s);
-    InventoryPrintout::write(file, store.dm.sqlcds7475);
+    InventoryPrintout::write(file, store.dm.sqlcds7475());
     QCOMPARE(readBytes(file), expected);
 }
 
@@ -110,7 +110,7 @@ void InventoryPrintoutTest::unwritableFileKeepsOldOne()
     QVERIFY(store.add({u"1"_s, u"A"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
     const QString missingFolder = store.program.file(u"nada/htmlfile.html"_s);
     QVERIFY_THROWS_EXCEPTION(FileError,
-                             InventoryPrintout::write(missingFolder, store.dm.sqlcds7475));
+                             InventoryPrintout::write(missingFolder, store.dm.sqlcds7475()));
     QVERIFY(!QFileInfo::exists(missingFolder));
 }
 
@@ -132,7 +132,7 @@ void InventoryPrintoutTest::chromiumShowsCellsAsText()
                        1.99, u"1"_s}));
     QVERIFY(store.add({u"P2"_s, u"PÃO"_s, u"UN"_s, 10.0, 0.5, QString()}, false));
     const QString file = store.program.file(u"htmlfile.html"_s);
-    InventoryPrintout::write(file, store.dm.sqlcds7475);
+    InventoryPrintout::write(file, store.dm.sqlcds7475());
 
     QTemporaryDir profile;
     QProcess chromium;
