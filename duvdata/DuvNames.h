@@ -35,9 +35,6 @@ inline const QString Produto = QStringLiteral("produto.cds");
 inline const QString Inventario = QStringLiteral("inventario.cds");
 inline const QString ApuracaoCreditoImposto = QStringLiteral("ApuracaoCreditoImposto.cds");
 
-/// The taxpayer list's unique, case-insensitive index on Insc_Estadual.
-inline const QString TaxpayerIndex = QStringLiteral("DEFAULT_ORDER");
-
 /// Movement folders, those of registrations beginning with these
 /// characters, are the ones the repair tool walks.
 inline const QString MovementFolderPrefix = QStringLiteral("18");

@@ -2,6 +2,7 @@
 
 #include "DuvFolder.h"
 #include "DuvNames.h"
+#include "DuvTables.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
 #include "TDM.h"
@@ -13,15 +14,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Positions of the fields read from DUV's movement tables.
-namespace Product {
-constexpr int Code = 2, Description = 4, Unit = 5, FormerCode = 11, FormerPeriod = 12;
-}
-namespace Inventory {
-constexpr int Code = 1, Quantity = 2, Holding = 4, HolderCnpj = 5, HolderIe = 6, HolderUf = 7,
-              ItemType = 8, UnitValue = 9;
-}
-constexpr int TaxpayerName = 2; // in identificacao.cds
+namespace Produto = DuvTables::Produto;
+namespace Inventario = DuvTables::Inventario;
 
 const QString RazSocIndex = u"RazSoc"_s;
 
@@ -54,10 +48,10 @@ void DuvImport::readDuvFolder(const QString &folder)
     cdsContribuintes = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
     cdsMovimento = Table::fromFile(duv.dataTable(DuvNames::Movimento));
 
-    Field registration = cdsContribuintes.field(u"Insc_Estadual");
-    Field name = cdsContribuintes.field(u"Nome_Contribuinte");
-    Field movimentoIE = cdsMovimento.field(u"INSCRICAOESTADUAL");
-    Field period = cdsMovimento.field(u"Periodo_Fiscal");
+    Field registration = cdsContribuintes.field(DuvTables::Contribuintes::Insc_Estadual.name);
+    Field name = cdsContribuintes.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
+    Field movimentoIE = cdsMovimento.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
+    Field period = cdsMovimento.field(DuvTables::Movimento::Periodo_Fiscal.name);
     Field razSoc = sqlContribCad.field(RazSoc);
     Field ie = sqlContribCad.field(IE);
     Field perFiscal = sqlContribCad.field(PerFiscal);
@@ -133,7 +127,9 @@ bool DuvImport::openMovement()
     cdsEmpresa = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
     cdsEmpresa.first();
-    m_companyLabel = u"Razão Social: "_s + cdsEmpresa.field(TaxpayerName).text() + u" - "_s + ie;
+    m_companyLabel = u"Razão Social: "_s +
+                     cdsEmpresa.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
+                     u" - "_s + ie;
     PodeTrocarAba = true;
     if (m_dm.ArquivoNovo)
         importProducts();
@@ -162,10 +158,11 @@ bool DuvImport::importProducts()
     bool complete = true;
     try {
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
-        const Field product[] = {
-            cds75Digitados.field(Product::Code), cds75Digitados.field(Product::Description),
-            cds75Digitados.field(Product::Unit), cds75Digitados.field(Product::FormerCode),
-            cds75Digitados.field(Product::FormerPeriod)};
+        const Field product[] = {cds75Digitados.field(Produto::Codigo_Produto.position),
+                                 cds75Digitados.field(Produto::Descricao.position),
+                                 cds75Digitados.field(Produto::Unidade.position),
+                                 cds75Digitados.field(Produto::Codigo_Anterior.position),
+                                 cds75Digitados.field(Produto::Termo_Final_Utilizacao.position)};
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
@@ -183,13 +180,14 @@ bool DuvImport::importProducts()
         for (int i = 0; i < items.rowCount(); ++i)
             position.insert(items.textAt(i, codProd), i);
 
-        const Field code = cds74Digitados.field(Inventory::Code);
-        const Field quantity = cds74Digitados.field(Inventory::Quantity);
-        const Field unitValue = cds74Digitados.field(Inventory::UnitValue);
-        const Field inventory[] = {
-            cds74Digitados.field(Inventory::Holding), cds74Digitados.field(Inventory::HolderCnpj),
-            cds74Digitados.field(Inventory::HolderIe), cds74Digitados.field(Inventory::HolderUf),
-            cds74Digitados.field(Inventory::ItemType)};
+        const Field code = cds74Digitados.field(Inventario::Codigo_Produto.position);
+        const Field quantity = cds74Digitados.field(Inventario::Quantidade.position);
+        const Field unitValue = cds74Digitados.field(Inventario::Valor_Unitario.position);
+        const Field inventory[] = {cds74Digitados.field(Inventario::Codigo_Posse.position),
+                                   cds74Digitados.field(Inventario::CNPJ_Possuidor.position),
+                                   cds74Digitados.field(Inventario::IE_Possuidor.position),
+                                   cds74Digitados.field(Inventario::UF_Possuidor.position),
+                                   cds74Digitados.field(Inventario::Codigo_Tipo_Item.position)};
         const int inventoryTarget[] = {
             items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
             items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),

@@ -3,6 +3,7 @@
 #include "CaseInsensitiveName.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
+#include "DuvTables.h"
 #include "FiscalTextFormat.h"
 #include "SafeFileWriter.h"
 #include "TDM.h"
@@ -14,13 +15,9 @@ using namespace FiscalTextFormat;
 
 namespace {
 
-// Positions of the identification values in DUV's identificacao.cds.
-namespace Id {
-constexpr int Registration = 0, Cnpj = 1, Name = 2, City = 3, Uf = 4, Fax = 5, Agreement = 13,
-              Nature = 14, Purpose = 15, Ordinance = 16, Street = 17, Number = 18, Complement = 19,
-              District = 20, Cep = 21, Contact = 22, Phone = 23;
-}
+namespace Id = DuvTables::Identificacao;
 
+/// DUV's identification table, read by position.
 class Identification
 {
 public:
@@ -33,15 +30,15 @@ public:
     }
 
     /// The text, at exactly the width: padded with blanks, cut when longer.
-    QString text(int position, int width) const
+    QString text(DuvTables::FieldRef field, int width) const
     {
-        return CompletaBrancos(m_table.field(position).text(), width);
+        return CompletaBrancos(m_table.field(field.position).text(), width);
     }
 
     /// The value read as a number, written in width digits.
-    QString number(int position, int width) const
+    QString number(DuvTables::FieldRef ref, int width) const
     {
-        Field field = m_table.field(position);
+        Field field = m_table.field(ref.position);
         double value = 0;
         try {
             value = field.isNull() && field.def().isNumeric() ? 0.0 : field.number();
@@ -80,18 +77,20 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
         throw DuvError(u"Data do inventário ou período fiscal inválido."_s);
     const QString firstDay = DataAAAAMMDD(start);
     const QString lastDay = DataAAAAMMDD(UltimoDiaMes(start));
-    const QString cnpj = id.number(Id::Cnpj, 14);
-    const QString registration = id.text(Id::Registration, 14);
+    const QString cnpj = id.number(Id::CNPJ_MF, 14);
+    const QString registration = id.text(Id::Insc_Estadual, 14);
 
     QStringList lines;
     lines.reserve(2 * items.rowCount() + 3);
-    lines << u"10"_s + cnpj + registration + id.text(Id::Name, 35) + id.text(Id::City, 30) +
-                 id.text(Id::Uf, 2) + id.number(Id::Fax, 10) + firstDay + lastDay +
-                 id.text(Id::Agreement, 1) + id.text(Id::Nature, 1) + id.text(Id::Purpose, 1) +
-                 id.text(Id::Ordinance, 1);
-    lines << u"11"_s + id.text(Id::Street, 34) + id.number(Id::Number, 5) +
-                 id.text(Id::Complement, 22) + id.text(Id::District, 15) + id.number(Id::Cep, 8) +
-                 id.text(Id::Contact, 28) + id.number(Id::Phone, 12);
+    lines << u"10"_s + cnpj + registration + id.text(Id::Nome_Contribuinte, 35) +
+                 id.text(Id::Municipio, 30) + id.text(Id::UF, 2) + id.number(Id::Fax, 10) +
+                 firstDay + lastDay + id.text(Id::Codigo_Convenio, 1) +
+                 id.text(Id::Codigo_NaturezaOperacao, 1) +
+                 id.text(Id::Codigo_FinalidadeArquivo, 1) +
+                 id.text(Id::Codigo_IdentificacaoPortaria, 1);
+    lines << u"11"_s + id.text(Id::Logradouro, 34) + id.number(Id::Numero, 5) +
+                 id.text(Id::Complemento, 22) + id.text(Id::Bairro, 15) + id.number(Id::CEP, 8) +
+                 id.text(Id::Nome_Contato, 28) + id.number(Id::Telefone, 12);
 
     const int codProd = items.fieldIndex(TDM::Fields::CodProd);
     const int desc = items.fieldIndex(TDM::Fields::Desc);

@@ -1,0 +1,41 @@
+#include "CheckDigits.h"
+
+namespace CheckDigits {
+
+namespace {
+
+QString withDigit(const QString &digits, int maxWeight)
+{
+    return digits + QChar(u'0' + mod11(digits, maxWeight));
+}
+
+} // namespace
+
+int mod11(const QString &digits, int maxWeight)
+{
+    int sum = 0;
+    int weight = 2;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        sum += digits.at(i).digitValue() * weight;
+        weight = weight == maxWeight ? 2 : weight + 1;
+    }
+    const int rest = sum % 11;
+    return rest < 2 ? 0 : 11 - rest;
+}
+
+QString cnpj(const QString &base12)
+{
+    return withDigit(withDigit(base12, 9), 9);
+}
+
+QString cpf(const QString &base9)
+{
+    return withDigit(withDigit(base9, 11), 11);
+}
+
+QString stateRegistration(const QString &base)
+{
+    return withDigit(base, 9);
+}
+
+} // namespace CheckDigits
