@@ -4,6 +4,7 @@
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
+#include "DuvTables.h"
 #include "FileMessages.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <iterator>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -47,7 +50,7 @@ struct Assignment
     const char16_t *sourceField = nullptr;
 };
 
-const Assignment TaxpayerRow[] = {
+constexpr Assignment TaxpayerRow[] = {
     {u"Insc_Estadual", Source::Identificacao, u"Insc_Estadual"},
     {u"CNPJ_MF", Source::Identificacao, u"CNPJ_MF"},
     {u"Nome_Contribuinte", Source::Identificacao, u"Nome_Contribuinte"},
@@ -84,7 +87,7 @@ const Assignment TaxpayerRow[] = {
     {u"CFOP_Prep_Bilhete_BPF", Source::IntegerOne},
 };
 
-const Assignment PeriodRow[] = {
+constexpr Assignment PeriodRow[] = {
     {u"INSCRICAOESTADUAL", Source::Identificacao, u"Insc_Estadual"},
     {u"DATA_INICIAL", Source::Identificacao, u"Data_Inicial"},
     {u"DATA_FINAL", Source::Identificacao, u"Data_Final"},
@@ -103,8 +106,47 @@ const Assignment PeriodRow[] = {
     {u"Periodo_Fiscal_Anterior", Source::PreviousPeriod},
 };
 
+// The rows name their fields as DUV's layouts do: the targets are the
+// taxpayer list's first fields and the period list's fields, in order, and
+// every source is a field of its table.
+template <std::size_t N, std::size_t M>
+consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::Field (&fields)[M])
+{
+    if (N > M)
+        return false;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (std::u16string_view(row[i].target) != std::u16string_view(fields[i].name))
+            return false;
+    }
+    return true;
+}
+
+template <std::size_t N, std::size_t M>
+consteval bool sourcesIn(const Assignment (&row)[N], Source source,
+                         const DuvTables::Field (&fields)[M])
+{
+    for (const Assignment &a : row) {
+        if (a.source != source)
+            continue;
+        bool found = false;
+        for (const DuvTables::Field &f : fields)
+            found = found || std::u16string_view(a.sourceField) == std::u16string_view(f.name);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+static_assert(std::size(TaxpayerRow) == DuvTables::Contribuintes::RebuiltFields &&
+              followsLayout(TaxpayerRow, DuvTables::Contribuintes::Fields));
+static_assert(std::size(PeriodRow) == std::size(DuvTables::Movimento::Fields) &&
+              followsLayout(PeriodRow, DuvTables::Movimento::Fields));
+static_assert(sourcesIn(TaxpayerRow, Source::Identificacao, DuvTables::Identificacao::Fields) &&
+              sourcesIn(PeriodRow, Source::Identificacao, DuvTables::Identificacao::Fields) &&
+              sourcesIn(PeriodRow, Source::Apuracao, DuvTables::ApuracaoCreditoImposto::Fields));
+
 /// The field of the identification table whose text gives PeriodoAnterior.
-constexpr char16_t PeriodField[] = u"Periodo_Fiscal";
+constexpr const char16_t *PeriodField = DuvTables::Identificacao::Periodo_Fiscal.name;
 
 /// The data version below which the tool's own CFOP table is put in place.
 constexpr int NewCfopVersion = 15;
@@ -371,8 +413,8 @@ void TableRebuild::copyCleanTables(RebuildOutcome &outcome, QString &versionText
         if (i == 0) {
             try {
                 cdsVersao.loadFromFile(source);
-                versionText =
-                    cdsVersao.field(u"Versao").text() + cdsVersao.field(u"Release").text();
+                versionText = cdsVersao.field(DuvTables::VersaoDados::Versao.name).text() +
+                              cdsVersao.field(DuvTables::VersaoDados::Release.name).text();
             } catch (const DuvError &error) {
                 throw DuvError(u"Não foi possível ler a versão dos dados da cópia limpa \"%1\": "
                                u"%2"_s.arg(shown(source), error.message()));
