@@ -26,6 +26,7 @@ private slots:
     void postAndDeleteSaveTheFile();
     void duplicateCodeRefusedAndRowStaysInEdit();
     void checksOffStoreAnything();
+    void movingPostsThePendingRowWithItsChecks();
     void textCutToItsSize();
     void orderAndCaseSensitivePrefixLocate();
     void missingDadosFolder();
@@ -219,6 +220,30 @@ void TDMTest::checksOffStoreAnything()
     dm.edit();
     QVERIFY(!dm.post());
     QCOMPARE(dm.failedChecks(), (QList<int>{2, 3, 4, 5, 6}));
+}
+
+void TDMTest::movingPostsThePendingRowWithItsChecks()
+{
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
+
+    // A row failing its checks stays in edit wherever the cursor is asked
+    // to go: nothing posts it unchecked.
+    dm.append();
+    dm.setText(TDM::Fields::CodProd, u"B2"_s);
+    QVERIFY(!dm.first());
+    QVERIFY(!dm.moveTo(0));
+    QVERIFY(!dm.locate(TDM::Fields::CodProd, Good.code));
+    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.sqlcds7475().rowCount(), 1);
+    QCOMPARE(store.prompts.asked.size(), 3);
+
+    // Once valid, moving posts and saves it.
+    store.fill({u"B2"_s, u"BOLA"_s, u"UN"_s, 1.0, 2.0, u"1"_s});
+    QVERIFY(dm.first());
+    QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
 void TDMTest::textCutToItsSize()
