@@ -4,9 +4,11 @@
 
 namespace viewer {
 
-/// The pictures of the viewer's tool bar and menu, drawn in code so the
-/// program carries no image files. Each icon's disabled form is the greyed
-/// picture Qt derives from it.
+/// The pictures of the viewer's tool bar and menu: SVG files in the
+/// program's resources (viewer/icons), drawn on a 16 x 16 grid and sharp at
+/// any size. Each icon's disabled form is the greyed picture Qt derives from
+/// it. The pictures need Qt's SVG icon engine (a plugin of the Qt SVG
+/// module); without it the icons come out empty, never wrong.
 namespace ToolIcons {
 
 QIcon open();
