@@ -5,6 +5,7 @@
 #include "Table.h"
 #include "TableFile.h"
 
+#include <QCommandLineParser>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -245,33 +246,27 @@ void dumpText(Table &table, const QString &fileName, Console &console)
 // duvtool cds convert ENTRADA SAIDA: reads a table file in either form and
 // writes it in the form that the output's extension names (.xml: XML,
 // otherwise binary).
-int cdsCommand(const QStringList &args, Console &console)
+int cdsCommand(const QCommandLineParser &args, Console &console)
 {
-    if (args.isEmpty())
+    const QStringList positional = args.positionalArguments();
+    if (positional.isEmpty())
         throw UsageError{u"Informe dump ou convert."_s};
-    const QString action = args.first();
-    const QStringList rest = args.mid(1);
+    const QString action = positional.first();
+    const QStringList rest = positional.mid(1);
+    const bool json = args.isSet(u"json"_s);
     if (action == u"dump"_s) {
-        QStringList files;
-        bool json = false;
-        for (const QString &arg : rest) {
-            if (arg == u"--json"_s)
-                json = true;
-            else if (arg.startsWith(u"--"_s))
-                throw UsageError{u"Opção desconhecida: %1"_s.arg(arg)};
-            else
-                files << arg;
-        }
-        if (files.size() != 1)
+        if (rest.size() != 1)
             throw UsageError{u"Informe um arquivo de tabela."_s};
-        Table table = TableFile::load(files.first());
+        Table table = TableFile::load(rest.first());
         if (json)
             dumpJson(table, console);
         else
-            dumpText(table, files.first(), console);
+            dumpText(table, rest.first(), console);
         return 0;
     }
     if (action == u"convert"_s) {
+        if (json)
+            throw UsageError{u"A opção --json é só do dump."_s};
         if (rest.size() != 2)
             throw UsageError{u"Informe o arquivo de entrada e o de saída."_s};
         const Table table = TableFile::load(rest[0]);

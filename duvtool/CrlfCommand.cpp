@@ -4,6 +4,7 @@
 #include "DuvError.h"
 #include "LineEndFixer.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,13 +26,14 @@ private:
 // Checks and copies each file as CRLF's window does, printing the same
 // report. A file that cannot be processed is reported on standard error and
 // the others still run; the exit code is then 1.
-int crlfCommand(const QStringList &args, Console &console)
+int crlfCommand(const QCommandLineParser &args, Console &console)
 {
-    if (args.isEmpty())
+    const QStringList files = args.positionalArguments();
+    if (files.isEmpty())
         throw UsageError{u"Informe ao menos um arquivo."_s};
     int status = 0;
     ConsoleReport report(console);
-    for (const QString &file : args) {
+    for (const QString &file : files) {
         try {
             if (LineEndFixer::run(file, report) == LineEndFixer::Outcome::FileMissing) {
                 console.out().flush();

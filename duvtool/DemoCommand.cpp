@@ -3,41 +3,34 @@
 
 #include "DemoInstallation.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
 // Writes the demo installation into DIR (the DUV folder, which then holds
 // "duv.exe" and "Dados") and lists its movements.
-int demoCommand(const QStringList &args, Console &console)
+int demoCommand(const QCommandLineParser &args, Console &console)
 {
-    DemoInstallation::Options options;
-    QString folder;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == u"--casos-dificeis"_s) {
-            options.awkwardCases = true;
-        } else if (arg == u"--movimentos"_s) {
-            // Many small movement folders, one per taxpayer, for the repair
-            // tool's benchmark.
-            bool ok = false;
-            const int movements = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
-            if (!ok || movements < 1 || movements > 100000)
-                throw UsageError{u"Número de movimentos inválido (de 1 a 100000)."_s};
-            ++i;
-            options.taxpayers = movements;
-            options.minPeriods = options.maxPeriods = 1;
-            options.minProducts = options.maxProducts = 2;
-        } else if (arg.startsWith(u'-')) {
-            throw UsageError{u"Opção desconhecida: %1"_s.arg(arg)};
-        } else if (folder.isNull()) {
-            folder = arg;
-        } else {
-            throw UsageError{u"Informe uma só pasta."_s};
-        }
-    }
+    const QStringList folders = args.positionalArguments();
+    if (folders.size() > 1)
+        throw UsageError{u"Informe uma só pasta."_s};
+    const QString folder = folders.value(0);
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV a criar."_s};
+    DemoInstallation::Options options;
+    options.awkwardCases = args.isSet(u"casos-dificeis"_s);
+    if (args.isSet(u"movimentos"_s)) {
+        // Many small movement folders, one per taxpayer, for the repair
+        // tool's benchmark.
+        bool ok = false;
+        const int movements = args.value(u"movimentos"_s).toInt(&ok);
+        if (!ok || movements < 1 || movements > 100000)
+            throw UsageError{u"Número de movimentos inválido (de 1 a 100000)."_s};
+        options.taxpayers = movements;
+        options.minPeriods = options.maxPeriods = 1;
+        options.minProducts = options.maxProducts = 2;
+    }
 
     const DemoInstallation::Summary summary = DemoInstallation::write(folder, options);
     console.line(u"Instalação de demonstração do DUV gravada em %1"_s.arg(

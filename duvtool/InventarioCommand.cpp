@@ -7,6 +7,7 @@
 #include "TDM.h"
 #include "TextFileGenerator.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -30,21 +31,12 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
 // Opens the movement as the inventory tool does (creating its inventory file
 // and importing DUV's products the first time) and writes its fiscal text
 // file.
-int inventarioCommand(const QStringList &args, Console &console)
+int inventarioCommand(const QCommandLineParser &args, Console &console)
 {
-    QStringList positional;
-    QString programa = QCoreApplication::applicationDirPath();
-    QString saida;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--programa"_s || args[i] == u"--out"_s) {
-            if (i + 1 >= args.size())
-                throw UsageError{u"Falta o valor de %1."_s.arg(args[i])};
-            (args[i] == u"--programa"_s ? programa : saida) = args[i + 1];
-            ++i;
-        } else {
-            positional << args[i];
-        }
-    }
+    const QStringList positional = args.positionalArguments();
+    const QString programa = args.isSet(u"programa"_s) ? args.value(u"programa"_s)
+                                                       : QCoreApplication::applicationDirPath();
+    const QString saida = args.value(u"out"_s);
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 

@@ -5,6 +5,7 @@
 #include "FieldLocator.h"
 #include "TextDocument.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 
 #include <limits>
@@ -29,8 +30,9 @@ qint64 numberArgument(const QString &text, const QString &name)
 // key KEY (a virtual-key code, 35 = End by default). Prints the four status
 // texts and, when the locator selects, the selection as "start length"
 // (start counted from 1); prints nothing when the locator stops silently.
-int locateCommand(const QStringList &args, Console &console)
+int locateCommand(const QCommandLineParser &parser, Console &console)
 {
+    const QStringList args = parser.positionalArguments();
     if (args.size() < 3 || args.size() > 4)
         throw UsageError{u"Informe o arquivo, a linha e a coluna (e, se quiser, a tecla)."_s};
     const qint64 line = numberArgument(args[1], u"A linha"_s);

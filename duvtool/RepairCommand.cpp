@@ -6,6 +6,7 @@
 #include "Prompts.h"
 #include "TableRebuild.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
@@ -64,23 +65,14 @@ private:
 // duvtool repair DUVFOLDER [--programa DIR]
 // The repair of RecuperaTabelas without a window. Exit 0 after the success
 // message, 1 when folders failed to load, 2 when the repair stopped.
-int repairCommand(const QStringList &args, Console &console)
+int repairCommand(const QCommandLineParser &args, Console &console)
 {
-    QString folder;
-    QString programa = QCoreApplication::applicationDirPath();
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--programa"_s) {
-            if (i + 1 >= args.size())
-                throw UsageError{u"Falta o valor de --programa."_s};
-            programa = args[++i];
-        } else if (args[i].startsWith(u'-')) {
-            throw UsageError{u"Opção desconhecida: %1"_s.arg(args[i])};
-        } else if (folder.isNull()) {
-            folder = args[i];
-        } else {
-            throw UsageError{u"Informe uma só pasta do DUV."_s};
-        }
-    }
+    const QStringList folders = args.positionalArguments();
+    if (folders.size() > 1)
+        throw UsageError{u"Informe uma só pasta do DUV."_s};
+    const QString folder = folders.value(0);
+    const QString programa = args.isSet(u"programa"_s) ? args.value(u"programa"_s)
+                                                       : QCoreApplication::applicationDirPath();
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV (a que contém duv.exe e Dados)."_s};
 

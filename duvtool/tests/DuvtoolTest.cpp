@@ -16,6 +16,11 @@ class DuvtoolTest : public QObject
 private slots:
     void usageErrors_data();
     void usageErrors();
+    void helpOnStandardOutput_data();
+    void helpOnStandardOutput();
+    void versionIsTheSuites();
+    void wrongCallShowsUsageOnStandardError_data();
+    void wrongCallShowsUsageOnStandardError();
     void crlfPrintsReportAndWritesCopy();
     void demoWritesInstallation();
 
@@ -46,6 +51,120 @@ void DuvtoolTest::usageErrors()
     const Result r = run(args);
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void DuvtoolTest::helpOnStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // the first is where the help starts
+    const QStringList toolHelp{u"Uso: duvtool COMANDO [ARGUMENTOS]"_s,
+                               u"     duvtool COMANDO --help"_s,
+                               u"  crlf "_s,
+                               u"  cds "_s,
+                               u"  demo "_s,
+                               u"  inventario "_s,
+                               u"  layout "_s,
+                               u"  locate "_s,
+                               u"  repair "_s,
+                               u"  -h, --help "_s,
+                               u"  -v, --version "_s};
+    QTest::newRow("--help") << QStringList{u"--help"_s} << toolHelp;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << toolHelp;
+    QTest::newRow("--help before a command")
+        << QStringList{u"--help"_s, u"demo"_s, u"x"_s} << toolHelp;
+    QTest::newRow("crlf --help") << QStringList{u"crlf"_s, u"--help"_s}
+                                 << QStringList{u"Uso: duvtool crlf ARQUIVO..."_s,
+                                                u"  -h, --help "_s};
+    QTest::newRow("cds --help") << QStringList{u"cds"_s, u"--help"_s}
+                                << QStringList{u"Uso: duvtool cds dump ARQUIVO [--json]"_s,
+                                               u"     duvtool cds convert ENTRADA SAIDA"_s,
+                                               u"  --json "_s};
+    QTest::newRow("demo -h among its arguments")
+        << QStringList{u"demo"_s, u"pasta"_s, u"-h"_s}
+        << QStringList{u"Uso: duvtool demo PASTA [--casos-dificeis] [--movimentos N]"_s,
+                       u"  --casos-dificeis "_s, u"  --movimentos N "_s};
+    QTest::newRow("inventario --help")
+        << QStringList{u"inventario"_s, u"--help"_s}
+        << QStringList{u"Uso: duvtool inventario gerar PASTA_DUV IE PERIODO DATA MES ANO "
+                       u"[--programa PASTA] [--out ARQUIVO]"_s,
+                       u"  --programa PASTA "_s, u"  --out ARQUIVO "_s};
+    QTest::newRow("layout --help")
+        << QStringList{u"layout"_s, u"--help"_s} << QStringList{u"Uso: duvtool layout"_s};
+    QTest::newRow("repair --help")
+        << QStringList{u"repair"_s, u"--help"_s}
+        << QStringList{u"Uso: duvtool repair PASTA_DUV [--programa PASTA]"_s,
+                       u"  --programa PASTA "_s};
+    QTest::newRow("locate --help")
+        << QStringList{u"locate"_s, u"--help"_s}
+        << QStringList{u"Uso: duvtool locate ARQUIVO LINHA COLUNA [TECLA]"_s};
+}
+
+void DuvtoolTest::helpOnStandardOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    const Result r = run(args);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY2(r.out.startsWith(lines.first() + u'\n'), qPrintable(r.out));
+    for (const QString &line : lines)
+        QVERIFY2(r.out.contains(u'\n' + line) || r.out.startsWith(line), qPrintable(line));
+}
+
+void DuvtoolTest::versionIsTheSuites()
+{
+    for (const QString &option : {u"--version"_s, u"-v"_s}) {
+        const Result r = run({option});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, u"duvtool %1\n"_s.arg(QStringLiteral(DUV_SUITE_VERSION)));
+        QCOMPARE(r.err, QString());
+    }
+}
+
+void DuvtoolTest::wrongCallShowsUsageOnStandardError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message"); // first line on standard error, if any
+    QTest::addColumn<QString>("usage");
+    const QString toolUsage = u"Uso: duvtool COMANDO [ARGUMENTOS]\n"_s;
+    QTest::newRow("nothing") << QStringList{} << QString() << toolUsage;
+    QTest::newRow("unknown option of duvtool")
+        << QStringList{u"--verbose"_s} << u"Opção desconhecida: --verbose"_s << toolUsage;
+    QTest::newRow("unknown short option of duvtool")
+        << QStringList{u"-x"_s, u"demo"_s} << u"Opção desconhecida: -x"_s << toolUsage;
+    QTest::newRow("unknown command")
+        << QStringList{u"ajuda"_s} << u"Comando desconhecido: ajuda"_s << toolUsage;
+    QTest::newRow("unknown option of a command")
+        << QStringList{u"demo"_s, u"a"_s, u"--x"_s} << u"Opção desconhecida: --x"_s
+        << u"Uso: duvtool demo PASTA [--casos-dificeis] [--movimentos N]\n"_s;
+    QTest::newRow("option of another command")
+        << QStringList{u"crlf"_s, u"--json"_s, u"a.txt"_s} << u"Opção desconhecida: --json"_s
+        << u"Uso: duvtool crlf ARQUIVO...\n"_s;
+    QTest::newRow("value missing")
+        << QStringList{u"inventario"_s, u"gerar"_s, u"--out"_s} << u"Falta o valor de --out."_s
+        << u"Uso: duvtool inventario gerar "_s;
+    QTest::newRow("value not taken")
+        << QStringList{u"cds"_s, u"dump"_s, u"x.cds"_s, u"--json=sim"_s}
+        << u"A opção --json não recebe valor."_s << u"Uso: duvtool cds dump ARQUIVO [--json]\n"_s;
+    QTest::newRow("--json with convert")
+        << QStringList{u"cds"_s, u"convert"_s, u"a.cds"_s, u"b.xml"_s, u"--json"_s}
+        << u"A opção --json é só do dump."_s << u"Uso: duvtool cds dump"_s;
+    QTest::newRow("layout with an argument")
+        << QStringList{u"layout"_s, u"x"_s} << u"O comando layout não recebe argumentos."_s
+        << u"Uso: duvtool layout\n"_s;
+}
+
+void DuvtoolTest::wrongCallShowsUsageOnStandardError()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QFETCH(QString, usage);
+    const Result r = run(args);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    if (!message.isEmpty())
+        QVERIFY2(r.err.startsWith(message + u'\n'), qPrintable(r.err));
+    QVERIFY2(r.err.contains(usage), qPrintable(r.err));
 }
 
 void DuvtoolTest::crlfPrintsReportAndWritesCopy()

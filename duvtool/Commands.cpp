@@ -1,0 +1,79 @@
+#include "Commands.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+const QList<CommandEntry> &commands()
+{
+    static const QList<CommandEntry> table = {
+        {u"crlf"_s,
+         {u"crlf ARQUIVO..."_s},
+         u"Confere os fins de linha e grava cópias com CR LF, como o CRLF"_s,
+         u"Para cada ARQUIVO, lista as linhas que não terminam em CR LF e grava ao lado\n"
+         u"a cópia corrigida \"CorrigeCRLF_ARQUIVO\", como a janela do CRLF."_s,
+         {},
+         crlfCommand},
+        {u"cds"_s,
+         {u"cds dump ARQUIVO [--json]"_s, u"cds convert ENTRADA SAIDA"_s},
+         u"Mostra ou converte um arquivo de tabela do DUV (.cds, binário ou XML)"_s,
+         u"dump mostra os campos, os índices e as linhas da tabela, como o DUV a vê.\n"
+         u"convert lê a tabela em qualquer das formas e grava na forma que a extensão\n"
+         u"da SAIDA indica (.xml: XML; as outras: binário)."_s,
+         {QCommandLineOption(u"json"_s, u"dump em JSON"_s)},
+         cdsCommand},
+        {u"demo"_s,
+         {u"demo PASTA [--casos-dificeis] [--movimentos N]"_s},
+         u"Grava uma instalação de demonstração do DUV"_s,
+         u"Grava em PASTA um DUV de demonstração (PASTA/duv.exe, PASTA/Dados) e lista\n"
+         u"os seus movimentos. Recusa uma pasta que já tem \"Dados\"."_s,
+         {QCommandLineOption(u"casos-dificeis"_s,
+                             u"acrescenta os casos difíceis das pastas reais"_s),
+          QCommandLineOption(u"movimentos"_s,
+                             u"N contribuintes de um movimento pequeno cada (de 1 a 100000)"_s,
+                             u"N"_s)},
+         demoCommand},
+        {u"inventario"_s,
+         {u"inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] "
+          u"[--out ARQUIVO]"_s},
+         u"Gera o arquivo texto do inventário de um movimento, como o DUV_Inventario"_s,
+         u"Abre o movimento IE / PERIODO (MMAAAA) do DUV em PASTA_DUV como o\n"
+         u"DUV_Inventario (na primeira vez, cria o inventário e importa os produtos) e\n"
+         u"grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do ano ANO."_s,
+         {QCommandLineOption(u"programa"_s,
+                             u"pasta do programa, com \"Dados\" e \"TXT\" (a do duvtool se "
+                             u"omitida)"_s,
+                             u"PASTA"_s),
+          QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA/TXT se omitido)"_s,
+                             u"ARQUIVO"_s)},
+         inventarioCommand},
+        {u"layout"_s,
+         {u"layout"_s},
+         u"Mostra a tabela de layout do DUVViewer"_s,
+         u"Escreve a tabela de layout embutida no DUVViewer separada por tabulações,\n"
+         u"o cabeçalho primeiro e um valor nulo como \\N."_s,
+         {},
+         layoutCommand},
+        {u"locate"_s,
+         {u"locate ARQUIVO LINHA COLUNA [TECLA]"_s},
+         u"Localiza o campo sob o cursor, como o DUVViewer"_s,
+         u"Roda a localização de campos do DUVViewer com o cursor na LINHA (a partir de\n"
+         u"1) do ARQUIVO, depois de COLUNA caracteres, e a TECLA (código de tecla do\n"
+         u"Windows: 35 End, o padrão; 39 Seta para a direita; ...). Escreve os quatro\n"
+         u"textos da barra de status e, se seleciona, \"início tamanho\"."_s,
+         {},
+         locateCommand},
+        {u"repair"_s,
+         {u"repair PASTA_DUV [--programa PASTA]"_s},
+         u"Recupera as tabelas do DUV a partir das cópias limpas, como o RecuperaTabelas"_s,
+         u"Com o DUV fechado, põe as cópias limpas de \"cdsLimpos\" no lugar das tabelas\n"
+         u"do DUV em PASTA_DUV (as atuais copiadas antes para uma pasta datada ao lado\n"
+         u"de \"Dados\") e refaz as listas de contribuintes e de períodos, como o\n"
+         u"RecuperaTabelas. As mensagens saem na saída padrão. Sai com 1 se houve\n"
+         u"pastas que não carregaram e com 2 se a recuperação parou."_s,
+         {QCommandLineOption(u"programa"_s,
+                             u"pasta do programa, com a sua tabela de CFOP (a do duvtool se "
+                             u"omitida)"_s,
+                             u"PASTA"_s)},
+         repairCommand},
+    };
+    return table;
+}
