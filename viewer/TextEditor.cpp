@@ -442,15 +442,49 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
     const bool alt = mods & Qt::AltModifier;
     const int key = event->key();
 
-    if (!alt) {
+    // The caret moves on the platform's own keys for each move.
+    struct KeyMove
+    {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool extend;
+    };
+    static constexpr KeyMove KeyMoves[] = {
+        {QKeySequence::MoveToPreviousChar, Move::Left, false},
+        {QKeySequence::SelectPreviousChar, Move::Left, true},
+        {QKeySequence::MoveToNextChar, Move::Right, false},
+        {QKeySequence::SelectNextChar, Move::Right, true},
+        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
+        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
+        {QKeySequence::MoveToNextWord, Move::WordRight, false},
+        {QKeySequence::SelectNextWord, Move::WordRight, true},
+        {QKeySequence::MoveToPreviousLine, Move::Up, false},
+        {QKeySequence::SelectPreviousLine, Move::Up, true},
+        {QKeySequence::MoveToNextLine, Move::Down, false},
+        {QKeySequence::SelectNextLine, Move::Down, true},
+        {QKeySequence::MoveToPreviousPage, Move::PageUp, false},
+        {QKeySequence::SelectPreviousPage, Move::PageUp, true},
+        {QKeySequence::MoveToNextPage, Move::PageDown, false},
+        {QKeySequence::SelectNextPage, Move::PageDown, true},
+        {QKeySequence::MoveToStartOfLine, Move::LineStart, false},
+        {QKeySequence::SelectStartOfLine, Move::LineStart, true},
+        {QKeySequence::MoveToEndOfLine, Move::LineEnd, false},
+        {QKeySequence::SelectEndOfLine, Move::LineEnd, true},
+        {QKeySequence::MoveToStartOfDocument, Move::TextStart, false},
+        {QKeySequence::SelectStartOfDocument, Move::TextStart, true},
+        {QKeySequence::MoveToEndOfDocument, Move::TextEnd, false},
+        {QKeySequence::SelectEndOfDocument, Move::TextEnd, true},
+    };
+    for (const KeyMove &keyMove : KeyMoves) {
+        if (event->matches(keyMove.key)) {
+            moveCaret(keyMove.move, keyMove.extend);
+            return;
+        }
+    }
+    // Ctrl does not change the vertical moves, as in a Windows edit box.
+    if (ctrl && !alt) {
         std::optional<Move> move;
         switch (key) {
-        case Qt::Key_Left:
-            move = ctrl ? Move::WordLeft : Move::Left;
-            break;
-        case Qt::Key_Right:
-            move = ctrl ? Move::WordRight : Move::Right;
-            break;
         case Qt::Key_Up:
             move = Move::Up;
             break;
@@ -463,12 +497,6 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
         case Qt::Key_PageDown:
             move = Move::PageDown;
             break;
-        case Qt::Key_Home:
-            move = ctrl ? Move::TextStart : Move::LineStart;
-            break;
-        case Qt::Key_End:
-            move = ctrl ? Move::TextEnd : Move::LineEnd;
-            break;
         default:
             break;
         }
@@ -478,16 +506,25 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
         }
     }
 
-    if (!alt && ((ctrl && key == Qt::Key_C) || (ctrl && key == Qt::Key_Insert))) {
+    if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
     }
-    if (!alt && ((ctrl && key == Qt::Key_X) || (shift && !ctrl && key == Qt::Key_Delete))) {
+    if (event->matches(QKeySequence::Cut)) {
         cut();
         return;
     }
-    if (!alt && ((ctrl && key == Qt::Key_V) || (shift && !ctrl && key == Qt::Key_Insert))) {
+    if (event->matches(QKeySequence::Paste)) {
         paste();
+        return;
+    }
+    if (event->matches(QKeySequence::Delete)) {
+        deleteForward();
+        return;
+    }
+    if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+        event->matches(QKeySequence::InsertLineSeparator)) {
+        insertText(u"\n");
         return;
     }
     if (!ctrl && !alt) {
@@ -497,13 +534,6 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
             return;
         case Qt::Key_Backspace:
             deleteBackward();
-            return;
-        case Qt::Key_Delete:
-            deleteForward();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            insertText(u"\n");
             return;
         default:
             break;

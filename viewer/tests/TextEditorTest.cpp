@@ -21,6 +21,7 @@ private slots:
     void typesAndDeletes();
     void arrowsCollapseASelectionToItsSide();
     void upAndDownKeepTheColumn();
+    void ctrlLeavesVerticalMovesAndLineBreaksAlone();
     void undoTakesBackTypingAtOnce();
     void clipboardKeys();
     void leavesWindowShortcutsAlone_data();
@@ -162,6 +163,25 @@ void TextEditorTest::upAndDownKeepTheColumn()
     QCOMPARE(m_editor->caret(), (TextPosition{0, 0}));
     key(Qt::Key_PageDown);
     QCOMPARE(m_editor->caret().line, 3);
+}
+
+void TextEditorTest::ctrlLeavesVerticalMovesAndLineBreaksAlone()
+{
+    m_editor->setPlainText(u"1234\n12\n1234\nlast"_s);
+    m_editor->setCaret({0, 3});
+    key(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(m_editor->caret(), (TextPosition{1, 2}));
+    key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_editor->selectedText(), u"\n123"_s);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(m_editor->caret().line, 0);
+    QVERIFY(!m_editor->hasSelection());
+
+    // Shift+Enter breaks the line as Enter does.
+    m_editor->setCaret({0, 2});
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(m_editor->toPlainText(), u"12\n\n34\n12\n1234\nlast"_s);
 }
 
 void TextEditorTest::undoTakesBackTypingAtOnce()
