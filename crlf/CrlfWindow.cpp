@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,11 +89,7 @@ void TForm1::checkAndCopy(const QString &fileName)
     LineEndFixer::Outcome outcome = LineEndFixer::Outcome::Abandoned;
     const bool ran = ErrorReport::guard(m_prompts, this, [&] {
         // The busy cursor goes when the run ends, whichever way it ends.
-        struct CursorReset
-        {
-            std::optional<BusyCursor> &busy;
-            ~CursorReset() { busy.reset(); }
-        } reset{m_busy};
+        const auto resetCursor = qScopeGuard([this] { m_busy.reset(); });
         try {
             outcome = LineEndFixer::run(fileName, *this);
         } catch (...) {

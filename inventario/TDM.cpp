@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,13 +111,10 @@ void TDM::open(const QString &ie, const QString &perFiscal)
     } else {
         ArquivoNovo = false;
     }
-    try {
-        m_sqlcds7475.loadFromFile(file);
-        defineIndexes();
-    } catch (...) {
-        m_sqlcds7475.close();
-        throw;
-    }
+    auto closeOnFailure = qScopeGuard([this] { m_sqlcds7475.close(); });
+    m_sqlcds7475.loadFromFile(file);
+    defineIndexes();
+    closeOnFailure.dismiss();
     m_sqlcds7475.first();
     m_fileName = file;
 }

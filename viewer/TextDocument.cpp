@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <array>
 #include <limits>
@@ -439,11 +440,11 @@ qsizetype TextDocument::replaceAll(QStringView needle, QStringView replacement)
 {
     qsizetype count = 0;
     beginGroup();
+    const auto endGroupAtExit = qScopeGuard([this] { endGroup(); });
     TextPosition from;
     while (const auto match = find(needle, from)) {
         from = replace(match->start, match->end, replacement);
         ++count;
     }
-    endGroup();
     return count;
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QScopeGuard>
 
 namespace viewer {
 
@@ -71,11 +72,15 @@ public:
     /// the caret after the new text.
     void replaceRange(TextPosition from, TextPosition to, QStringView text);
     /// Runs `edit` on the document as one undo step, then refreshes the view.
+    /// When `edit` throws, the step still ends there (the next edit is a step
+    /// of its own) and the exception goes on to the caller.
     template <typename Edit> void editAsOneStep(Edit &&edit)
     {
         m_doc.beginGroup();
-        edit(m_doc);
-        m_doc.endGroup();
+        {
+            const auto endGroup = qScopeGuard([this] { m_doc.endGroup(); });
+            edit(m_doc);
+        }
         textEdited();
     }
 

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
 
@@ -23,6 +25,7 @@ private slots:
     void upAndDownKeepTheColumn();
     void ctrlLeavesVerticalMovesAndLineBreaksAlone();
     void undoTakesBackTypingAtOnce();
+    void failedEditEndsItsUndoStep();
     void clipboardKeys();
     void leavesWindowShortcutsAlone_data();
     void leavesWindowShortcutsAlone();
@@ -206,6 +209,25 @@ void TextEditorTest::undoTakesBackTypingAtOnce()
     type(u"x"_s);
     key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_editor->toPlainText(), u"10ABx"_s);
+}
+
+void TextEditorTest::failedEditEndsItsUndoStep()
+{
+    m_editor->setPlainText(u"10AB"_s);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_editor->editAsOneStep([](TextDocument &doc) {
+        doc.replace({0, 0}, {0, 0}, u"x");
+        throw std::runtime_error("stopped");
+    }));
+    // Later edits are steps of their own again: typing, then a Backspace.
+    m_editor->setCaret({0, 5});
+    type(u"yz"_s);
+    key(Qt::Key_Backspace);
+    m_editor->undo();
+    QCOMPARE(m_editor->toPlainText(), u"x10AByz"_s);
+    m_editor->undo();
+    QCOMPARE(m_editor->toPlainText(), u"x10AB"_s);
+    m_editor->undo();
+    QCOMPARE(m_editor->toPlainText(), u"10AB"_s);
 }
 
 void TextEditorTest::clipboardKeys()
