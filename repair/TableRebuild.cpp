@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <iterator>
 
@@ -273,20 +274,18 @@ RebuildOutcome TableRebuild::Button1Click()
 {
     RebuildOutcome outcome;
     m_events.busyStarted();
-    try {
-        run(outcome);
-    } catch (const DuvError &error) {
-        m_events.busyEnded();
-        if (outcome.backupFolder.isEmpty())
-            throw;
-        throw DuvError(error.message() + u"\r\r"_s + backupNote(outcome.backupFolder));
-    } catch (...) {
-        m_events.busyEnded();
-        throw;
+    {
+        // Step 9 ends the busy state before the outcome, and also when the
+        // repair stops.
+        const auto endBusy = qScopeGuard([this] { m_events.busyEnded(); });
+        try {
+            run(outcome);
+        } catch (const DuvError &error) {
+            if (outcome.backupFolder.isEmpty())
+                throw;
+            throw DuvError(error.message() + u"\r\r"_s + backupNote(outcome.backupFolder));
+        }
     }
-
-    // Step 8 is done; step 9 ends the busy state before the outcome.
-    m_events.busyEnded();
 
     if (outcome.failures > 0) {
         m_events.playSound(u"Error.wav"_s);
