@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and starts one of its programs.
 #   ./run.sh            CRLF, the line-ending fixer
-#   ./run.sh PROGRAM    one of: CRLF, DUVViewer (DUVViewer [FILE] opens FILE)
+#   ./run.sh PROGRAM    one of: CRLF, DUVViewer (DUVViewer [FILE] opens FILE),
+#                       RecuperaTabelas
 # Without a display the program starts inside a virtual X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,7 +13,8 @@ shift || true
 case "$program" in
     CRLF) target=CRLF; path=build/crlf/CRLF ;;
     DUVViewer) target=DUVViewer; path=build/viewer/DUVViewer ;;
-    *) echo "Programa desconhecido: $program (use CRLF ou DUVViewer)" >&2; exit 2 ;;
+    RecuperaTabelas) target=RecuperaTabelas; path=build/repair/RecuperaTabelas ;;
+    *) echo "Programa desconhecido: $program (use CRLF, DUVViewer ou RecuperaTabelas)" >&2; exit 2 ;;
 esac
 
 packages=("${DUV_BUILD_PACKAGES[@]}" "${DUV_RUN_PACKAGES[@]}")

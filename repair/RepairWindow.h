@@ -1,0 +1,102 @@
+#pragma once
+
+#include "BusyCursor.h"
+#include "SoundPlayer.h"
+#include "TableRebuild.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class Prompts;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TableGrid;
+class TableModel;
+
+namespace RecuperaTabelas {
+
+class BusyAnimation;
+
+/// RecuperaTabelas's one window, Form1: the guidance text, the wizard button
+/// that performs one step per press ("Avançar", "Localizar o DUV",
+/// "Recuperar o DUV", "Finalizar"), the place of DUV, the busy animation
+/// and the two grids that show the lists being rebuilt.
+class TForm1 : public QWidget, private RebuildEvents
+{
+    Q_OBJECT
+
+public:
+    /// `pastaPrograma`: the program's folder, without a trailing separator
+    /// (the tool's CFOP.cds and sounds are there).
+    TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QPlainTextEdit *Memo1;
+    QPushButton *BitBtn1;
+    QLabel *Label1;
+    BusyAnimation *Animate1;
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    TableGrid *DBGrid1;
+    QWidget *TabSheet2;
+    TableGrid *DBGrid2;
+    QPushButton *Button1;
+    QPushButton *Button2;
+
+    /// DUV's folder once located, without a trailing separator.
+    const QString &PastaDUV() const { return m_pastaDuv; }
+    /// The walk list taken when DUV was located.
+    const QStringList &walkList() const { return m_rebuild.walk; }
+    /// The repair and its working tables (cdsDestinoC, cdsDestinoM, ...).
+    TableRebuild &rebuild() { return m_rebuild; }
+    TableModel *dsC() const { return m_dsC.get(); }
+    TableModel *dsM() const { return m_dsM.get(); }
+
+    static const QString IntroText;
+    static const QString LocateText;
+    static const QString LocatedText;
+
+public slots:
+    /// The wizard button: one step per press.
+    void BitBtn1Click();
+    /// The locate step.
+    void Button2Click();
+    /// The repair; true when it ended normally.
+    bool Button1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // RebuildEvents
+    void busyStarted() override;
+    void busyEnded() override;
+    void folderVisited(int done, int total) override;
+    void closingText(const QString &text) override;
+    void playSound(const QString &name) override;
+
+    void setMemo(const QString &text);
+
+    Prompts &m_prompts;
+    QString m_pastaPrograma;
+    QString m_pastaDuv;
+    TableRebuild m_rebuild;
+    std::unique_ptr<TableModel> m_dsC;
+    std::unique_ptr<TableModel> m_dsM;
+    SoundPlayer m_sounds;
+    std::optional<BusyCursor> m_busyCursor;
+    /// Drops the user's input to the window while the repair runs.
+    std::unique_ptr<QObject> m_inputBlocker;
+    QElapsedTimer m_sinceRepaint;
+    bool m_repairing = false;
+    bool m_shown = false;
+};
+
+} // namespace RecuperaTabelas
