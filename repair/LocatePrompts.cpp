@@ -7,7 +7,7 @@ namespace RecuperaTabelas {
 QString LocatePrompts::openFileName(QWidget *parent, const QString &title, const QString &initial,
                                     const QString &filter)
 {
-    QFileDialog dialog(parent, title, initial);
+    QFileDialog dialog(parentFor(parent), title, initial);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
 #ifndef Q_OS_WIN

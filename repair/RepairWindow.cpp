@@ -255,20 +255,36 @@ void TForm1::busyStarted()
     Animate1->start();
     m_inputBlocker = std::make_unique<InputBlocker>(this);
     qApp->installEventFilter(m_inputBlocker.get());
-    m_sinceRepaint.start();
     QCoreApplication::processEvents();
+    // The lists change row by row thousands of times: the grids are told in
+    // one reset each time the window repaints, not at every row.
+    holdGrids(true);
+    m_sinceRepaint.start();
+}
+
+void TForm1::holdGrids(bool hold)
+{
+    for (Table *list : {&m_rebuild.cdsDestinoC, &m_rebuild.cdsDestinoM}) {
+        if (hold && !list->isInBulkUpdate())
+            list->beginBulkUpdate();
+        else if (!hold && list->isInBulkUpdate())
+            list->endBulkUpdate();
+    }
 }
 
 void TForm1::folderVisited(int, int)
 {
     if (m_sinceRepaint.elapsed() < RepaintInterval)
         return;
+    holdGrids(false);
     QCoreApplication::processEvents();
+    holdGrids(true);
     m_sinceRepaint.restart();
 }
 
 void TForm1::busyEnded()
 {
+    holdGrids(false);
     BitBtn1->setEnabled(true);
     BitBtn1->setFocus();
     Animate1->stop();

@@ -83,6 +83,9 @@ private:
     void playSound(const QString &name) override;
 
     void setMemo(const QString &text);
+    /// Holds the grids' updates (a bulk update of both lists) or lets them
+    /// catch up in one go.
+    void holdGrids(bool hold);
 
     Prompts &m_prompts;
     QString m_pastaPrograma;
