@@ -47,6 +47,10 @@ struct Options
     std::uint32_t seed = 2005;
     /// Taxpayers with a row in Contribuintes.cds and their own movements.
     int taxpayers = 5;
+    /// When above 0, taxpayers are added (and `taxpayers` ignored) until the
+    /// ordinary movements number exactly this many, the last taxpayer's
+    /// periods cut short: an installation with many movement folders.
+    int movements = 0;
     /// Periods (movements) per taxpayer, chosen between these, consecutive
     /// months.
     int minPeriods = 1;

@@ -100,6 +100,8 @@ void checkOptions(const Options &o)
     };
     if (o.taxpayers < 0 || o.taxpayers > 100000)
         refuse(u"o número de contribuintes deve estar entre 0 e 100000"_s);
+    if (o.movements < 0 || o.movements > 1000000)
+        refuse(u"o número de movimentos deve estar entre 0 e 1000000"_s);
     if (o.minPeriods < 1 || o.maxPeriods < o.minPeriods || o.maxPeriods > 120)
         refuse(u"os períodos por contribuinte devem estar entre 1 e 120, o mínimo até o máximo"_s);
     if (o.minProducts < 0 || o.maxProducts < o.minProducts || o.maxProducts > 1000000)
@@ -211,12 +213,16 @@ Plan make(const Options &options)
     Random random(options.seed);
     QSet<QString> registrations;
 
-    for (int i = 0; i < options.taxpayers; ++i) {
+    const bool byMovements = options.movements > 0;
+    for (int i = 0; byMovements ? plan.movements.size() < options.movements : i < options.taxpayers;
+         ++i) {
         plan.taxpayers.append(makeTaxpayer(random, Businesses[i % BusinessCount], i,
                                            hashOf(options.seed, quint64(i % BusinessCount)),
                                            i / BusinessCount + 1, registrations));
-        addPeriods(plan, random, i, random.between(options.minPeriods, options.maxPeriods),
-                   options.minProducts, options.maxProducts);
+        int periods = random.between(options.minPeriods, options.maxPeriods);
+        if (byMovements)
+            periods = std::min(periods, options.movements - int(plan.movements.size()));
+        addPeriods(plan, random, i, periods, options.minProducts, options.maxProducts);
     }
 
     if (options.awkwardCases) {

@@ -28,7 +28,8 @@ const QList<CommandEntry> &commands()
          {QCommandLineOption(u"casos-dificeis"_s,
                              u"acrescenta os casos difíceis das pastas reais"_s),
           QCommandLineOption(u"movimentos"_s,
-                             u"N contribuintes de um movimento pequeno cada (de 1 a 100000)"_s,
+                             u"N movimentos pequenos, de contribuintes com um a três períodos cada "
+                             u"(de 1 a 100000)"_s,
                              u"N"_s)},
          demoCommand},
         {u"inventario"_s,

@@ -21,14 +21,13 @@ int demoCommand(const QCommandLineParser &args, Console &console)
     DemoInstallation::Options options;
     options.awkwardCases = args.isSet(u"casos-dificeis"_s);
     if (args.isSet(u"movimentos"_s)) {
-        // Many small movement folders, one per taxpayer, for the repair
-        // tool's benchmark.
+        // Many small movement folders, of taxpayers with one to three
+        // periods each, for the repair tool's benchmark.
         bool ok = false;
         const int movements = args.value(u"movimentos"_s).toInt(&ok);
         if (!ok || movements < 1 || movements > 100000)
             throw UsageError{u"Número de movimentos inválido (de 1 a 100000)."_s};
-        options.taxpayers = movements;
-        options.minPeriods = options.maxPeriods = 1;
+        options.movements = movements;
         options.minProducts = options.maxProducts = 2;
     }
 

@@ -38,6 +38,7 @@ private slots:
     void sameOptionsSameBytes();
     void largeMovement();
     void versionOption();
+    void manyMovements();
     void refusesFolderWithData_data();
     void refusesFolderWithData();
     void refusesOptionsOutOfRange();
@@ -592,6 +593,26 @@ void DemoInstallationTest::versionOption()
     }
     QCOMPARE(Table::fromFile(duv.dataTable(DuvNames::Contribuintes)).rowCount(), 0);
     QCOMPARE(duv.subFolderNames(), QStringList{u"cdsLimpos"_s});
+}
+
+void DemoInstallationTest::manyMovements()
+{
+    // Exactly the movements asked for, the taxpayers having one to three
+    // periods each, the last one cut short; every folder of its own.
+    DemoInstallation::Options options;
+    options.movements = 100;
+    const DemoInstallation::Summary summary = DemoInstallation::plan(options);
+    QCOMPARE(summary.movements.size(), 100);
+    QSet<QString> folders, registrations;
+    for (const DemoInstallation::Movement &m : summary.movements) {
+        folders.insert(m.folderName);
+        registrations.insert(m.registration);
+    }
+    QCOMPARE(folders.size(), 100);
+    QCOMPARE(registrations.size(), summary.taxpayerRows);
+    QVERIFY(summary.taxpayerRows > 34 && summary.taxpayerRows < 100);
+    options.movements = -1;
+    QVERIFY_THROWS_EXCEPTION(DuvError, DemoInstallation::plan(options));
 }
 
 void DemoInstallationTest::refusesFolderWithData_data()

@@ -48,8 +48,7 @@ int main(int argc, char **argv)
     if (!QDir(duv).exists(u"Dados"_s)) {
         clock.start();
         DemoInstallation::Options options;
-        options.taxpayers = movements;
-        options.minPeriods = options.maxPeriods = 1;
+        options.movements = movements;
         options.minProducts = options.maxProducts = 2;
         DemoInstallation::write(duv, options);
         print(u"demo installation written (%1 folders)"_s.arg(movements), clock.elapsed());

@@ -29,8 +29,7 @@ int main(int argc, char **argv)
     const QString duv = args.size() > 2 ? args[2] : temporary.filePath(u"DUV"_s);
     if (!QDir(duv).exists(u"Dados"_s)) {
         DemoInstallation::Options options;
-        options.taxpayers = movements;
-        options.minPeriods = options.maxPeriods = 1;
+        options.movements = movements;
         options.minProducts = options.maxProducts = 2;
         DemoInstallation::write(duv, options);
     }

@@ -5,8 +5,7 @@
 //
 //   make_cfop_table FILE
 
-#include "FieldDef.h"
-#include "IndexDef.h"
+#include "DuvTables.h"
 #include "Table.h"
 
 #include <QCoreApplication>
@@ -100,9 +99,9 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        Table table({FieldDef::string(u"CFOP"_s, 4), FieldDef::string(u"Descricao"_s, 200),
-                     FieldDef::string(u"Tipo"_s, 1)});
-        table.addIndex(IndexDef(u"DEFAULT_ORDER"_s, QStringList{u"CFOP"_s}, IndexDef::Primary));
+        // DUV's own layout of the table, with its primary key on CFOP.
+        Table table = DuvTables::newTable(DuvTables::CfopLayout);
+        table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
         for (const Cfop &cfop : Codes) {
             const QString code = QString::fromUtf16(cfop.code);
             table.append();
