@@ -1,0 +1,595 @@
+#include "FileValidator.h"
+
+#include "Windows1252.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Fields that must hold a value: the taxpayer's keys in the file's first
+/// and last records. A numeric key left blank is an erro; a text key (the
+/// state registration, which may read "ISENTO") an aviso.
+struct RequiredField
+{
+    int type;
+    QStringView campo;
+};
+constexpr RequiredField RequiredFields[] = {
+    {10, u"CNPJ/MF"}, {10, u"Inscrição Estadual"}, {90, u"CNPJ/MF"}, {90, u"Inscrição Estadual"}};
+
+/// Record types record 90 does not total: the header, the address and
+/// itself.
+constexpr int UntotalledTypes[] = {10, 11, 90};
+constexpr int GrandTotalType = 99;
+/// Record 90 holds its pairs of type and count every 10 columns.
+constexpr int TotalPairStride = 10;
+
+const QString LineEndField = u"Fim de linha"_s;
+const QString LineField = u"Linha"_s;
+const QString TipoField = u"Tipo"_s;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool allDigits(const char *s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isDigit(s[i]))
+            return false;
+    }
+    return true;
+}
+
+bool allChar(const char *s, qsizetype n, char c)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] != c)
+            return false;
+    }
+    return true;
+}
+
+int digitsValue(const char *s, qsizetype n)
+{
+    int v = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+bool isControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
+}
+
+QString shown(const char *s, qsizetype n)
+{
+    return Windows1252::decode(QByteArrayView(s, n));
+}
+
+QString twoDigits(int type)
+{
+    return u"%1"_s.arg(type, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+FileValidator::FileValidator(const LayoutTable &table) : m_table(table)
+{
+    m_byType.fill(-1);
+    m_by60.fill(-1);
+    m_by88.assign(100 * 100, -1);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const LayoutRow &row = table.row(r);
+        if (row.ini != 1)
+            continue;
+        const QString &tipo = row.conteudo;
+        if (tipo.size() != 2 || !tipo[0].isDigit() || !tipo[1].isDigit())
+            continue;
+        Group group;
+        group.type = tipo.toInt();
+        group.firstRow = r;
+        group.lastColumn = table.groupLastColumn(r);
+        for (int f = r; f <= table.groupLastRow(r); ++f) {
+            const LayoutRow &field = table.row(f);
+            FieldCheck check{field.ini - 1, field.tamanho, 0, f};
+            if (field.formato == u"N")
+                check.kinds |= Numeric;
+            if (field.conteudo.contains(u"AAAAMMDD"))
+                check.kinds |= Date;
+            else if (field.conteudo.contains(u"MMAAAA"))
+                check.kinds |= MonthYear;
+            else if (field.conteudo.contains(u"AAAAMM"))
+                check.kinds |= YearMonth;
+            for (const RequiredField &required : RequiredFields) {
+                if (required.type == group.type && field.campo == required.campo)
+                    check.kinds |= Required;
+            }
+            if (group.type == 90 && field.ordem == 4)
+                m_totalTypeRow = f;
+            if (group.type == 90 && field.ordem == 5)
+                m_totalCountRow = f;
+            if (group.type == 90 && f == table.groupLastRow(r))
+                m_count90Row = f;
+            group.fields.push_back(check);
+        }
+        const int index = int(m_groups.size());
+        m_knownType[std::size_t(group.type)] = true;
+        // The first group of a key is the one the locator finds (record 88
+        // subtype 80 detail 0 stands twice).
+        if (group.type == 60 && r + 1 < table.rowCount() && table.campoIs(r + 1, u"Subtipo")) {
+            const QString &sub = table.row(r + 1).conteudo;
+            if (sub.size() == 1 && sub[0].unicode() < 256 && m_by60[sub[0].unicode()] < 0)
+                m_by60[sub[0].unicode()] = index;
+        } else if (group.type == 88 && r + 3 < table.rowCount()) {
+            const QString &sub = table.row(r + 2).conteudo;
+            const auto detail = table.conteudoNumber(r + 3);
+            bool ok = false;
+            const int subtype = sub.toInt(&ok);
+            if (ok && sub.size() == 2 && detail && *detail >= 0 && *detail < 100 &&
+                m_by88[std::size_t(subtype * 100 + *detail)] < 0)
+                m_by88[std::size_t(subtype * 100 + *detail)] = index;
+        } else if (m_byType[std::size_t(group.type)] < 0) {
+            m_byType[std::size_t(group.type)] = index;
+        }
+        m_groups.push_back(std::move(group));
+    }
+}
+
+QString FileValidator::severityName(Severity severity)
+{
+    return severity == Severity::Erro ? u"erro"_s : u"aviso"_s;
+}
+
+/// One walk over one file.
+class FileValidation
+{
+public:
+    FileValidation(const FileValidator &validator, int limit)
+        : v(validator), m_limit(qMax(0, limit))
+    {}
+
+    ValidationResult run(QByteArrayView bytes, const FileValidator::Progress &progress);
+
+private:
+    using Group = FileValidator::Group;
+    using FieldCheck = FileValidator::FieldCheck;
+
+    /// A pair of record 90: the type totalled and its count (-1 when the
+    /// count is no number).
+    struct Total
+    {
+        qint64 line;
+        int column; // of the type, from 1
+        int type;
+        qint64 count;
+    };
+
+    template <typename Message>
+    void add(qint64 line, qint64 first, qint64 last, const QString &field, Severity severity,
+             Message &&message)
+    {
+        if (severity == Severity::Erro)
+            ++m_result.errors;
+        else
+            ++m_result.warnings;
+        if (qint64(m_result.findings.size()) < m_limit)
+            m_result.findings.push_back({line, first, last, field, message(), severity});
+    }
+
+    void checkLine(qint64 line, const char *s, qint64 length, qint64 firstControl, qint64 controls);
+    const Group *groupOf(qint64 line, const char *s, qint64 length);
+    void checkOrder(qint64 line, int type);
+    void checkFields(qint64 line, const char *s, qint64 length, const Group &group);
+    void readTotals(qint64 line, const char *s, qint64 length);
+    void checkTotals(qint64 lastLine);
+    QString fieldAt(const Group *group, qint64 column) const;
+    const QString &campo(int row) const { return v.m_table.row(row).campo; }
+
+    const FileValidator &v;
+    const qint64 m_limit;
+    ValidationResult m_result;
+    std::array<qint64, 100> m_typeCount{};
+    std::vector<Total> m_totals;
+    qint64 m_first90Line = 0;
+    qint64 m_records = 0;                          // lines that are not empty
+    std::vector<std::pair<qint64, int>> m_count90; // line, the count it gives
+};
+
+ValidationResult FileValidator::validate(QByteArrayView bytes, int limit,
+                                         const Progress &progress) const
+{
+    return FileValidation(*this, limit).run(bytes, progress);
+}
+
+ValidationResult FileValidation::run(QByteArrayView bytes, const FileValidator::Progress &progress)
+{
+    const char *data = bytes.data();
+    qint64 size = bytes.size();
+    // A byte 26 closing the file is the old end-of-file mark: no line.
+    if (size > 0 && data[size - 1] == 26)
+        --size;
+    if (size == 0) {
+        add(1, 1, 1, LineField, Severity::Erro, [] { return u"Arquivo vazio."_s; });
+        m_result.lines = 0;
+        return std::move(m_result);
+    }
+
+    qint64 line = 0;
+    qint64 pos = 0;
+    while (pos < size) {
+        if (progress && line > 0 && line % FileValidator::ProgressInterval == 0 && !progress(pos)) {
+            m_result.cancelled = true;
+            break;
+        }
+        ++line;
+        qint64 end = pos;
+        qint64 firstControl = -1;
+        qint64 controls = 0;
+        while (end < size) {
+            const auto c = static_cast<unsigned char>(data[end]);
+            if (!isControl(c)) {
+                ++end;
+                continue;
+            }
+            if (c == '\r' || c == '\n')
+                break;
+            if (firstControl < 0)
+                firstControl = end - pos;
+            ++controls;
+            ++end;
+        }
+        const qint64 length = end - pos;
+        checkLine(line, data + pos, length, firstControl, controls);
+
+        // The line end: CR LF, a lone CR, a lone LF, or none at the end.
+        qint64 endLength = 0;
+        if (end == size) {
+            add(line, length + 1, length + 1, LineEndField, Severity::Erro,
+                [] { return u"Última linha sem CR LF no fim."_s; });
+        } else if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') {
+            endLength = 2;
+        } else {
+            endLength = 1;
+            const bool cr = data[end] == '\r';
+            add(line, length + 1, length + 1, LineEndField, Severity::Erro, [cr] {
+                return cr ? u"Fim de linha só com CR (falta o LF)."_s
+                          : u"Fim de linha só com LF (falta o CR)."_s;
+            });
+        }
+        pos = end + endLength;
+    }
+    m_result.lines = line;
+    if (!m_result.cancelled)
+        checkTotals(line);
+    std::stable_sort(m_result.findings.begin(), m_result.findings.end(),
+                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    return std::move(m_result);
+}
+
+void FileValidation::checkLine(qint64 line, const char *s, qint64 length, qint64 firstControl,
+                               qint64 controls)
+{
+    // An empty line is said once; it is no record, for the order and the
+    // totals.
+    if (length == 0) {
+        add(line, 1, 2, TipoField, Severity::Erro, [] { return u"Linha vazia."_s; });
+        return;
+    }
+    ++m_records;
+    const bool typed = length >= 2 && isDigit(s[0]) && isDigit(s[1]);
+    const int type = typed ? digitsValue(s, 2) : -1;
+    if (typed)
+        ++m_typeCount[std::size_t(type)];
+    const Group *group = groupOf(line, s, length);
+    checkOrder(line, type);
+
+    if (controls > 0) {
+        const auto byte = static_cast<unsigned char>(s[firstControl]);
+        const qint64 column = firstControl + 1;
+        // A byte 26 closing the file was left out of the walk.
+        const bool endMark = byte == 26;
+        add(line, column, column, fieldAt(group, column), Severity::Erro, [&] {
+            QString text =
+                endMark
+                    ? u"Caractere de fim de arquivo (código 26) antes do fim do "
+                      u"arquivo, na coluna %1: o DUV para de ler aí."_s.arg(column)
+                    : u"Caractere de controle (código %1) na coluna %2."_s.arg(byte).arg(column);
+            if (controls > 1)
+                text += u" Há mais %1 na linha."_s.arg(controls - 1);
+            return text;
+        });
+    }
+    if (!group)
+        return;
+
+    if (length < group->lastColumn) {
+        add(line, length + 1, group->lastColumn, fieldAt(group, length + 1), Severity::Erro, [&] {
+            QStringList missing;
+            for (const FieldCheck &f : group->fields) {
+                if (f.first + f.width > length)
+                    missing << campo(f.row);
+            }
+            constexpr int Shown = 4;
+            QString list = missing.mid(0, Shown).join(u", "_s);
+            if (missing.size() > Shown)
+                list += u" e mais %1"_s.arg(missing.size() - Shown);
+            return u"Linha curta: %1 colunas, o registro tem %2. Falta%3: %4."_s.arg(length)
+                .arg(group->lastColumn)
+                .arg(missing.size() > 1 ? u"m"_s : QString(), list);
+        });
+    } else if (length > group->lastColumn) {
+        add(line, group->lastColumn + 1, length, LineField, Severity::Erro, [&] {
+            const qint64 extra = length - group->lastColumn;
+            return u"Linha longa: %1 coluna%2 além da última do registro (%3)."_s.arg(extra)
+                .arg(extra > 1 ? u"s"_s : QString())
+                .arg(group->lastColumn);
+        });
+    }
+    checkFields(line, s, length, *group);
+    if (group->type == 90)
+        readTotals(line, s, length);
+}
+
+const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s, qint64 length)
+{
+    if (length < 2 || !isDigit(s[0]) || !isDigit(s[1])) {
+        add(line, 1, qMin<qint64>(2, length), TipoField, Severity::Erro, [&] {
+            return u"Tipo de registro inválido: \"%1\"."_s.arg(shown(s, qMin<qint64>(2, length)));
+        });
+        return nullptr;
+    }
+    const int type = digitsValue(s, 2);
+    if (type == 60) {
+        const auto sub = length > 2 ? static_cast<unsigned char>(s[2]) : 0;
+        const int g = length > 2 ? v.m_by60[sub] : -1;
+        if (g < 0)
+            add(line, 3, 3, u"Subtipo"_s, Severity::Erro, [&] {
+                return u"Subtipo do registro 60 desconhecido: \"%1\" (M, A ou D)."_s.arg(
+                    shown(s + 2, qMin<qint64>(1, length - 2)));
+            });
+        return g < 0 ? nullptr : &v.m_groups[std::size_t(g)];
+    }
+    if (type == 88) {
+        const bool keys = length >= 15 && allDigits(s + 11, 4);
+        const int g =
+            keys ? v.m_by88[std::size_t(digitsValue(s + 11, 2) * 100 + digitsValue(s + 13, 2))]
+                 : -1;
+        if (g < 0) {
+            const QString sub =
+                shown(s + qMin<qint64>(11, length), qBound(qint64(0), length - 11, qint64(2)));
+            const QString detail =
+                shown(s + qMin<qint64>(13, length), qBound(qint64(0), length - 13, qint64(2)));
+            add(line, 12, 15, u"Subtipo"_s, Severity::Erro, [&] {
+                return u"Registro 88 de subtipo \"%1\" e detalhe \"%2\" não existe no leiaute."_s
+                    .arg(sub, detail);
+            });
+        }
+        return g < 0 ? nullptr : &v.m_groups[std::size_t(g)];
+    }
+    const int g = v.m_byType[std::size_t(type)];
+    if (g < 0) {
+        add(line, 1, 2, TipoField, Severity::Erro,
+            [&] { return u"Tipo de registro desconhecido: \"%1\"."_s.arg(shown(s, 2)); });
+        return nullptr;
+    }
+    return &v.m_groups[std::size_t(g)];
+}
+
+void FileValidation::checkOrder(qint64 line, int type)
+{
+    if (line == 1 && type != 10)
+        add(line, 1, 2, TipoField, Severity::Erro,
+            [] { return u"O arquivo deve começar pelo registro 10."_s; });
+    else if (line != 1 && type == 10)
+        add(line, 1, 2, TipoField, Severity::Erro,
+            [] { return u"Registro 10 fora da primeira linha: só pode haver um, no início."_s; });
+    if (line == 2 && type != 11)
+        add(line, 1, 2, TipoField, Severity::Erro,
+            [] { return u"A segunda linha deve ser o registro 11."_s; });
+    else if (line > 2 && type == 11)
+        add(line, 1, 2, TipoField, Severity::Erro,
+            [] { return u"Registro 11 fora da segunda linha: só pode haver um, após o 10."_s; });
+    if (type == 90) {
+        if (m_first90Line == 0)
+            m_first90Line = line;
+    } else if (m_first90Line != 0) {
+        add(line, 1, 2, TipoField, Severity::Erro, [&] {
+            return u"Linha depois do registro 90 (linha %1): o registro 90 fecha o arquivo."_s.arg(
+                m_first90Line);
+        });
+    }
+}
+
+void FileValidation::checkFields(qint64 line, const char *s, qint64 length, const Group &group)
+{
+    using FV = FileValidator;
+    for (const FieldCheck &f : group.fields) {
+        if (f.first + f.width > length)
+            break;
+        const char *text = s + f.first;
+        bool control = false;
+        for (int i = 0; i < f.width && !control; ++i)
+            control = isControl(static_cast<unsigned char>(text[i]));
+        if (control)
+            continue; // said once for the line
+        const qint64 first = f.first + 1;
+        const qint64 last = f.first + f.width;
+        if ((f.kinds & FV::Required) && allChar(text, f.width, ' ')) {
+            const bool strict = f.kinds & FV::Numeric;
+            add(line, first, last, campo(f.row), strict ? Severity::Erro : Severity::Aviso,
+                [] { return u"Campo obrigatório em branco."_s; });
+            continue;
+        }
+        if ((f.kinds & FV::Numeric) && !allDigits(text, f.width)) {
+            add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                    shown(text, f.width));
+            });
+            continue;
+        }
+        if (!(f.kinds & (FV::Date | FV::MonthYear | FV::YearMonth)) || !allDigits(text, f.width) ||
+            allChar(text, f.width, '0'))
+            continue; // zeros: no date given
+        if ((f.kinds & FV::Date) && f.width == 8) {
+            if (!QDate::isValid(digitsValue(text, 4), digitsValue(text + 4, 2),
+                                digitsValue(text + 6, 2)) ||
+                digitsValue(text, 4) == 0)
+                add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                    return u"Data inválida: \"%1\" (formato AAAAMMDD)."_s.arg(shown(text, 8));
+                });
+        } else if ((f.kinds & FV::MonthYear) && f.width == 6) {
+            const int month = digitsValue(text, 2);
+            if (month < 1 || month > 12 || digitsValue(text + 2, 4) == 0)
+                add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                    return u"Mês/ano inválido: \"%1\" (formato MMAAAA)."_s.arg(shown(text, 6));
+                });
+        } else if ((f.kinds & FV::YearMonth) && f.width == 6) {
+            const int month = digitsValue(text + 4, 2);
+            if (month < 1 || month > 12 || digitsValue(text, 4) == 0)
+                add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                    return u"Ano/mês inválido: \"%1\" (formato AAAAMM)."_s.arg(shown(text, 6));
+                });
+        }
+    }
+}
+
+void FileValidation::readTotals(qint64 line, const char *s, qint64 length)
+{
+    if (v.m_totalTypeRow < 0 || v.m_totalCountRow < 0)
+        return;
+    const LayoutRow &typeRow = v.m_table.row(v.m_totalTypeRow);
+    const LayoutRow &countRow = v.m_table.row(v.m_totalCountRow);
+    const int limit = v.m_count90Row >= 0 ? v.m_table.row(v.m_count90Row).ini - 1 : int(length);
+    for (int k = 0;; ++k) {
+        const int typeAt = typeRow.ini - 1 + k * TotalPairStride;
+        const int countAt = countRow.ini - 1 + k * TotalPairStride;
+        if (countAt + countRow.tamanho > qMin<qint64>(limit, length))
+            break;
+        const char *type = s + typeAt;
+        const char *count = s + countAt;
+        if (allChar(type, typeRow.tamanho, ' '))
+            break;
+        const bool typeOk = allDigits(type, typeRow.tamanho);
+        const bool countOk = allDigits(count, countRow.tamanho);
+        // The first pair is a field of the layout, checked with the others.
+        if (k > 0 && !typeOk)
+            add(line, typeAt + 1, typeAt + typeRow.tamanho, typeRow.campo, Severity::Erro, [&] {
+                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                    shown(type, typeRow.tamanho));
+            });
+        if (k > 0 && !countOk)
+            add(line, countAt + 1, countAt + countRow.tamanho, countRow.campo, Severity::Erro, [&] {
+                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                    shown(count, countRow.tamanho));
+            });
+        if (typeOk)
+            m_totals.push_back({line, typeAt + 1, digitsValue(type, typeRow.tamanho),
+                                countOk ? qint64(digitsValue(count, countRow.tamanho)) : -1});
+    }
+    if (v.m_count90Row >= 0) {
+        const LayoutRow &row = v.m_table.row(v.m_count90Row);
+        if (row.fim <= length && allDigits(s + row.ini - 1, row.tamanho))
+            m_count90.emplace_back(line, digitsValue(s + row.ini - 1, row.tamanho));
+    }
+}
+
+void FileValidation::checkTotals(qint64 lastLine)
+{
+    if (m_first90Line == 0) {
+        add(lastLine, 1, 2, TipoField, Severity::Erro,
+            [] { return u"Falta o registro 90 (totais) no fim do arquivo."_s; });
+        return;
+    }
+    const LayoutRow *typeRow = v.m_totalTypeRow >= 0 ? &v.m_table.row(v.m_totalTypeRow) : nullptr;
+    const LayoutRow *countRow =
+        v.m_totalCountRow >= 0 ? &v.m_table.row(v.m_totalCountRow) : nullptr;
+    if (!typeRow || !countRow)
+        return;
+    const int countOffset = countRow->ini - typeRow->ini;
+    std::array<bool, 100> listed{};
+    bool grandTotal = false;
+    for (const Total &t : m_totals) {
+        const qint64 countFirst = t.column + countOffset;
+        const qint64 countLast = countFirst + countRow->tamanho - 1;
+        if (listed[std::size_t(t.type)]) {
+            add(t.line, t.column, t.column + typeRow->tamanho - 1, typeRow->campo, Severity::Erro,
+                [&] {
+                    return u"O tipo %1 aparece mais de uma vez no registro 90."_s.arg(
+                        twoDigits(t.type));
+                });
+            continue;
+        }
+        listed[std::size_t(t.type)] = true;
+        if (t.count < 0)
+            continue; // said as a numeric field
+        if (t.type == GrandTotalType) {
+            grandTotal = true;
+            if (t.count != m_records)
+                add(t.line, countFirst, countLast, countRow->campo, Severity::Erro, [&] {
+                    return u"O total geral (tipo 99) é %1, mas o arquivo tem %2 linhas."_s
+                        .arg(t.count)
+                        .arg(m_records);
+                });
+            continue;
+        }
+        const qint64 actual = m_typeCount[std::size_t(t.type)];
+        if (t.count != actual)
+            add(t.line, countFirst, countLast, countRow->campo, Severity::Erro, [&] {
+                if (actual == 0)
+                    return u"O registro 90 totaliza %1 linhas do tipo %2, que não está no arquivo."_s
+                        .arg(t.count)
+                        .arg(twoDigits(t.type));
+                return u"O registro 90 totaliza %1 linhas do tipo %2, mas o arquivo tem %3."_s
+                    .arg(t.count)
+                    .arg(twoDigits(t.type))
+                    .arg(actual);
+            });
+    }
+    const qint64 firstTypeColumn = typeRow->ini;
+    const qint64 lastTypeColumn = typeRow->fim;
+    if (!grandTotal)
+        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, Severity::Erro,
+            [] { return u"Falta o total geral (tipo 99) no registro 90."_s; });
+    for (int type = 0; type < 100; ++type) {
+        if (m_typeCount[std::size_t(type)] == 0 || listed[std::size_t(type)] ||
+            !v.m_knownType[std::size_t(type)] ||
+            std::find(std::begin(UntotalledTypes), std::end(UntotalledTypes), type) !=
+                std::end(UntotalledTypes))
+            continue;
+        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, Severity::Erro, [&] {
+            return u"O tipo %1 (%2 linhas) não está totalizado no registro 90."_s
+                .arg(twoDigits(type))
+                .arg(m_typeCount[std::size_t(type)]);
+        });
+    }
+    const qint64 lines90 = m_typeCount[90];
+    if (v.m_count90Row >= 0) {
+        const LayoutRow &row = v.m_table.row(v.m_count90Row);
+        for (const auto &[line, count] : m_count90) {
+            if (count != lines90)
+                add(line, row.ini, row.fim, row.campo, Severity::Erro, [&] {
+                    return u"O registro 90 diz %1 linha(s) do tipo 90, mas o arquivo tem %2."_s
+                        .arg(count)
+                        .arg(lines90);
+                });
+        }
+    }
+}
+
+QString FileValidation::fieldAt(const Group *group, qint64 column) const
+{
+    if (group) {
+        for (const FieldCheck &f : group->fields) {
+            if (column > f.first && column <= f.first + f.width)
+                return campo(f.row);
+        }
+    }
+    return LineField;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "LayoutTable.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+/// How serious a finding is: an erro makes the file wrong for DUV or the
+/// state's receiving system; an aviso is worth a look but may be meant.
+enum class Severity
+{
+    Erro,
+    Aviso
+};
+
+/// One fault of a fiscal text file, tied to its line and columns.
+struct Finding
+{
+    qint64 line = 0;  // from 1, as the editor numbers its lines
+    qint64 first = 0; // columns from 1; for a line end, the columns after the text
+    qint64 last = 0;
+    QString field;   // the layout's `campo`, or what the finding is about ("Fim de linha")
+    QString message; // short, in Portuguese
+    Severity severity = Severity::Erro;
+};
+
+/// What a check of a whole file gives.
+struct ValidationResult
+{
+    /// The findings in line order, at most the limit the check was given.
+    std::vector<Finding> findings;
+    /// Every finding counted, also those beyond the limit.
+    qint64 errors = 0;
+    qint64 warnings = 0;
+    qint64 lines = 0;
+    /// The check was stopped by its progress callback; the findings are
+    /// those of the lines read so far.
+    bool cancelled = false;
+
+    bool truncated() const { return qint64(findings.size()) < errors + warnings; }
+};
+
+/// Checks a whole fiscal text file against the layout table: line ends,
+/// control characters, record types and subtypes, line lengths, numeric,
+/// date and required fields, the order of records 10, 11 and 90, and the
+/// counts record 90 gives. Walks every line once; memory does not grow with
+/// the file beyond the findings kept (at most the limit). Pure: no widgets,
+/// no files; never throws on any input. One validator may serve several
+/// threads at once.
+class FileValidator
+{
+public:
+    /// As many findings as a list on screen is still of use with; the rest
+    /// are only counted.
+    static constexpr int DefaultLimit = 5000;
+    /// Lines between two calls of the progress callback.
+    static constexpr qint64 ProgressInterval = 16384;
+
+    /// Called every ProgressInterval lines with the bytes read so far;
+    /// returning false stops the check.
+    using Progress = std::function<bool(qint64 bytesDone)>;
+
+    /// Indexes the table, which must outlive the validator.
+    explicit FileValidator(const LayoutTable &table = LayoutTable::builtIn());
+
+    /// Checks the bytes of a whole file (Windows-1252; lines end at CR LF,
+    /// a lone CR or a lone LF, as the editor reads them).
+    ValidationResult validate(QByteArrayView bytes, int limit = DefaultLimit,
+                              const Progress &progress = {}) const;
+
+    /// "erro" or "aviso".
+    static QString severityName(Severity severity);
+
+private:
+    friend class FileValidation;
+
+    enum FieldKind : quint8
+    {
+        Numeric = 1,
+        Date = 2,      // AAAAMMDD
+        MonthYear = 4, // MMAAAA
+        YearMonth = 8, // AAAAMM
+        Required = 16
+    };
+    struct FieldCheck
+    {
+        int first = 0; // from 0
+        int width = 0;
+        quint8 kinds = 0;
+        int row = 0;
+    };
+    struct Group
+    {
+        int type = 0;
+        int firstRow = 0;
+        int lastColumn = 0;
+        std::vector<FieldCheck> fields;
+    };
+
+    const LayoutTable &m_table;
+    std::vector<Group> m_groups;
+    std::array<int, 100> m_byType{};     // group of a type other than 60 and 88; -1
+    std::array<int, 256> m_by60{};       // group of a record-60 subtype byte; -1
+    std::vector<int> m_by88;             // group of subtype * 100 + detail; -1
+    std::array<bool, 100> m_knownType{}; // types the layout holds
+    int m_totalTypeRow = -1;             // record 90's "Tipo a Ser Totalizado"
+    int m_totalCountRow = -1;            // record 90's "Total de Registros"
+    int m_count90Row = -1;               // record 90's "Número de Registros Tipo 90"
+};

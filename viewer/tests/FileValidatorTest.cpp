@@ -1,0 +1,291 @@
+#include "FileValidator.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// A line that follows the layout of type `tipo` (with `sub` and `detail`
+/// for records 60 and 88): zeros in numeric fields, letters in the others.
+QByteArray record(const QByteArray &tipo, const QByteArray &sub = {}, int detail = -1)
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.row(r).ini != 1 || table.row(r).conteudo.toLatin1() != tipo)
+            continue;
+        if (tipo == "60" && table.row(r + 1).conteudo.toLatin1() != sub)
+            continue;
+        if (tipo == "88" &&
+            (table.row(r + 2).conteudo.toLatin1() != sub || table.conteudoNumber(r + 3) != detail))
+            continue;
+        QByteArray line;
+        for (int f = r; f <= table.groupLastRow(r); ++f) {
+            const LayoutRow &row = table.row(f);
+            line.resize(row.ini - 1, ' ');
+            line += QByteArray(row.tamanho, row.formato == u"N"_s ? '0' : 'A');
+        }
+        line.replace(0, 2, tipo);
+        if (tipo == "60")
+            line.replace(2, 1, sub);
+        if (tipo == "88")
+            line.replace(11, 4, sub + QByteArray::number(detail).rightJustified(2, '0'));
+        return line;
+    }
+    qFatal("no layout %s %s %d", tipo.constData(), sub.constData(), detail);
+}
+
+QByteArray with(QByteArray line, int column, const QByteArray &text)
+{
+    line.replace(column - 1, text.size(), text);
+    return line;
+}
+
+/// A small clean file: the header records, one line of several layouts
+/// (dates filled in), and record 90 with its totals.
+QList<QByteArray> cleanLines()
+{
+    QByteArray r90 = record("90");
+    r90 = with(r90, 3, "28436852000145");
+    r90 = with(r90, 31, "500000000160000000017400000001750000000188000000029900000009");
+    r90 = with(r90, 126, "1");
+    return {
+        with(with(record("10"), 3, "28436852000145"), 108, "2005120120051231"),
+        record("11"),
+        with(record("50"), 31, "20051215"),
+        with(record("60", "M"), 4, "20051210"),
+        with(record("74"), 3, "20051231"),
+        with(record("75"), 141, "200512"),
+        record("88", "10", 20),
+        with(record("88", "89", 0), 16, "122005"),
+        r90,
+    };
+}
+
+QByteArray joined(const QList<QByteArray> &lines)
+{
+    QByteArray out;
+    for (const QByteArray &line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+QByteArray cleanFile()
+{
+    return joined(cleanLines());
+}
+
+/// A file with line `n` (from 1) replaced.
+QByteArray replaced(qsizetype n, const QByteArray &line)
+{
+    QList<QByteArray> lines = cleanLines();
+    lines[n - 1] = line;
+    return joined(lines);
+}
+
+QByteArray cleanLine(qsizetype n)
+{
+    return cleanLines()[n - 1];
+}
+
+QString where(const Finding &f)
+{
+    return u"%1:%2-%3: %4: %5"_s.arg(f.line).arg(f.first).arg(f.last).arg(
+        FileValidator::severityName(f.severity), f.field);
+}
+
+QStringList wheres(const ValidationResult &result)
+{
+    QStringList out;
+    for (const Finding &f : result.findings)
+        out << where(f);
+    return out;
+}
+
+} // namespace
+
+class FileValidatorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanFileGivesNothing();
+    void findings_data();
+    void findings();
+    void limitKeepsCounting();
+    void progressCancels();
+};
+
+void FileValidatorTest::cleanFileGivesNothing()
+{
+    const ValidationResult result = FileValidator().validate(cleanFile());
+    QCOMPARE(wheres(result), QStringList());
+    QCOMPARE(result.errors, 0);
+    QCOMPARE(result.warnings, 0);
+    QCOMPARE(result.lines, 9);
+    QVERIFY(!result.truncated());
+    // The old end-of-file mark after the last line is no fault either.
+    QCOMPARE(FileValidator().validate(cleanFile() + '\x1a').errors, 0);
+}
+
+void FileValidatorTest::findings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected"); // "line:first-last: severity: field"
+    QTest::addColumn<QString>("message");      // part of the first finding's message
+
+    QByteArray clean = cleanFile();
+    QTest::newRow("lone LF") << QByteArray(clean).replace(127 + 2 + 126, 1, "")
+                             << QStringList{u"2:127-127: erro: Fim de linha"_s} << u"só com LF"_s;
+    QTest::newRow("lone CR") << QByteArray(clean).replace(127 + 1, 1, "")
+                             << QStringList{u"1:128-128: erro: Fim de linha"_s} << u"só com CR"_s;
+    QTest::newRow("no line end at the end")
+        << clean.chopped(2) << QStringList{u"9:127-127: erro: Fim de linha"_s} << u"Última linha"_s;
+    QTest::newRow("control byte in a field")
+        << replaced(3, with(cleanLine(3), 45, "\t\t")) << QStringList{u"3:45-45: erro: Série"_s}
+        << u"Caractere de controle (código 9) na coluna 45. Há mais 1 na linha."_s;
+    QTest::newRow("byte 26 before the end")
+        << replaced(2, with(cleanLine(2), 10, "\x1a"))
+        << QStringList{u"2:10-10: erro: Logradouro"_s} << u"fim de arquivo (código 26)"_s;
+    // Line 3 was the one record 50 that record 90 totals.
+    QTest::newRow("unknown type") << replaced(3, with(cleanLine(3), 1, "99"))
+                                  << QStringList{u"3:1-2: erro: Tipo"_s,
+                                                 u"9:33-40: erro: Total de Registros"_s}
+                                  << u"desconhecido: \"99\""_s;
+    QTest::newRow("type no number")
+        << replaced(7, with(cleanLine(7), 1, "A8"))
+        << QStringList{u"7:1-2: erro: Tipo"_s, u"9:73-80: erro: Total de Registros"_s}
+        << u"inválido: \"A8\""_s;
+    QTest::newRow("record 60 subtype")
+        << replaced(4, with(cleanLine(4), 3, "X")) << QStringList{u"4:3-3: erro: Subtipo"_s}
+        << u"\"X\" (M, A ou D)"_s;
+    QTest::newRow("record 88 detail")
+        << replaced(7, with(cleanLine(7), 14, "21")) << QStringList{u"7:12-15: erro: Subtipo"_s}
+        << u"subtipo \"10\" e detalhe \"21\""_s;
+    QTest::newRow("line too short")
+        << replaced(3, cleanLine(3).left(250))
+        << QStringList{u"3:251-269: erro: Isenta ou não - tributada - Total"_s}
+        << u"250 colunas, o registro tem 269. Faltam: Isenta ou não - tributada - Total, "
+           u"Outras - Total, Observação."_s;
+    QTest::newRow("line too long")
+        << replaced(2, cleanLine(2) + "XYZ") << QStringList{u"2:127-129: erro: Linha"_s}
+        << u"3 colunas além da última do registro (126)"_s;
+    QTest::newRow("letter in a numeric field")
+        << replaced(5, with(cleanLine(5), 25, "00000000001X0"))
+        << QStringList{u"5:25-37: erro: Quantidade"_s} << u"\"00000000001X0\""_s;
+    QTest::newRow("blanks in a numeric field")
+        << replaced(6, with(cleanLine(6), 100, "   "))
+        << QStringList{u"6:100-102: erro: Situação Tributária"_s} << u"só algarismos"_s;
+    QTest::newRow("no such day") << replaced(3, with(cleanLine(3), 31, "20050229"))
+                                 << QStringList{u"3:31-38: erro: Data de emissão ou recebimento"_s}
+                                 << u"Data inválida: \"20050229\" (formato AAAAMMDD)"_s;
+    QTest::newRow("no such month, MMAAAA")
+        << replaced(8, with(cleanLine(8), 16, "132005"))
+        << QStringList{u"8:16-21: erro: Período Fiscal"_s} << u"formato MMAAAA"_s;
+    QTest::newRow("no such month, AAAAMM")
+        << replaced(6, with(cleanLine(6), 141, "200500"))
+        << QStringList{u"6:141-146: erro: Termo Final de Utilização"_s} << u"formato AAAAMM"_s;
+    QTest::newRow("CNPJ left blank")
+        << replaced(1, with(cleanLine(1), 3, QByteArray(14, ' ')))
+        << QStringList{u"1:3-16: erro: CNPJ/MF"_s} << u"obrigatório em branco"_s;
+    QTest::newRow("state registration left blank: aviso")
+        << replaced(9, with(cleanLine(9), 17, QByteArray(14, ' ')))
+        << QStringList{u"9:17-30: aviso: Inscrição Estadual"_s} << u"obrigatório em branco"_s;
+    QList<QByteArray> lines = cleanLines();
+    lines.swapItemsAt(0, 1);
+    QTest::newRow("11 before 10") << joined(lines)
+                                  << QStringList{u"1:1-2: erro: Tipo"_s, u"2:1-2: erro: Tipo"_s,
+                                                 u"2:1-2: erro: Tipo"_s}
+                                  << u"começar pelo registro 10"_s;
+    lines = cleanLines();
+    lines.move(4, 8);
+    QTest::newRow("line after record 90") << joined(lines) << QStringList{u"9:1-2: erro: Tipo"_s}
+                                          << u"depois do registro 90 (linha 8)"_s;
+    QTest::newRow("count of a type") << replaced(9, with(cleanLine(9), 53, "00000002"))
+                                     << QStringList{u"9:53-60: erro: Total de Registros"_s}
+                                     << u"totaliza 2 linhas do tipo 74, mas o arquivo tem 1."_s;
+    QTest::newRow("grand total") << replaced(9, with(cleanLine(9), 83, "00000010"))
+                                 << QStringList{u"9:83-90: erro: Total de Registros"_s}
+                                 << u"total geral (tipo 99) é 10, mas o arquivo tem 9 linhas."_s;
+    QTest::newRow("type in the file, not in record 90")
+        << replaced(9, with(cleanLine(9), 31,
+                            "60000000017400000001750000000188000000029900000009          "))
+        << QStringList{u"9:31-32: erro: Tipo a Ser Totalizado"_s}
+        << u"O tipo 50 (1 linhas) não está totalizado"_s;
+    QTest::newRow("type in record 90, not in the file")
+        << replaced(9, with(cleanLine(9), 91, "5100000003"))
+        << QStringList{u"9:93-100: erro: Total de Registros"_s}
+        << u"totaliza 3 linhas do tipo 51, que não está no arquivo."_s;
+    QTest::newRow("number of record-90 lines")
+        << replaced(9, with(cleanLine(9), 126, "2"))
+        << QStringList{u"9:126-126: erro: Número de Registros Tipo 90"_s}
+        << u"diz 2 linha(s) do tipo 90, mas o arquivo tem 1."_s;
+    lines = cleanLines();
+    lines.removeLast();
+    QTest::newRow("no record 90") << joined(lines) << QStringList{u"8:1-2: erro: Tipo"_s}
+                                  << u"Falta o registro 90"_s;
+    lines = cleanLines();
+    lines.insert(3, {});
+    QTest::newRow("empty line") << joined(lines) << QStringList{u"4:1-2: erro: Tipo"_s}
+                                << u"Linha vazia."_s;
+    QTest::newRow("empty file") << QByteArray() << QStringList{u"1:1-1: erro: Linha"_s}
+                                << u"Arquivo vazio."_s;
+}
+
+void FileValidatorTest::findings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    const ValidationResult result = FileValidator().validate(file);
+    QCOMPARE(wheres(result), expected);
+    QVERIFY2(result.findings.front().message.contains(message),
+             qPrintable(result.findings.front().message));
+    qint64 errors = 0;
+    for (const Finding &f : result.findings)
+        errors += f.severity == Severity::Erro;
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.warnings, qint64(expected.size()) - errors);
+}
+
+void FileValidatorTest::limitKeepsCounting()
+{
+    // A fault on every line: the list stops at the limit, the counts go on.
+    QList<QByteArray> lines = cleanLines();
+    lines = lines.mid(0, 5) + QList<QByteArray>(1000, with(cleanLine(5), 25, "X")) + lines.mid(5);
+    const QByteArray file = joined(lines);
+    const ValidationResult result = FileValidator().validate(file, 100);
+    QCOMPARE(result.findings.size(), std::size_t(100));
+    QVERIFY(result.truncated());
+    QCOMPARE(result.errors, 1000 + 2); // and the counts of 74 and 99 in record 90
+    QCOMPARE(result.lines, 1009);
+    QCOMPARE(result.findings.back().line, 105);
+}
+
+void FileValidatorTest::progressCancels()
+{
+    QList<QByteArray> lines = cleanLines();
+    const QList<QByteArray> more(3 * FileValidator::ProgressInterval, cleanLine(5));
+    lines = lines.mid(0, 5) + more + lines.mid(5);
+    const QByteArray file = joined(lines);
+    int calls = 0;
+    qint64 lastDone = 0;
+    const ValidationResult done = FileValidator().validate(file, 10, [&](qint64 bytes) {
+        ++calls;
+        lastDone = bytes;
+        return true;
+    });
+    QCOMPARE(calls, 3);
+    QVERIFY(lastDone > 0 && lastDone < file.size());
+    QVERIFY(!done.cancelled);
+    QCOMPARE(done.errors, 2); // the counts of 74 and 99
+
+    const ValidationResult stopped =
+        FileValidator().validate(file, 10, [](qint64) { return false; });
+    QVERIFY(stopped.cancelled);
+    QCOMPARE(stopped.lines, FileValidator::ProgressInterval);
+    QCOMPARE(stopped.errors, 0);
+}
+
+QTEST_GUILESS_MAIN(FileValidatorTest)
+#include "FileValidatorTest.moc"
