@@ -75,6 +75,15 @@ const QList<CommandEntry> &commands()
                              u"omitida)"_s,
                              u"PASTA"_s)},
          repairCommand},
+        {u"validar"_s,
+         {u"validar ARQUIVO [--json]"_s},
+         u"Confere o arquivo texto inteiro contra o layout, como o Validar do DUVViewer"_s,
+         u"Escreve uma ocorrência por linha, LINHA:PRIMEIRA-ÚLTIMA: gravidade: campo:\n"
+         u"mensagem (com --json, uma lista JSON com essas chaves, e o resumo na saída de\n"
+         u"erro), e o resumo \"N erros, M avisos em L linhas\". Sai com 0 sem erros, 1 com\n"
+         u"erros e 2 se o arquivo não pode ser lido."_s,
+         {QCommandLineOption(u"json"_s, u"ocorrências em JSON"_s)},
+         validarCommand},
     };
     return table;
 }

@@ -40,3 +40,4 @@ int inventarioCommand(const QCommandLineParser &args, Console &console);
 int layoutCommand(const QCommandLineParser &args, Console &console);
 int locateCommand(const QCommandLineParser &args, Console &console);
 int repairCommand(const QCommandLineParser &args, Console &console);
+int validarCommand(const QCommandLineParser &args, Console &console);

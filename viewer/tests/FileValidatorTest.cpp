@@ -175,7 +175,10 @@ void FileValidatorTest::findings_data()
         << QStringList{u"5:25-37: erro: Quantidade"_s} << u"\"00000000001X0\""_s;
     QTest::newRow("blanks in a numeric field")
         << replaced(6, with(cleanLine(6), 100, "   "))
-        << QStringList{u"6:100-102: erro: Situação Tributária"_s} << u"só algarismos"_s;
+        << QStringList{u"6:100-102: aviso: Situação Tributária"_s} << u"Campo numérico em branco"_s;
+    QTest::newRow("blanks and digits in a numeric field")
+        << replaced(6, with(cleanLine(6), 100, " 1 "))
+        << QStringList{u"6:100-102: erro: Situação Tributária"_s} << u"\" 1 \""_s;
     QTest::newRow("no such day") << replaced(3, with(cleanLine(3), 31, "20050229"))
                                  << QStringList{u"3:31-38: erro: Data de emissão ou recebimento"_s}
                                  << u"Data inválida: \"20050229\" (formato AAAAMMDD)"_s;

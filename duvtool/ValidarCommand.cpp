@@ -1,0 +1,92 @@
+#include "Commands.h"
+#include "Console.h"
+
+#include "DuvError.h"
+#include "FileMessages.h"
+#include "FileValidator.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readWhole(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (QFileInfo(path).isDir())
+        throw FileError(FileMessages::cannotOpen(shown, u"é uma pasta"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(FileMessages::cannotOpen(shown, FileMessages::reason(file)));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(FileMessages::cannotRead(shown, FileMessages::reason(file)));
+    return bytes;
+}
+
+QString summary(const ValidationResult &result)
+{
+    return u"%1 erro%2, %3 aviso%4 em %5 linha%6"_s.arg(result.errors)
+        .arg(result.errors == 1 ? QString() : u"s"_s)
+        .arg(result.warnings)
+        .arg(result.warnings == 1 ? QString() : u"s"_s)
+        .arg(result.lines)
+        .arg(result.lines == 1 ? QString() : u"s"_s);
+}
+
+} // namespace
+
+// Checks a whole fiscal text file against the layout, as the viewer's
+// "Validar" does. Prints one finding per line, LINE:FIRST-LAST: severity:
+// field: message (with --json a JSON array of objects with those keys
+// instead, and the summary on standard error so that standard output stays
+// JSON), then the summary "N erros, M avisos em L linhas". Exit 0 without
+// erros, 1 with, 2 when the file cannot be read.
+int validarCommand(const QCommandLineParser &args, Console &console)
+{
+    const QStringList files = args.positionalArguments();
+    const bool json = args.isSet(u"json"_s);
+    if (files.size() != 1)
+        throw UsageError{u"Informe um arquivo."_s};
+
+    QByteArray bytes;
+    try {
+        bytes = readWhole(files.first());
+    } catch (const FileError &error) {
+        console.err() << error.message() << Qt::endl;
+        return 2;
+    }
+    const ValidationResult result = FileValidator().validate(bytes);
+    bytes.clear();
+
+    if (json) {
+        QJsonArray array;
+        for (const Finding &f : result.findings)
+            array.append(QJsonObject{{u"line"_s, f.line},
+                                     {u"first"_s, f.first},
+                                     {u"last"_s, f.last},
+                                     {u"severity"_s, FileValidator::severityName(f.severity)},
+                                     {u"field"_s, f.field},
+                                     {u"message"_s, f.message}});
+        console.out() << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+        console.out().flush();
+    } else {
+        for (const Finding &f : result.findings)
+            console.line(u"%1:%2-%3: %4: %5: %6"_s.arg(f.line).arg(f.first).arg(f.last).arg(
+                FileValidator::severityName(f.severity), f.field, f.message));
+    }
+    QTextStream &out = json ? console.err() : console.out();
+    if (result.truncated())
+        out << u"(lista limitada a %1 ocorrências; as demais só foram contadas)"_s.arg(
+                   result.findings.size())
+            << '\n';
+    out << summary(result) << Qt::endl;
+    return result.errors > 0 ? 1 : 0;
+}
