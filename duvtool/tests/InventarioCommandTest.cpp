@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +24,7 @@ private slots:
     void locateReadsTheFileFieldByField();
     void refusals_data();
     void refusals();
+    void validarCountsTheRecords();
 
 private:
     using Result = DuvtoolResult;
@@ -157,6 +161,67 @@ void InventarioCommandTest::refusals()
     const Result r = run(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void InventarioCommandTest::validarCountsTheRecords()
+{
+    const QString path = m_dir.filePath(u"validar.txt"_s);
+    QCOMPARE(run(gerar({u"--out"_s, path})).code, 0);
+    const int n = m_movement.products;
+
+    // As written: no erro. Products with no inventory row carry no item
+    // type, a blank numeric column: avisos only.
+    const Result clean = run({u"validar"_s, path});
+    QVERIFY2(clean.code == 0, qPrintable(clean.out));
+    QStringList out = clean.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(out.takeLast().startsWith(u"0 erros, "_s));
+    QVERIFY(clean.out.endsWith(u" em %1 linhas\n"_s.arg(2 * n + 3)));
+    for (const QString &line : out)
+        QVERIFY2(line.contains(u": aviso: "_s), qPrintable(line));
+
+    // One record 74 taken out: record 90's count of 74 and its grand total.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    lines.removeAt(2);
+    const QString damaged = m_dir.filePath(u"validar-sem-linha.txt"_s);
+    QFile out2(damaged);
+    QVERIFY(out2.open(QIODevice::WriteOnly));
+    out2.write(lines.join('\n'));
+    out2.close();
+    const Result r = run({u"validar"_s, damaged});
+    QCOMPARE(r.code, 1);
+    const int last = 2 * n + 2;
+    QVERIFY2(r.out.contains(u"%1:33-40: erro: Total de Registros: O registro 90 totaliza %2 linhas "
+                            u"do tipo 74, mas o arquivo tem %3.\n"_s.arg(last)
+                                .arg(n)
+                                .arg(n - 1)),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(u"%1:53-60: erro: Total de Registros: O total geral (tipo 99) é %2, "
+                            u"mas o arquivo tem %3 linhas.\n"_s.arg(last)
+                                .arg(2 * n + 3)
+                                .arg(last)),
+             qPrintable(r.out));
+    QVERIFY(r.out.contains(u"\n2 erros, "_s));
+
+    // The same findings as JSON, the summary on standard error.
+    const Result json = run({u"validar"_s, damaged, u"--json"_s});
+    QCOMPARE(json.code, 1);
+    const QJsonArray array = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QCOMPARE(array.size(), r.out.count(u'\n') - 1);
+    const QJsonObject first = array.last().toObject();
+    QCOMPARE(first.value(u"line"_s).toInt(), last);
+    QCOMPARE(first.value(u"first"_s).toInt(), 53);
+    QCOMPARE(first.value(u"last"_s).toInt(), 60);
+    QCOMPARE(first.value(u"severity"_s).toString(), u"erro"_s);
+    QCOMPARE(first.value(u"field"_s).toString(), u"Total de Registros"_s);
+    QVERIFY(first.value(u"message"_s).toString().startsWith(u"O total geral"_s));
+    QVERIFY(json.err.startsWith(u"2 erros, "_s));
+
+    QCOMPARE(run({u"validar"_s, m_dir.filePath(u"nao-existe.txt"_s)}).code, 2);
+    QCOMPARE(run({u"validar"_s, m_dir.path()}).code, 2);
+    QCOMPARE(run({u"validar"_s}).code, 2);
 }
 
 QTEST_APPLESS_MAIN(InventarioCommandTest)
