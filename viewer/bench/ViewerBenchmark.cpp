@@ -4,11 +4,14 @@
 //   - the viewer's window opening the file until it is usable, and the
 //     process's memory then;
 //   - the same file in a QPlainTextEdit, the standard widget, for reference;
-// and in this process the field locator's time per run.
+// and in this process the field locator's time per run and the whole-file
+// check (Arquivo > Validar, duvtool validar).
 //
-//   viewer_bench [LINES] [FOLDER] [--no-reference]   (default 1000000 lines)
+//   viewer_bench [LINES] [FOLDER] [--no-reference] [--validator]
+//   (default 1000000 lines; --validator measures the check alone)
 
 #include "FieldLocator.h"
+#include "FileValidator.h"
 #include "LayoutTable.h"
 #include "ScriptedPrompts.h"
 #include "TextEditor.h"
@@ -297,6 +300,46 @@ void measureLocator(qint64 lines)
     line(u"Locator: runs that found a field"_s, QString::number(found));
 }
 
+/// The whole-file check on the benchmark's file (random values: many
+/// findings, most past the list's limit) and on a file of clean lines.
+void measureValidator(const QString &path, qint64 lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QByteArray bytes = file.readAll();
+    const FileValidator validator;
+    const qint64 before = residentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    const ValidationResult mixed = validator.validate(bytes);
+    const qint64 mixedNs = clock.nsecsElapsed();
+    const qint64 after = residentBytes();
+    line(u"Validator: %1 lines of random values"_s.arg(lines),
+         ms(mixedNs) + u" (%1 erros, %2 avisos, %3 listed)"_s.arg(mixed.errors)
+                           .arg(mixed.warnings)
+                           .arg(mixed.findings.size()));
+    line(u"Validator: memory grown while checking"_s, megabytes(after - before));
+
+    // Clean lines: the type-74 record of the inventory, dates and all.
+    const LayoutTable &table = LayoutTable::builtIn();
+    QByteArray line74;
+    const int first74 = table.locate(u"Tipo", u"74");
+    for (int r = first74; r <= table.groupLastRow(first74); ++r) {
+        line74.resize(table.row(r).ini - 1, ' ');
+        line74 += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
+    }
+    line74.replace(0, 10, "7420051231");
+    QByteArray clean;
+    clean.reserve((line74.size() + 2) * lines);
+    for (qint64 i = 0; i < lines; ++i)
+        clean += line74 + "\r\n";
+    clock.restart();
+    const ValidationResult result = validator.validate(clean);
+    line(u"Validator: %1 clean lines (%2 MB)"_s.arg(lines).arg(clean.size() / 1000000),
+         ms(clock.nsecsElapsed()) + u" (%1 findings)"_s.arg(result.errors + result.warnings));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -313,6 +356,7 @@ int main(int argc, char **argv)
         return measurePlainTextEdit(args[2]);
 
     const bool reference = !args.removeAll(u"--no-reference"_s);
+    const bool validatorOnly = args.removeAll(u"--validator"_s) > 0;
     const qint64 lines = args.size() > 1 ? args[1].toLongLong() : 1000000;
     QTemporaryDir temp(args.size() > 2 ? args[2] + u"/viewer-bench-XXXXXX"_s : QString());
     const QString path = temp.filePath(u"fiscal.txt"_s);
@@ -325,10 +369,14 @@ int main(int argc, char **argv)
         process.start(QCoreApplication::applicationFilePath(), {mode, path});
         process.waitForFinished(-1);
     };
-    child(u"--open"_s);
-    if (reference)
-        child(u"--qplaintextedit"_s);
-    measureLocator(lines);
-    line(u"Goals"_s, u"open < 2 s, memory < %1, locator median < 5 us"_s.arg(megabytes(4 * size)));
+    if (!validatorOnly) {
+        child(u"--open"_s);
+        if (reference)
+            child(u"--qplaintextedit"_s);
+        measureLocator(lines);
+    }
+    measureValidator(path, lines);
+    line(u"Goals"_s, u"open < 2 s, memory < %1, locator median < 5 us, validator < 1 s"_s.arg(
+                         megabytes(4 * size)));
     return 0;
 }
