@@ -174,8 +174,9 @@ void MostrarCampo(LayoutCursor &cursor, QStringView typeText, QStringView line, 
     const bool scans = key == VirtualKey::End || key == VirtualKey::Left || key == VirtualKey::Up ||
                        key == VirtualKey::Down || key == VirtualKey::Right;
     // A caret past the layout's last column names no field: the scan would
-    // otherwise run into the rows of the following layouts.
-    const bool beyond = scans && x > table.groupLastColumn(startRow);
+    // otherwise run into the rows of the following layouts. The Right scan
+    // never leaves its layout and names the last field, as its rule says.
+    const bool beyond = scans && key != VirtualKey::Right && x > table.groupLastColumn(startRow);
 
     if (beyond) {
         cursor.setRow(table.groupLastRow(startRow));

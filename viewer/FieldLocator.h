@@ -43,7 +43,8 @@ struct FieldLocation
     qsizetype selectionStart = 0;
     qsizetype selectionLength = 0;
     /// True when the caret stands beyond the last column of its layout: no
-    /// field is named.
+    /// field is named. Never for Right, whose scan stays in the layout and
+    /// ends on its last field.
     bool beyondLayout = false;
     /// The four status texts: "Linha: 7", "Coluna: 3-16 (14)",
     /// "Registro Tipo: 10", "Campo: CNPJ/MF (CNPJ/MF do ...)".

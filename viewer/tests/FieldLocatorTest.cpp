@@ -212,10 +212,9 @@ void FieldLocatorTest::statusTextsOfTheWorkedExample()
     QCOMPARE(found.registroTipo, u"Registro Tipo: 88-10-20"_s);
 
     // Beyond the layout's last column: nothing selected, no field of
-    // another layout named, for the scanning keys.
+    // another layout named, for the scanning keys but Right.
     const QString longLine = line(u"10"_s, 200);
-    for (quint16 key :
-         {VirtualKey::End, VirtualKey::Left, VirtualKey::Up, VirtualKey::Down, VirtualKey::Right}) {
+    for (quint16 key : {VirtualKey::End, VirtualKey::Left, VirtualKey::Up, VirtualKey::Down}) {
         for (int x : {128, 200}) {
             found = FieldLocator::LocalizarRegistro(table, longLine, 2, x, key);
             QVERIFY(found.found);
@@ -229,6 +228,16 @@ void FieldLocatorTest::statusTextsOfTheWorkedExample()
             QCOMPARE(found.campo, u"Campo: (após a última coluna do registro, 127)"_s);
             QCOMPARE(found.currentRow, 12);
         }
+    }
+    // Right stays in the layout: its last field, selected.
+    for (int x : {128, 200}) {
+        found = FieldLocator::LocalizarRegistro(table, longLine, 2, x, VirtualKey::Right);
+        QVERIFY(!found.beyondLayout);
+        QCOMPARE(found.coluna, u"Coluna: 127-127 (1)"_s);
+        QVERIFY(found.campo.startsWith(u"Campo: Código da identificação da Portaria ("_s));
+        QCOMPARE(found.selectionStart, qsizetype(126));
+        QCOMPARE(found.selectionLength, qsizetype(1));
+        QCOMPARE(found.currentRow, 12);
     }
     found = FieldLocator::LocalizarRegistro(table, line88(u"10"_s, u"00"_s, 60), 0, 40,
                                             VirtualKey::End);
