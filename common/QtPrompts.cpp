@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -87,6 +89,7 @@ Prompts::Answer QtPrompts::message(QWidget *parent, const QString &caption, cons
     QMessageBox box(toIcon(icon), caption, shownText(text), standard, parentFor(parent));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(toButton(defaultAnswer));
+    fitToCaption(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
@@ -130,6 +133,21 @@ QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QSt
 QString QtPrompts::existingDirectory(QWidget *parent, const QString &title, const QString &initial)
 {
     return QFileDialog::getExistingDirectory(parentFor(parent), title, initial);
+}
+
+void QtPrompts::fitToCaption(QMessageBox &box)
+{
+    // The caption's width in the title font (about the widget font, a
+    // little bolder), plus room for the window icon and the title buttons.
+    QFont font = box.font();
+    font.setBold(true);
+    constexpr int TitleBarExtras = 140;
+    const int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + TitleBarExtras;
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString QtPrompts::qtFilter(const QString &filter)

@@ -2,6 +2,8 @@
 
 #include "Prompts.h"
 
+class QMessageBox;
+
 /// Prompts shown with Qt's message boxes, input dialog and file dialogs.
 class QtPrompts : public Prompts
 {
@@ -25,4 +27,8 @@ public:
     /// "Arquivo texto (*.txt)|*.txt" in the form Qt's dialogs take:
     /// "Arquivo texto (*.txt)", entries separated by ";;".
     static QString qtFilter(const QString &filter);
+
+    /// Widens a message box so that its title bar shows the whole caption
+    /// (title bars do not widen a box; "Terminou" alone would cut it).
+    static void fitToCaption(QMessageBox &box);
 };

@@ -27,7 +27,7 @@ FindDialog::FindDialog(Mode mode, QWidget *parent) : QDialog(parent), m_mode(mod
     if (replacing) {
         ReplaceEdit = new QLineEdit(this);
         ReplaceEdit->setObjectName(u"ReplaceEdit"_s);
-        auto *replaceLabel = new QLabel(u"Substituir &por:"_s, this);
+        auto *replaceLabel = new QLabel(u"Substituir p&or:"_s, this);
         replaceLabel->setBuddy(ReplaceEdit);
         fields->addWidget(replaceLabel, 1, 0);
         fields->addWidget(ReplaceEdit, 1, 1);

@@ -1,5 +1,6 @@
 #include "StatusPanels.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSizeGrip>
@@ -23,10 +24,12 @@ StatusPanels::StatusPanels(const QList<int> &widths, const QStringList &texts, b
         const bool last = i == widths.size() - 1;
         if (!last)
             label->setFixedWidth(widths[i]);
-        label->setSizePolicy(last ? QSizePolicy::Expanding : QSizePolicy::Fixed,
-                             QSizePolicy::Fixed);
+        // The last panel's width comes from the window, never from its text.
+        label->setSizePolicy(last ? QSizePolicy::Ignored : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        label->installEventFilter(this);
         layout->addWidget(label, last ? 1 : 0);
         m_panels.append(label);
+        m_texts.append(texts.value(i));
     }
     if (sizeGrip)
         layout->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
@@ -35,12 +38,32 @@ StatusPanels::StatusPanels(const QList<int> &widths, const QStringList &texts, b
 
 QString StatusPanels::text(int panel) const
 {
-    return m_panels[panel]->text();
+    return m_texts[panel];
 }
 
 void StatusPanels::setText(int panel, const QString &text)
 {
-    m_panels[panel]->setText(text);
+    m_texts[panel] = text;
+    fit(panel);
+}
+
+void StatusPanels::fit(int panel)
+{
+    QLabel *label = m_panels[panel];
+    const int room = label->contentsRect().width() - 2 * label->indent() - 2;
+    const QString &text = m_texts[panel];
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, qMax(room, 0)));
+    label->setToolTip(text);
+}
+
+bool StatusPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        const int panel = int(m_panels.indexOf(static_cast<QLabel *>(watched)));
+        if (panel >= 0)
+            fit(panel);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace viewer

@@ -259,6 +259,7 @@ void TextDocument::setLine(qsizetype index, QString text)
 
 TextPosition TextDocument::apply(TextPosition from, TextPosition to, QStringView text)
 {
+    m_changed = true;
     const QString head = lineSlice(from.line, 0, from.column);
     const QString tail = lineSlice(to.line, to.column, lineLength(to.line) - to.column);
     const QList<QStringView> parts = text.split(u'\n');

@@ -55,6 +55,11 @@ public:
     void save(const QString &fileName) const;
     /// The bytes save() writes. Throws EncodingError.
     QByteArray toBytes() const;
+    /// The bytes of the text as a whole-file check reads them: the file's
+    /// own bytes, line ends as they were, while no line was changed since it
+    /// was read; otherwise toBytes() (CR LF between lines). Throws
+    /// EncodingError as toBytes() does.
+    QByteArray bytesForCheck() const { return m_changed ? toBytes() : m_bytes; }
     /// The whole text with "\n" between lines.
     QString toPlainText() const;
 
@@ -143,6 +148,7 @@ private:
     std::vector<Line> m_lines;
     std::vector<QString> m_edited;
     std::vector<qint32> m_freeEdited;
+    bool m_changed = false; // a line changed since the bytes were read
     mutable qsizetype m_longest = 0;
     mutable bool m_longestStale = false;
 

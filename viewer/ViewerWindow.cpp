@@ -4,6 +4,7 @@
 #include "DuvError.h"
 #include "ErrorReport.h"
 #include "FieldLocator.h"
+#include "FileValidator.h"
 #include "FindDialog.h"
 #include "LayoutTable.h"
 #include "LayoutTableModel.h"
@@ -11,6 +12,7 @@
 #include "StatusPanels.h"
 #include "TextEditor.h"
 #include "ToolIcons.h"
+#include "ValidationPanel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -34,7 +37,7 @@ namespace viewer {
 namespace {
 
 const QString DialogTitle = u"Browse"_s;
-const QString DialogFilter = u"All files (*.*)|*.*"_s;
+const QString DialogFilter = u"Arquivos texto (*.txt)|*.txt|Todos os arquivos (*.*)|*.*"_s;
 const QString NotDuvFormat = u"Arquivo Não está no formato do DUV."_s;
 const QString NotFoundQuestion = u"Texto não encontrado!\rDeseja Continuar do Início?"_s;
 const QString FileCaption = u"- Arquivo: "_s;
@@ -93,6 +96,8 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
         DBGrid1->setColumnWidth(c, 64);
     DBGrid1->setColumnWidth(LayoutTable::Campo, 200);
     DBGrid1->setColumnWidth(LayoutTable::Conteudo, 200);
+    // The descriptions take the width the other columns leave.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(LayoutTable::Conteudo, QHeaderView::Stretch);
     auto *gridLayout = new QVBoxLayout(TabSheet1);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(DBGrid1);
@@ -126,9 +131,26 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(PageControl1, 1);
-    layout->addWidget(StatusBar1);
-    layout->addWidget(StatusBar2);
     setCentralWidget(central);
+    // The status bars stay at the window's bottom edge, below the findings
+    // list that docks under the editor.
+    auto *statusArea = new QStatusBar(this);
+    statusArea->setObjectName(u"StatusArea"_s);
+    statusArea->setSizeGripEnabled(false);
+    statusArea->setContentsMargins(0, 0, 0, 0);
+    auto *bars = new QWidget(statusArea);
+    auto *barsLayout = new QVBoxLayout(bars);
+    barsLayout->setContentsMargins(0, 0, 0, 0);
+    barsLayout->setSpacing(0);
+    barsLayout->addWidget(StatusBar1);
+    barsLayout->addWidget(StatusBar2);
+    statusArea->addWidget(bars, 1);
+    setStatusBar(statusArea);
+
+    ValidationDock = new ValidationPanel(m_prompts, this);
+    addDockWidget(Qt::BottomDockWidgetArea, ValidationDock);
+    ValidationDock->hide();
+    connect(ValidationDock, &ValidationPanel::findingActivated, this, &TForm1::showFinding);
 
     FindDialog1 = new FindDialog(FindDialog::Mode::Find, this);
     ReplaceDialog1 = new FindDialog(FindDialog::Mode::Replace, this);
@@ -173,6 +195,8 @@ void TForm1::createMenus()
                      ToolIcons::save(), &TForm1::Salvar1Click);
     SalvarComo1 = action(Arquivo1, u"SalvarComo1"_s, u"Salvar &Como ..."_s, {}, ToolIcons::saveAs(),
                          &TForm1::SalvarComo1Click);
+    Validar1 = action(Arquivo1, u"Validar1"_s, u"&Validar"_s, QKeySequence(Qt::Key_F9), {},
+                      &TForm1::validar);
     Arquivo1->addSeparator();
     Sair1 = action(Arquivo1, u"Sair1"_s, u"Sai&r"_s, {}, {}, &TForm1::Sair1Click);
 
@@ -502,7 +526,7 @@ void TForm1::runLocator(quint16 virtualKey)
     locate(virtualKey, true);
 }
 
-void TForm1::locate(quint16 virtualKey, bool selectField)
+bool TForm1::locate(quint16 virtualKey, bool selectField)
 {
     const TextPosition end = RichEdit1->selectionEnd();
     const QString line =
@@ -511,7 +535,7 @@ void TForm1::locate(quint16 virtualKey, bool selectField)
         FieldLocator::LocalizarRegistro(m_table, line, end.line, end.column, virtualKey);
     DBGrid1->selectRow(found.currentRow);
     if (!found.found)
-        return;
+        return false;
     if (found.selects && selectField)
         RichEdit1->setSelection({end.line, found.selectionStart},
                                 {end.line, found.selectionStart + found.selectionLength});
@@ -520,6 +544,31 @@ void TForm1::locate(quint16 virtualKey, bool selectField)
     StatusBar1->setText(2, found.registroTipo);
     StatusBar2->setText(0, found.campo);
     RichEdit1->ensureCaretVisible();
+    return true;
+}
+
+void TForm1::validar()
+{
+    ErrorReport::guard(m_prompts, this, [&] {
+        const QByteArray bytes = RichEdit1->document().bytesForCheck();
+        const QFileInfo file(m_fileName.isEmpty() ? u"arquivo.txt"_s : m_fileName);
+        ValidationDock->setSuggestedFileName(
+            file.dir().filePath(file.completeBaseName() + u"_validacao.csv"_s));
+        ValidationDock->start(bytes);
+    });
+}
+
+void TForm1::showFinding(const Finding &finding)
+{
+    const TextDocument &doc = RichEdit1->document();
+    const qsizetype line = qBound<qsizetype>(0, finding.line - 1, doc.lineCount() - 1);
+    PageControl1->setCurrentWidget(TabSheet2);
+    RichEdit1->setCaret({line, finding.first});
+    RichEdit1->setFocus();
+    if (!locate(VirtualKey::End, true)) {
+        RichEdit1->setSelection({line, finding.first - 1}, {line, finding.last});
+        RichEdit1->ensureCaretVisible();
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)

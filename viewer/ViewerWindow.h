@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+struct Finding;
 class LayoutTable;
 class Prompts;
 class QAction;
@@ -18,6 +19,7 @@ class FindDialog;
 class LayoutTableModel;
 class StatusPanels;
 class TextEditor;
+class ValidationPanel;
 
 /// DUVViewer's main window: the fiscal text file in a fixed-pitch editor,
 /// with the record layout and field under the caret named in the status
@@ -43,6 +45,15 @@ public:
     bool saveFileAs(const QString &fileName);
     /// Runs the field locator on the caret's line for a trigger key.
     void runLocator(quint16 virtualKey);
+    /// "Validar": checks the whole text as it stands in the editor (also
+    /// unsaved edits) on a worker thread; the findings appear in the list
+    /// below the editor. A run under way is cancelled.
+    void validar();
+    /// Shows a finding in the editor: the caret on its line and column and
+    /// the locator run there, so that its field is selected and named in
+    /// the status bars; where the line has no layout, its columns are
+    /// selected.
+    void showFinding(const Finding &finding);
 
     /// The full path of the file last opened, dropped or saved under a new
     /// name; empty before that.
@@ -59,6 +70,7 @@ public:
     StatusPanels *StatusBar2;
     FindDialog *FindDialog1;
     FindDialog *ReplaceDialog1;
+    ValidationPanel *ValidationDock;
 
     QMenu *Arquivo1;
     QMenu *Editar1;
@@ -66,6 +78,7 @@ public:
     QAction *Abrir1;
     QAction *Salvar1;
     QAction *SalvarComo1;
+    QAction *Validar1;
     QAction *Sair1;
     QAction *Desfazer1;
     QAction *Localizar1;
@@ -120,7 +133,8 @@ private:
     /// The find loop: search from the end of the selection (or the start of
     /// the text), ask to go on from the start when nothing is found.
     bool findNext(FindDialog *dialog, bool selectField);
-    void locate(quint16 virtualKey, bool selectField);
+    /// Runs the locator; returns whether it found the line's layout.
+    bool locate(quint16 virtualKey, bool selectField);
 
     Prompts &m_prompts;
     const LayoutTable &m_table;

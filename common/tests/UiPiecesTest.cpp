@@ -1,6 +1,9 @@
 #include "BusyCursor.h"
 #include "ErrorReport.h"
 #include "QtPrompts.h"
+
+#include <QFontMetrics>
+#include <QMessageBox>
 #include "ScriptedPrompts.h"
 
 #include <QApplication>
@@ -23,6 +26,7 @@ private slots:
     void qtFilter();
     void loneCarriageReturnBreaksTheLine();
     void coreMessageBelongsToTheActiveWindow();
+    void messageBoxFitsItsCaption();
 };
 
 void UiPiecesTest::guardShowsEscapingErrorAndGoesOn_data()
@@ -151,6 +155,18 @@ void UiPiecesTest::coreMessageBelongsToTheActiveWindow()
     QtPrompts prompts;
     prompts.inform(nullptr, u"Título"_s, u"Texto"_s);
     QCOMPARE(boxParent, &window);
+}
+
+void UiPiecesTest::messageBoxFitsItsCaption()
+{
+    const QString caption = u"Corrige CRLF - Verificador de fim de linha 1.0"_s;
+    QMessageBox box(QMessageBox::NoIcon, caption, u"Terminou"_s, QMessageBox::Ok);
+    const int before = box.sizeHint().width();
+    QtPrompts::fitToCaption(box);
+    QFont bold = box.font();
+    bold.setBold(true);
+    QVERIFY(box.sizeHint().width() > before);
+    QVERIFY(box.sizeHint().width() >= QFontMetrics(bold).horizontalAdvance(caption) + 100);
 }
 
 QTEST_MAIN(UiPiecesTest)

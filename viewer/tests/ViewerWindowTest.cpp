@@ -263,7 +263,7 @@ void ViewerWindowTest::ctrlAOpensAFileAndSelectsNothing()
     const auto &dialog = m_prompts->asked[0];
     QCOMPARE(dialog.kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(dialog.caption, u"Browse"_s);
-    QCOMPARE(dialog.filter, u"All files (*.*)|*.*"_s);
+    QCOMPARE(dialog.filter, u"Arquivos texto (*.txt)|*.txt|Todos os arquivos (*.*)|*.*"_s);
 
     TForm1 &w = *m_window;
     QCOMPARE(w.RichEdit1->document().lineCount(), 7);

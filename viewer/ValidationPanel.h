@@ -1,0 +1,89 @@
+#pragma once
+
+#include "FileValidator.h"
+
+#include <QDockWidget>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class Prompts;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QThread;
+class QTimer;
+
+namespace viewer {
+
+class FindingsModel;
+
+/// The dockable list of a whole-file check's findings, below the editor.
+/// Runs the check on a worker thread with a progress bar for large texts;
+/// a new run cancels the one under way. Copies rows as tab-separated text
+/// (Ctrl+C) and saves the list as CSV. A double click or Enter on a finding
+/// asks the window to show it (findingActivated).
+class ValidationPanel : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    ValidationPanel(Prompts &prompts, QWidget *parent = nullptr);
+    ~ValidationPanel() override;
+
+    /// Starts a check of `bytes` (a whole file's bytes), cancelling the run
+    /// under way, and shows the panel.
+    void start(QByteArray bytes);
+    bool isRunning() const { return m_run != nullptr; }
+
+    /// The name the save dialog proposes.
+    void setSuggestedFileName(const QString &fileName) { m_suggested = fileName; }
+    /// Copies the selected rows (all rows when none is selected) to the
+    /// clipboard as tab-separated text.
+    void copy();
+    /// Writes the list as CSV to `fileName`, safely; a failure goes to the
+    /// general error report. Returns whether it was written.
+    bool saveCsv(const QString &fileName);
+
+    FindingsModel *model() const { return m_model; }
+
+    QTableView *FindingsList;
+    QProgressBar *ValidationProgress;
+    QPushButton *CopyButton;
+    QPushButton *SaveButton;
+    QAction *CopyAction;
+
+signals:
+    /// The user asked to see a finding in the editor.
+    void findingActivated(const Finding &finding);
+    /// A run ended and its findings are shown.
+    void finished();
+
+private:
+    struct Run
+    {
+        std::atomic<bool> cancel{false};
+        std::atomic<qint64> done{0};
+        qint64 total = 0;
+        ValidationResult result;
+    };
+
+    void cancelRun();
+    void runFinished(const std::shared_ptr<Run> &run);
+    void showProgress();
+    void askSaveCsv();
+    void updateTitle();
+
+    Prompts &m_prompts;
+    const FileValidator m_validator;
+    FindingsModel *m_model;
+    QTimer *m_progressTimer;
+    std::shared_ptr<Run> m_run;
+    std::vector<QPointer<QThread>> m_threads;
+    QString m_suggested;
+};
+
+} // namespace viewer

@@ -1,0 +1,321 @@
+#include "ViewerWindow.h"
+
+#include "FindingsModel.h"
+#include "FindDialog.h"
+#include "LayoutTable.h"
+#include "ScriptedPrompts.h"
+#include "StatusPanels.h"
+#include "TextEditor.h"
+#include "ValidationPanel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
+
+namespace {
+
+/// A line of the layout of type `tipo`: zeros in numeric fields, letters in
+/// the others.
+QByteArray record(const QByteArray &tipo)
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    const int first = table.locate(u"Tipo", QString::fromLatin1(tipo));
+    QByteArray line;
+    for (int r = first; r <= table.groupLastRow(first); ++r) {
+        line.resize(table.row(r).ini - 1, ' ');
+        line += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
+    }
+    return line.replace(0, 2, tipo);
+}
+
+QByteArray with(QByteArray line, int column, const QByteArray &text)
+{
+    return line.replace(column - 1, text.size(), text);
+}
+
+/// Records 10, 11, two 50 and 90: clean.
+QList<QByteArray> cleanLines()
+{
+    return {record("10"), record("11"), record("50"), record("50"),
+            with(with(record("90"), 31, "50000000029900000005"), 126, "1")};
+}
+
+QByteArray joined(const QList<QByteArray> &lines)
+{
+    QByteArray out;
+    for (const QByteArray &line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+/// Line 2 three columns too long, a letter in the "Número" of line 3 (columns
+/// 46-51), and record 90 counting three records 50.
+QByteArray damagedFile()
+{
+    QList<QByteArray> lines = cleanLines();
+    lines[1] += "XYZ";
+    lines[2] = with(lines[2], 46, "12A456");
+    lines[4] = with(lines[4], 33, "00000003");
+    return joined(lines);
+}
+
+} // namespace
+
+/// Arquivo > Validar in DUVViewer's window: the findings list, its link to
+/// the editor, copy and CSV; and the small fixes found while trying it.
+class ViewerValidationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void listsTheFindingsAndShowsThemInTheEditor();
+    void cleanFileSaysSo();
+    void checksUnsavedEdits();
+    void copiesAndSavesCsv();
+    void secondRunCancelsTheFirst();
+    void longFieldTextsEndInAnEllipsis();
+    void replaceDialogMnemonicsAreDistinct();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &data);
+    void validate();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TForm1> m_window;
+};
+
+void ViewerValidationTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(u"DUVviewer 1.2a (11-05-2004)"_s);
+}
+
+void ViewerValidationTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_window = std::make_unique<TForm1>(*m_prompts);
+    m_window->resize(1000, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void ViewerValidationTest::cleanup()
+{
+    if (m_window)
+        m_window->RichEdit1->setModified(false);
+    m_window.reset();
+    m_prompts.reset();
+    m_dir.reset();
+}
+
+QString ViewerValidationTest::writeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = m_dir->filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
+    return path;
+}
+
+void ViewerValidationTest::validate()
+{
+    m_window->RichEdit1->setFocus();
+    QTest::keyClick(m_window->RichEdit1, Qt::Key_F9);
+    QTRY_VERIFY(!m_window->ValidationDock->isRunning());
+}
+
+void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(!w.ValidationDock->isVisible());
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    validate();
+    ValidationPanel &dock = *w.ValidationDock;
+    QVERIFY(dock.isVisible());
+    QCOMPARE(w.dockWidgetArea(&dock), Qt::BottomDockWidgetArea);
+    QCOMPARE(dock.windowTitle(), u"Validação: 3 erros, 0 avisos"_s);
+    FindingsModel &model = *dock.model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 3);
+    auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < FindingsModel::ColumnCount; ++c)
+            cells << model.index(r, c).data().toString();
+        return cells.join(u" | "_s);
+    };
+    QCOMPARE(row(0), u"2 | 127-129 | erro | Linha | Linha longa: 3 colunas além da última do "
+                     u"registro (126)."_s);
+    QCOMPARE(row(1), u"3 | 46-51 | erro | Número | Campo numérico com \"12A456\": só algarismos "
+                     u"são aceitos."_s);
+    QVERIFY(
+        row(2).startsWith(u"5 | 33-40 | erro | Total de Registros | O registro 90 totaliza 3 "_s));
+
+    // Enter on a finding: its field selected as the locator selects it.
+    QTableView *list = dock.FindingsList;
+    list->setFocus();
+    list->setCurrentIndex(model.index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{2, 45}));
+    QCOMPARE(w.RichEdit1->selectedText(), u"12A456"_s);
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
+    QCOMPARE(w.StatusBar1->text(1), u"Coluna: 46-51 (6)"_s);
+    QVERIFY(w.StatusBar2->text(0).startsWith(u"Campo: Número ("_s));
+    QVERIFY(w.RichEdit1->hasFocus());
+
+    // A double click on the last one: record 90's count.
+    list->scrollTo(model.index(2, 0));
+    const QRect cell = list->visualRect(model.index(2, 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{4, 32}));
+    QCOMPARE(w.RichEdit1->selectedText(), u"00000003"_s);
+    QCOMPARE(w.StatusBar1->text(1), u"Coluna: 33-40 (8)"_s);
+    QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 90"_s);
+}
+
+void ViewerValidationTest::cleanFileSaysSo()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
+    w.Validar1->trigger();
+    QTRY_VERIFY(!w.ValidationDock->isRunning());
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), u"Nenhum problema encontrado (5 linhas)"_s);
+    QCOMPARE(w.ValidationDock->FindingsList->columnSpan(0, 0), FindingsModel::ColumnCount);
+    QCOMPARE(w.ValidationDock->windowTitle(), u"Validação: 0 erros, 0 avisos"_s);
+    // Enter on the note does nothing.
+    w.ValidationDock->FindingsList->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(w.ValidationDock->FindingsList, Qt::Key_Return);
+    QVERIFY(!w.RichEdit1->hasSelection());
+    QVERIFY(m_prompts->asked.isEmpty());
+}
+
+void ViewerValidationTest::checksUnsavedEdits()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
+    // A letter typed into the CNPJ of line 4 (columns 3-16), not saved.
+    w.RichEdit1->setCaret({3, 5});
+    w.RichEdit1->setOverwriteMode(true);
+    QTest::keyClicks(w.RichEdit1, u"X"_s);
+    QVERIFY(w.RichEdit1->isModified());
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, FindingsModel::Linha).data().toString(), u"4"_s);
+    QCOMPARE(model.index(0, FindingsModel::Colunas).data().toString(), u"3-16"_s);
+    QCOMPARE(model.index(0, FindingsModel::Campo).data().toString(), u"CNPJ"_s);
+}
+
+void ViewerValidationTest::copiesAndSavesCsv()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    validate();
+    ValidationPanel &dock = *w.ValidationDock;
+    QTableView *list = dock.FindingsList;
+    list->setFocus();
+    list->selectRow(1);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             u"Linha\tColunas\tGravidade\tCampo\tMensagem\n3\t46-51\terro\tNúmero\tCampo numérico "
+             u"com \"12A456\": só algarismos são aceitos."_s);
+
+    const QString csv = m_dir->filePath(u"achados.csv"_s);
+    m_prompts->answer(csv);
+    dock.SaveButton->click();
+    QCOMPARE(m_prompts->asked.last().kind, ScriptedPrompts::Kind::SaveFile);
+    QCOMPARE(m_prompts->asked.last().initial, m_dir->filePath(u"danificado_validacao.csv"_s));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFLinha;Colunas;Gravidade;Campo;Mensagem\r\n"));
+    QVERIFY(bytes.contains(u"3;46-51;erro;Número;\"Campo numérico com \"\"12A456\"\": só "
+                           u"algarismos são aceitos.\"\r\n"_s.toUtf8()));
+    QCOMPARE(bytes.count("\r\n"), 4);
+
+    // A folder that does not exist: reported, nothing written.
+    QVERIFY(!dock.saveCsv(m_dir->filePath(u"nao/existe.csv"_s)));
+    QCOMPARE(m_prompts->asked.last().icon, Prompts::Icon::Error);
+}
+
+void ViewerValidationTest::secondRunCancelsTheFirst()
+{
+    ValidationPanel &dock = *m_window->ValidationDock;
+    QSignalSpy finished(&dock, &ValidationPanel::finished);
+    QByteArray big = record("10") + "\r\n";
+    const QByteArray line = with(record("50"), 46, "X") + "\r\n";
+    big.reserve(big.size() + line.size() * 200000);
+    for (int i = 0; i < 200000; ++i)
+        big += line;
+    dock.start(big);
+    QVERIFY(dock.isRunning());
+    dock.start(joined(cleanLines()));
+    QTRY_VERIFY(!dock.isRunning());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(dock.model()->result().lines, 5);
+    QCOMPARE(dock.model()->rowCount(), 1);
+    // The first run's thread ends soon after; nothing arrives from it.
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!dock.ValidationProgress->isVisible());
+}
+
+void ViewerValidationTest::longFieldTextsEndInAnEllipsis()
+{
+    TForm1 &w = *m_window;
+    w.resize(600, 500);
+    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
+    w.RichEdit1->setCaret({0, 40}); // record 10's "Nome do contribuinte"
+    w.runLocator(35);
+    const QString whole = w.StatusBar2->text(0);
+    QVERIFY(whole.startsWith(u"Campo: Nome do contribuinte (Nome empresarial"_s));
+    QLabel *panel = w.StatusBar2->panel(0);
+    QTRY_VERIFY(panel->text().endsWith(u"…"_s));
+    QVERIFY(whole.startsWith(panel->text().chopped(1)));
+    QCOMPARE(panel->toolTip(), whole);
+    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->width());
+    // Wide enough again: the whole text.
+    w.resize(1400, 500);
+    QTRY_COMPARE(panel->text(), whole);
+}
+
+void ViewerValidationTest::replaceDialogMnemonicsAreDistinct()
+{
+    QStringList keys;
+    auto mnemonic = [](const QString &text) {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.mid(at + 1, 1).toLower() : QString();
+    };
+    for (const QLabel *label : m_window->ReplaceDialog1->findChildren<QLabel *>())
+        keys << mnemonic(label->text());
+    for (const QAbstractButton *button :
+         m_window->ReplaceDialog1->findChildren<QAbstractButton *>())
+        keys << mnemonic(button->text());
+    keys.removeAll(QString());
+    QCOMPARE(keys.size(), 5);
+    keys.removeDuplicates();
+    QCOMPARE(keys.size(), 5);
+}
+
+QTEST_MAIN(ViewerValidationTest)
+#include "ViewerValidationTest.moc"
