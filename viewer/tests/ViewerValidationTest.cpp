@@ -283,7 +283,7 @@ void ViewerValidationTest::secondRunCancelsTheFirst()
 void ViewerValidationTest::longFieldTextsEndInAnEllipsis()
 {
     TForm1 &w = *m_window;
-    w.resize(600, 500);
+    w.resize(300, 500); // as narrow as the window goes
     QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
     w.RichEdit1->setCaret({0, 40}); // record 10's "Nome do contribuinte"
     w.runLocator(35);
