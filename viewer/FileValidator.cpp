@@ -639,9 +639,10 @@ void FileValidation::checkTotals(qint64 lastLine)
     const qint64 lines90 = m_typeCount[90];
     if (v.m_count90Row >= 0) {
         const LayoutRow &row = v.m_table.row(v.m_count90Row);
-        for (const auto &[line, count] : m_count90) {
+        for (const auto &lineAndCount : m_count90) {
+            const int count = lineAndCount.second;
             if (count != lines90)
-                add(line, row.ini, row.fim, row.campo, Severity::Erro, [&] {
+                add(lineAndCount.first, row.ini, row.fim, row.campo, Severity::Erro, [&] {
                     return u"O registro 90 diz %1 linha(s) do tipo 90, mas o arquivo tem %2."_s
                         .arg(count)
                         .arg(lines90);
