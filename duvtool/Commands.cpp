@@ -34,17 +34,20 @@ const QList<CommandEntry> &commands()
          demoCommand},
         {u"inventario"_s,
          {u"inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] "
-          u"[--out ARQUIVO]"_s},
-         u"Gera o arquivo texto do inventário de um movimento, como o DUV_Inventario"_s,
+          u"[--out ARQUIVO]"_s,
+          u"inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s},
+         u"Gera o arquivo texto ou a impressão do inventário de um movimento, como o "
+         u"DUV_Inventario"_s,
          u"Abre o movimento IE / PERIODO (MMAAAA) do DUV em PASTA_DUV como o\n"
-         u"DUV_Inventario (na primeira vez, cria o inventário e importa os produtos) e\n"
-         u"grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do ano ANO."_s,
+         u"DUV_Inventario (na primeira vez, cria o inventário e importa os produtos).\n"
+         u"gerar: grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do\n"
+         u"ano ANO (em PASTA/TXT). imprimir: grava a tabela de itens como o botão\n"
+         u"\"Imprimir Tabela\" (PASTA/htmlfile.html), sem abrir o navegador."_s,
          {QCommandLineOption(u"programa"_s,
                              u"pasta do programa, com \"Dados\" e \"TXT\" (a do duvtool se "
                              u"omitida)"_s,
                              u"PASTA"_s),
-          QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA/TXT se omitido)"_s,
-                             u"ARQUIVO"_s)},
+          QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA se omitido)"_s, u"ARQUIVO"_s)},
          inventarioCommand},
         {u"layout"_s,
          {u"layout"_s},

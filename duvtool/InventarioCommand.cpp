@@ -4,6 +4,7 @@
 
 #include "DuvError.h"
 #include "DuvImport.h"
+#include "InventoryPrintout.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
 
@@ -25,6 +26,46 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
     return value;
 }
 
+/// Opens the movement IE / PERIODO of the DUV installation in pastaDuv as the
+/// inventory tool does (creating its inventory file and importing DUV's
+/// products the first time). Throws DuvError when DUV has no such movement.
+void openMovement(DuvImport &duv, const QString &pastaDuv, const QString &ie,
+                  const QString &periodo)
+{
+    duv.readDuvFolder(pastaDuv);
+    Table &lista = duv.sqlContribCad;
+    for (lista.first(); !lista.eof(); lista.next()) {
+        if (lista.field(DuvImport::IE).text() == ie &&
+            lista.field(DuvImport::PerFiscal).text() == periodo) {
+            duv.openMovement();
+            return;
+        }
+    }
+    throw DuvError(u"O movimento %1 do período %2 não está no DUV em \"%3\"."_s.arg(
+        ie, periodo, QDir::toNativeSeparators(pastaDuv)));
+}
+
+// duvtool inventario imprimir DUVFOLDER IE PERIODO [--programa DIR] [--out FILE]
+// Writes the printout of the movement's items, in the order the store has
+// right after opening, as "Imprimir Tabela " does, without a browser.
+int imprimir(const QStringList &positional, const QString &programa, const QString &saida,
+             Console &console)
+{
+    if (positional.size() != 4)
+        throw UsageError{u"Argumentos inválidos."_s};
+    ConsolePrompts prompts(console);
+    TDM dm(prompts, programa);
+    DuvImport duv(prompts, dm);
+    openMovement(duv, positional[1], positional[2], positional[3]);
+    const QString caminho =
+        saida.isEmpty()
+            ? QDir(programa).filePath(QStringView(InventoryPrintout::FileName).toString())
+            : saida;
+    InventoryPrintout::write(caminho, dm.sqlcds7475());
+    console.line(QDir::toNativeSeparators(caminho));
+    return 0;
+}
+
 } // namespace
 
 // duvtool inventario gerar DUVFOLDER IE PERIODO DATA MES ANO [--programa DIR] [--out FILE]
@@ -37,6 +78,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     const QString programa = args.isSet(u"programa"_s) ? args.value(u"programa"_s)
                                                        : QCoreApplication::applicationDirPath();
     const QString saida = args.value(u"out"_s);
+    if (positional.value(0) == u"imprimir"_s)
+        return imprimir(positional, programa, saida, console);
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 
@@ -53,21 +96,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     ConsolePrompts prompts(console);
     TDM dm(prompts, programa);
     DuvImport duv(prompts, dm);
-    duv.readDuvFolder(pastaDuv);
-
-    bool achado = false;
-    Table &lista = duv.sqlContribCad;
-    for (lista.first(); !lista.eof(); lista.next()) {
-        if (lista.field(DuvImport::IE).text() == ie &&
-            lista.field(DuvImport::PerFiscal).text() == periodo) {
-            achado = true;
-            break;
-        }
-    }
-    if (!achado)
-        throw DuvError(u"O movimento %1 do período %2 não está no DUV em \"%3\"."_s.arg(
-            ie, periodo, QDir::toNativeSeparators(pastaDuv)));
-    duv.openMovement();
+    openMovement(duv, pastaDuv, ie, periodo);
 
     const std::optional<QStringList> lines = TextFileGenerator::lines(dm, duv.cdsEmpresa, entrega);
     if (!lines)

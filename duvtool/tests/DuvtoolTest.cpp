@@ -87,6 +87,8 @@ void DuvtoolTest::helpOnStandardOutput_data()
         << QStringList{u"inventario"_s, u"--help"_s}
         << QStringList{u"Uso: duvtool inventario gerar PASTA_DUV IE PERIODO DATA MES ANO "
                        u"[--programa PASTA] [--out ARQUIVO]"_s,
+                       u"     duvtool inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] "
+                       u"[--out ARQUIVO]"_s,
                        u"  --programa PASTA "_s, u"  --out ARQUIVO "_s};
     QTest::newRow("layout --help")
         << QStringList{u"layout"_s, u"--help"_s} << QStringList{u"Uso: duvtool layout"_s};

@@ -1,6 +1,9 @@
 #include "DuvtoolRun.h"
 
 #include "DemoInstallation.h"
+#include "InventoryPrintout.h"
+#include "ScriptedPrompts.h"
+#include "TDM.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@ class InventarioCommandTest : public QObject
 private slots:
     void initTestCase();
     void writesTheFiscalTextFile();
+    void writesThePrintout();
     void locateReadsTheFileFieldByField_data();
     void locateReadsTheFileFieldByField();
     void refusals_data();
@@ -99,6 +103,38 @@ void InventarioCommandTest::writesTheFiscalTextFile()
     QFile copy(other);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), bytes);
+}
+
+void InventarioCommandTest::writesThePrintout()
+{
+    const QString program = m_dir.filePath(u"Impressao"_s);
+    QVERIFY(QDir().mkpath(program + u"/Dados"_s));
+    const Result r = run({u"inventario"_s, u"imprimir"_s, m_duv, m_movement.registration,
+                          m_movement.period, u"--programa"_s, program});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString path = QDir(program).filePath(u"htmlfile.html"_s);
+    QCOMPARE(r.out, QDir::toNativeSeparators(path) + u'\n');
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.count("<tr>"), m_movement.products);
+
+    // The same bytes as the window's printout of the store just opened.
+    ScriptedPrompts prompts;
+    TDM dm(prompts, program);
+    dm.open(m_movement.registration, m_movement.period);
+    QCOMPARE(bytes, InventoryPrintout::html(dm.sqlcds7475()));
+
+    const QString other = m_dir.filePath(u"tabela.html"_s);
+    const Result again = run({u"inventario"_s, u"imprimir"_s, m_duv, m_movement.registration,
+                              m_movement.period, u"--programa"_s, program, u"--out"_s, other});
+    QCOMPARE(again.code, 0);
+    QFile copy(other);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+
+    const Result wrong = run({u"inventario"_s, u"imprimir"_s, m_duv, m_movement.registration});
+    QCOMPARE(wrong.code, 2);
 }
 
 void InventarioCommandTest::locateReadsTheFileFieldByField_data()
