@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PacketFormat.h"
+
 #include <QFlags>
 #include <QList>
 #include <QString>
@@ -37,7 +39,7 @@ public:
     };
     Q_DECLARE_FLAGS(Options, Option)
 
-    static constexpr QStringView DefaultOrderName = u"DEFAULT_ORDER";
+    static constexpr QStringView DefaultOrderName = PacketFormat::DefaultOrderName;
 
     IndexDef() = default;
     /// An index on the named fields; CaseInsensitive and Descending apply to

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
 /// Constants of the binary data packet, shared by the readers and writers.
@@ -94,5 +95,24 @@ constexpr qint64 MsPerDay = 86400000;
 
 // Field attribute flags.
 constexpr quint16 AttributeMask = 0x000F;
+
+// Type words of the parameters the suite writes.
+constexpr quint32 Int32Parameter = 0x00010004;    ///< LCID, AUTOINCVALUE
+constexpr quint32 U16Parameter = 0x00020002;      ///< WIDTH, DECIMALS
+constexpr quint32 TextParameter = 0x00490002;     ///< SUBTYPE: 2-byte length counting a final 0
+constexpr quint32 U16ArrayParameter = 0x00820002; ///< DEFAULT_ORDER, PRIMARY_KEY, UNIQUE_KEY
+constexpr quint32 U32ArrayParameter = 0x00820004; ///< CHANGE_LOG
+
+// Names of the parameters the suite reads or writes. Field parameters:
+constexpr QStringView WidthName = u"WIDTH";
+constexpr QStringView DecimalsName = u"DECIMALS";
+constexpr QStringView SubtypeName = u"SUBTYPE";
+// Table parameters:
+constexpr QStringView DefaultOrderName = u"DEFAULT_ORDER";
+constexpr QStringView PrimaryKeyName = u"PRIMARY_KEY";
+constexpr QStringView UniqueKeyName = u"UNIQUE_KEY";
+constexpr QStringView ChangeLogName = u"CHANGE_LOG";
+constexpr QStringView AutoIncValueName = u"AUTOINCVALUE";
+constexpr QStringView LcidName = u"LCID";
 
 } // namespace PacketFormat

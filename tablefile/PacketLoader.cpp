@@ -232,12 +232,12 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
     QList<IndexKey> order;
     QList<IndexKey> unique;
     bool primary = false;
-    if (const PacketParameter *p = findParameter(d.parameters, u"DEFAULT_ORDER"))
+    if (const PacketParameter *p = findParameter(d.parameters, DefaultOrderName))
         order = keysOf(*p, true);
-    if (const PacketParameter *p = findParameter(d.parameters, u"PRIMARY_KEY")) {
+    if (const PacketParameter *p = findParameter(d.parameters, PrimaryKeyName)) {
         unique = keysOf(*p, false);
         primary = !unique.isEmpty();
-    } else if (const PacketParameter *p = findParameter(d.parameters, u"UNIQUE_KEY")) {
+    } else if (const PacketParameter *p = findParameter(d.parameters, UniqueKeyName)) {
         unique = keysOf(*p, false);
     }
 
@@ -259,7 +259,8 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
                 extended.append({key.field, false, false});
         }
         defs.emplace_back(IndexDef::DefaultOrderName.toString(), extended);
-        defs.emplace_back(primary ? u"PRIMARY_KEY"_s : u"UNIQUE_KEY"_s, unique, uniqueness);
+        defs.emplace_back((primary ? PrimaryKeyName : UniqueKeyName).toString(),
+                          unique, uniqueness);
     }
 
     for (const IndexDef &def : defs) {
@@ -277,7 +278,7 @@ void finish(Table::Private &d, const QString &fileName)
     d.sourceName = fileName;
     const int autoInc = d.autoIncField();
     if (autoInc >= 0) {
-        const PacketParameter *stored = findParameter(d.parameters, u"AUTOINCVALUE");
+        const PacketParameter *stored = findParameter(d.parameters, AutoIncValueName);
         if (stored && stored->toInteger()) {
             d.nextAutoInc = *stored->toInteger();
         } else {

@@ -1,20 +1,13 @@
 #include "PacketParameter.h"
 
+#include "PacketFormat.h"
 #include "Windows1252.h"
 
 #include <QtEndian>
 
+using namespace PacketFormat;
+
 namespace {
-
-constexpr quint32 SizeMask = 0x0000FFFF;
-constexpr quint32 BaseMask = 0x003F0000;
-constexpr quint32 VaryingBit = 0x00400000;
-constexpr quint32 ArrayBit = 0x00800000;
-
-quint32 baseOf(quint32 typeWord)
-{
-    return (typeWord & BaseMask) >> 16;
-}
 
 quint64 readUnsigned(const char *p, quint32 size)
 {
@@ -30,7 +23,7 @@ PacketParameter PacketParameter::integer(const QString &name, qint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);
     qToLittleEndian<qint32>(value, bytes.data());
-    return {name, 0x00010004, bytes};
+    return {name, Int32Parameter, bytes};
 }
 
 PacketParameter PacketParameter::u16Array(const QString &name, const QList<quint16> &values)
@@ -39,14 +32,14 @@ PacketParameter PacketParameter::u16Array(const QString &name, const QList<quint
     qToLittleEndian<quint32>(quint32(values.size()), bytes.data());
     for (qsizetype i = 0; i < values.size(); ++i)
         qToLittleEndian<quint16>(values[i], bytes.data() + 4 + 2 * i);
-    return {name, 0x00820002, bytes};
+    return {name, U16ArrayParameter, bytes};
 }
 
 PacketParameter PacketParameter::u16(const QString &name, quint16 value)
 {
     QByteArray bytes(2, Qt::Uninitialized);
     qToLittleEndian<quint16>(value, bytes.data());
-    return {name, 0x00020002, bytes};
+    return {name, U16Parameter, bytes};
 }
 
 PacketParameter PacketParameter::text(const QString &name, const QString &value)
@@ -56,19 +49,19 @@ PacketParameter PacketParameter::text(const QString &name, const QString &value)
     qToLittleEndian<quint16>(quint16(encoded.size() + 1), bytes.data());
     bytes += encoded;
     bytes += '\0';
-    return {name, 0x00490002, bytes};
+    return {name, TextParameter, bytes};
 }
 
 std::optional<qint64> PacketParameter::toInteger() const
 {
     const quint32 base = baseOf(typeWord);
     const quint32 size = typeWord & SizeMask;
-    if ((typeWord & (VaryingBit | ArrayBit)) || (base != 1 && base != 2 && base != 3))
+    if ((typeWord & (VaryingBit | ArrayBit)) || (base != Int && base != UInt && base != Bool))
         return std::nullopt;
     if ((size != 1 && size != 2 && size != 4 && size != 8) || value.size() != qsizetype(size))
         return std::nullopt;
     const quint64 raw = readUnsigned(value.constData(), size);
-    if (base == 1 && size < 8) {
+    if (base == Int && size < 8) {
         const quint64 signBit = quint64(1) << (8 * size - 1);
         return qint64((raw ^ signBit) - signBit);
     }
@@ -79,7 +72,7 @@ QList<quint32> PacketParameter::toArray() const
 {
     const quint32 base = baseOf(typeWord);
     const quint32 size = typeWord & SizeMask;
-    if (!(typeWord & ArrayBit) || (base != 1 && base != 2) || (size != 1 && size != 2 && size != 4))
+    if (!(typeWord & ArrayBit) || (base != Int && base != UInt) || (size != 1 && size != 2 && size != 4))
         return {};
     if (value.size() < 4)
         return {};
@@ -96,7 +89,7 @@ QList<quint32> PacketParameter::toArray() const
 std::optional<QString> PacketParameter::toText() const
 {
     const quint32 size = typeWord & SizeMask;
-    if (baseOf(typeWord) != 9 || (typeWord & ArrayBit))
+    if (baseOf(typeWord) != ZString || (typeWord & ArrayBit))
         return std::nullopt;
     QByteArrayView bytes;
     if (typeWord & VaryingBit) {

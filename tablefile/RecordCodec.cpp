@@ -1,6 +1,7 @@
 #include "RecordCodec.h"
 
 #include "Collation.h"
+#include "FieldKind.h"
 #include "PacketFormat.h"
 #include "TableError.h"
 #include "ValueConversion.h"
@@ -238,22 +239,7 @@ Decimal parseDecimal(const QString &text)
 
 Layout layoutOf(const FieldDef &def)
 {
-    bool checked = false;
-    switch (def.type()) {
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
-    case FieldType::SqlTimeStamp:
-    case FieldType::SqlTimeStampOffset:
-    case FieldType::WideString:
-    case FieldType::WideMemo:
-        checked = true;
-        break;
-    default:
-        break;
-    }
+    const bool checked = storageIsChecked(FieldKinds::of(def.type()).storage);
     const quint32 typeWord = def.typeWord();
     if (isVarying(typeWord))
         return {0, sizeOf(typeWord), checked};
@@ -366,28 +352,27 @@ qsizetype RowLayout::scan(const QList<FieldDef> &fields, const char *begin, cons
 std::optional<QString> checkValue(const FieldDef &def, QByteArrayView bytes)
 {
     const char *p = bytes.data();
-    switch (def.type()) {
-    case FieldType::Date: {
+    switch (FieldKinds::of(def.type()).storage) {
+    case FieldStorage::DayNumber: {
         const qint32 day = qint32(readSigned(p, 4));
         if (day < 1 || day > MaxDayNumber)
             return u"dia %1 fora do calendário"_s.arg(day);
         break;
     }
-    case FieldType::Time: {
+    case FieldStorage::Milliseconds: {
         const qint32 ms = qint32(readSigned(p, 4));
         if (ms < 0 || ms >= MsPerDay)
             return u"hora de %1 milissegundos"_s.arg(ms);
         break;
     }
-    case FieldType::DateTime: {
+    case FieldStorage::TimeStamp: {
         const double ms = readDouble(p);
         if (!std::isfinite(ms) || ms < double(MsPerDay) ||
             ms >= double(MaxDayNumber + 1) * double(MsPerDay))
             return u"data e hora fora do calendário (%1)"_s.arg(ms, 0, 'g', 17);
         break;
     }
-    case FieldType::Bcd:
-    case FieldType::FmtBcd: {
+    case FieldStorage::Bcd: {
         const int precision = static_cast<unsigned char>(p[0]);
         if (precision > BcdMaxDigits)
             return u"decimal com %1 dígitos"_s.arg(precision);
@@ -399,11 +384,12 @@ std::optional<QString> checkValue(const FieldDef &def, QByteArrayView bytes)
         }
         break;
     }
-    case FieldType::SqlTimeStamp:
-    case FieldType::SqlTimeStampOffset:
-        return checkStamp(readStamp(p, def.type() == FieldType::SqlTimeStampOffset));
-    case FieldType::WideString:
-    case FieldType::WideMemo:
+    case FieldStorage::SqlStamp:
+        return checkStamp(readStamp(p, false));
+    case FieldStorage::SqlStampZone:
+        return checkStamp(readStamp(p, true));
+    case FieldStorage::WideText:
+    case FieldStorage::WideMemo:
         if (bytes.size() % 2 != 0)
             return u"texto UTF-16 com número ímpar de bytes"_s;
         break;
@@ -419,55 +405,44 @@ QVariant decode(const FieldDef &def, const Slice &slice)
         return {};
     const char *p = slice.data;
     const qsizetype size = slice.size;
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
+    const FieldKind &kind = FieldKinds::of(def.type());
+    switch (kind.storage) {
+    case FieldStorage::Text:
         return Windows1252::decode(withoutTrailingZeros(slice.bytes()));
-    case FieldType::WideString:
+    case FieldStorage::WideText:
         return utf16FromBytes(slice.bytes(), true);
-    case FieldType::Memo:
+    case FieldStorage::Memo:
         return Windows1252::decode(slice.bytes());
-    case FieldType::WideMemo:
+    case FieldStorage::WideMemo:
         return utf16FromBytes(slice.bytes(), false);
-    case FieldType::ShortInt:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::AutoInc:
+    case FieldStorage::Signed:
         return readSigned(p, size);
-    case FieldType::Byte:
-    case FieldType::Word:
-    case FieldType::LongWord:
+    case FieldStorage::Unsigned:
+        if (kind.value == FieldValue::Unsigned64)
+            return readUnsigned(p, size);
         return qint64(readUnsigned(p, size));
-    case FieldType::LargeUInt:
-        return readUnsigned(p, size);
-    case FieldType::Boolean:
+    case FieldStorage::Boolean:
         return readUnsigned(p, size) != 0;
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Single:
+    case FieldStorage::Float:
         return size == 4 ? double(readFloat(p)) : readDouble(p);
-    case FieldType::Extended:
+    case FieldStorage::Extended:
         return extendedToDouble(p);
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
+    case FieldStorage::Bcd:
         return decimalFromStored(slice.bytes());
-    case FieldType::Date:
+    case FieldStorage::DayNumber:
         return dateFromDayNumber(qint32(readSigned(p, 4)));
-    case FieldType::Time:
+    case FieldStorage::Milliseconds:
         return QTime::fromMSecsSinceStartOfDay(int(readSigned(p, 4)));
-    case FieldType::DateTime: {
+    case FieldStorage::TimeStamp: {
         const qint64 ms = std::llround(readDouble(p));
         return QDateTime(dateFromDayNumber(qint32(ms / MsPerDay)),
                          QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay)), QTimeZone::utc());
     }
-    case FieldType::SqlTimeStamp:
+    case FieldStorage::SqlStamp:
         return stampToDateTime(readStamp(p, false), false);
-    case FieldType::SqlTimeStampOffset:
+    case FieldStorage::SqlStampZone:
         return stampToDateTime(readStamp(p, true), true);
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case FieldStorage::Bytes:
         return QByteArray(p, size);
     }
     return {};
@@ -489,48 +464,36 @@ void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &valu
         out.append(bytes);
     };
 
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar: {
+    switch (FieldKinds::of(def.type()).storage) {
+    case FieldStorage::Text: {
         QByteArray bytes = Windows1252::encode(value.toString());
         if (layout.prefix == 0)
             return appendFixed(bytes);
         // An empty text that is not null is stored as one 0 byte.
         return appendVarying(bytes.isEmpty() ? QByteArray(1, '\0') : bytes);
     }
-    case FieldType::WideString: {
+    case FieldStorage::WideText: {
         QByteArray bytes = utf16ToBytes(value.toString());
         if (layout.prefix == 0)
             return appendFixed(bytes);
         return appendVarying(bytes.isEmpty() ? QByteArray(2, '\0') : bytes);
     }
-    case FieldType::Memo:
+    case FieldStorage::Memo:
         return appendVarying(Windows1252::encode(value.toString()));
-    case FieldType::WideMemo:
+    case FieldStorage::WideMemo:
         return appendVarying(utf16ToBytes(value.toString()));
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case FieldStorage::Bytes:
         if (layout.prefix == 0)
             return appendFixed(value.toByteArray());
         return appendVarying(value.toByteArray());
-    case FieldType::ShortInt:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::AutoInc:
+    case FieldStorage::Signed:
         return appendUnsigned(out, quint64(value.toLongLong()), layout.fixedSize);
-    case FieldType::Byte:
-    case FieldType::Word:
-    case FieldType::LongWord:
-    case FieldType::LargeUInt:
+    case FieldStorage::Unsigned:
         return appendUnsigned(out, value.toULongLong(), layout.fixedSize);
-    case FieldType::Boolean:
+    case FieldStorage::Boolean:
         // The platform's booleans are all bits set for true.
         return appendUnsigned(out, value.toBool() ? ~quint64(0) : 0, layout.fixedSize);
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Single:
+    case FieldStorage::Float:
         if (layout.fixedSize == 4) {
             char bytes[4];
             qToLittleEndian<float>(float(value.toDouble()), bytes);
@@ -538,24 +501,23 @@ void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &valu
             return;
         }
         return appendDouble(out, value.toDouble());
-    case FieldType::Extended:
+    case FieldStorage::Extended:
         return appendExtended(out, value.toDouble());
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
+    case FieldStorage::Bcd:
         out.append(decimalToStored(value.toString()));
         return;
-    case FieldType::Date:
+    case FieldStorage::DayNumber:
         return appendUnsigned(out, quint32(dayNumber(value.toDate())), 4);
-    case FieldType::Time:
+    case FieldStorage::Milliseconds:
         return appendUnsigned(out, quint32(value.toTime().msecsSinceStartOfDay()), 4);
-    case FieldType::DateTime: {
+    case FieldStorage::TimeStamp: {
         const QDateTime dt = value.toDateTime();
         return appendDouble(out, double(qint64(dayNumber(dt.date())) * MsPerDay +
                                         dt.time().msecsSinceStartOfDay()));
     }
-    case FieldType::SqlTimeStamp:
+    case FieldStorage::SqlStamp:
         return appendStamp(out, value.toDateTime(), false);
-    case FieldType::SqlTimeStampOffset:
+    case FieldStorage::SqlStampZone:
         return appendStamp(out, value.toDateTime(), true);
     }
 }
@@ -581,55 +543,42 @@ int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsens
         return a.null == b.null ? 0 : a.null ? -1 : 1;
     const char *pa = a.data;
     const char *pb = b.data;
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
+    switch (FieldKinds::of(def.type()).storage) {
+    case FieldStorage::Text:
         return Collation::compare(withoutTrailingZeros(a.bytes()), withoutTrailingZeros(b.bytes()),
                                   caseInsensitive);
-    case FieldType::Memo:
+    case FieldStorage::Memo:
         return Collation::compare(a.bytes(), b.bytes(), caseInsensitive);
-    case FieldType::WideString:
-    case FieldType::WideMemo: {
-        const bool strip = def.type() == FieldType::WideString;
+    case FieldStorage::WideText:
+    case FieldStorage::WideMemo: {
+        const bool strip = FieldKinds::of(def.type()).storage == FieldStorage::WideText;
         return Collation::compare(utf16FromBytes(a.bytes(), strip),
                                   utf16FromBytes(b.bytes(), strip), caseInsensitive);
     }
-    case FieldType::ShortInt:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::AutoInc:
-    case FieldType::Date:
-    case FieldType::Time:
+    case FieldStorage::Signed:
+    case FieldStorage::DayNumber:
+    case FieldStorage::Milliseconds:
         return sign(readSigned(pa, a.size), readSigned(pb, b.size));
-    case FieldType::Byte:
-    case FieldType::Word:
-    case FieldType::LongWord:
-    case FieldType::LargeUInt: {
+    case FieldStorage::Unsigned: {
         const quint64 x = readUnsigned(pa, a.size);
         const quint64 y = readUnsigned(pb, b.size);
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    case FieldType::Boolean:
+    case FieldStorage::Boolean:
         return sign(readUnsigned(pa, a.size) != 0, readUnsigned(pb, b.size) != 0);
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Extended:
-    case FieldType::DateTime:
+    case FieldStorage::Float:
+    case FieldStorage::Extended:
+    case FieldStorage::TimeStamp:
         return compareDoubles(decode(def, a).toDouble(), decode(def, b).toDouble());
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
+    case FieldStorage::Bcd:
         return compareDecimals(decimalFromStored(a.bytes()), decimalFromStored(b.bytes()));
-    case FieldType::SqlTimeStamp:
-    case FieldType::SqlTimeStampOffset: {
+    case FieldStorage::SqlStamp:
+    case FieldStorage::SqlStampZone: {
         const QDateTime x = decode(def, a).toDateTime();
         const QDateTime y = decode(def, b).toDateTime();
         return x < y ? -1 : y < x ? 1 : 0;
     }
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob: {
+    case FieldStorage::Bytes: {
         const int c = std::memcmp(pa, pb, size_t(std::min(a.size, b.size)));
         if (c != 0)
             return c < 0 ? -1 : 1;

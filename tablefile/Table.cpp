@@ -16,13 +16,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString LcidName = u"LCID"_s;
+const QString LcidName = PacketFormat::LcidName.toString();
 
 bool isManagedParameter(const QString &name)
 {
-    static const QStringList managed = {u"DEFAULT_ORDER"_s, u"PRIMARY_KEY"_s,  u"UNIQUE_KEY"_s,
-                                        u"CHANGE_LOG"_s,    u"AUTOINCVALUE"_s, LcidName};
-    return managed.contains(name, Qt::CaseInsensitive);
+    for (QStringView managed :
+         {PacketFormat::DefaultOrderName, PacketFormat::PrimaryKeyName,
+          PacketFormat::UniqueKeyName, PacketFormat::ChangeLogName,
+          PacketFormat::AutoIncValueName, PacketFormat::LcidName}) {
+        if (name.compare(managed, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QString shownName(const QString &fileName)
@@ -282,9 +287,9 @@ void Table::Private::moveTo(int position)
 QList<PacketParameter> Table::Private::parametersToWrite() const
 {
     auto isIndexParameter = [](const PacketParameter &parameter) {
-        return parameter.name.compare(u"DEFAULT_ORDER"_s, Qt::CaseInsensitive) == 0 ||
-               parameter.name.compare(u"PRIMARY_KEY"_s, Qt::CaseInsensitive) == 0 ||
-               parameter.name.compare(u"UNIQUE_KEY"_s, Qt::CaseInsensitive) == 0;
+        return parameter.name.compare(PacketFormat::DefaultOrderName, Qt::CaseInsensitive) == 0 ||
+               parameter.name.compare(PacketFormat::PrimaryKeyName, Qt::CaseInsensitive) == 0 ||
+               parameter.name.compare(PacketFormat::UniqueKeyName, Qt::CaseInsensitive) == 0;
     };
     const int chosen = fileIndex();
     QList<PacketParameter> result;
@@ -306,11 +311,11 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
                              (k.descending ? PacketFormat::KeyDescending : 0));
                 key.append(number);
             }
-            result.append(PacketParameter::u16Array(u"DEFAULT_ORDER"_s, order));
+            result.append(PacketParameter::u16Array(PacketFormat::DefaultOrderName.toString(), order));
             if (index.def.isPrimary())
-                result.append(PacketParameter::u16Array(u"PRIMARY_KEY"_s, key));
+                result.append(PacketParameter::u16Array(PacketFormat::PrimaryKeyName.toString(), key));
             else if (index.def.isUnique())
-                result.append(PacketParameter::u16Array(u"UNIQUE_KEY"_s, key));
+                result.append(PacketParameter::u16Array(PacketFormat::UniqueKeyName.toString(), key));
         }
         indexParameters = result.size();
         for (const PacketParameter &parameter : parameters) {
@@ -320,9 +325,10 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
     }
     if (autoIncField() >= 0) {
         const PacketParameter next =
-            PacketParameter::integer(u"AUTOINCVALUE"_s, qint32(nextAutoInc));
+            PacketParameter::integer(PacketFormat::AutoIncValueName.toString(),
+                                     qint32(nextAutoInc));
         auto it = std::find_if(result.begin(), result.end(), [](const PacketParameter &p) {
-            return p.name.compare(u"AUTOINCVALUE"_s, Qt::CaseInsensitive) == 0;
+            return p.name.compare(PacketFormat::AutoIncValueName, Qt::CaseInsensitive) == 0;
         });
         if (it != result.end())
             *it = PacketParameter{it->name, next.typeWord, next.value};

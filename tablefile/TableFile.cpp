@@ -42,11 +42,22 @@ Table fromBytes(const QByteArray &data, const QString &fileName)
 void save(const Table &table, const QString &fileName, TableFormat format)
 {
     SafeFileWriter writer(fileName);
-    if (format == TableFormat::Xml)
-        XmlTableWriter::write(table, writer.device(), fileName);
-    else
-        TableWriter::write(table, writer.device(), fileName);
+    write(table, writer.device(), fileName, format);
     writer.commit();
+}
+
+QByteArray toBytes(const Table &table, TableFormat format)
+{
+    return format == TableFormat::Xml ? XmlTableWriter::toBytes(table)
+                                      : TableWriter::toBytes(table);
+}
+
+void write(const Table &table, QIODevice &device, const QString &fileName, TableFormat format)
+{
+    if (format == TableFormat::Xml)
+        XmlTableWriter::write(table, device, fileName);
+    else
+        TableWriter::write(table, device, fileName);
 }
 
 TableFormat formatForFileName(const QString &fileName)

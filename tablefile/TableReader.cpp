@@ -170,7 +170,7 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
     for (int i = 0; i < parameterCount; ++i) {
         const qsizetype start = in.pos();
         PacketParameter parameter = in.parameter(u"da tabela"_s);
-        if (parameter.name.compare(u"CHANGE_LOG"_s, Qt::CaseInsensitive) == 0) {
+        if (parameter.name.compare(ChangeLogName, Qt::CaseInsensitive) == 0) {
             changeLog = parameter.toArray();
             changeLogOffset = start;
             if (changeLog.isEmpty() && parameter.value.size() != 4)

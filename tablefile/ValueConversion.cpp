@@ -1,5 +1,6 @@
 #include "ValueConversion.h"
 
+#include "FieldKind.h"
 #include "PacketFormat.h"
 #include "TableError.h"
 #include "Windows1252.h"
@@ -245,33 +246,6 @@ QString roundDecimal(const QString &text, int places)
     return decimalText(digits, places, negative);
 }
 
-struct Range
-{
-    qint64 min;
-    qint64 max;
-};
-
-Range rangeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::ShortInt:
-        return {-128, 127};
-    case FieldType::SmallInt:
-        return {-32768, 32767};
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
-    case FieldType::Byte:
-        return {0, 255};
-    case FieldType::Word:
-        return {0, 65535};
-    case FieldType::LongWord:
-        return {0, std::numeric_limits<quint32>::max()};
-    default:
-        return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
-    }
-}
-
 /// A whole number from any source kind, or nullopt; `why` says why not.
 std::optional<qint64> wholeNumber(const QVariant &value, QString *why)
 {
@@ -401,197 +375,230 @@ QString textOf(const QVariant &value)
     return value.toString();
 }
 
-QVariant toField(const FieldDef &def, const QVariant &value)
-{
-    const Kind kind = kindOf(value);
-    if (kind == Kind::Null)
-        return {};
-    const FieldType type = def.type();
+namespace {
 
-    switch (type) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::Memo:
-    case FieldType::WideMemo: {
-        QString text = textOf(value);
-        if (text.isEmpty())
-            return {};
-        if (type != FieldType::Memo && type != FieldType::WideMemo && def.width() > 0)
-            text.truncate(def.width());
-        if (type != FieldType::WideString && type != FieldType::WideMemo) {
-            try {
-                Windows1252::encode(text);
-            } catch (const EncodingError &error) {
-                throw EncodingError(u"O campo \"%1\" não aceita o texto \"%2\": %3"_s.arg(
-                    def.name(), text, error.message()));
-            }
+// The conversions of toField(), one per kind of value; `value` is not null.
+
+QVariant toText(const FieldDef &def, const FieldKind &kind, const QVariant &value)
+{
+    QString text = textOf(value);
+    if (text.isEmpty())
+        return {};
+    if (kind.width == FieldWidth::Varying && def.width() > 0)
+        text.truncate(def.width());
+    if (kind.unit == 1) {
+        try {
+            Windows1252::encode(text);
+        } catch (const EncodingError &error) {
+            throw EncodingError(u"O campo \"%1\" não aceita o texto \"%2\": %3"_s.arg(
+                def.name(), text, error.message()));
         }
-        return text;
     }
-    case FieldType::ShortInt:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::AutoInc:
-    case FieldType::Byte:
-    case FieldType::Word:
-    case FieldType::LongWord: {
-        QString why;
-        const auto whole = wholeNumber(value, &why);
-        if (!whole)
-            refuse(def, value, why);
-        const Range range = rangeOf(type);
-        if (*whole < range.min || *whole > range.max)
-            refuse(def, value, u"fora do intervalo de %1 a %2"_s.arg(range.min).arg(range.max));
-        return *whole;
+    return text;
+}
+
+QVariant toInteger(const FieldDef &def, const FieldKind &kind, const QVariant &value)
+{
+    QString why;
+    const auto whole = wholeNumber(value, &why);
+    if (!whole)
+        refuse(def, value, why);
+    if (*whole < kind.min || *whole > kind.max)
+        refuse(def, value, u"fora do intervalo de %1 a %2"_s.arg(kind.min).arg(kind.max));
+    return *whole;
+}
+
+QVariant toUnsigned64(const FieldDef &def, const QVariant &value)
+{
+    const Kind source = kindOf(value);
+    if (source == Kind::Unsigned)
+        return value.toULongLong();
+    if (source == Kind::Text) {
+        bool ok = false;
+        const quint64 u = value.toString().trimmed().toULongLong(&ok, 10);
+        if (ok)
+            return u;
     }
-    case FieldType::LargeUInt: {
-        if (kind == Kind::Unsigned)
-            return value.toULongLong();
-        if (kind == Kind::Text) {
-            bool ok = false;
-            const quint64 u = value.toString().trimmed().toULongLong(&ok, 10);
-            if (ok)
-                return u;
-        }
-        QString why;
-        const auto whole = wholeNumber(value, &why);
-        if (!whole)
-            refuse(def, value, why);
-        if (*whole < 0)
-            refuse(def, value, u"número negativo"_s);
-        return quint64(*whole);
-    }
-    case FieldType::Boolean: {
-        if (kind == Kind::Bool)
-            return value.toBool();
-        if (kind == Kind::Text) {
-            if (const auto b = parseBoolean(value.toString()))
-                return *b;
-            refuse(def, value, u"não é verdadeiro nem falso"_s);
-        }
-        if (const auto d = realNumber(value))
-            return *d != 0.0;
+    QString why;
+    const auto whole = wholeNumber(value, &why);
+    if (!whole)
+        refuse(def, value, why);
+    if (*whole < 0)
+        refuse(def, value, u"número negativo"_s);
+    return quint64(*whole);
+}
+
+QVariant toBoolean(const FieldDef &def, const QVariant &value)
+{
+    const Kind source = kindOf(value);
+    if (source == Kind::Bool)
+        return value.toBool();
+    if (source == Kind::Text) {
+        if (const auto b = parseBoolean(value.toString()))
+            return *b;
         refuse(def, value, u"não é verdadeiro nem falso"_s);
     }
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Extended:
-    case FieldType::Single: {
-        const auto d = realNumber(value);
-        if (!d)
-            refuse(def, value, u"não é um número"_s);
-        if (type == FieldType::Single) {
-            if (std::isfinite(*d) && std::fabs(*d) > double(std::numeric_limits<float>::max()))
-                refuse(def, value, u"número grande demais"_s);
-            return double(float(*d));
+    if (const auto d = realNumber(value))
+        return *d != 0.0;
+    refuse(def, value, u"não é verdadeiro nem falso"_s);
+}
+
+QVariant toReal(const FieldDef &def, const FieldKind &kind, const QVariant &value)
+{
+    const auto d = realNumber(value);
+    if (!d)
+        refuse(def, value, u"não é um número"_s);
+    if (kind.digits == SingleDigits) {
+        if (std::isfinite(*d) && std::fabs(*d) > double(std::numeric_limits<float>::max()))
+            refuse(def, value, u"número grande demais"_s);
+        return double(float(*d));
+    }
+    return *d;
+}
+
+/// The exact decimal text of a value of any kind, or nullopt.
+std::optional<QString> decimalSource(const QVariant &value)
+{
+    switch (kindOf(value)) {
+    case Kind::Bool:
+        return value.toBool() ? u"1"_s : u"0"_s;
+    case Kind::Signed:
+    case Kind::Unsigned:
+        return textOf(value);
+    case Kind::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d))
+            return QString::number(d, 'f', QLocale::FloatingPointShortest);
+        return std::nullopt;
+    }
+    case Kind::Text:
+        if (auto text = parseDecimalText(value.toString()))
+            return text;
+        if (const auto d = parseNumber(value.toString()))
+            return QString::number(*d, 'f', QLocale::FloatingPointShortest);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant toDecimal(const FieldDef &def, const QVariant &value)
+{
+    const std::optional<QString> text = decimalSource(value);
+    if (!text)
+        refuse(def, value, u"não é um número"_s);
+    const QString rounded = roundDecimal(*text, def.decimals());
+    const qsizetype point = rounded.indexOf(u'.');
+    QStringView integer = point < 0 ? QStringView(rounded) : QStringView(rounded).left(point);
+    if (integer.startsWith(u'-'))
+        integer = integer.mid(1);
+    const qsizetype integerDigits = integer == u"0" ? 0 : integer.size();
+    if (integerDigits > def.width() - def.decimals())
+        refuse(def, value,
+               u"não cabe em %1 dígitos com %2 casas decimais"_s.arg(def.width())
+                   .arg(def.decimals()));
+    return rounded;
+}
+
+QVariant toDate(const FieldDef &def, const QVariant &value)
+{
+    const Kind source = kindOf(value);
+    QDate date;
+    if (source == Kind::Date)
+        date = value.toDate();
+    else if (source == Kind::DateTime)
+        date = value.toDateTime().date();
+    else if (source == Kind::Text)
+        date = parseDate(value.toString()).value_or(QDate());
+    if (!inCalendar(date))
+        refuse(def, value, u"não é uma data válida"_s);
+    return date;
+}
+
+QVariant toTime(const FieldDef &def, const QVariant &value)
+{
+    const Kind source = kindOf(value);
+    QTime time;
+    if (source == Kind::Time)
+        time = value.toTime();
+    else if (source == Kind::DateTime)
+        time = value.toDateTime().time();
+    else if (source == Kind::Text)
+        time = parseTime(value.toString()).value_or(QTime());
+    if (!time.isValid())
+        refuse(def, value, u"não é uma hora válida"_s);
+    return time;
+}
+
+QVariant toDateTime(const FieldDef &def, const QVariant &value, bool keepOffset)
+{
+    const Kind source = kindOf(value);
+    QDateTime dt;
+    if (source == Kind::DateTime)
+        dt = value.toDateTime();
+    else if (source == Kind::Date)
+        dt = QDateTime(value.toDate(), QTime(0, 0), QTimeZone::utc());
+    else if (source == Kind::Text)
+        dt = parseDateTime(value.toString()).value_or(QDateTime());
+    if (!dt.isValid() || !inCalendar(dt.date()))
+        refuse(def, value, u"não é uma data e hora válida"_s);
+    if (keepOffset)
+        return QDateTime(dt.date(), dt.time(), QTimeZone(dt.offsetFromUtc()));
+    return withoutZone(dt);
+}
+
+QVariant toBytes(const FieldDef &def, const FieldKind &kind, const QVariant &value)
+{
+    QByteArray bytes;
+    if (kindOf(value) == Kind::Bytes) {
+        bytes = value.toByteArray();
+    } else {
+        try {
+            bytes = Windows1252::encode(textOf(value));
+        } catch (const EncodingError &error) {
+            throw EncodingError(u"O campo \"%1\" não aceita o texto \"%2\": %3"_s.arg(
+                def.name(), textOf(value), error.message()));
         }
-        return *d;
     }
-    case FieldType::Bcd:
-    case FieldType::FmtBcd: {
-        std::optional<QString> text;
-        switch (kind) {
-        case Kind::Bool:
-            text = value.toBool() ? u"1"_s : u"0"_s;
-            break;
-        case Kind::Signed:
-        case Kind::Unsigned:
-            text = textOf(value);
-            break;
-        case Kind::Double: {
-            const double d = value.toDouble();
-            if (std::isfinite(d))
-                text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-            break;
-        }
-        case Kind::Text:
-            text = parseDecimalText(value.toString());
-            if (!text) {
-                if (const auto d = parseNumber(value.toString()))
-                    text = QString::number(*d, 'f', QLocale::FloatingPointShortest);
-            }
-            break;
-        default:
-            break;
-        }
-        if (!text)
-            refuse(def, value, u"não é um número"_s);
-        const QString rounded = roundDecimal(*text, def.decimals());
-        const qsizetype point = rounded.indexOf(u'.');
-        QStringView integer = point < 0 ? QStringView(rounded) : QStringView(rounded).left(point);
-        if (integer.startsWith(u'-'))
-            integer = integer.mid(1);
-        const qsizetype integerDigits = integer == u"0" ? 0 : integer.size();
-        if (integerDigits > def.width() - def.decimals())
-            refuse(def, value,
-                   u"não cabe em %1 dígitos com %2 casas decimais"_s.arg(def.width())
-                       .arg(def.decimals()));
-        return rounded;
-    }
-    case FieldType::Date: {
-        QDate date;
-        if (kind == Kind::Date)
-            date = value.toDate();
-        else if (kind == Kind::DateTime)
-            date = value.toDateTime().date();
-        else if (kind == Kind::Text)
-            date = parseDate(value.toString()).value_or(QDate());
-        if (!inCalendar(date))
-            refuse(def, value, u"não é uma data válida"_s);
-        return date;
-    }
-    case FieldType::Time: {
-        QTime time;
-        if (kind == Kind::Time)
-            time = value.toTime();
-        else if (kind == Kind::DateTime)
-            time = value.toDateTime().time();
-        else if (kind == Kind::Text)
-            time = parseTime(value.toString()).value_or(QTime());
-        if (!time.isValid())
-            refuse(def, value, u"não é uma hora válida"_s);
-        return time;
-    }
-    case FieldType::DateTime:
-    case FieldType::SqlTimeStamp:
-    case FieldType::SqlTimeStampOffset: {
-        QDateTime dt;
-        if (kind == Kind::DateTime)
-            dt = value.toDateTime();
-        else if (kind == Kind::Date)
-            dt = QDateTime(value.toDate(), QTime(0, 0), QTimeZone::utc());
-        else if (kind == Kind::Text)
-            dt = parseDateTime(value.toString()).value_or(QDateTime());
-        if (!dt.isValid() || !inCalendar(dt.date()))
-            refuse(def, value, u"não é uma data e hora válida"_s);
-        if (type == FieldType::SqlTimeStampOffset)
-            return QDateTime(dt.date(), dt.time(), QTimeZone(dt.offsetFromUtc()));
-        return withoutZone(dt);
-    }
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob: {
-        QByteArray bytes;
-        if (kind == Kind::Bytes) {
-            bytes = value.toByteArray();
-        } else {
-            try {
-                bytes = Windows1252::encode(textOf(value));
-            } catch (const EncodingError &error) {
-                throw EncodingError(u"O campo \"%1\" não aceita o texto \"%2\": %3"_s.arg(
-                    def.name(), textOf(value), error.message()));
-            }
-        }
-        if (bytes.isEmpty())
-            return {};
-        if (type == FieldType::Bytes)
-            bytes.resize(def.width(), '\0');
-        else if (type == FieldType::VarBytes)
-            bytes.truncate(def.width());
-        return bytes;
-    }
+    if (bytes.isEmpty())
+        return {};
+    if (kind.width == FieldWidth::InSize)
+        bytes.resize(def.width(), '\0');
+    else if (kind.width == FieldWidth::Varying)
+        bytes.truncate(def.width());
+    return bytes;
+}
+
+} // namespace
+
+QVariant toField(const FieldDef &def, const QVariant &value)
+{
+    if (kindOf(value) == Kind::Null)
+        return {};
+    const FieldKind &kind = FieldKinds::of(def.type());
+    switch (kind.value) {
+    case FieldValue::Text:
+        return toText(def, kind, value);
+    case FieldValue::Integer:
+        return toInteger(def, kind, value);
+    case FieldValue::Unsigned64:
+        return toUnsigned64(def, value);
+    case FieldValue::Boolean:
+        return toBoolean(def, value);
+    case FieldValue::Real:
+        return toReal(def, kind, value);
+    case FieldValue::Decimal:
+        return toDecimal(def, value);
+    case FieldValue::Date:
+        return toDate(def, value);
+    case FieldValue::Time:
+        return toTime(def, value);
+    case FieldValue::DateTime:
+        return toDateTime(def, value, false);
+    case FieldValue::DateTimeOffset:
+        return toDateTime(def, value, true);
+    case FieldValue::Bytes:
+        return toBytes(def, kind, value);
     }
     return {};
 }
@@ -600,31 +607,21 @@ QString text(const FieldDef &def, const QVariant &value)
 {
     if (!value.isValid())
         return {};
-    switch (def.type()) {
-    case FieldType::Single:
-        return formatDouble(value.toDouble(), 7);
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Extended:
-        return formatDouble(value.toDouble(), 15);
-    default:
-        return textOf(value);
-    }
+    const FieldKind &kind = FieldKinds::of(def.type());
+    if (kind.value == FieldValue::Real)
+        return formatDouble(value.toDouble(), kind.digits);
+    return textOf(value);
 }
 
 double number(const FieldDef &def, const QVariant &value)
 {
     if (!value.isValid() && def.isNumeric())
         return 0.0;
-    switch (def.type()) {
-    case FieldType::LargeUInt:
+    const FieldValue kind = FieldKinds::of(def.type()).value;
+    if (kind == FieldValue::Unsigned64)
         return double(value.toULongLong());
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
+    if (kind == FieldValue::Decimal)
         return value.toString().toDouble();
-    default:
-        break;
-    }
     if (def.isNumeric())
         return value.toDouble();
     if (def.isText()) {
@@ -642,7 +639,7 @@ qint64 integer(const FieldDef &def, const QVariant &value)
     if (def.isNumeric() || def.isText()) {
         QString why;
         QVariant source = value;
-        if (def.type() == FieldType::Bcd || def.type() == FieldType::FmtBcd) {
+        if (FieldKinds::of(def.type()).value == FieldValue::Decimal) {
             const QString t = value.toString();
             const qsizetype point = t.indexOf(u'.');
             if (point >= 0 && QStringView(t).mid(point + 1).count(u'0') != t.size() - point - 1)

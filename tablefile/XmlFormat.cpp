@@ -1,5 +1,6 @@
 #include "XmlFormat.h"
 
+#include "FieldKind.h"
 #include "PacketFormat.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,59 +25,7 @@ constexpr IntegerType IntegerTypes[] = {
 
 QString fieldType(FieldType type)
 {
-    switch (type) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-        return u"string"_s;
-    case FieldType::WideString:
-        return u"string.uni"_s;
-    case FieldType::ShortInt:
-        return u"i1"_s;
-    case FieldType::SmallInt:
-        return u"i2"_s;
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return u"i4"_s;
-    case FieldType::LargeInt:
-        return u"i8"_s;
-    case FieldType::Byte:
-        return u"ui1"_s;
-    case FieldType::Word:
-        return u"ui2"_s;
-    case FieldType::LongWord:
-        return u"ui4"_s;
-    case FieldType::Boolean:
-        return u"boolean"_s;
-    case FieldType::Float:
-    case FieldType::Currency:
-        return u"r8"_s;
-    case FieldType::Single:
-        return u"r4"_s;
-    case FieldType::Bcd:
-        return u"fixed"_s;
-    case FieldType::FmtBcd:
-        return u"fixedFMT"_s;
-    case FieldType::Date:
-        return u"date"_s;
-    case FieldType::Time:
-        return u"time"_s;
-    case FieldType::DateTime:
-        return u"dateTime"_s;
-    case FieldType::SqlTimeStamp:
-        return u"SQLdateTime"_s;
-    case FieldType::SqlTimeStampOffset:
-        return u"SQLdateTimeOffset"_s;
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Memo:
-    case FieldType::WideMemo:
-    case FieldType::Blob:
-        return u"bin.hex"_s;
-    case FieldType::LargeUInt:
-    case FieldType::Extended:
-        return {};
-    }
-    return {};
+    return FieldKinds::of(type).xmlType.toString();
 }
 
 QString parameterType(quint32 typeWord)
@@ -105,12 +54,12 @@ std::optional<quint32> parameterTypeWord(const QString &type)
 
 std::optional<quint32> knownParameterType(const QString &name)
 {
-    if (name == u"LCID"_s || name == u"AUTOINCVALUE"_s)
-        return 0x00010004;
-    if (name == u"DEFAULT_ORDER"_s || name == u"PRIMARY_KEY"_s || name == u"UNIQUE_KEY"_s)
-        return 0x00820002;
-    if (name == u"CHANGE_LOG"_s)
-        return 0x00820004;
+    if (name == LcidName || name == AutoIncValueName)
+        return Int32Parameter;
+    if (name == DefaultOrderName || name == PrimaryKeyName || name == UniqueKeyName)
+        return U16ArrayParameter;
+    if (name == ChangeLogName)
+        return U32ArrayParameter;
     return std::nullopt;
 }
 

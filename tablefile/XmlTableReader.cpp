@@ -1,5 +1,6 @@
 #include "XmlTableReader.h"
 
+#include "FieldKind.h"
 #include "PacketFormat.h"
 #include "PacketLoader.h"
 #include "TableData.h"
@@ -40,11 +41,157 @@ QString decodeDocument(const QByteArray &data)
     return Windows1252::decode(data);
 }
 
-struct XmlField
+/// What a <FIELD> element says, before it becomes a field definition.
+struct XmlFieldAttributes
 {
-    QString attributeName;
-    qint64 offset;
+    QString name;
+    QString type;
+    quint16 flags = 0;
+    QString subtype;
+    std::optional<qint64> width, decimals;
+    QList<PacketParameter> extra; ///< other attributes and the <PARAM> children
 };
+
+/// Values as the XML form writes them; nullopt for text that is not one.
+namespace XmlValue {
+
+std::optional<double> real(const QString &text)
+{
+    if (text == u"NAN"_s)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (text == u"INF"_s)
+        return std::numeric_limits<double>::infinity();
+    if (text == u"-INF"_s)
+        return -std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+/// "HH:MM:SS" and up to three digits of milliseconds.
+std::optional<QTime> time(const QString &text)
+{
+    static const QRegularExpression pattern(u"^(\\d\\d):(\\d\\d):(\\d\\d)(\\d{0,3})$"_s);
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QTime value(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                      m.captured(4).leftJustified(3, u'0').toInt());
+    if (!value.isValid())
+        return std::nullopt;
+    return value;
+}
+
+/// "YYYYMMDD".
+std::optional<QDate> date(const QString &text)
+{
+    const QDate value = QDate::fromString(text, u"yyyyMMdd"_s);
+    if (text.size() != 8 || !value.isValid() || value.year() < 1)
+        return std::nullopt;
+    return value;
+}
+
+/// A date, "T" and a time unless it is midnight, and with an offset the
+/// zone ("+HH:MM").
+std::optional<QDateTime> dateTime(QString text, bool withOffset)
+{
+    QTimeZone zone = QTimeZone::utc();
+    if (withOffset) {
+        static const QRegularExpression offset(u"([+-])(\\d\\d):(\\d\\d)$"_s);
+        const QRegularExpressionMatch m = offset.match(text);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const int seconds = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * 60;
+        zone = QTimeZone(m.captured(1) == u"-"_s ? -seconds : seconds);
+        text.chop(6);
+    }
+    const qsizetype tee = text.indexOf(u'T');
+    const auto day = date(tee < 0 ? text : text.left(tee));
+    const auto clock = tee < 0 ? std::optional<QTime>(QTime(0, 0)) : time(text.mid(tee + 1));
+    if (!day || !clock)
+        return std::nullopt;
+    return QDateTime(*day, *clock, zone);
+}
+
+/// Exact decimal text that fits the stored decimal.
+std::optional<QString> decimal(const QString &text)
+{
+    static const QRegularExpression pattern(u"^-?\\d+(\\.\\d+)?$"_s);
+    QString digits = text;
+    digits.remove(u'-').remove(u'.');
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    if (!pattern.match(text).hasMatch() || digits.size() > BcdMaxDigits ||
+        text.size() - text.indexOf(u'.') - 1 > 63)
+        return std::nullopt;
+    return text;
+}
+
+/// The value of a field of the kind, as FieldType documents it.
+std::optional<QVariant> parse(const FieldKind &kind, const QString &text)
+{
+    switch (kind.value) {
+    case FieldValue::Text:
+        if (kind.unit == 1 && !Windows1252::canEncode(text))
+            return std::nullopt;
+        return text;
+    case FieldValue::Integer: {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        if (!ok || v < kind.min || v > kind.max)
+            return std::nullopt;
+        return v;
+    }
+    case FieldValue::Unsigned64: {
+        bool ok = false;
+        const quint64 v = text.toULongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return v;
+    }
+    case FieldValue::Boolean:
+        if (text.compare(u"TRUE"_s, Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(u"FALSE"_s, Qt::CaseInsensitive) == 0)
+            return false;
+        return std::nullopt;
+    case FieldValue::Real: {
+        const auto v = real(text);
+        if (!v)
+            return std::nullopt;
+        return kind.digits == SingleDigits ? double(float(*v)) : *v;
+    }
+    case FieldValue::Decimal:
+        if (const auto v = decimal(text))
+            return *v;
+        return std::nullopt;
+    case FieldValue::Date:
+        if (const auto v = date(text))
+            return *v;
+        return std::nullopt;
+    case FieldValue::Time:
+        if (const auto v = time(text))
+            return *v;
+        return std::nullopt;
+    case FieldValue::DateTime:
+    case FieldValue::DateTimeOffset:
+        if (const auto v = dateTime(text, kind.value == FieldValue::DateTimeOffset))
+            return *v;
+        return std::nullopt;
+    case FieldValue::Bytes: {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return *decoded;
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace XmlValue
 
 class Parser
 {
@@ -71,6 +218,10 @@ private:
     void expectElement(const QString &name);
     void readFields(Table::Private &d);
     FieldDef readField();
+    XmlFieldAttributes readFieldAttributes();
+    quint32 storedTypeWord(const XmlFieldAttributes &field, const FieldKind *kind) const;
+    QList<PacketParameter> storedParameters(const XmlFieldAttributes &field,
+                                            const FieldKind *kind) const;
     PacketParameter readParam();
     void readParams(Table::Private &d);
     void readRows(Table::Private &d);
@@ -180,20 +331,38 @@ void Parser::readFields(Table::Private &d)
 
 FieldDef Parser::readField()
 {
+    XmlFieldAttributes field = readFieldAttributes();
+    while (nextChild()) {
+        if (m_xml.name() == u"PARAM"_s) {
+            field.extra.append(readParam());
+        } else {
+            fail(u"elemento <%1> inesperado no campo \"%2\""_s.arg(m_xml.name(), field.name));
+        }
+    }
+
+    const FieldKind *kind = FieldKinds::fromXml(field.type, field.subtype, field.width.has_value());
+    const quint32 typeWord = storedTypeWord(field, kind);
+    try {
+        return FieldDef::fromStored(field.name, typeWord, field.flags,
+                                    storedParameters(field, kind));
+    } catch (const DuvError &error) {
+        fail(error.message());
+    }
+}
+
+XmlFieldAttributes Parser::readFieldAttributes()
+{
     const QXmlStreamAttributes attributes = m_xml.attributes();
     const QString attrname = attributes.value(u"attrname"_s).toString();
     if (attrname.isEmpty())
         fail(u"campo sem attrname"_s);
-    const QString name = attributes.hasAttribute(u"fieldname"_s)
-                             ? attributes.value(u"fieldname"_s).toString()
-                             : attrname;
-    const QString type = attributes.value(u"fieldtype"_s).toString();
+    XmlFieldAttributes field;
+    field.name = attributes.hasAttribute(u"fieldname"_s)
+                     ? attributes.value(u"fieldname"_s).toString()
+                     : attrname;
+    field.type = attributes.value(u"fieldtype"_s).toString();
     m_attributeNames.append(attrname);
 
-    quint16 flags = 0;
-    QString subtype;
-    std::optional<qint64> width, decimals;
-    QList<PacketParameter> extra;
     auto isTrue = [](QStringView v) { return v.compare(u"true", Qt::CaseInsensitive) == 0; };
     for (const QXmlStreamAttribute &attribute : attributes) {
         const QString key = attribute.name().toString();
@@ -201,111 +370,83 @@ FieldDef Parser::readField()
         if (key == u"attrname"_s || key == u"fieldname"_s || key == u"fieldtype"_s)
             continue;
         if (key == u"readonly"_s)
-            flags |= isTrue(value) ? FieldDef::ReadOnly : 0;
+            field.flags |= isTrue(value) ? FieldDef::ReadOnly : 0;
         else if (key == u"required"_s)
-            flags |= isTrue(value) ? FieldDef::Required : 0;
+            field.flags |= isTrue(value) ? FieldDef::Required : 0;
         else if (key == u"hidden"_s)
-            flags |= isTrue(value) ? FieldDef::Hidden : 0;
+            field.flags |= isTrue(value) ? FieldDef::Hidden : 0;
         else if (key == u"linkfield"_s)
-            flags |= isTrue(value) ? FieldDef::Link : 0;
-        else if (key == u"SUBTYPE"_s)
-            subtype = value;
-        else if (key == u"WIDTH"_s)
-            width = integerAttribute(value, key);
-        else if (key == u"DECIMALS"_s)
-            decimals = integerAttribute(value, key);
+            field.flags |= isTrue(value) ? FieldDef::Link : 0;
+        else if (key == SubtypeName)
+            field.subtype = value;
+        else if (key == WidthName)
+            field.width = integerAttribute(value, key);
+        else if (key == DecimalsName)
+            field.decimals = integerAttribute(value, key);
         else {
             checkParameterName(key);
             bool ok = false;
             const int number = value.toInt(&ok);
             try {
-                extra.append(ok ? PacketParameter::integer(key, number)
-                                : PacketParameter::text(key, value));
+                field.extra.append(ok ? PacketParameter::integer(key, number)
+                                      : PacketParameter::text(key, value));
             } catch (const DuvError &error) {
                 fail(error.message());
             }
         }
     }
-    while (nextChild()) {
-        if (m_xml.name() == u"PARAM"_s) {
-            extra.append(readParam());
-        } else {
-            fail(u"elemento <%1> inesperado no campo \"%2\""_s.arg(m_xml.name(), name));
-        }
-    }
+    return field;
+}
 
-    auto needWidth = [&](qint64 max) {
-        if (!width || *width < 1 || *width > max)
-            fail(u"o campo \"%1\" precisa de WIDTH entre 1 e %2"_s.arg(name).arg(max));
-        return quint32(*width);
-    };
-    const bool fixedBytes = type == u"bin.hex"_s && subtype == u"Bytes"_s;
-    quint32 typeWord = 0;
-    if (type == u"string"_s) {
-        typeWord = PacketFormat::typeWord(ZString, needWidth(65535) < 255 ? 1 : 2, true);
-    } else if (type == u"string.uni"_s) {
-        typeWord = PacketFormat::typeWord(Unicode, 2 * needWidth(32767) < 255 ? 1 : 2, true);
-    } else if (type == u"boolean"_s) {
-        typeWord = PacketFormat::typeWord(Bool, 2);
-    } else if (type == u"r8"_s) {
-        typeWord = PacketFormat::typeWord(Float, 8);
-    } else if (type == u"r4"_s) {
-        typeWord = PacketFormat::typeWord(Single, 4);
-    } else if (type == u"fixed"_s) {
-        typeWord = PacketFormat::typeWord(Bcd, BcdStoredSize);
-    } else if (type == u"fixedFMT"_s) {
-        typeWord = PacketFormat::typeWord(FmtBcd, BcdStoredSize);
-    } else if (type == u"date"_s) {
-        typeWord = PacketFormat::typeWord(Date, 4);
-    } else if (type == u"time"_s) {
-        typeWord = PacketFormat::typeWord(Time, 4);
-    } else if (type == u"dateTime"_s) {
-        typeWord = PacketFormat::typeWord(TimeStamp, 8);
-    } else if (type == u"SQLdateTime"_s) {
-        typeWord = PacketFormat::typeWord(SqlTimeStamp, 16);
-    } else if (type == u"SQLdateTimeOffset"_s) {
-        typeWord = PacketFormat::typeWord(SqlTimeStampOffset, 20);
-    } else if (type == u"bin.hex"_s) {
-        if (fixedBytes)
-            typeWord = PacketFormat::typeWord(Bytes, needWidth(65535));
-        else if (subtype.isEmpty() && width)
-            typeWord = PacketFormat::typeWord(Bytes, needWidth(65535) < 255 ? 1 : 2, true);
-        else
-            typeWord = PacketFormat::typeWord(Bytes, 4, true);
-    } else if (const auto integer = XmlFormat::parameterTypeWord(type);
-               integer && !type.startsWith(u"0x"_s, Qt::CaseInsensitive)) {
-        typeWord = *integer;
-    } else if (type == u"nested"_s) {
-        fail(u"o campo \"%1\" é uma tabela aninhada, que não é suportada"_s.arg(name));
-    } else {
-        fail(u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(name, type));
+/// The type word of the field's stored form: the kind's, for the width the
+/// field gives; a fieldtype that is no kind's may still be a plain integer
+/// type word ("ui8").
+quint32 Parser::storedTypeWord(const XmlFieldAttributes &field, const FieldKind *kind) const
+{
+    if (!kind) {
+        if (const auto integer = XmlFormat::parameterTypeWord(field.type);
+            integer && !field.type.startsWith(u"0x"_s, Qt::CaseInsensitive))
+            return *integer;
+        if (field.type == u"nested"_s)
+            fail(u"o campo \"%1\" é uma tabela aninhada, que não é suportada"_s.arg(field.name));
+        fail(u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(field.name,
+                                                                              field.type));
     }
+    if (kind->width != FieldWidth::Varying && kind->width != FieldWidth::InSize)
+        return kind->typeWordFor(0);
+    const qint64 max = kind->maxWidth();
+    if (!field.width || *field.width < 1 || *field.width > max)
+        fail(u"o campo \"%1\" precisa de WIDTH entre 1 e %2"_s.arg(field.name).arg(max));
+    return kind->typeWordFor(int(*field.width));
+}
 
-    // The attributes stand for the stored parameters of the same name,
-    // unless those came exactly as <PARAM> elements.
-    auto exact = [&](const QString &parameterName) {
-        return std::any_of(extra.begin(), extra.end(),
+/// The attributes stand for the stored parameters of the same name, unless
+/// those came exactly as <PARAM> elements, or the attribute only marks the
+/// kind (the SUBTYPE and WIDTH of fixed bytes).
+QList<PacketParameter> Parser::storedParameters(const XmlFieldAttributes &field,
+                                                const FieldKind *kind) const
+{
+    auto exact = [&](QStringView parameterName) {
+        return std::any_of(field.extra.begin(), field.extra.end(),
                            [&](const PacketParameter &p) { return p.name == parameterName; });
     };
+    const bool subtypeMarks = kind && kind->xmlSubtype == XmlSubtype::Marker;
+    const bool widthInTypeWord = kind && kind->width == FieldWidth::InSize;
     QList<PacketParameter> parameters;
-    try {
-        if (!subtype.isEmpty() && !fixedBytes && !exact(u"SUBTYPE"_s))
-            parameters.append(PacketParameter::text(u"SUBTYPE"_s, subtype));
-        if (decimals && !exact(u"DECIMALS"_s)) {
-            if (*decimals < 0 || *decimals > 0xFFFF)
-                fail(u"DECIMALS inválido no campo \"%1\""_s.arg(name));
-            parameters.append(PacketParameter::u16(u"DECIMALS"_s, quint16(*decimals)));
-        }
-        if (width && !fixedBytes && !exact(u"WIDTH"_s)) {
-            if (*width < 0 || *width > 0xFFFF)
-                fail(u"WIDTH inválido no campo \"%1\""_s.arg(name));
-            parameters.append(PacketParameter::u16(u"WIDTH"_s, quint16(*width)));
-        }
-        parameters.append(extra);
-        return FieldDef::fromStored(name, typeWord, flags, parameters);
-    } catch (const DuvError &error) {
-        fail(error.message());
+    if (!field.subtype.isEmpty() && !subtypeMarks && !exact(SubtypeName))
+        parameters.append(PacketParameter::text(SubtypeName.toString(), field.subtype));
+    if (field.decimals && !exact(DecimalsName)) {
+        if (*field.decimals < 0 || *field.decimals > 0xFFFF)
+            fail(u"DECIMALS inválido no campo \"%1\""_s.arg(field.name));
+        parameters.append(PacketParameter::u16(DecimalsName.toString(), quint16(*field.decimals)));
     }
+    if (field.width && !widthInTypeWord && !exact(WidthName)) {
+        if (*field.width < 0 || *field.width > 0xFFFF)
+            fail(u"WIDTH inválido no campo \"%1\""_s.arg(field.name));
+        parameters.append(PacketParameter::u16(WidthName.toString(), quint16(*field.width)));
+    }
+    parameters.append(field.extra);
+    return parameters;
 }
 
 PacketParameter Parser::readParam()
@@ -377,7 +518,7 @@ void Parser::readParams(Table::Private &d)
                 fail(error.message());
             }
         }
-        if (name.compare(u"CHANGE_LOG"_s, Qt::CaseInsensitive) == 0)
+        if (name.compare(ChangeLogName, Qt::CaseInsensitive) == 0)
             m_changeLog = parameter.toArray();
         else
             d.parameters.append(parameter);
@@ -386,7 +527,7 @@ void Parser::readParams(Table::Private &d)
         if (m_xml.name() != u"PARAM"_s)
             fail(u"elemento <%1> inesperado em <PARAMS>"_s.arg(m_xml.name()));
         PacketParameter parameter = readParam();
-        if (parameter.name.compare(u"CHANGE_LOG"_s, Qt::CaseInsensitive) == 0)
+        if (parameter.name.compare(ChangeLogName, Qt::CaseInsensitive) == 0)
             m_changeLog = parameter.toArray();
         else
             d.parameters.append(parameter);
@@ -453,141 +594,11 @@ QVariant Parser::parseValue(const FieldDef &def, const QString &text) const
         fail(u"o valor \"%1\" não serve para o campo \"%2\" (%3)"_s.arg(text.left(60), def.name(),
                                                                         fieldTypeName(def.type())));
     };
-    auto integer = [&](qint64 min, qint64 max) -> QVariant {
-        bool ok = false;
-        const qint64 v = text.toLongLong(&ok);
-        if (!ok || v < min || v > max)
-            bad();
-        return v;
-    };
-    auto real = [&]() -> double {
-        if (text == u"NAN"_s)
-            return std::numeric_limits<double>::quiet_NaN();
-        if (text == u"INF"_s)
-            return std::numeric_limits<double>::infinity();
-        if (text == u"-INF"_s)
-            return -std::numeric_limits<double>::infinity();
-        bool ok = false;
-        const double v = QLocale::c().toDouble(text, &ok);
-        if (!ok)
-            bad();
-        return v;
-    };
-    static const QRegularExpression timePattern(u"^(\\d\\d):(\\d\\d):(\\d\\d)(\\d{0,3})$"_s);
-    auto time = [&](const QString &t) {
-        const QRegularExpressionMatch m = timePattern.match(t);
-        if (!m.hasMatch())
-            bad();
-        const QTime value(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                          m.captured(4).leftJustified(3, u'0').toInt());
-        if (!value.isValid())
-            bad();
-        return value;
-    };
-    auto date = [&](const QString &t) {
-        const QDate value = QDate::fromString(t, u"yyyyMMdd"_s);
-        if (t.size() != 8 || !value.isValid() || value.year() < 1)
-            bad();
-        return value;
-    };
-    auto dateTime = [&](bool withZone) {
-        QString t = text;
-        QTimeZone zone = QTimeZone::utc();
-        if (withZone) {
-            static const QRegularExpression offset(u"([+-])(\\d\\d):(\\d\\d)$"_s);
-            const QRegularExpressionMatch m = offset.match(t);
-            if (!m.hasMatch())
-                bad();
-            const int seconds = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * 60;
-            zone = QTimeZone(m.captured(1) == u"-"_s ? -seconds : seconds);
-            t.chop(6);
-        }
-        const qsizetype tee = t.indexOf(u'T');
-        const QDate d = date(tee < 0 ? t : t.left(tee));
-        const QTime tm = tee < 0 ? QTime(0, 0) : time(t.mid(tee + 1));
-        return QDateTime(d, tm, zone);
-    };
-
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::Memo:
-        if (!Windows1252::canEncode(text))
-            bad();
-        return text;
-    case FieldType::WideString:
-    case FieldType::WideMemo:
-        return text;
-    case FieldType::ShortInt:
-        return integer(-128, 127);
-    case FieldType::SmallInt:
-        return integer(-32768, 32767);
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return integer(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    case FieldType::LargeInt:
-        return integer(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    case FieldType::Byte:
-        return integer(0, 255);
-    case FieldType::Word:
-        return integer(0, 65535);
-    case FieldType::LongWord:
-        return integer(0, std::numeric_limits<quint32>::max());
-    case FieldType::LargeUInt: {
-        bool ok = false;
-        const quint64 v = text.toULongLong(&ok);
-        if (!ok)
-            bad();
-        return v;
-    }
-    case FieldType::Boolean:
-        if (text.compare(u"TRUE"_s, Qt::CaseInsensitive) == 0)
-            return true;
-        if (text.compare(u"FALSE"_s, Qt::CaseInsensitive) == 0)
-            return false;
+    std::optional<QVariant> value = XmlValue::parse(FieldKinds::of(def.type()), text);
+    if (!value)
         bad();
-        return {};
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Extended:
-        return real();
-    case FieldType::Single:
-        return double(float(real()));
-    case FieldType::Bcd:
-    case FieldType::FmtBcd: {
-        static const QRegularExpression decimal(u"^-?\\d+(\\.\\d+)?$"_s);
-        QString digits = text;
-        digits.remove(u'-').remove(u'.');
-        while (digits.size() > 1 && digits.front() == u'0')
-            digits.remove(0, 1);
-        if (!decimal.match(text).hasMatch() || digits.size() > BcdMaxDigits ||
-            text.size() - text.indexOf(u'.') - 1 > 63)
-            bad();
-        return text;
-    }
-    case FieldType::Date:
-        return date(text);
-    case FieldType::Time:
-        return time(text);
-    case FieldType::DateTime:
-    case FieldType::SqlTimeStamp:
-        return dateTime(false);
-    case FieldType::SqlTimeStampOffset:
-        return dateTime(true);
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob: {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            bad();
-        return *decoded;
-    }
-    }
-    bad();
-    return {};
+    return *std::move(value);
 }
-
 } // namespace
 
 bool XmlTableReader::isXmlPacket(QByteArrayView data)

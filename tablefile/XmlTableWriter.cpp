@@ -1,6 +1,7 @@
 #include "XmlTableWriter.h"
 
 #include "DuvError.h"
+#include "FieldKind.h"
 #include "FileMessages.h"
 #include "PacketFormat.h"
 #include "TableData.h"
@@ -119,45 +120,27 @@ QString dateTimeText(const QDateTime &value, bool withZone)
 /// A value as the XML form writes it.
 QString valueText(const FieldDef &def, const QVariant &value)
 {
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::Memo:
-    case FieldType::WideMemo:
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
+    switch (FieldKinds::of(def.type()).value) {
+    case FieldValue::Text:
+    case FieldValue::Decimal:
         return value.toString();
-    case FieldType::ShortInt:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::AutoInc:
-    case FieldType::Byte:
-    case FieldType::Word:
-    case FieldType::LongWord:
+    case FieldValue::Integer:
         return QString::number(value.toLongLong());
-    case FieldType::LargeUInt:
+    case FieldValue::Unsigned64:
         return QString::number(value.toULongLong());
-    case FieldType::Boolean:
+    case FieldValue::Boolean:
         return value.toBool() ? u"TRUE"_s : u"FALSE"_s;
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Extended:
+    case FieldValue::Real:
         return doubleText(value.toDouble());
-    case FieldType::Date:
+    case FieldValue::Date:
         return value.toDate().toString(u"yyyyMMdd"_s);
-    case FieldType::Time:
+    case FieldValue::Time:
         return timeText(value.toTime());
-    case FieldType::DateTime:
-    case FieldType::SqlTimeStamp:
+    case FieldValue::DateTime:
         return dateTimeText(value.toDateTime(), false);
-    case FieldType::SqlTimeStampOffset:
+    case FieldValue::DateTimeOffset:
         return dateTimeText(value.toDateTime(), true);
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case FieldValue::Bytes:
         return QString::fromLatin1(value.toByteArray().toBase64());
     }
     return {};
@@ -207,50 +190,41 @@ struct Attributes
     bool subtypeFromParameter = true; // a stored SUBTYPE may be the attribute
 };
 
+/// Whether a subtype would make a bin.hex field read back as another kind.
+bool marksAnotherKind(const FieldKind &kind, const QString &subtype)
+{
+    for (int type = 0; type <= int(FieldType::Blob); ++type) {
+        const FieldKind &other = FieldKinds::of(FieldType(type));
+        if (&other == &kind || other.xmlType != kind.xmlType)
+            continue;
+        if (other.readsSubtype(subtype) ||
+            (other.xmlSubtype == XmlSubtype::Marker && !other.xmlMarker.isEmpty() &&
+             subtype == other.xmlMarker))
+            return true;
+    }
+    return false;
+}
+
 Attributes structuralAttributes(const FieldDef &def)
 {
-    auto is = [&](std::initializer_list<const char16_t *> names) {
-        for (const char16_t *name : names) {
-            if (def.subtype().compare(QStringView(name), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    };
+    const FieldKind &kind = FieldKinds::of(def.type());
     Attributes a;
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
+    if (kind.width == FieldWidth::Varying || kind.width == FieldWidth::InSize)
         a.width = QString::number(def.width());
-        a.subtype = def.type() == FieldType::FixedChar ? def.subtype() : QString();
+    switch (kind.xmlSubtype) {
+    case XmlSubtype::Parameter:
         break;
-    case FieldType::VarBytes:
-        // bin.hex with a width and no SUBTYPE.
-        a.width = QString::number(def.width());
-        a.subtypeFromParameter = false;
+    case XmlSubtype::Own:
+        a.subtype = kind.readsSubtype(def.subtype()) ? def.subtype() : kind.subtype.toString();
         break;
-    case FieldType::Bytes:
-        a.width = QString::number(def.width());
-        a.subtype = u"Bytes"_s;
-        a.subtypeFromParameter = false;
-        break;
-    case FieldType::Memo:
-        a.subtype = is({u"Text", u"HMemo", u"Formatted"}) ? def.subtype() : u"Text"_s;
-        break;
-    case FieldType::WideMemo:
-        a.subtype = is({u"WideText"}) ? def.subtype() : u"WideText"_s;
-        break;
-    case FieldType::Blob:
-        a.subtype = !def.subtype().isEmpty() && def.subtype() != u"Bytes"_s &&
-                            !is({u"Text", u"HMemo", u"Formatted", u"WideText"})
+    case XmlSubtype::CatchAll:
+        a.subtype = !def.subtype().isEmpty() && !marksAnotherKind(kind, def.subtype())
                         ? def.subtype()
-                        : u"Binary"_s;
+                        : kind.subtype.toString();
         break;
-    case FieldType::AutoInc:
-    case FieldType::Currency:
-        a.subtype = def.subtype();
-        break;
-    default:
+    case XmlSubtype::Marker:
+        a.subtype = kind.xmlMarker.toString();
+        a.subtypeFromParameter = false;
         break;
     }
     return a;
@@ -291,87 +265,89 @@ private:
 
 } // namespace
 
-void XmlTableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
+namespace {
+
+/// The XML attribute names of the fields: names made XML-safe, numbered
+/// apart where two collide, never "RowState".
+QStringList attributeNamesOf(const QList<FieldDef> &fields)
 {
-    const Table::Private &d = *table.d;
-    if (d.fields.isEmpty())
-        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
-    for (const FieldDef &def : d.fields) {
-        if (XmlFormat::fieldType(def.type()).isEmpty())
-            throw TableError(
-                u"O campo \"%1\" é do tipo %2, que a forma XML da tabela não representa."_s.arg(
-                    def.name(), fieldTypeName(def.type())));
-    }
-
-    Output output(device, fileName);
-    QString &out = output.text();
-    out +=
-        u"<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
-
     QStringList attributeNames;
     QSet<QString> used{u"RowState"_s};
-    for (const FieldDef &def : d.fields) {
+    for (const FieldDef &def : fields) {
         QString attribute = XmlFormat::attributeName(def.name());
         for (int n = 2; used.contains(attribute); ++n)
             attribute = XmlFormat::attributeName(def.name()) + u'_' + QString::number(n);
         used.insert(attribute);
         attributeNames.append(attribute);
-
-        out += u"<FIELD"_s;
-        appendAttribute(out, u"attrname"_s, attribute);
-        if (attribute != def.name())
-            appendAttribute(out, u"fieldname"_s, def.name());
-        appendAttribute(out, u"fieldtype"_s, XmlFormat::fieldType(def.type()));
-        const FieldDef::Attributes attributes = def.attributes();
-        if (attributes.testFlag(FieldDef::ReadOnly))
-            appendAttribute(out, u"readonly"_s, u"true");
-        if (attributes.testFlag(FieldDef::Required))
-            appendAttribute(out, u"required"_s, u"true");
-        if (attributes.testFlag(FieldDef::Hidden))
-            appendAttribute(out, u"hidden"_s, u"true");
-        if (attributes.testFlag(FieldDef::Link))
-            appendAttribute(out, u"linkfield"_s, u"true");
-
-        // WIDTH, DECIMALS and SUBTYPE carry what the XML reader needs to
-        // rebuild the field's stored form (the width in use, the kind of a
-        // bin.hex field); a stored parameter that says anything else, or is
-        // stored otherwise, travels as a <PARAM> of its own.
-        const Attributes structural = structuralAttributes(def);
-        QString width = structural.width, decimals, subtype = structural.subtype;
-        bool widthTaken = false, decimalsTaken = false, subtypeTaken = false;
-        QList<PacketParameter> children;
-        for (const PacketParameter &parameter : def.parameters()) {
-            const bool plainNumber = parameter.typeWord == 0x00020002;
-            const QString number = QString::number(parameter.toInteger().value_or(0));
-            if (parameter.name == u"WIDTH"_s && !widthTaken && plainNumber &&
-                def.type() != FieldType::Bytes && (width.isEmpty() || width == number)) {
-                width = number;
-                widthTaken = true;
-            } else if (parameter.name == u"DECIMALS"_s && !decimalsTaken && plainNumber) {
-                decimals = number;
-                decimalsTaken = true;
-            } else if (parameter.name == u"SUBTYPE"_s && !subtypeTaken && parameter.toText() &&
-                       PacketParameter::text(parameter.name, *parameter.toText()) == parameter &&
-                       structural.subtypeFromParameter &&
-                       (subtype.isEmpty() || subtype == *parameter.toText())) {
-                subtype = *parameter.toText();
-                subtypeTaken = true;
-            } else {
-                children.append(parameter);
-            }
-        }
-        if (!subtype.isEmpty())
-            appendAttribute(out, u"SUBTYPE"_s, subtype, def.name());
-        if (!decimals.isEmpty())
-            appendAttribute(out, u"DECIMALS"_s, decimals);
-        if (!width.isEmpty())
-            appendAttribute(out, u"WIDTH"_s, width);
-        closeElement(out, u"FIELD", children);
     }
-    out += u"</FIELDS><PARAMS"_s;
+    return attributeNames;
+}
+
+void appendField(QString &out, const FieldDef &def, const QString &attribute)
+{
+    out += u"<FIELD"_s;
+    appendAttribute(out, u"attrname"_s, attribute);
+    if (attribute != def.name())
+        appendAttribute(out, u"fieldname"_s, def.name());
+    appendAttribute(out, u"fieldtype"_s, XmlFormat::fieldType(def.type()));
+    const FieldDef::Attributes attributes = def.attributes();
+    if (attributes.testFlag(FieldDef::ReadOnly))
+        appendAttribute(out, u"readonly"_s, u"true");
+    if (attributes.testFlag(FieldDef::Required))
+        appendAttribute(out, u"required"_s, u"true");
+    if (attributes.testFlag(FieldDef::Hidden))
+        appendAttribute(out, u"hidden"_s, u"true");
+    if (attributes.testFlag(FieldDef::Link))
+        appendAttribute(out, u"linkfield"_s, u"true");
+
+    // WIDTH, DECIMALS and SUBTYPE carry what the XML reader needs to
+    // rebuild the field's stored form (the width in use, the kind of a
+    // bin.hex field); a stored parameter that says anything else, or is
+    // stored otherwise, travels as a <PARAM> of its own.
+    const bool widthInTypeWord = FieldKinds::of(def.type()).width == FieldWidth::InSize;
+    const Attributes structural = structuralAttributes(def);
+    QString width = structural.width, decimals, subtype = structural.subtype;
+    bool widthTaken = false, decimalsTaken = false, subtypeTaken = false;
+    QList<PacketParameter> children;
+    for (const PacketParameter &parameter : def.parameters()) {
+        const bool plainNumber = parameter.typeWord == PacketFormat::U16Parameter;
+        const QString number = QString::number(parameter.toInteger().value_or(0));
+        if (parameter.name == PacketFormat::WidthName && !widthTaken && plainNumber &&
+            !widthInTypeWord && (width.isEmpty() || width == number)) {
+            width = number;
+            widthTaken = true;
+        } else if (parameter.name == PacketFormat::DecimalsName && !decimalsTaken &&
+                   plainNumber) {
+            decimals = number;
+            decimalsTaken = true;
+        } else if (parameter.name == PacketFormat::SubtypeName && !subtypeTaken &&
+                   parameter.toText() &&
+                   PacketParameter::text(parameter.name, *parameter.toText()) == parameter &&
+                   structural.subtypeFromParameter &&
+                   (subtype.isEmpty() || subtype == *parameter.toText())) {
+            subtype = *parameter.toText();
+            subtypeTaken = true;
+        } else {
+            children.append(parameter);
+        }
+    }
+    if (!subtype.isEmpty())
+        appendAttribute(out, PacketFormat::SubtypeName.toString(), subtype, def.name());
+    if (!decimals.isEmpty())
+        appendAttribute(out, PacketFormat::DecimalsName.toString(), decimals);
+    if (!width.isEmpty())
+        appendAttribute(out, PacketFormat::WidthName.toString(), width);
+    closeElement(out, u"FIELD", children);
+}
+
+/// <PARAMS>: the known table parameters as attributes, the others as
+/// <PARAM> children.
+void appendParams(QString &out, const QList<PacketParameter> &parameters)
+{
+    out += u"<PARAMS"_s;
     QList<PacketParameter> children;
     QSet<QString> written;
-    for (const PacketParameter &parameter : d.parametersToWrite()) {
+    for (const PacketParameter &parameter : parameters) {
         const auto known = XmlFormat::knownParameterType(parameter.name);
         if (known && *known == parameter.typeWord && !written.contains(parameter.name)) {
             written.insert(parameter.name);
@@ -390,6 +366,31 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
         }
     }
     closeElement(out, u"PARAMS", children);
+}
+
+} // namespace
+
+void XmlTableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
+{
+    const Table::Private &d = *table.d;
+    if (d.fields.isEmpty())
+        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
+    for (const FieldDef &def : d.fields) {
+        if (XmlFormat::fieldType(def.type()).isEmpty())
+            throw TableError(
+                u"O campo \"%1\" é do tipo %2, que a forma XML da tabela não representa."_s.arg(
+                    def.name(), fieldTypeName(def.type())));
+    }
+
+    Output output(device, fileName);
+    QString &out = output.text();
+    out +=
+        u"<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
+    const QStringList attributeNames = attributeNamesOf(d.fields);
+    for (int k = 0; k < d.fields.size(); ++k)
+        appendField(out, d.fields[k], attributeNames[k]);
+    out += u"</FIELDS>"_s;
+    appendParams(out, d.parametersToWrite());
     out += u"</METADATA><ROWDATA>"_s;
 
     for (quint32 id : d.rowsToWrite()) {
