@@ -38,8 +38,7 @@ const PacketParameter *findParameter(const QList<PacketParameter> &parameters, Q
     return nullptr;
 }
 
-std::optional<qint64> integerParameter(const QList<PacketParameter> &parameters,
-                                       QStringView name)
+std::optional<qint64> integerParameter(const QList<PacketParameter> &parameters, QStringView name)
 {
     if (const PacketParameter *parameter = findParameter(parameters, name))
         return parameter->toInteger();

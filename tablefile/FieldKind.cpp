@@ -11,8 +11,11 @@ constexpr qint32 Int32Max = std::numeric_limits<qint32>::max();
 constexpr quint32 UInt32Max = std::numeric_limits<quint32>::max();
 constexpr quint32 AnyPrefix = sizeBits({1, 2, 4});
 
+} // namespace
+
 // One row per FieldType, in its order.
-constexpr FieldKind Kinds[] = {
+// clang-format off
+constexpr FieldKind FieldKinds::Table[FieldKinds::Count] = {
     {.type = FieldType::String, .name = u"String", .value = FieldValue::Text,
      .storage = FieldStorage::Text, .base = ZString, .width = FieldWidth::Varying,
      .fixedForm = FixedForm::WidthSize, .prefixes = AnyPrefix, .xmlType = u"string"},
@@ -121,6 +124,11 @@ constexpr FieldKind Kinds[] = {
      .width = FieldWidth::Declared, .subtype = u"Binary", .fixedForm = FixedForm::None,
      .prefixes = sizeBits({4}), .xmlType = u"bin.hex", .xmlSubtype = XmlSubtype::CatchAll},
 };
+// clang-format on
+
+namespace {
+
+constexpr const FieldKind (&Kinds)[FieldKinds::Count] = FieldKinds::Table;
 
 constexpr bool inFieldTypeOrder()
 {
@@ -128,7 +136,7 @@ constexpr bool inFieldTypeOrder()
         if (size_t(Kinds[i].type) != i)
             return false;
     }
-    return std::size(Kinds) == size_t(FieldType::Blob) + 1;
+    return true;
 }
 static_assert(inFieldTypeOrder(), "one row per FieldType, in its order");
 
@@ -224,11 +232,6 @@ int FieldKind::storedWidth(quint32 storedSize, bool varying, std::optional<qint6
 }
 
 namespace FieldKinds {
-
-const FieldKind &of(FieldType type)
-{
-    return Kinds[size_t(type)];
-}
 
 const FieldKind *fromStored(quint32 typeWord, QStringView subtype, bool *knownBase)
 {

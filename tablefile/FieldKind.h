@@ -19,6 +19,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
 
 /// The value a kind holds in memory (see FieldType) and so how values are
 /// converted to it and written as text.
@@ -200,8 +201,22 @@ constexpr int MaxFieldWidth = 65535;
 
 namespace FieldKinds {
 
+/// One more than the last FieldType.
+constexpr int Count = int(FieldType::Blob) + 1;
+
+/// The rows, one per FieldType in its order (FieldKind.cpp).
+extern const FieldKind Table[Count];
+
+inline std::span<const FieldKind, Count> all()
+{
+    return std::span<const FieldKind, Count>(Table);
+}
+
 /// The row of a kind.
-const FieldKind &of(FieldType type);
+inline const FieldKind &of(FieldType type)
+{
+    return Table[size_t(type)];
+}
 
 /// The kind a stored type word and subtype describe; nullptr when none does.
 /// `knownBase` tells whether some kind is stored with that base type (the

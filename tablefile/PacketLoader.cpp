@@ -259,8 +259,8 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
                 extended.append({key.field, false, false});
         }
         defs.emplace_back(IndexDef::DefaultOrderName.toString(), extended);
-        defs.emplace_back((primary ? PrimaryKeyName : UniqueKeyName).toString(),
-                          unique, uniqueness);
+        defs.emplace_back((primary ? PrimaryKeyName : UniqueKeyName).toString(), unique,
+                          uniqueness);
     }
 
     for (const IndexDef &def : defs) {

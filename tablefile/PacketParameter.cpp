@@ -72,7 +72,8 @@ QList<quint32> PacketParameter::toArray() const
 {
     const quint32 base = baseOf(typeWord);
     const quint32 size = typeWord & SizeMask;
-    if (!(typeWord & ArrayBit) || (base != Int && base != UInt) || (size != 1 && size != 2 && size != 4))
+    if (!(typeWord & ArrayBit) || (base != Int && base != UInt) ||
+        (size != 1 && size != 2 && size != 4))
         return {};
     if (value.size() < 4)
         return {};

@@ -21,9 +21,8 @@ const QString LcidName = PacketFormat::LcidName.toString();
 bool isManagedParameter(const QString &name)
 {
     for (QStringView managed :
-         {PacketFormat::DefaultOrderName, PacketFormat::PrimaryKeyName,
-          PacketFormat::UniqueKeyName, PacketFormat::ChangeLogName,
-          PacketFormat::AutoIncValueName, PacketFormat::LcidName}) {
+         {PacketFormat::DefaultOrderName, PacketFormat::PrimaryKeyName, PacketFormat::UniqueKeyName,
+          PacketFormat::ChangeLogName, PacketFormat::AutoIncValueName, PacketFormat::LcidName}) {
         if (name.compare(managed, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -311,11 +310,14 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
                              (k.descending ? PacketFormat::KeyDescending : 0));
                 key.append(number);
             }
-            result.append(PacketParameter::u16Array(PacketFormat::DefaultOrderName.toString(), order));
+            result.append(
+                PacketParameter::u16Array(PacketFormat::DefaultOrderName.toString(), order));
             if (index.def.isPrimary())
-                result.append(PacketParameter::u16Array(PacketFormat::PrimaryKeyName.toString(), key));
+                result.append(
+                    PacketParameter::u16Array(PacketFormat::PrimaryKeyName.toString(), key));
             else if (index.def.isUnique())
-                result.append(PacketParameter::u16Array(PacketFormat::UniqueKeyName.toString(), key));
+                result.append(
+                    PacketParameter::u16Array(PacketFormat::UniqueKeyName.toString(), key));
         }
         indexParameters = result.size();
         for (const PacketParameter &parameter : parameters) {
@@ -324,9 +326,8 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
         }
     }
     if (autoIncField() >= 0) {
-        const PacketParameter next =
-            PacketParameter::integer(PacketFormat::AutoIncValueName.toString(),
-                                     qint32(nextAutoInc));
+        const PacketParameter next = PacketParameter::integer(
+            PacketFormat::AutoIncValueName.toString(), qint32(nextAutoInc));
         auto it = std::find_if(result.begin(), result.end(), [](const PacketParameter &p) {
             return p.name.compare(PacketFormat::AutoIncValueName, Qt::CaseInsensitive) == 0;
         });

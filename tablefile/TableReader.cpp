@@ -94,6 +94,95 @@ private:
     qsizetype m_pos = 0;
 };
 
+struct Header
+{
+    quint16 majorVersion = 0;
+    quint32 headerSize = 0;
+    quint16 columns = 0;
+    quint32 rowCount = 0;
+    quint32 properties = 0;
+    quint16 dataOffset = 0;
+};
+
+Header readHeader(Input &in, qsizetype size)
+{
+    if (size < HeaderSize)
+        in.fail(0, u"o arquivo tem %1 bytes, menos que o cabeçalho de uma tabela"_s.arg(size));
+    if (in.u32(u"do cabeçalho"_s) != Signature)
+        in.fail(0, u"falta a assinatura de tabela no início do arquivo"_s);
+    Header header;
+    header.majorVersion = in.u16(u"do cabeçalho"_s);
+    const quint16 minor = in.u16(u"do cabeçalho"_s);
+    if (header.majorVersion > 3 || minor > 3)
+        in.fail(
+            4,
+            u"versão %1.%2 do formato, que não é conhecida"_s.arg(header.majorVersion).arg(minor));
+    header.headerSize = in.u32(u"do cabeçalho"_s);
+    if (header.headerSize < quint32(HeaderSize) || header.headerSize > quint32(size))
+        in.fail(8, u"tamanho de cabeçalho impossível (%1)"_s.arg(header.headerSize));
+    header.columns = in.u16(u"do cabeçalho"_s);
+    header.rowCount = in.u32(u"do cabeçalho"_s);
+    header.properties = in.u32(u"do cabeçalho"_s);
+    header.dataOffset = in.u16(u"do cabeçalho"_s);
+    if (!(header.properties & PropertyMetadata))
+        in.fail(18, u"o arquivo não traz a definição dos campos"_s);
+    if (header.properties & PropertyXmlRows)
+        in.fail(18, u"linhas em XML dentro do arquivo binário não são suportadas"_s);
+    if (header.columns == 0)
+        in.fail(12, u"a tabela não tem campos"_s);
+    return header;
+}
+
+FieldDef readFieldDef(Input &in, int number)
+{
+    const qsizetype start = in.pos();
+    const QString what = u"da definição do campo %1"_s.arg(number);
+    const quint8 nameLength = in.u8(what);
+    if (nameLength == 0)
+        in.fail(start, u"o campo %1 não tem nome"_s.arg(number));
+    const QString name = Windows1252::decode(in.bytes(nameLength, what));
+    const quint32 typeWord = in.u32(what);
+    const quint16 attributes = in.u16(what);
+    const quint16 parameterCount = in.u16(what);
+    QList<PacketParameter> parameters;
+    for (int i = 0; i < parameterCount; ++i)
+        parameters.append(in.parameter(u"do campo \"%1\""_s.arg(name)));
+    try {
+        return FieldDef::fromStored(name, typeWord, attributes, parameters);
+    } catch (const TableError &error) {
+        in.fail(start, error.message());
+    }
+}
+
+/// The change log, which the read merges, and where it was stored.
+struct ChangeLog
+{
+    QList<quint32> entries;
+    qsizetype offset = 0;
+};
+
+/// Reads the table parameters into the table, all but the change log.
+ChangeLog readTableParameters(Input &in, Table::Private &d)
+{
+    ChangeLog changeLog;
+    changeLog.offset = in.pos();
+    const quint16 parameterCount = in.u16(u"dos parâmetros da tabela"_s);
+    for (int i = 0; i < parameterCount; ++i) {
+        const qsizetype start = in.pos();
+        PacketParameter parameter = in.parameter(u"da tabela"_s);
+        if (parameter.name.compare(ChangeLogName, Qt::CaseInsensitive) == 0) {
+            changeLog.entries = parameter.toArray();
+            changeLog.offset = start;
+            if (changeLog.entries.isEmpty() && parameter.value.size() != 4)
+                in.fail(start,
+                        u"o registro de alterações (CHANGE_LOG) não é uma lista de números"_s);
+            continue; // the change log is merged: it does not survive the read
+        }
+        d.parameters.append(std::move(parameter));
+    }
+    return changeLog;
+}
+
 } // namespace
 
 bool TableReader::isBinaryPacket(QByteArrayView data)
@@ -108,87 +197,34 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
                                 ? QByteArray(input.constData(), input.size())
                                 : input;
     Input in(data, fileName);
-    if (data.size() < HeaderSize)
-        in.fail(0,
-                u"o arquivo tem %1 bytes, menos que o cabeçalho de uma tabela"_s.arg(data.size()));
-    if (in.u32(u"do cabeçalho"_s) != Signature)
-        in.fail(0, u"falta a assinatura de tabela no início do arquivo"_s);
-    const quint16 major = in.u16(u"do cabeçalho"_s);
-    const quint16 minor = in.u16(u"do cabeçalho"_s);
-    if (major > 3 || minor > 3)
-        in.fail(4, u"versão %1.%2 do formato, que não é conhecida"_s.arg(major).arg(minor));
-    const quint32 headerSize = in.u32(u"do cabeçalho"_s);
-    if (headerSize < quint32(HeaderSize) || headerSize > quint32(data.size()))
-        in.fail(8, u"tamanho de cabeçalho impossível (%1)"_s.arg(headerSize));
-    const quint16 columns = in.u16(u"do cabeçalho"_s);
-    const quint32 rowCount = in.u32(u"do cabeçalho"_s);
-    const quint32 properties = in.u32(u"do cabeçalho"_s);
-    const quint16 dataOffset = in.u16(u"do cabeçalho"_s);
-    if (!(properties & PropertyMetadata))
-        in.fail(18, u"o arquivo não traz a definição dos campos"_s);
-    if (properties & PropertyXmlRows)
-        in.fail(18, u"linhas em XML dentro do arquivo binário não são suportadas"_s);
-    if (columns == 0)
-        in.fail(12, u"a tabela não tem campos"_s);
+    const Header header = readHeader(in, data.size());
 
     Table table;
     Table::Private &d = *table.d;
-    d.majorVersion = major;
+    d.majorVersion = header.majorVersion;
 
-    in.seek(headerSize);
+    in.seek(header.headerSize);
     QList<FieldDef> fields;
-    fields.reserve(columns);
-    for (int k = 0; k < columns; ++k) {
-        const qsizetype start = in.pos();
-        const QString what = u"da definição do campo %1"_s.arg(k + 1);
-        const quint8 nameLength = in.u8(what);
-        if (nameLength == 0)
-            in.fail(start, u"o campo %1 não tem nome"_s.arg(k + 1));
-        const QString name = Windows1252::decode(in.bytes(nameLength, what));
-        const quint32 typeWord = in.u32(what);
-        const quint16 attributes = in.u16(what);
-        const quint16 parameterCount = in.u16(what);
-        QList<PacketParameter> parameters;
-        for (int i = 0; i < parameterCount; ++i)
-            parameters.append(in.parameter(u"do campo \"%1\""_s.arg(name)));
-        try {
-            fields.append(FieldDef::fromStored(name, typeWord, attributes, parameters));
-        } catch (const TableError &error) {
-            in.fail(start, error.message());
-        }
-    }
+    fields.reserve(header.columns);
+    for (int k = 0; k < header.columns; ++k)
+        fields.append(readFieldDef(in, k + 1));
     try {
         d.setFields(fields);
     } catch (const TableError &error) {
-        in.fail(headerSize, error.message());
+        in.fail(header.headerSize, error.message());
     }
 
     const qsizetype parametersStart = in.pos();
-    const quint16 parameterCount = in.u16(u"dos parâmetros da tabela"_s);
-    QList<quint32> changeLog;
-    qsizetype changeLogOffset = parametersStart;
-    for (int i = 0; i < parameterCount; ++i) {
-        const qsizetype start = in.pos();
-        PacketParameter parameter = in.parameter(u"da tabela"_s);
-        if (parameter.name.compare(ChangeLogName, Qt::CaseInsensitive) == 0) {
-            changeLog = parameter.toArray();
-            changeLogOffset = start;
-            if (changeLog.isEmpty() && parameter.value.size() != 4)
-                in.fail(start,
-                        u"o registro de alterações (CHANGE_LOG) não é uma lista de números"_s);
-            continue; // the change log is merged: it does not survive the read
-        }
-        d.parameters.append(std::move(parameter));
-    }
-    if ((properties & PropertyDataOffset) && dataOffset != in.pos())
+    const ChangeLog changeLog = readTableParameters(in, d);
+    if ((header.properties & PropertyDataOffset) && header.dataOffset != in.pos())
         in.fail(
             22,
             u"o cabeçalho diz que as linhas começam no byte %1, mas a definição termina no byte %2"_s
-                .arg(dataOffset)
+                .arg(header.dataOffset)
                 .arg(in.pos()));
 
-    const qsizetype end = PacketLoader::loadRecords(d, data, in.pos(), rowCount, changeLog,
-                                                    changeLogOffset, fileName);
+    const qsizetype end = PacketLoader::loadRecords(d, data, in.pos(), header.rowCount,
+                                                    changeLog.entries, changeLog.offset, fileName);
     if (end != data.size())
         in.fail(end, u"há %1 bytes depois da última linha"_s.arg(data.size() - end));
     PacketLoader::buildFileIndexes(d, parametersStart, fileName);

@@ -54,19 +54,10 @@ void flush(QIODevice &device, QByteArray &out, const QString &fileName)
     out.clear();
 }
 
-} // namespace
-
-void TableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
+/// Appends the field descriptors and the table parameters; true when a
+/// field's type needs version 2 of the format.
+bool appendMetadata(QByteArray &out, const Table::Private &d)
 {
-    const Table::Private &d = *table.d;
-    if (d.fields.isEmpty())
-        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
-    if (d.fields.size() > 0xFFFF)
-        throw TableError(u"A tabela tem campos demais para ser gravada."_s);
-
-    QByteArray out;
-    out.reserve(ChunkSize + 4096);
-    out.resize(HeaderSize);
     bool needsVersion2 = false;
     for (const FieldDef &def : d.fields) {
         appendName(out, def.name());
@@ -81,8 +72,12 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
     append<quint16>(out, quint16(parameters.size()));
     for (const PacketParameter &parameter : parameters)
         appendParameter(out, parameter);
+    return needsVersion2;
+}
 
-    const std::vector<quint32> order = d.rowsToWrite();
+/// Fills in the header at the start of out, which holds the metadata.
+void fillHeader(QByteArray &out, const Table::Private &d, bool needsVersion2, quint32 rowCount)
+{
     const qsizetype metadataEnd = out.size();
     char *header = out.data();
     qToLittleEndian<quint32>(Signature, header);
@@ -90,11 +85,29 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
     qToLittleEndian<quint16>(0, header + 6);
     qToLittleEndian<quint32>(HeaderSize, header + 8);
     qToLittleEndian<quint16>(quint16(d.fields.size()), header + 12);
-    qToLittleEndian<quint32>(quint32(order.size()), header + 14);
+    qToLittleEndian<quint32>(rowCount, header + 14);
     const bool offsetFits = metadataEnd <= 0xFFFF;
     qToLittleEndian<quint32>(offsetFits ? PropertyMetadata | PropertyDataOffset : PropertyMetadata,
                              header + 18);
     qToLittleEndian<quint16>(offsetFits ? quint16(metadataEnd) : 0, header + 22);
+}
+
+} // namespace
+
+void TableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
+{
+    const Table::Private &d = *table.d;
+    if (d.fields.isEmpty())
+        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
+    if (d.fields.size() > 0xFFFF)
+        throw TableError(u"A tabela tem campos demais para ser gravada."_s);
+
+    QByteArray out;
+    out.reserve(ChunkSize + 4096);
+    out.resize(HeaderSize);
+    const bool needsVersion2 = appendMetadata(out, d);
+    const std::vector<quint32> order = d.rowsToWrite();
+    fillHeader(out, d, needsVersion2, quint32(order.size()));
 
     // Rows are stored after their status byte; a status 0 lets a row, and a
     // run of rows lying one after the other, go out as they lie.

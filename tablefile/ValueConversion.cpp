@@ -494,9 +494,9 @@ QVariant toDecimal(const FieldDef &def, const QVariant &value)
         integer = integer.mid(1);
     const qsizetype integerDigits = integer == u"0" ? 0 : integer.size();
     if (integerDigits > def.width() - def.decimals())
-        refuse(def, value,
-               u"não cabe em %1 dígitos com %2 casas decimais"_s.arg(def.width())
-                   .arg(def.decimals()));
+        refuse(
+            def, value,
+            u"não cabe em %1 dígitos com %2 casas decimais"_s.arg(def.width()).arg(def.decimals()));
     return rounded;
 }
 

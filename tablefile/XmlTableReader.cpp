@@ -409,8 +409,8 @@ quint32 Parser::storedTypeWord(const XmlFieldAttributes &field, const FieldKind 
             return *integer;
         if (field.type == u"nested"_s)
             fail(u"o campo \"%1\" é uma tabela aninhada, que não é suportada"_s.arg(field.name));
-        fail(u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(field.name,
-                                                                              field.type));
+        fail(
+            u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(field.name, field.type));
     }
     if (kind->width != FieldWidth::Varying && kind->width != FieldWidth::InSize)
         return kind->typeWordFor(0);

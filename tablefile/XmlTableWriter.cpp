@@ -193,8 +193,7 @@ struct Attributes
 /// Whether a subtype would make a bin.hex field read back as another kind.
 bool marksAnotherKind(const FieldKind &kind, const QString &subtype)
 {
-    for (int type = 0; type <= int(FieldType::Blob); ++type) {
-        const FieldKind &other = FieldKinds::of(FieldType(type));
+    for (const FieldKind &other : FieldKinds::all()) {
         if (&other == &kind || other.xmlType != kind.xmlType)
             continue;
         if (other.readsSubtype(subtype) ||
@@ -316,8 +315,7 @@ void appendField(QString &out, const FieldDef &def, const QString &attribute)
             !widthInTypeWord && (width.isEmpty() || width == number)) {
             width = number;
             widthTaken = true;
-        } else if (parameter.name == PacketFormat::DecimalsName && !decimalsTaken &&
-                   plainNumber) {
+        } else if (parameter.name == PacketFormat::DecimalsName && !decimalsTaken && plainNumber) {
             decimals = number;
             decimalsTaken = true;
         } else if (parameter.name == PacketFormat::SubtypeName && !subtypeTaken &&
