@@ -23,6 +23,10 @@
 /// | DateTime, SqlTimeStamp                | QDateTime (UTC, that is without a zone) |
 /// | SqlTimeStampOffset                    | QDateTime with its offset from UTC |
 /// | Bytes, VarBytes, Blob                 | QByteArray                      |
+///
+/// Everything else about a kind (type word, width rule, range, XML form) is
+/// stated once, in the table of FieldKind.cpp; a new kind is a value here
+/// and a row there.
 enum class FieldType
 {
     String,             ///< 8-bit text up to width() characters
