@@ -1,5 +1,7 @@
 // Writes the fuzzer's seed corpus: small tables of every kind of field, in
-// both forms, with and without indexes, and a packet with a change log.
+// both forms, with and without indexes, a packet with a change log, and the
+// shapes of the platform's own files (ADT fields, keys of 4-byte elements,
+// field parameters, change-log states, XML parameters of several types).
 //
 //   tablefile_fuzz_seeds FOLDER
 
@@ -134,6 +136,128 @@ QByteArray changeLogPacket()
            u16(24 + int(metadata.size())) + metadata + records;
 }
 
+// Little-endian pieces of a packet, for the shapes built byte by byte.
+QByteArray le(quint64 value, int size)
+{
+    QByteArray b;
+    for (int i = 0; i < size; ++i)
+        b.append(char((value >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray named(const QByteArray &name)
+{
+    return char(name.size()) + name;
+}
+
+QByteArray parameter(const QByteArray &name, quint32 typeWord, const QByteArray &value)
+{
+    return named(name) + le(typeWord, 4) + value;
+}
+
+QByteArray descriptor(const QByteArray &name, quint32 typeWord, const QList<QByteArray> &parameters,
+                      int attributes = 0)
+{
+    QByteArray b = named(name) + le(typeWord, 4) + le(quint64(attributes), 2) +
+                   le(quint64(parameters.size()), 2);
+    for (const QByteArray &p : parameters)
+        b += p;
+    return b;
+}
+
+QByteArray packetOf(const QList<QByteArray> &fields, const QList<QByteArray> &parameters,
+                    const QList<QByteArray> &records, int major = 1)
+{
+    QByteArray metadata = fields.join() + le(quint64(parameters.size()), 2) + parameters.join();
+    return le(0xBDE01996, 4) + le(quint64(major), 2) + le(0, 2) + le(24, 4) +
+           le(quint64(fields.size()), 2) + le(quint64(records.size()), 4) + le(3, 4) +
+           le(quint64(24 + metadata.size()), 2) + metadata + records.join();
+}
+
+QByteArray keyArray(const QByteArray &name, int elementSize, const QList<quint32> &elements)
+{
+    QByteArray value = le(quint64(elements.size()), 4);
+    for (quint32 e : elements)
+        value += le(e, elementSize);
+    return parameter(name, 0x00820000u | quint32(elementSize), value);
+}
+
+/// Shapes of the platform's own files: keys with 4-byte elements beside a
+/// unique key, field parameters with the round-trip bit and unknown
+/// attribute bits, decimals with leftover bytes, booleans 01 00.
+QByteArray platformShapesPacket()
+{
+    const QByteArray width = parameter("WIDTH", 0x00020002, le(10, 2));
+    const QList<QByteArray> fields{
+        descriptor("Id", 0x00010004,
+                   {parameter("PROVFLAGS", 0x80010004, le(3, 4)),
+                    parameter("ORIGIN", 0x80490002, le(5, 2) + QByteArray("T.ID\0", 5))},
+                   0x0012),
+        descriptor("Nome", 0x00490001, {width, parameter("SERVER_CALC", 0x80030002, le(1, 2))},
+                   0x0010),
+        descriptor("Ativo", 0x00030002, {}),
+        descriptor("Valor", 0x0005000C,
+                   {parameter("DECIMALS", 0x00020002, le(4, 2)),
+                    parameter("WIDTH", 0x00020002, le(19, 2))})};
+    const QByteArray bcd = QByteArray::fromHex("1304000000000001234560001304000000000000");
+    return packetOf(fields,
+                    {keyArray("DEFAULT_ORDER", 4, {1}), keyArray("PRIMARY_KEY", 4, {1}),
+                     keyArray("UNIQUE_KEY", 2, {2}), parameter("LCID", 0x00010004, le(1046, 4))},
+                    {le(0, 1) + le(0, 1) + le(1, 4) + named("Ana") + le(1, 2) + bcd.left(18),
+                     le(0, 1) + le(0x40, 1) + le(2, 4) + named("Bia") + le(0, 2)});
+}
+
+/// An ADT field with two children (major version 2), keyed on a child.
+QByteArray adtPacket()
+{
+    return packetOf({descriptor("Id", 0x00010004, {}), descriptor("Ender", 0x010C0002, {}),
+                     descriptor("Rua", 0x00490001, {parameter("WIDTH", 0x00020002, le(20, 2))}),
+                     descriptor("Num", 0x00010004, {})},
+                    {keyArray("DEFAULT_ORDER", 2, {3})},
+                    {le(0, 1) + le(0x08, 1) + le(2, 4) + named("Alfa") + le(10, 4),
+                     le(0, 1) + le(0x18, 1) + le(1, 4) + le(5, 4)},
+                    2);
+}
+
+/// Change-log states: an edited stored row (1, 9, 8), a deleted stored row
+/// logged out of record order (2), an inserted row deleted (6), an inserted
+/// row with every field "not changed".
+QByteArray changeStatesPacket()
+{
+    const QList<QByteArray> fields{
+        descriptor("Id", 0x00010004, {}),
+        descriptor("Nome", 0x00490001, {parameter("WIDTH", 0x00020002, le(10, 2))})};
+    auto row = [](int status, int id, const QByteArray &name) {
+        return le(quint64(status), 1) + le(0, 1) + le(quint64(id), 4) + named(name);
+    };
+    return packetOf(fields, {keyArray("CHANGE_LOG", 4, {2, 1, 8, 3, 2, 8, 5, 0, 2, 4, 0,
+                                                        2, 6, 0, 4, 6, 0, 2, 7, 0, 4})},
+                    {row(1, 1, "a"), row(9, 1, "b"), row(8, 1, "c"), row(0, 2, "d"), row(2, 3, "e"),
+                     row(6, 4, "f"), le(4, 1) + le(0x0A, 1)});
+}
+
+/// XML of the platform: parameters of several types, UTF-8 text that
+/// Windows-1252 cannot hold, field names with spaces and dots.
+QByteArray platformXml()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+           "<FIELD attrname=\"Codigo\" fieldtype=\"i4\">"
+           "<PARAM Name=\"PROVFLAGS\" Value=\"3\" Type=\"i4\" Roundtrip=\"True\"/>"
+           "<PARAM Name=\"ORIGIN\" Value=\"T.CODIGO\" Type=\"string\" Roundtrip=\"True\"/>"
+           "</FIELD>"
+           "<FIELD attrname=\"Nome_do_item\" fieldname=\"Nome do item\" fieldtype=\"string\" "
+           "WIDTH=\"20\"><PARAM Name=\"SERVER_CALC\" Value=\"TRUE\" Type=\"boolean\" "
+           "Roundtrip=\"True\"/></FIELD>"
+           "<FIELD attrname=\"Valor\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"10\"/>"
+           "</FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1046\">"
+           "<PARAM Name=\"READONLY\" Value=\"FALSE\" Type=\"boolean\"/></PARAMS>"
+           "</METADATA><ROWDATA>"
+           "<ROW Codigo=\"1\" Nome_do_item=\"\xD0\x9C\xD0\xB8\xD1\x80\" Valor=\"1.50\"/>"
+           "<ROW RowState=\"4\" Codigo=\"2\" Nome_do_item=\"Ma\xC3\xA7\xC3\xA3\"/>"
+           "</ROWDATA></DATAPACKET>";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -150,5 +274,9 @@ int main(int argc, char **argv)
     save(folder, u"taxpayers.cds"_s, TableWriter::toBytes(people));
     save(folder, u"taxpayers.xml"_s, XmlTableWriter::toBytes(people));
     save(folder, u"changelog.cds"_s, changeLogPacket());
+    save(folder, u"platform.cds"_s, platformShapesPacket());
+    save(folder, u"adt.cds"_s, adtPacket());
+    save(folder, u"changestates.cds"_s, changeStatesPacket());
+    save(folder, u"platform.xml"_s, platformXml());
     return 0;
 }
