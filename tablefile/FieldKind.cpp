@@ -156,8 +156,13 @@ quint32 FieldKind::typeWordFor(int fieldWidth) const
         return typeWord(base, quint32(fieldWidth));
     case FieldWidth::Declared:
         return typeWord(base, size, true);
+    case FieldWidth::Precision: {
+        // The platform's size: the precision and places bytes and the digit
+        // bytes the precision needs (19 digits: 0x0C), whatever is stored.
+        const int digits = fieldWidth < 1 || fieldWidth > BcdMaxDigits ? BcdMaxDigits : fieldWidth;
+        return typeWord(base, quint32(2 + (digits + 1) / 2));
+    }
     case FieldWidth::None:
-    case FieldWidth::Precision:
         break;
     }
     return typeWord(base, size);

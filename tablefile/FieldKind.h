@@ -41,17 +41,17 @@ enum class FieldValue : quint8
 /// How a value lies in a record of the binary packet.
 enum class FieldStorage : quint8
 {
-    Text,         ///< 8-bit text, trailing 0 bytes dropped; empty text is one 0 byte
-    Memo,         ///< 8-bit text of any length, kept as stored
-    WideText,     ///< UTF-16LE text, trailing 0 characters dropped
-    WideMemo,     ///< UTF-16LE text of any length
-    Signed,       ///< little-endian signed integer of the type word's size
-    Unsigned,     ///< little-endian unsigned integer of the type word's size
-    Boolean,      ///< integer of the type word's size, 0 = false (true: all bits set)
-    Float,        ///< IEEE float of 4 or 8 bytes (the type word's size)
-    Extended,     ///< 80-bit float
-    Bcd,          ///< the 18-byte decimal
-    DayNumber,    ///< i32 day, 1 = 0001-01-01
+    Text,      ///< 8-bit text, trailing 0 bytes dropped; empty text is one 0 byte
+    Memo,      ///< 8-bit text of any length, kept as stored
+    WideText,  ///< UTF-16LE text, trailing 0 characters dropped
+    WideMemo,  ///< UTF-16LE text of any length
+    Signed,    ///< little-endian signed integer of the type word's size
+    Unsigned,  ///< little-endian unsigned integer of the type word's size
+    Boolean,   ///< integer of the type word's size, 0 = false (true: 1, as the platform writes it)
+    Float,     ///< IEEE float of 4 or 8 bytes (the type word's size)
+    Extended,  ///< 80-bit float
+    Bcd,       ///< the 18-byte decimal
+    DayNumber, ///< i32 day, 1 = 0001-01-01
     Milliseconds, ///< i32 milliseconds after midnight
     TimeStamp,    ///< double: day number x 86 400 000 + milliseconds
     SqlStamp,     ///< 16 bytes, field by field
@@ -133,7 +133,8 @@ struct FieldKind
     /// The base type written in the type word.
     quint32 base;
     /// The type word's size when the width does not give it (FieldWidth::None:
-    /// the value's bytes; Precision: 18; Declared: the 4-byte length prefix).
+    /// the value's bytes; Precision: 18 for 32 digits, see typeWordFor(); Declared: the 4-byte
+    /// length prefix).
     quint32 size = 0;
     FieldWidth width = FieldWidth::None;
     /// Bytes per character of text (2 for UTF-16); 1 for everything else.

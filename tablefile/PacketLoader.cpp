@@ -231,14 +231,19 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
 
     QList<IndexKey> order;
     QList<IndexKey> unique;
+    QList<IndexKey> secondUnique; // a UNIQUE_KEY beside a PRIMARY_KEY
     bool primary = false;
     if (const PacketParameter *p = findParameter(d.parameters, DefaultOrderName))
         order = keysOf(*p, true);
     if (const PacketParameter *p = findParameter(d.parameters, PrimaryKeyName)) {
         unique = keysOf(*p, false);
         primary = !unique.isEmpty();
-    } else if (const PacketParameter *p = findParameter(d.parameters, UniqueKeyName)) {
-        unique = keysOf(*p, false);
+    }
+    if (const PacketParameter *p = findParameter(d.parameters, UniqueKeyName)) {
+        if (primary)
+            secondUnique = keysOf(*p, false);
+        else
+            unique = keysOf(*p, false);
     }
 
     std::vector<IndexDef> defs;
@@ -262,6 +267,10 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
         defs.emplace_back((primary ? PrimaryKeyName : UniqueKeyName).toString(), unique,
                           uniqueness);
     }
+    // The unique key beside the primary key is an index of its own, unless
+    // it has the primary key's fields.
+    if (!secondUnique.isEmpty() && !sameFields(secondUnique, unique))
+        defs.emplace_back(UniqueKeyName.toString(), secondUnique, IndexDef::Unique);
 
     for (const IndexDef &def : defs) {
         Table::Private::Index index = d.makeIndex(def);
@@ -279,6 +288,7 @@ void finish(Table::Private &d, const QString &fileName)
     const int autoInc = d.autoIncField();
     if (autoInc >= 0) {
         const PacketParameter *stored = findParameter(d.parameters, AutoIncValueName);
+        d.autoIncStored = stored != nullptr; // nothing added that the file did not have
         if (stored && stored->toInteger()) {
             d.nextAutoInc = *stored->toInteger();
         } else {

@@ -491,8 +491,8 @@ void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &valu
     case FieldStorage::Unsigned:
         return appendUnsigned(out, value.toULongLong(), layout.fixedSize);
     case FieldStorage::Boolean:
-        // The platform's booleans are all bits set for true.
-        return appendUnsigned(out, value.toBool() ? ~quint64(0) : 0, layout.fixedSize);
+        // The platform writes 01 00 for true; any other non-zero value reads as true.
+        return appendUnsigned(out, value.toBool() ? 1 : 0, layout.fixedSize);
     case FieldStorage::Float:
         if (layout.fixedSize == 4) {
             char bytes[4];
@@ -504,7 +504,7 @@ void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &valu
     case FieldStorage::Extended:
         return appendExtended(out, value.toDouble());
     case FieldStorage::Bcd:
-        out.append(decimalToStored(value.toString()));
+        out.append(decimalToStored(value.toString(), def.width(), def.decimals()));
         return;
     case FieldStorage::DayNumber:
         return appendUnsigned(out, quint32(dayNumber(value.toDate())), 4);
@@ -602,7 +602,7 @@ QString decimalFromStored(QByteArrayView bytes)
     return ValueConversion::decimalText(digits, places, negative);
 }
 
-QByteArray decimalToStored(const QString &text)
+QByteArray decimalToStored(const QString &text, int precision, int places)
 {
     QStringView rest(text);
     bool negative = false;
@@ -612,15 +612,20 @@ QByteArray decimalToStored(const QString &text)
     }
     const qsizetype point = rest.indexOf(u'.');
     QStringView integer = point < 0 ? rest : rest.left(point);
-    const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
+    QString fraction = point < 0 ? QString() : rest.mid(point + 1).toString();
     while (!integer.isEmpty() && integer.front() == u'0')
         integer = integer.mid(1);
-    // Leading zeros are not stored: "0.05" is the digit 5 with two places.
-    QString digits = integer.toString() + fraction.toString();
+    // As the platform writes them: at least the field's places, and the
+    // digits zero-padded to its precision when they fit.
+    if (fraction.size() < places && places <= 63)
+        fraction += QString(places - fraction.size(), u'0');
+    QString digits = integer.toString() + fraction;
     while (!digits.isEmpty() && digits.front() == u'0')
         digits.remove(0, 1);
     if (digits.isEmpty())
         digits = u"0"_s;
+    if (digits.size() < precision && precision <= BcdMaxDigits)
+        digits = QString(precision - digits.size(), u'0') + digits;
     if (digits.size() > BcdMaxDigits || fraction.size() > 63)
         throw TableError(
             u"O decimal %1 tem dígitos demais (o máximo é %2)."_s.arg(text).arg(BcdMaxDigits));

@@ -95,8 +95,11 @@ int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsens
 
 /// The text of an 18-byte stored decimal.
 QString decimalFromStored(QByteArrayView bytes);
-/// The 18 bytes of a decimal text that has at most 32 digits.
-QByteArray decimalToStored(const QString &text);
+/// The 18 bytes of a decimal text that has at most 32 digits, as the
+/// platform writes them: at least `places` decimals, the digits zero-padded
+/// to `precision` (a field's width and decimals; 0 for neither). The bytes
+/// after the digits are 0.
+QByteArray decimalToStored(const QString &text, int precision = 0, int places = 0);
 /// Compares two decimal texts by value.
 int compareDecimals(const QString &a, const QString &b);
 

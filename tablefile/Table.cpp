@@ -1,13 +1,17 @@
 #include "Table.h"
 
+#include "FieldKind.h"
+
 #include "PacketFormat.h"
 #include "TableData.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "ValueConversion.h"
+#include "Windows1252.h"
 
 #include <QDir>
 #include <QtDebug>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -166,10 +170,13 @@ QString Table::Private::keyText(const Index &index, QByteArrayView row) const
     QStringList parts;
     for (int field : index.fields) {
         const RecordCodec::Slice slice = layout.slice(row, field);
-        const QString value = slice.null
-                                  ? u"(vazio)"_s
-                                  : u"\"%1\""_s.arg(ValueConversion::text(
-                                        fields[field], RecordCodec::decode(fields[field], slice)));
+        const QString *foreign = foreignText(field, slice);
+        const QString value =
+            slice.null ? u"(vazio)"_s
+                       : u"\"%1\""_s.arg(foreign ? *foreign
+                                                 : ValueConversion::text(
+                                                       fields[field],
+                                                       RecordCodec::decode(fields[field], slice)));
         parts.append(u"%1 %2"_s.arg(fields[field].name(), value));
     }
     return parts.join(u", "_s);
@@ -220,7 +227,71 @@ void Table::Private::buildIndex(Index &index, const QString &context) const
 
 QVariant Table::Private::storedValue(quint32 id, int field) const
 {
-    return RecordCodec::decode(fields[field], layout.slice(rows[id], field));
+    const RecordCodec::Slice slice = layout.slice(rows[id], field);
+    if (!foreignTexts.empty()) {
+        if (const QString *text = foreignText(field, slice))
+            return *text;
+    }
+    return RecordCodec::decode(fields[field], slice);
+}
+
+void Table::Private::encodeValue(int field, const QVariant &value, QByteArray &out)
+{
+    const FieldDef &def = fields[field];
+    const RecordCodec::Layout &where = layout.layout(field);
+    if (FieldKinds::of(def.type()).storage == FieldStorage::Text && where.prefix != 0 &&
+        value.typeId() == QMetaType::QString && !Windows1252::canEncode(value.toString())) {
+        char reference[5] = {'\0'};
+        qToLittleEndian<quint32>(quint32(foreignTexts.size()), reference + 1);
+        foreignTexts.push_back(value.toString());
+        out.append(char(5));
+        if (where.prefix == 2)
+            out.append('\0');
+        out.append(reference, 5);
+        return;
+    }
+    RecordCodec::encodeValue(def, where, value, out);
+}
+
+QByteArray Table::Private::encodeRow(const std::vector<QVariant> &values)
+{
+    QByteArray row(layout.bitmapSize(), '\0');
+    for (int k = 0; k < fields.size(); ++k) {
+        if (!values[size_t(k)].isValid()) {
+            row[k / 4] = char(static_cast<unsigned char>(row[k / 4]) |
+                              (PacketFormat::BlankNull << (2 * (k % 4))));
+            continue;
+        }
+        encodeValue(k, values[size_t(k)], row);
+    }
+    return row;
+}
+
+const QString *Table::Private::foreignText(int field, const RecordCodec::Slice &slice) const
+{
+    if (slice.null || slice.size != 5 || slice.data[0] != 0 ||
+        FieldKinds::of(fields[field].type()).storage != FieldStorage::Text)
+        return nullptr;
+    const quint32 number = qFromLittleEndian<quint32>(slice.data + 1);
+    return number < foreignTexts.size() ? &foreignTexts[number] : nullptr;
+}
+
+void Table::Private::checkBinaryText(const std::vector<quint32> &order) const
+{
+    if (foreignTexts.empty())
+        return;
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (int k = 0; k < fields.size(); ++k) {
+            const QString *text = foreignText(k, layout.slice(rows[order[i]], k));
+            if (!text)
+                continue;
+            throw TableError(
+                u"O campo \"%1\" da linha %2 tem o texto \"%3\", com caracteres que a codificação Windows-1252 não representa; a forma binária da tabela não o grava (corrija o texto ou grave em XML)."_s
+                    .arg(fields[k].name())
+                    .arg(i + 1)
+                    .arg(text->left(60)));
+        }
+    }
 }
 
 QVariant Table::Private::valueAtPosition(int position, int field) const
@@ -325,7 +396,7 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
                 result.append(parameter);
         }
     }
-    if (autoIncField() >= 0) {
+    if (autoIncField() >= 0 && autoIncStored) {
         const PacketParameter next = PacketParameter::integer(
             PacketFormat::AutoIncValueName.toString(), qint32(nextAutoInc));
         auto it = std::find_if(result.begin(), result.end(), [](const PacketParameter &p) {
@@ -777,7 +848,7 @@ void Table::post()
         values[size_t(autoInc)] = p.nextAutoInc;
         numbered = true;
     }
-    const QByteArray encoded = RecordCodec::encodeRow(p.fields, p.layout, values);
+    const QByteArray encoded = p.encodeRow(values);
     const bool inserting = p.state == State::Insert;
     const quint32 id = inserting ? quint32(p.rows.size()) : quint32(p.editRow);
 

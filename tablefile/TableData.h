@@ -36,6 +36,7 @@ struct Table::Private
     QList<PacketParameter> parameters; // table parameters in file order, without CHANGE_LOG
     bool indexesAsRead = false;        // indexes exactly as the file defined them
     qint64 nextAutoInc = 1;
+    bool autoIncStored = true; // write AUTOINCVALUE: the file had it, or the table is new
 
     // Rows, in stored order (row id = position). Every row points into one
     // of the buffers, right after a status byte: a file read whole, or a
@@ -48,6 +49,11 @@ struct Table::Private
     std::vector<QByteArray> buffers; // never copied: rows point into them
     int storeBlock = -1;             // the buffer storeRow() fills, or -1
     qsizetype storeUsed = 0;
+    // Texts of 8-bit text fields that Windows-1252 cannot hold (an XML
+    // packet of a system with another code page): the row stores a
+    // reference to one of them (a 0 byte and its u32 number), which only
+    // the binary form refuses. Empty for tables read from binary.
+    std::vector<QString> foreignTexts;
 
     // Cursor.
     State state = State::Inactive;
@@ -89,6 +95,17 @@ struct Table::Private
     std::vector<quint32> rowsToWrite() const;
 
     // ---- rows ----
+    /// As RecordCodec::encodeValue(), except that a text an 8-bit text field
+    /// of varying length cannot hold in Windows-1252 is kept in foreignTexts.
+    void encodeValue(int field, const QVariant &value, QByteArray &out);
+    /// As RecordCodec::encodeRow(), through encodeValue().
+    QByteArray encodeRow(const std::vector<QVariant> &values);
+    /// The kept text a stored value of an 8-bit text field refers to;
+    /// nullptr when it is an ordinary value.
+    const QString *foreignText(int field, const RecordCodec::Slice &slice) const;
+    /// Throws TableError naming the field and the row when a row to be
+    /// written in the binary form holds a foreign text.
+    void checkBinaryText(const std::vector<quint32> &order) const;
     /// Copies a row into the buffers (after a 0 status byte) and returns a
     /// row pointing there.
     QByteArrayView storeRow(QByteArrayView row);

@@ -107,6 +107,7 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
     out.resize(HeaderSize);
     const bool needsVersion2 = appendMetadata(out, d);
     const std::vector<quint32> order = d.rowsToWrite();
+    d.checkBinaryText(order);
     fillHeader(out, d, needsVersion2, quint32(order.size()));
 
     // Rows are stored after their status byte; a status 0 lets a row, and a

@@ -39,6 +39,12 @@ QString parameterType(quint32 typeWord)
 
 std::optional<quint32> parameterTypeWord(const QString &type)
 {
+    if (type == BooleanTypeName)
+        return BooleanParameter;
+    if (type == StringTypeName)
+        return TextParameter;
+    if (type == FloatTypeName)
+        return FloatParameter;
     for (const IntegerType &integer : IntegerTypes) {
         if (type.compare(QStringView(integer.name), Qt::CaseInsensitive) == 0)
             return integer.typeWord;

@@ -19,7 +19,15 @@ QString fieldType(FieldType type);
 /// plain integers, otherwise the type word in hexadecimal ("0x00820002").
 /// With a name, bit 31 (round trip) is left out: it goes in Roundtrip.
 QString parameterType(quint32 typeWord);
+/// The type word of a <PARAM>'s Type: the integer names, BooleanTypeName,
+/// StringTypeName, FloatTypeName, or a type word in hexadecimal.
 std::optional<quint32> parameterTypeWord(const QString &type);
+
+/// The platform's Type words of <PARAM> values that are not integers:
+/// TRUE/FALSE (stored 01 00 / 00 00), text (stored as SUBTYPE is), a float.
+inline constexpr QStringView BooleanTypeName = u"boolean";
+inline constexpr QStringView StringTypeName = u"string";
+inline constexpr QStringView FloatTypeName = u"r8";
 
 /// Known table parameters written as attributes of <PARAMS>, with the type
 /// word each must have to be written so.

@@ -41,6 +41,46 @@ QString decodeDocument(const QByteArray &data)
     return Windows1252::decode(data);
 }
 
+/// What the XML parser found wrong, in Portuguese (its own text is English).
+QString xmlProblem(const QXmlStreamReader &xml)
+{
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return u"o documento acaba antes de fechar seus elementos"_s;
+    struct Known
+    {
+        QLatin1StringView start;
+        QStringView text;
+    };
+    static const Known known[] = {
+        {"Premature end of document"_L1, u"o documento acaba antes de fechar seus elementos"},
+        {"Opening and ending tag mismatch"_L1, u"um elemento é fechado com outro nome"},
+        {"Extra content at end of document"_L1, u"há conteúdo depois do fim do documento"},
+        {"Start tag expected"_L1, u"falta o elemento principal"},
+        {"Invalid XML character"_L1, u"há um caractere que o XML não admite"},
+        {"Invalid character reference"_L1, u"há uma referência de caractere inválida"},
+        {"Invalid entity value"_L1, u"há uma entidade inválida"},
+        {"Entity '"_L1, u"há uma entidade desconhecida"},
+        {"Reference to"_L1, u"há uma referência a entidade que não é admitida"},
+        {"Recursive entity"_L1, u"há uma entidade que se refere a si mesma"},
+        {"Attribute '"_L1, u"um atributo aparece duas vezes no mesmo elemento"},
+        {"Encountered incorrectly encoded content"_L1,
+         u"o texto não está na codificação declarada"},
+        {"XML declaration not at start"_L1, u"a declaração XML não está no início do documento"},
+        {"Invalid XML version"_L1, u"a versão do XML é inválida"},
+        {"Unsupported XML version"_L1, u"a versão do XML não é suportada"},
+        {"Encoding "_L1, u"a codificação declarada não é suportada"},
+        {"Sequence ']]>'"_L1, u"a sequência ]]> aparece no texto"},
+        {"Expected"_L1, u"um caractere aparece onde não era esperado"},
+        {"Unexpected"_L1, u"um caractere aparece onde não era esperado"},
+    };
+    const QString english = xml.errorString();
+    for (const Known &k : known) {
+        if (english.startsWith(k.start))
+            return k.text.toString();
+    }
+    return u"o texto não segue as regras do XML"_s;
+}
+
 /// What a <FIELD> element says, before it becomes a field definition.
 struct XmlFieldAttributes
 {
@@ -134,8 +174,7 @@ std::optional<QVariant> parse(const FieldKind &kind, const QString &text)
 {
     switch (kind.value) {
     case FieldValue::Text:
-        if (kind.unit == 1 && !Windows1252::canEncode(text))
-            return std::nullopt;
+        // 8-bit text that Windows-1252 cannot hold is kept (Table::Private::encodeValue).
         return text;
     case FieldValue::Integer: {
         bool ok = false;
@@ -210,7 +249,7 @@ private:
     void checkXml() const
     {
         if (m_xml.hasError())
-            fail(u"XML malformado: %1 (linha %2, coluna %3)"_s.arg(m_xml.errorString())
+            fail(u"XML malformado: %1 (linha %2, coluna %3)"_s.arg(xmlProblem(m_xml))
                      .arg(m_xml.lineNumber())
                      .arg(m_xml.columnNumber()));
     }
@@ -412,6 +451,9 @@ quint32 Parser::storedTypeWord(const XmlFieldAttributes &field, const FieldKind 
         fail(
             u"o campo \"%1\" tem o tipo \"%2\", que não é conhecido"_s.arg(field.name, field.type));
     }
+    if (kind->width == FieldWidth::Precision)
+        return kind->typeWordFor(field.width && *field.width <= BcdMaxDigits ? int(*field.width)
+                                                                             : 0);
     if (kind->width != FieldWidth::Varying && kind->width != FieldWidth::InSize)
         return kind->typeWordFor(0);
     const qint64 max = kind->maxWidth();
@@ -470,11 +512,32 @@ PacketParameter Parser::readParam()
             fail(u"o valor do parâmetro %1 não está em base64"_s.arg(parameter.name));
         parameter.value = *decoded;
     } else {
-        const quint32 size = sizeOf(parameter.typeWord);
-        const qint64 number = integerAttribute(value, parameter.name);
-        parameter.value.resize(size);
-        for (quint32 i = 0; i < size; ++i)
-            parameter.value[i] = char((quint64(number) >> (8 * i)) & 0xFF);
+        if (type == XmlFormat::BooleanTypeName) {
+            const bool truth = value.compare(u"TRUE"_s, Qt::CaseInsensitive) == 0;
+            if (!truth && value.compare(u"FALSE"_s, Qt::CaseInsensitive) != 0)
+                fail(u"o parâmetro %1 deveria ser TRUE ou FALSE, mas é \"%2\""_s.arg(
+                    parameter.name, value.left(60)));
+            parameter.value = QByteArray(truth ? "\x01\x00" : "\x00\x00", 2);
+        } else if (type == XmlFormat::StringTypeName) {
+            try {
+                parameter.value = PacketParameter::text(parameter.name, value).value;
+            } catch (const DuvError &error) {
+                fail(error.message());
+            }
+        } else if (type == XmlFormat::FloatTypeName) {
+            const auto number = XmlValue::real(value);
+            if (!number)
+                fail(u"o parâmetro %1 deveria ser um número, mas é \"%2\""_s.arg(parameter.name,
+                                                                                 value.left(60)));
+            parameter.value.resize(8);
+            qToLittleEndian<double>(*number, parameter.value.data());
+        } else {
+            const quint32 size = sizeOf(parameter.typeWord);
+            const qint64 number = integerAttribute(value, parameter.name);
+            parameter.value.resize(size);
+            for (quint32 i = 0; i < size; ++i)
+                parameter.value[i] = char((quint64(number) >> (8 * i)) & 0xFF);
+        }
         if (attributes.value(u"Roundtrip"_s).compare(u"true", Qt::CaseInsensitive) == 0)
             parameter.typeWord |= RoundTripBit;
     }
@@ -579,7 +642,7 @@ void Parser::readRow(Table::Private &d)
             continue;
         }
         try {
-            RecordCodec::encodeValue(d.fields[k], d.layout.layout(k), values[size_t(k)], record);
+            d.encodeValue(k, values[size_t(k)], record);
         } catch (const DuvError &error) {
             fail(error.message());
         }

@@ -17,7 +17,9 @@
 #include <QLocale>
 #include <QSet>
 #include <QTime>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -146,21 +148,48 @@ QString valueText(const FieldDef &def, const QVariant &value)
     return {};
 }
 
-QString parameterValueText(const PacketParameter &parameter)
+/// The Type and Value of a <PARAM>, and whether Type is a name (round trip
+/// then goes in Roundtrip). Booleans, text and floats the platform's way
+/// when the reader gives back the same bytes from them; other values as
+/// their type word in hexadecimal and their bytes in base64.
+struct ParamText
 {
-    if (XmlFormat::parameterType(parameter.typeWord).startsWith(u"0x"_s))
-        return QString::fromLatin1(parameter.value.toBase64());
-    return QString::number(parameter.toInteger().value_or(0));
+    QString type;
+    QString value;
+    bool named = true;
+};
+
+ParamText paramText(const PacketParameter &parameter)
+{
+    using namespace PacketFormat;
+    const quint32 word = parameter.typeWord & ~RoundTripBit;
+    if (word == BooleanParameter &&
+        (parameter.value == QByteArray("\x01\x00", 2) || parameter.value == QByteArray(2, '\0')))
+        return {XmlFormat::BooleanTypeName.toString(), parameter.value[0] ? u"TRUE"_s : u"FALSE"_s};
+    if (word == TextParameter) {
+        const std::optional<QString> text = parameter.toText();
+        const bool plain = text && std::none_of(text->begin(), text->end(),
+                                                [](QChar c) { return c.unicode() < 0x20; });
+        if (plain && PacketParameter::text(parameter.name, *text).value == parameter.value)
+            return {XmlFormat::StringTypeName.toString(), *text};
+    }
+    if (word == FloatParameter && parameter.value.size() == 8)
+        return {XmlFormat::FloatTypeName.toString(),
+                doubleText(qFromLittleEndian<double>(parameter.value.constData()))};
+    const QString type = XmlFormat::parameterType(parameter.typeWord);
+    if (type.startsWith(u"0x"_s))
+        return {type, QString::fromLatin1(parameter.value.toBase64()), false};
+    return {type, QString::number(parameter.toInteger().value_or(0))};
 }
 
 void appendParamElement(QString &out, const PacketParameter &parameter)
 {
+    const ParamText text = paramText(parameter);
     out += u"<PARAM"_s;
     appendAttribute(out, u"Name"_s, parameter.name);
-    appendAttribute(out, u"Value"_s, parameterValueText(parameter));
-    const QString type = XmlFormat::parameterType(parameter.typeWord);
-    appendAttribute(out, u"Type"_s, type);
-    if (!type.startsWith(u"0x"_s) && (parameter.typeWord & PacketFormat::RoundTripBit))
+    appendAttribute(out, u"Value"_s, text.value);
+    appendAttribute(out, u"Type"_s, text.type);
+    if (text.named && (parameter.typeWord & PacketFormat::RoundTripBit))
         appendAttribute(out, u"Roundtrip"_s, u"True");
     out += u"/>"_s;
 }
@@ -339,7 +368,9 @@ void appendField(QString &out, const FieldDef &def, const QString &attribute)
 }
 
 /// <PARAMS>: the known table parameters as attributes, the others as
-/// <PARAM> children.
+/// <PARAM> children. The reader takes the attributes first and the children
+/// after them, so once one parameter is a child, those after it are too:
+/// the parameters keep their order.
 void appendParams(QString &out, const QList<PacketParameter> &parameters)
 {
     out += u"<PARAMS"_s;
@@ -347,7 +378,8 @@ void appendParams(QString &out, const QList<PacketParameter> &parameters)
     QSet<QString> written;
     for (const PacketParameter &parameter : parameters) {
         const auto known = XmlFormat::knownParameterType(parameter.name);
-        if (known && *known == parameter.typeWord && !written.contains(parameter.name)) {
+        if (children.isEmpty() && known && *known == parameter.typeWord &&
+            !written.contains(parameter.name)) {
             written.insert(parameter.name);
             QString value;
             if (parameter.typeWord & PacketFormat::ArrayBit) {

@@ -90,7 +90,7 @@ void BinaryFormatTest::writerProducesExactBytes()
                 QByteArray::fromHex("061D0B00")   // 1995-02-02 = day 728326
                 + QByteArray::fromHex("188E3B00") // 01:05:03.000 = 3 903 000 ms
                 + f64(62927370303000.0)           // 728326 * 86400000 + 3903000
-                + QByteArray::fromHex("FFFF");    // true
+                + QByteArray::fromHex("0100");    // true, as the platform writes it
     // Row 2: fields 0, 2, 3 null (byte 0x51), 4, 5, 6 null (0x15); only Numero stored.
     expected += QByteArray::fromHex("00"
                                     "5115"

@@ -213,13 +213,29 @@ void PlatformFilesTest::unchangedFilesComeBackByteForByte()
 
 void PlatformFilesTest::throughXmlEveryValueAndParameterStays_data()
 {
-    unchangedFilesComeBackByteForByte_data();
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected");
+    QStringList names;
+    const QList<QByteArray> all = fixtures(&names);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QByteArray expected = all[i];
+        if (names[i] == u"bcd leftovers"_s) {
+            // Leftovers are bytes, not values: the XML form does not carry them.
+            expected.replace(expected.size() - 40 + 2 + 12, 6, QByteArray(6, '\0'));
+        } else if (names[i] == u"field parameters and attribute bits"_s) {
+            // Nor attribute bits that the suite does not know.
+            expected.replace(u32(0x00010004) + u16(0x0012), u32(0x00010004) + u16(0x0002));
+            expected.replace(u32(0x00490001) + u16(0x0010), u32(0x00490001) + u16(0x0000));
+        }
+        QTest::newRow(qPrintable(names[i])) << all[i] << expected;
+    }
 }
 
 void PlatformFilesTest::throughXmlEveryValueAndParameterStays()
 {
     guarded([&] {
         QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, expected);
         Table table = read(bytes);
         const QByteArray xml = XmlTableWriter::toBytes(table);
         Table back = readXml(xml);
@@ -230,10 +246,7 @@ void PlatformFilesTest::throughXmlEveryValueAndParameterStays()
         }
         QCOMPARE(back.otherParameters(), table.otherParameters());
         QCOMPARE(rowsOf(back), rowsOf(table));
-        // The XML form has no place for unknown attribute bits; everything else
-        // comes back to the same bytes.
-        if (!bytes.contains("PROVFLAGS"))
-            QCOMPARE(TableWriter::toBytes(back).toHex(' '), bytes.toHex(' '));
+        QCOMPARE(TableWriter::toBytes(back).toHex(' '), expected.toHex(' '));
     });
 }
 
