@@ -208,13 +208,15 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
         QList<IndexKey> keys;
         for (quint32 element : elements) {
             const quint32 number = withFlags ? element & KeyFieldMask : element;
-            if (number < 1 || number > quint32(d.fields.size()))
+            const quint32 columns = quint32(d.fields.size() + qsizetype(d.structures.size()));
+            const int field =
+                number < 1 || number > columns ? -1 : d.fieldOfColumn(int(number - 1));
+            if (field < 0)
                 throw TableFileError(
                     fileName, offset,
                     u"o índice %1 usa o campo número %2, que a tabela não tem"_s.arg(parameter.name)
                         .arg(number));
-            keys.append({d.fields[int(number - 1)].name(),
-                         withFlags && (element & KeyDescending) != 0,
+            keys.append({d.fields[field].name(), withFlags && (element & KeyDescending) != 0,
                          withFlags && (element & KeyCaseInsensitive) != 0});
         }
         return keys;

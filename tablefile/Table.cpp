@@ -354,7 +354,31 @@ void Table::Private::moveTo(int position)
     bof = eof = rows.empty();
 }
 
-QList<PacketParameter> Table::Private::parametersToWrite() const
+int Table::Private::columnOfField(int field) const
+{
+    int column = field;
+    for (const Structure &structure : structures) {
+        if (structure.column > column)
+            break;
+        ++column;
+    }
+    return column;
+}
+
+int Table::Private::fieldOfColumn(int column) const
+{
+    int field = column;
+    for (const Structure &structure : structures) {
+        if (structure.column == column)
+            return -1;
+        if (structure.column > column)
+            break;
+        --field;
+    }
+    return field;
+}
+
+QList<PacketParameter> Table::Private::parametersToWrite(bool flat) const
 {
     auto isIndexParameter = [](const PacketParameter &parameter) {
         return parameter.name.compare(PacketFormat::DefaultOrderName, Qt::CaseInsensitive) == 0 ||
@@ -364,7 +388,8 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
     const int chosen = fileIndex();
     QList<PacketParameter> result;
     qsizetype indexParameters = 0;
-    if (indexesAsRead && (chosen < 0 || indexes[size_t(chosen)].fromFile)) {
+    if (indexesAsRead && (chosen < 0 || indexes[size_t(chosen)].fromFile) &&
+        !(flat && !structures.empty())) {
         result = parameters;
         for (const PacketParameter &parameter : parameters) {
             if (isIndexParameter(parameter))
@@ -376,7 +401,8 @@ QList<PacketParameter> Table::Private::parametersToWrite() const
             QList<quint16> order, key;
             for (size_t i = 0; i < index.fields.size(); ++i) {
                 const IndexKey &k = index.def.keys()[qsizetype(i)];
-                const quint16 number = quint16(index.fields[i] + 1);
+                const quint16 number =
+                    quint16((flat ? index.fields[i] : columnOfField(index.fields[i])) + 1);
                 order.append(number | (k.caseInsensitive ? PacketFormat::KeyCaseInsensitive : 0) |
                              (k.descending ? PacketFormat::KeyDescending : 0));
                 key.append(number);

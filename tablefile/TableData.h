@@ -22,8 +22,22 @@ struct Table::Private
         bool fromFile = false;
     };
 
+    /// A structured (ADT) field of the file. It is no field of the table: its
+    /// children, the columns after it, are fields named "Parent.Child". Its
+    /// column holds no value (its blank bits are always "not changed").
+    struct Structure
+    {
+        int column; // position among the file's columns
+        QString name;
+        quint32 typeWord;
+        quint16 attributes;
+        QList<PacketParameter> parameters;
+        int children;
+    };
+
     // Definition.
     QList<FieldDef> fields;
+    std::vector<Structure> structures; // in column order; empty but for old files
     RecordCodec::RowLayout layout;
     QHash<QString, int> fieldsByName; // case-folded name -> position
     std::vector<Index> indexes;
@@ -89,8 +103,13 @@ struct Table::Private
 
     // ---- writing ----
     /// The table parameters a file gets: those read, the index and the
-    /// AUTOINCVALUE brought up to date, no change log.
-    QList<PacketParameter> parametersToWrite() const;
+    /// AUTOINCVALUE brought up to date, no change log. `flat`: for a form
+    /// without the structures, whose keys number the fields alone.
+    QList<PacketParameter> parametersToWrite(bool flat = false) const;
+    /// The file column of a field: its position counting the structures.
+    int columnOfField(int field) const;
+    /// The field at a file column; -1 for a structure.
+    int fieldOfColumn(int column) const;
     /// Row ids in the order a file gets them (the file index's order).
     std::vector<quint32> rowsToWrite() const;
 

@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace PacketFormat;
 
@@ -133,25 +135,127 @@ Header readHeader(Input &in, qsizetype size)
     return header;
 }
 
-FieldDef readFieldDef(Input &in, int number)
+/// One field descriptor as stored.
+struct Descriptor
 {
-    const qsizetype start = in.pos();
+    qsizetype start;
+    QString name;
+    quint32 typeWord;
+    quint16 attributes;
+    QList<PacketParameter> parameters;
+};
+
+Descriptor readDescriptor(Input &in, int number)
+{
+    Descriptor descriptor;
+    descriptor.start = in.pos();
     const QString what = u"da definição do campo %1"_s.arg(number);
     const quint8 nameLength = in.u8(what);
     if (nameLength == 0)
-        in.fail(start, u"o campo %1 não tem nome"_s.arg(number));
-    const QString name = Windows1252::decode(in.bytes(nameLength, what));
-    const quint32 typeWord = in.u32(what);
-    const quint16 attributes = in.u16(what);
+        in.fail(descriptor.start, u"o campo %1 não tem nome"_s.arg(number));
+    descriptor.name = Windows1252::decode(in.bytes(nameLength, what));
+    descriptor.typeWord = in.u32(what);
+    descriptor.attributes = in.u16(what);
     const quint16 parameterCount = in.u16(what);
-    QList<PacketParameter> parameters;
     for (int i = 0; i < parameterCount; ++i)
-        parameters.append(in.parameter(u"do campo \"%1\""_s.arg(name)));
-    try {
-        return FieldDef::fromStored(name, typeWord, attributes, parameters);
-    } catch (const TableError &error) {
-        in.fail(start, error.message());
+        descriptor.parameters.append(in.parameter(u"do campo \"%1\""_s.arg(descriptor.name)));
+    return descriptor;
+}
+
+bool isStructure(quint32 typeWord)
+{
+    return (typeWord & PseudoBits) == 0x01000000 && baseOf(typeWord) == Adt;
+}
+
+/// Reads the descriptors: the fields, and the structures (ADT) whose
+/// children are fields named "Parent.Child".
+QList<FieldDef> readDescriptors(Input &in, Table::Private &d, int columns)
+{
+    struct Scope
+    {
+        QString prefix;
+        int remaining;
+    };
+    std::vector<Scope> scopes;
+    QList<FieldDef> fields;
+    fields.reserve(columns);
+    for (int column = 0; column < columns; ++column) {
+        const Descriptor descriptor = readDescriptor(in, column + 1);
+        QString name = descriptor.name;
+        if (!scopes.empty()) {
+            name = scopes.back().prefix + name;
+            --scopes.back().remaining;
+        }
+        if (isStructure(descriptor.typeWord)) {
+            const int children = int(sizeOf(descriptor.typeWord));
+            if (children == 0)
+                in.fail(descriptor.start,
+                        u"o campo estruturado \"%1\" não tem campos"_s.arg(descriptor.name));
+            d.structures.push_back({column, name, descriptor.typeWord, descriptor.attributes,
+                                    descriptor.parameters, children});
+            scopes.push_back({name + u'.', children});
+        } else {
+            try {
+                fields.append(FieldDef::fromStored(name, descriptor.typeWord, descriptor.attributes,
+                                                   descriptor.parameters));
+            } catch (const TableError &error) {
+                in.fail(descriptor.start, error.message());
+            }
+        }
+        while (!scopes.empty() && scopes.back().remaining == 0)
+            scopes.pop_back();
     }
+    if (!scopes.empty())
+        in.fail(in.pos(),
+                u"o campo estruturado \"%1\" anuncia mais campos do que a tabela tem"_s.arg(
+                    scopes.back().prefix.chopped(1)));
+    return fields;
+}
+
+/// The records of a table with structures, as the table holds them: the
+/// structures' blank bits left out of each bitmap (their columns hold no
+/// value). Each record is rewritten in a copy of the data, its status and
+/// new bitmap just before its values, which then lie after them as they
+/// should, and copied out.
+QByteArray recordsWithoutStructures(Input &in, const Table::Private &d, const QByteArray &data,
+                                    qsizetype offset, quint32 count, qsizetype *end)
+{
+    const int columns = int(d.fields.size() + qsizetype(d.structures.size()));
+    const int fileBitmap = (columns + 3) / 4;
+    const int bitmap = d.layout.bitmapSize();
+    QByteArray work = data.mid(offset);
+    QByteArray records;
+    qsizetype p = 0;
+    for (quint32 r = 0; r < count; ++r) {
+        if (work.size() - p < 1 + fileBitmap)
+            in.fail(offset + p,
+                    u"o cabeçalho anuncia %1 linhas, mas o arquivo acaba depois da linha %2"_s
+                        .arg(count)
+                        .arg(r));
+        const char status = work[p];
+        QByteArray blanks(bitmap, '\0');
+        for (int column = 0; column < columns; ++column) {
+            const int field = d.fieldOfColumn(column);
+            if (field < 0)
+                continue;
+            const int bits = RecordCodec::RowLayout::blankBits(work.constData() + p + 1, column);
+            blanks[field / 4] =
+                char(static_cast<unsigned char>(blanks[field / 4]) | (bits << (2 * (field % 4))));
+        }
+        const qsizetype start = p + 1 + fileBitmap - bitmap - 1;
+        work[start] = status;
+        std::memcpy(work.data() + start + 1, blanks.constData(), size_t(bitmap));
+        QString error;
+        qsizetype errorOffset = 0;
+        const qsizetype size = d.layout.scan(d.fields, work.constData() + start + 1,
+                                             work.constData() + work.size(), &error, &errorOffset);
+        if (size < 0)
+            in.fail(offset + start + 1 + errorOffset, u"linha %1: %2"_s.arg(r + 1).arg(error));
+        records.append(work.constData() + start, 1 + size);
+        p = start + 1 + size;
+    }
+    *end = offset + p;
+    return records;
 }
 
 /// The change log, which the read merges, and where it was stored.
@@ -204,10 +308,9 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
     d.majorVersion = header.majorVersion;
 
     in.seek(header.headerSize);
-    QList<FieldDef> fields;
-    fields.reserve(header.columns);
-    for (int k = 0; k < header.columns; ++k)
-        fields.append(readFieldDef(in, k + 1));
+    const QList<FieldDef> fields = readDescriptors(in, d, header.columns);
+    if (fields.isEmpty())
+        in.fail(12, u"a tabela não tem campos"_s);
     try {
         d.setFields(fields);
     } catch (const TableError &error) {
@@ -223,8 +326,16 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
                 .arg(header.dataOffset)
                 .arg(in.pos()));
 
-    const qsizetype end = PacketLoader::loadRecords(d, data, in.pos(), header.rowCount,
-                                                    changeLog.entries, changeLog.offset, fileName);
+    qsizetype end = 0;
+    if (d.structures.empty()) {
+        end = PacketLoader::loadRecords(d, data, in.pos(), header.rowCount, changeLog.entries,
+                                        changeLog.offset, fileName);
+    } else {
+        const QByteArray records =
+            recordsWithoutStructures(in, d, data, in.pos(), header.rowCount, &end);
+        PacketLoader::loadRecords(d, records, 0, header.rowCount, changeLog.entries,
+                                  changeLog.offset, fileName);
+    }
     if (end != data.size())
         in.fail(end, u"há %1 bytes depois da última linha"_s.arg(data.size() - end));
     PacketLoader::buildFileIndexes(d, parametersStart, fileName);

@@ -58,14 +58,48 @@ void flush(QIODevice &device, QByteArray &out, const QString &fileName)
 /// field's type needs version 2 of the format.
 bool appendMetadata(QByteArray &out, const Table::Private &d)
 {
-    bool needsVersion2 = false;
-    for (const FieldDef &def : d.fields) {
-        appendName(out, def.name());
-        append<quint32>(out, def.typeWord());
-        append<quint16>(out, quint16(def.attributes().toInt()));
-        append<quint16>(out, quint16(def.parameters().size()));
-        for (const PacketParameter &parameter : def.parameters())
+    auto appendDescriptor = [&](const QString &name, quint32 typeWord, quint16 attributes,
+                                const QList<PacketParameter> &parameters) {
+        appendName(out, name);
+        append<quint32>(out, typeWord);
+        append<quint16>(out, attributes);
+        append<quint16>(out, quint16(parameters.size()));
+        for (const PacketParameter &parameter : parameters)
             appendParameter(out, parameter);
+    };
+    // Inside a structure, a field's stored name is its name without the
+    // structure's ("Ender.Rua" is "Rua").
+    struct Scope
+    {
+        qsizetype prefix;
+        int remaining;
+    };
+    std::vector<Scope> scopes;
+    auto storedName = [&](const QString &name) {
+        QString stored = scopes.empty() ? name : name.mid(scopes.back().prefix);
+        if (!scopes.empty())
+            --scopes.back().remaining;
+        return stored;
+    };
+    auto endScopes = [&]() {
+        while (!scopes.empty() && scopes.back().remaining <= 0)
+            scopes.pop_back();
+    };
+    bool needsVersion2 = !d.structures.empty();
+    auto structure = d.structures.begin();
+    for (int column = 0, k = 0; k < d.fields.size(); ++column) {
+        if (structure != d.structures.end() && structure->column == column) {
+            appendDescriptor(storedName(structure->name), structure->typeWord,
+                             structure->attributes, structure->parameters);
+            scopes.push_back({structure->name.size() + 1, structure->children});
+            ++structure;
+            endScopes();
+            continue;
+        }
+        const FieldDef &def = d.fields[k++];
+        appendDescriptor(storedName(def.name()), def.typeWord(), quint16(def.attributes().toInt()),
+                         def.parameters());
+        endScopes();
         needsVersion2 |= baseOf(def.typeWord()) > Bytes;
     }
     const QList<PacketParameter> parameters = d.parametersToWrite();
@@ -84,7 +118,8 @@ void fillHeader(QByteArray &out, const Table::Private &d, bool needsVersion2, qu
     qToLittleEndian<quint16>(quint16(std::max(d.majorVersion, needsVersion2 ? 2 : 1)), header + 4);
     qToLittleEndian<quint16>(0, header + 6);
     qToLittleEndian<quint32>(HeaderSize, header + 8);
-    qToLittleEndian<quint16>(quint16(d.fields.size()), header + 12);
+    qToLittleEndian<quint16>(quint16(d.fields.size() + qsizetype(d.structures.size())),
+                             header + 12);
     qToLittleEndian<quint32>(rowCount, header + 14);
     const bool offsetFits = metadataEnd <= 0xFFFF;
     qToLittleEndian<quint32>(offsetFits ? PropertyMetadata | PropertyDataOffset : PropertyMetadata,
@@ -131,8 +166,28 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
         if (out.size() >= ChunkSize)
             flush(device, out, fileName);
     };
+    const int columns = int(d.fields.size() + qsizetype(d.structures.size()));
     for (quint32 id : order) {
         const QByteArrayView row = d.rows[id];
+        if (!d.structures.empty()) {
+            // The structures' columns come back: blank bits "not changed",
+            // no value.
+            endRun();
+            out.append('\0');
+            const qsizetype bitmapAt = out.size();
+            out.append(QByteArray((columns + 3) / 4, '\0'));
+            for (int column = 0; column < columns; ++column) {
+                const int field = d.fieldOfColumn(column);
+                const int bits = field < 0 ? BlankUnchanged
+                                           : RecordCodec::RowLayout::blankBits(row.data(), field);
+                char &byte = out[bitmapAt + column / 4];
+                byte = char(static_cast<unsigned char>(byte) | (bits << (2 * (column % 4))));
+            }
+            out.append(row.data() + d.layout.bitmapSize(), row.size() - d.layout.bitmapSize());
+            if (out.size() >= ChunkSize)
+                flush(device, out, fileName);
+            continue;
+        }
         const char *status = row.data() - 1;
         if (*status == 0) {
             if (status != runEnd)

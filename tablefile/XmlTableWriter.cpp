@@ -420,7 +420,7 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
     for (int k = 0; k < d.fields.size(); ++k)
         appendField(out, d.fields[k], attributeNames[k]);
     out += u"</FIELDS>"_s;
-    appendParams(out, d.parametersToWrite());
+    appendParams(out, d.parametersToWrite(true));
     out += u"</METADATA><ROWDATA>"_s;
 
     for (quint32 id : d.rowsToWrite()) {
