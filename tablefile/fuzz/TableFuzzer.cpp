@@ -1,12 +1,14 @@
 // libFuzzer target for the table readers: any bytes, binary or XML. A
 // reader may refuse input only with the suite's own errors; a table it
 // accepts must be readable in every field, and what the writers make of it
-// must read back (the binary form to the very same bytes).
+// must read back (the binary form to the very same bytes). Only the binary
+// form of a table read from XML may be refused (text it cannot hold).
 
 #include "DuvError.h"
 #include "Table.h"
 #include "TableError.h"
 #include "TableFile.h"
+#include "TableReader.h"
 #include "TableWriter.h"
 #include "XmlTableWriter.h"
 
@@ -50,18 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray binary;
     try {
         binary = TableWriter::toBytes(table);
+    } catch (const DuvError &error) {
+        // Only an XML packet can hold text that the binary form refuses.
+        if (TableReader::isBinaryPacket(bytes))
+            broken("binary writer", error);
     } catch (const std::exception &error) {
         broken("binary writer", error);
     }
-    try {
-        Table again = TableFile::fromBytes(binary, u"again.cds"_s);
-        touchEveryValue(again);
-        if (TableWriter::toBytes(again) != binary) {
-            std::fprintf(stderr, "binary form not stable\n");
-            std::abort();
+    if (!binary.isEmpty()) { // empty: refused
+        try {
+            Table again = TableFile::fromBytes(binary, u"again.cds"_s);
+            touchEveryValue(again);
+            if (TableWriter::toBytes(again) != binary) {
+                std::fprintf(stderr, "binary form not stable\n");
+                std::abort();
+            }
+        } catch (const std::exception &error) {
+            broken("binary written could not be read", error);
         }
-    } catch (const std::exception &error) {
-        broken("binary written could not be read", error);
     }
 
     QByteArray xml;
