@@ -134,7 +134,7 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
     const Table::Private &d = *table.d;
     if (d.fields.isEmpty())
         throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
-    if (d.fields.size() > 0xFFFF)
+    if (d.fields.size() + qsizetype(d.structures.size()) > 0xFFFF)
         throw TableError(u"A tabela tem campos demais para ser gravada."_s);
 
     QByteArray out;

@@ -423,6 +423,13 @@ void PlatformFilesTest::changeLogStatesGiveTheCurrentView_data()
     QTest::newRow("status 0 after logged records")
         << packet(fields, {log({1, 0, 4})}, {row(4, 2, "b"), row(0, 1, "a")})
         << view({{2, u"b"_s}, {1, u"a"_s}});
+    QTest::newRow("ADT, stored row edited")
+        << packet({field("Id", 0x00010004), field("Ender", 0x010C0001),
+                   field("Rua", 0x00490001, {widthParam(10)})},
+                  {log({2, 1, 8})},
+                  {record(1, u8(0x08), u32(1) + str("a")), record(8, u8(0x08), u32(1) + str("b"))},
+                  2)
+        << view({{1, u"b"_s}});
 }
 
 void PlatformFilesTest::changeLogStatesGiveTheCurrentView()
@@ -589,6 +596,12 @@ void PlatformFilesTest::foreignTextIsKeptButNotWrittenToBinary()
         table.last();
         QCOMPARE(table.field(u"Nome").text(), u"Мир"_s);
         QCOMPARE(table.textAt(1, 1), u"Мир"_s);
+
+        // Another field of that row edited: the text stays.
+        table.edit();
+        table.field(u"Id").setValue(3);
+        table.post();
+        QCOMPARE(table.field(u"Nome").text(), u"Мир"_s);
 
         // The XML form keeps it.
         Table again = readXml(XmlTableWriter::toBytes(table));
