@@ -1052,7 +1052,7 @@ void Table::deleteRow()
     // the last row went.
     if (position != p.pos) {
         for (TableListener *listener : listeners)
-            listener->currentRowChanged();
+            listener->cursorMoved();
     }
 }
 
@@ -1282,5 +1282,5 @@ void Table::tellCursorMoved(int markBefore) const
     if (cursorMark() == markBefore)
         return;
     for (TableListener *listener : listenersToTell())
-        listener->currentRowChanged();
+        listener->cursorMoved();
 }

@@ -51,7 +51,7 @@ public:
     virtual void reset() {}
     /// The current row changed (Table::recNo(), or the start or end of an
     /// append).
-    virtual void currentRowChanged() {}
+    virtual void cursorMoved() {}
     /// The table is being destroyed: forget it. Nothing may be read from it.
     virtual void tableDestroyed() {}
 };
