@@ -27,6 +27,20 @@ bool isFloating(FieldType type)
 
 } // namespace
 
+struct TableModel::Immediate
+{
+    explicit Immediate(TableModel &model) : m_model(model)
+    {
+        m_model.showPendingRows();
+        ++m_model.m_immediate;
+    }
+    ~Immediate() { --m_model.m_immediate; }
+    Immediate(const Immediate &) = delete;
+    Immediate &operator=(const Immediate &) = delete;
+
+    TableModel &m_model;
+};
+
 TableModel::TableModel(Table &table, QObject *parent) : QAbstractTableModel(parent), m_table(&table)
 {
     m_table->addListener(this);
@@ -41,6 +55,7 @@ TableModel::~TableModel()
 
 void TableModel::setColumns(const QList<TableColumn> &columns)
 {
+    showPendingRows();
     beginResetModel();
     m_chosen = columns;
     refresh();
@@ -96,6 +111,7 @@ bool TableModel::isAppendedRow(int row) const
 
 bool TableModel::setCurrentRow(int row)
 {
+    const Immediate immediate(*this);
     if (!m_table || row < 0 || row >= m_rows)
         return false;
     QPersistentModelIndex target = index(row, 0);
@@ -112,6 +128,7 @@ bool TableModel::setCurrentRow(int row)
 
 bool TableModel::post()
 {
+    const Immediate immediate(*this);
     if (!m_table || !m_table->isEditing())
         return true;
     try {
@@ -129,12 +146,14 @@ bool TableModel::post()
 
 void TableModel::cancel()
 {
+    const Immediate immediate(*this);
     if (m_table)
         m_table->cancel();
 }
 
 bool TableModel::appendRow()
 {
+    const Immediate immediate(*this);
     if (!m_table || !m_editable || !m_table->isActive() || !post())
         return false;
     m_table->append();
@@ -143,6 +162,7 @@ bool TableModel::appendRow()
 
 bool TableModel::deleteRow(int row)
 {
+    const Immediate immediate(*this);
     if (!m_table || !m_editable || row < 0 || row >= m_rows)
         return false;
     if (isAppendedRow(row)) {
@@ -281,6 +301,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (role != Qt::EditRole || !flags(index).testFlag(Qt::ItemIsEditable))
         return false;
+    const Immediate immediate(*this);
     const QPersistentModelIndex target = index;
     const TableColumn column = m_columns[index.column()];
     const int field = m_fields[index.column()];
@@ -363,6 +384,14 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 
 void TableModel::rowAboutToBeInserted(int position)
 {
+    if (m_pendingAppend && m_immediate == 0 && position == shownStoredRows() + m_pendingRows) {
+        // Appended at the end by code: it joins the rows shown later.
+        m_pendingAppend = false;
+        ++m_pendingRows;
+        m_insertGathered = true;
+        return;
+    }
+    showPendingRows();
     if (m_appending) {
         // The appended row, shown last, takes its place in the order.
         m_movingAppended = position != m_rows - 1;
@@ -375,6 +404,10 @@ void TableModel::rowAboutToBeInserted(int position)
 
 void TableModel::rowInserted(int position)
 {
+    if (m_insertGathered) {
+        m_insertGathered = false;
+        return;
+    }
     if (m_appending) {
         m_appending = false;
         if (m_movingAppended) {
@@ -390,6 +423,7 @@ void TableModel::rowInserted(int position)
 
 void TableModel::rowAboutToBeRemoved(int position)
 {
+    showPendingRows();
     beginRemoveRows({}, position, position);
 }
 
@@ -401,6 +435,7 @@ void TableModel::rowRemoved(int /*position*/)
 
 void TableModel::rowAboutToBeMoved(int from, int to)
 {
+    showPendingRows();
     // Qt names the place before which the row goes, counted before the move.
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
 }
@@ -414,12 +449,15 @@ void TableModel::rowMoved(int from, int to)
 
 void TableModel::rowChanged(int position)
 {
+    showPendingRows();
     if (position >= 0 && position < m_rows && !m_columns.isEmpty())
         emit dataChanged(index(position, 0), index(position, columnCount() - 1));
 }
 
 void TableModel::editValueChanged(int field)
 {
+    if (m_pendingAppend)
+        return; // not shown yet
     const int row = currentRow();
     if (row < 0 || row >= m_rows)
         return;
@@ -431,6 +469,12 @@ void TableModel::editValueChanged(int field)
 
 void TableModel::appendStarted()
 {
+    if (m_immediate == 0) {
+        m_pendingAppend = true;
+        scheduleShowing();
+        return;
+    }
+    showPendingRows();
     beginInsertRows({}, m_rows, m_rows);
     ++m_rows;
     m_appending = true;
@@ -439,6 +483,10 @@ void TableModel::appendStarted()
 
 void TableModel::appendCancelled()
 {
+    if (m_pendingAppend) {
+        m_pendingAppend = false;
+        return;
+    }
     if (!m_appending)
         return;
     beginRemoveRows({}, m_rows - 1, m_rows - 1);
@@ -461,6 +509,10 @@ void TableModel::reset()
 
 void TableModel::cursorMoved()
 {
+    if (m_immediate == 0 && (m_pendingRows > 0 || m_pendingAppend)) {
+        m_pendingCursor = true;
+        return;
+    }
     emit currentRowChanged(currentRow());
 }
 
@@ -474,6 +526,9 @@ void TableModel::tableDestroyed()
 
 void TableModel::refresh()
 {
+    m_pendingRows = 0;
+    m_pendingAppend = false;
+    m_pendingCursor = false;
     m_columns.clear();
     m_fields.clear();
     if (!m_table) {
@@ -494,4 +549,41 @@ void TableModel::refresh()
         m_fields.append(m_table->fieldIndex(column.field));
     m_appending = m_table->state() == Table::State::Insert;
     m_rows = m_table->rowCount() + (m_appending ? 1 : 0);
+}
+
+void TableModel::scheduleShowing()
+{
+    if (m_showingScheduled)
+        return;
+    m_showingScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_showingScheduled = false;
+            showPendingRows();
+        },
+        Qt::QueuedConnection);
+}
+
+void TableModel::showPendingRows()
+{
+    if (m_pendingRows > 0) {
+        // Never while the row being appended is shown: it would be last.
+        Q_ASSERT(!m_appending);
+        beginInsertRows({}, m_rows, m_rows + m_pendingRows - 1);
+        m_rows += m_pendingRows;
+        m_pendingRows = 0;
+        endInsertRows();
+    }
+    if (m_pendingAppend) {
+        m_pendingAppend = false;
+        beginInsertRows({}, m_rows, m_rows);
+        ++m_rows;
+        m_appending = true;
+        endInsertRows();
+    }
+    if (m_pendingCursor) {
+        m_pendingCursor = false;
+        emit currentRowChanged(currentRow());
+    }
 }

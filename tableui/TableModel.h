@@ -70,7 +70,13 @@ struct TableColumn
 /// passes every change on as the matching model signals (rows inserted,
 /// moved, removed, data changed), and a bulk update of the table as one
 /// model reset. Changes made to the table directly, by code, show as well
-/// as those made through the model.
+/// as those made through the model, with one difference: rows that code
+/// appends at the end of the table (no order, or an order that puts them
+/// last) are gathered and shown together at the next turn of the event
+/// loop, or at once before any other change is told, or by
+/// showPendingRows(). A grid that grows while a long job appends rows thus
+/// pays for one insertion per repaint instead of one per row (a view's
+/// insertion costs time in proportion to the rows it already has).
 ///
 /// Read-only by default. setEditable(true) lets a view edit the cells
 /// through the table's own edit and post: setting a cell puts its row in
@@ -154,6 +160,8 @@ public:
     /// Starts a new row at the end (Table::append()), posting first the row
     /// in edit. False when the model is read-only or that post is refused.
     bool appendRow();
+    /// Shows at once the rows appended by code and not shown yet.
+    void showPendingRows();
     /// Deletes a row through the delete function: the appended row is
     /// cancelled; another row in edit is posted first. False when the model
     /// is read-only, the post is refused or the delete threw (reported
@@ -209,6 +217,11 @@ private:
 
     /// Reads the table again: columns, row count, the appended row.
     void refresh();
+    int shownStoredRows() const { return m_rows - (m_appending ? 1 : 0); }
+    void scheduleShowing();
+    /// While alive, the table's changes are told to the views at once: the
+    /// model's own operations, whose callers expect to see their result.
+    struct Immediate;
     QVariant cellValue(int row, int field) const;
     /// The cell as text; nullopt for null (or nothing to show).
     std::optional<QString> cellText(const TableColumn &column, int row, int field) const;
@@ -223,6 +236,13 @@ private:
     int m_rows = 0;               // rows as the views know them, the appended one included
     bool m_appending = false;     // the last row is the one being appended
     bool m_movingAppended = false;
+    // Appended by code and not shown yet (see showPendingRows()).
+    int m_pendingRows = 0;
+    bool m_pendingAppend = false;  // the row being appended, not shown yet
+    bool m_pendingCursor = false;  // a cursor move to tell once shown
+    bool m_insertGathered = false; // the insertion being told joined the pending rows
+    bool m_showingScheduled = false;
+    int m_immediate = 0;
     bool m_editable = false;
     PostFunction m_post;
     DeleteFunction m_delete;

@@ -1,8 +1,9 @@
 // Shows a table of 1 000 000 rows in a grid and scrolls it, then lets it
 // grow live and replaces it in one bulk update. Not a test: prints figures.
 //
-//   tableui_bench [ROWS]        (default 1 000 000; run with
-//                                QT_QPA_PLATFORM=offscreen where no display)
+//   tableui_bench [ROWS] [SHOT.png]   (default 1 000 000 rows; run with
+//                                      QT_QPA_PLATFORM=offscreen where no display;
+//                                      SHOT: a picture of the grid once shown)
 //
 // Goals: the grid shows at once (well under a second) whatever the number of
 // rows; a page down or a jump to the end costs about one screen of cells; a
@@ -108,6 +109,8 @@ int main(int argc, char **argv)
         qFatal("the grid was not shown");
     paint(grid);
     out << "  open until shown and painted:   " << ms(clock.nsecsElapsed()) << Qt::endl;
+    if (argc > 2)
+        grid.grab().save(QString::fromLocal8Bit(argv[2]));
 
     clock.restart();
     grid.scrollToBottom();

@@ -33,6 +33,7 @@ private slots:
     void appendedRowShowsLastUntilPosted();
     void deleteGoesThroughTheDeleteFunction();
     void tableChangesReachTheViews();
+    void rowsAppendedByCodeShowTogether();
     void bulkUpdateIsOneReset();
     void wholeReplacementIsOneReset();
     void cursorMovesAreTold();
@@ -562,6 +563,67 @@ void TableModelTest::tableChangesReachTheViews()
     table.emptyTable();
     QCOMPARE(resets.size(), 2);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TableModelTest::rowsAppendedByCodeShowTogether()
+{
+    // A list rebuilt live, as the repair tool rebuilds its two lists: rows
+    // appended in the stored order, a grid showing them as they come.
+    Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"Numero"_s)});
+    TableModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy current(&model, &TableModel::currentRowChanged);
+    auto appendRows = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            table.append();
+            table.field(0).setText(u"Linha %1"_s.arg(i));
+            table.field(1).setValue(i);
+            table.post();
+        }
+    };
+
+    appendRows(0, 100);
+    QCOMPARE(model.rowCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 0);
+    QCOMPARE(inserted[0][2].toInt(), 99);
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.index(99, 0).data().toString(), u"Linha 99"_s);
+    QCOMPARE(current.size(), 1);
+    QCOMPARE(current[0][0].toInt(), 99);
+
+    // Any other change first shows what is pending, so that its row
+    // numbers hold.
+    appendRows(100, 10);
+    table.setRecNo(5);
+    table.edit();
+    table.field(0).setText(u"Mudada"_s);
+    table.post();
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted[1][1].toInt(), 100);
+    QCOMPARE(inserted[1][2].toInt(), 109);
+    QCOMPARE(model.index(5, 0).data().toString(), u"Mudada"_s);
+    QCOMPARE(changed.size(), 2); // the edited field, then the posted row
+
+    // A row being appended, pending, shows when asked for; a cancelled one
+    // never does.
+    appendRows(110, 1);
+    table.append();
+    table.field(0).setText(u"Nova"_s);
+    model.showPendingRows();
+    QCOMPARE(model.rowCount(), 112);
+    QVERIFY(model.isAppendedRow(111));
+    QCOMPARE(model.index(111, 0).data().toString(), u"Nova"_s);
+    table.cancel();
+    QCOMPARE(model.rowCount(), 111);
+    table.append();
+    table.cancel();
+    QCoreApplication::processEvents();
+    QCOMPARE(model.rowCount(), 111);
+    QCOMPARE(model.currentRow(), 110);
 }
 
 void TableModelTest::bulkUpdateIsOneReset()
