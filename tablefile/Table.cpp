@@ -1235,14 +1235,14 @@ QList<PacketParameter> Table::otherParameters() const
 
 // ---- Change notification ----
 
-void Table::addListener(TableListener *listener)
+void Table::addListener(TableListener *listener) const
 {
     if (listener &&
         std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 
-void Table::removeListener(TableListener *listener)
+void Table::removeListener(TableListener *listener) const
 {
     std::erase(m_listeners, listener);
 }

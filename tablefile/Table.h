@@ -294,9 +294,10 @@ public:
     /// The table does not own it; a listener must be removed before it is
     /// destroyed, and is told tableDestroyed() if the table goes first.
     /// Adding one twice has no further effect.
-    void addListener(TableListener *listener);
+    /// Listening does not change the table: a const table can be listened to.
+    void addListener(TableListener *listener) const;
     /// Removes a listener; a no-op when it is not registered.
-    void removeListener(TableListener *listener);
+    void removeListener(TableListener *listener) const;
 
     /// Starts a bulk update (a load, an import, a rebuild): the listeners
     /// are told aboutToBeReset() now and reset() at the matching
@@ -340,7 +341,7 @@ private:
 
     std::unique_ptr<Private> d;
     // Not part of the content: they stay with this object when it is moved.
-    std::vector<TableListener *> m_listeners;
+    mutable std::vector<TableListener *> m_listeners;
     int m_bulkDepth = 0;
 };
 

@@ -41,7 +41,13 @@ struct TableModel::Immediate
     TableModel &m_model;
 };
 
-TableModel::TableModel(Table &table, QObject *parent) : QAbstractTableModel(parent), m_table(&table)
+TableModel::TableModel(Table &table, QObject *parent) : TableModel(std::as_const(table), parent)
+{
+    m_editTable = &table;
+}
+
+TableModel::TableModel(const Table &table, QObject *parent)
+    : QAbstractTableModel(parent), m_table(&table)
 {
     m_table->addListener(this);
     refresh();
@@ -78,6 +84,7 @@ int TableModel::columnOf(QStringView fieldName) const
 
 void TableModel::setEditable(bool editable)
 {
+    editable = editable && m_editTable;
     if (editable == m_editable)
         return;
     m_editable = editable;
@@ -121,8 +128,8 @@ bool TableModel::setCurrentRow(int row)
         if (!target.isValid())
             return false;
     }
-    if (!isAppendedRow(target.row()) && target.row() != m_table->recNo())
-        m_table->setRecNo(target.row());
+    if (m_editTable && !isAppendedRow(target.row()) && target.row() != m_table->recNo())
+        m_editTable->setRecNo(target.row());
     return true;
 }
 
@@ -131,12 +138,14 @@ bool TableModel::post()
     const Immediate immediate(*this);
     if (!m_table || !m_table->isEditing())
         return true;
+    if (!m_editTable)
+        return false;
     try {
         if (m_post) {
             if (!m_post())
                 return false;
         } else {
-            m_table->post();
+            m_editTable->post();
         }
     } catch (const DuvError &error) {
         emit editRefused(error.message());
@@ -147,8 +156,8 @@ bool TableModel::post()
 void TableModel::cancel()
 {
     const Immediate immediate(*this);
-    if (m_table)
-        m_table->cancel();
+    if (m_editTable)
+        m_editTable->cancel();
 }
 
 bool TableModel::appendRow()
@@ -156,7 +165,7 @@ bool TableModel::appendRow()
     const Immediate immediate(*this);
     if (!m_table || !m_editable || !m_table->isActive() || !post())
         return false;
-    m_table->append();
+    m_editTable->append();
     return true;
 }
 
@@ -166,7 +175,7 @@ bool TableModel::deleteRow(int row)
     if (!m_table || !m_editable || row < 0 || row >= m_rows)
         return false;
     if (isAppendedRow(row)) {
-        m_table->cancel();
+        m_editTable->cancel();
         return true;
     }
     QPersistentModelIndex target = index(row, 0);
@@ -175,13 +184,13 @@ bool TableModel::deleteRow(int row)
             return false;
     }
     if (target.row() != m_table->recNo())
-        m_table->setRecNo(target.row());
+        m_editTable->setRecNo(target.row());
     const int before = m_table->rowCount();
     try {
         if (m_delete)
             m_delete();
         else
-            m_table->deleteRow();
+            m_editTable->deleteRow();
     } catch (const DuvError &error) {
         emit editRefused(error.message());
     }
@@ -291,8 +300,8 @@ bool TableModel::editRow(const QPersistentModelIndex &index, bool *started)
     if (m_table->isEditing() && (!post() || !index.isValid()))
         return false;
     if (index.row() != m_table->recNo())
-        m_table->setRecNo(index.row());
-    m_table->edit();
+        m_editTable->setRecNo(index.row());
+    m_editTable->edit();
     *started = true;
     return true;
 }
@@ -309,10 +318,10 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     if (!editRow(target, &started))
         return false;
     try {
-        m_table->setValue(field, storedValue(column, field, value));
+        m_editTable->setValue(field, storedValue(column, field, value));
     } catch (const DuvError &error) {
         if (started)
-            m_table->cancel();
+            m_editTable->cancel();
         emit editRefused(error.message());
         return false;
     }
@@ -520,6 +529,7 @@ void TableModel::tableDestroyed()
 {
     beginResetModel();
     m_table = nullptr;
+    m_editTable = nullptr;
     refresh();
     endResetModel();
 }

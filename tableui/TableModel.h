@@ -117,12 +117,16 @@ public:
     /// store does after, such as saving); may throw DuvError.
     using DeleteFunction = std::function<void()>;
 
-    /// A read-only model over the table, every field a column.
+    /// A read-only model over the table, every field a column; it moves the
+    /// table's cursor with setCurrentRow() and can be made editable.
     explicit TableModel(Table &table, QObject *parent = nullptr);
+    /// A model that only reads the table: never editable, and
+    /// setCurrentRow() leaves the table's cursor alone.
+    explicit TableModel(const Table &table, QObject *parent = nullptr);
     ~TableModel() override;
 
     /// The table shown; null once it was destroyed.
-    Table *table() const { return m_table; }
+    const Table *table() const { return m_table; }
 
     /// Chooses the columns; an empty list shows every field. Resets the
     /// model.
@@ -134,6 +138,8 @@ public:
     /// The first column showing the named field, or -1.
     int columnOf(QStringView fieldName) const;
 
+    /// Editing needs a model made on a Table that is not const; on a const
+    /// one this does nothing.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
     /// How rows are posted and deleted; empty functions restore
@@ -229,7 +235,8 @@ private:
     /// Puts the row in edit (posting another one first); false when refused.
     bool editRow(const QPersistentModelIndex &index, bool *started);
 
-    Table *m_table;
+    const Table *m_table;
+    Table *m_editTable = nullptr; // null when the table may not be changed
     QList<TableColumn> m_chosen;  // as the caller gave them; empty: every field
     QList<TableColumn> m_columns; // as shown
     QList<int> m_fields;          // field of each shown column, or -1

@@ -114,6 +114,23 @@ void TableModelTest::readOnlyModelShowsEveryField()
     QCOMPARE(table.state(), Table::State::Browse);
     QCOMPARE(table.text(1), u"Caixa"_s);
     QVERIFY(!table.isModified());
+
+    // Over a const table: never editable, the cursor left alone, changes
+    // still seen.
+    const Table &readOnly = table;
+    TableModel view(readOnly);
+    QAbstractItemModelTester viewTester(&view,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    view.setEditable(true);
+    QVERIFY(!view.isEditable());
+    QVERIFY(!view.flags(view.index(0, 1)).testFlag(Qt::ItemIsEditable));
+    QVERIFY(!view.appendRow());
+    QVERIFY(view.setCurrentRow(2));
+    QCOMPARE(table.recNo(), 0);
+    table.edit();
+    table.field(1).setText(u"Caixa grande"_s);
+    table.post();
+    QCOMPARE(view.index(0, 1).data().toString(), u"Caixa grande"_s);
 }
 
 void TableModelTest::columnsChosenByTheCaller()
