@@ -6,15 +6,18 @@
 #include "TableData.h"
 #include "TableError.h"
 #include "TableFile.h"
+#include "TableListener.h"
 #include "ValueConversion.h"
 #include "Windows1252.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtDebug>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -460,6 +463,10 @@ Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
 
 Table::~Table()
 {
+    const auto tellDestroyed = qScopeGuard([this] {
+        for (TableListener *listener : std::exchange(m_listeners, {}))
+            listener->tableDestroyed();
+    });
     if (!d || !d->active || d->fileName.isEmpty() || !d->modified)
         return;
     try {
@@ -471,11 +478,17 @@ Table::~Table()
     }
 }
 
-Table::Table(Table &&other) noexcept : d(std::exchange(other.d, std::make_unique<Private>())) {}
+Table::Table(Table &&other) noexcept
+{
+    const BulkUpdate emptied(other);
+    d = std::exchange(other.d, std::make_unique<Private>());
+}
 
 Table &Table::operator=(Table &&other) noexcept
 {
     if (this != &other) {
+        const BulkUpdate replaced(*this);
+        const BulkUpdate emptied(other);
         Table old(std::move(*this));
         d = std::exchange(other.d, std::make_unique<Private>());
     }
@@ -501,6 +514,7 @@ void Table::open()
 {
     if (d->active)
         return;
+    const BulkUpdate opening(*this);
     if (!d->fileName.isEmpty()) {
         loadFromFile(d->fileName);
         return;
@@ -521,6 +535,7 @@ void Table::open()
 
 void Table::createDataSet(const QList<FieldDef> &fields)
 {
+    const BulkUpdate creating(*this);
     close();
     std::vector<IndexDef> kept;
     for (const Private::Index &index : d->indexes) {
@@ -547,6 +562,7 @@ void Table::close()
 {
     if (!d->active)
         return;
+    const BulkUpdate closing(*this);
     if (isEditing())
         cancel();
     if (!d->fileName.isEmpty() && d->modified)
@@ -569,6 +585,7 @@ Table::State Table::state() const
 
 void Table::loadFromFile(const QString &fileName)
 {
+    const BulkUpdate loading(*this);
     close();
     std::vector<IndexDef> kept;
     for (const Private::Index &index : d->indexes) {
@@ -680,6 +697,10 @@ void Table::addIndex(const IndexDef &def)
         post();
     Private::Index index = d->makeIndex(def);
     d->buildIndex(index, u"Violação de chave ao criar o índice \"%1\""_s.arg(def.name()));
+    // A default order appearing where none was active reorders the rows.
+    std::optional<BulkUpdate> reordering;
+    if (!d->viewIndex() && def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)
+        reordering.emplace(*this);
     const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
     const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
     d->indexes.push_back(std::move(index));
@@ -694,6 +715,9 @@ void Table::removeIndex(const QString &name)
             continue;
         if (isEditing())
             post();
+        std::optional<BulkUpdate> reordering;
+        if (d->viewIndex() == &d->indexes[i])
+            reordering.emplace(*this);
         const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
         const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
         if (d->indexes[i].fromFile)
@@ -711,6 +735,9 @@ void Table::removeIndex(const QString &name)
 
 void Table::clearIndexes()
 {
+    std::optional<BulkUpdate> reordering;
+    if (d->viewIndex())
+        reordering.emplace(*this);
     while (!d->indexes.empty())
         removeIndex(d->indexes.back().def.name());
 }
@@ -728,6 +755,9 @@ void Table::setActiveIndex(const QString &name)
     }
     if (isEditing())
         post();
+    if (found == d->activeIndex)
+        return;
+    const BulkUpdate reordering(*this);
     const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
     const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
     d->activeIndex = found;
@@ -764,6 +794,8 @@ void Table::setRecNo(int position)
     d->requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
                              .arg(d->rowCount()));
@@ -775,6 +807,8 @@ void Table::first()
     d->requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     d->moveTo(d->rows.empty() ? -1 : 0);
     d->bof = true;
 }
@@ -784,6 +818,8 @@ void Table::last()
     d->requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     d->moveTo(d->rowCount() - 1);
     d->eof = true;
 }
@@ -793,6 +829,8 @@ void Table::next()
     d->requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     if (d->rows.empty()) {
         d->moveTo(-1);
     } else if (d->pos + 1 < d->rowCount()) {
@@ -808,6 +846,8 @@ void Table::prior()
     d->requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     if (d->rows.empty()) {
         d->moveTo(-1);
     } else if (d->pos > 0) {
@@ -850,11 +890,15 @@ void Table::append()
     d->requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
     d->savedPos = d->pos;
     d->buffer.assign(size_t(d->fields.size()), QVariant());
     d->editRow = -1;
     d->state = State::Insert;
     d->eof = d->bof = false;
+    for (TableListener *listener : listenersToTell())
+        listener->appendStarted();
+    tellCursorMoved(mark);
 }
 
 void Table::post()
@@ -899,6 +943,29 @@ void Table::post()
         }
     }
 
+    // The row is accepted: tell where it goes before it goes there.
+    const std::vector<TableListener *> listeners = listenersToTell();
+    const int mark = cursorMark();
+    int from = -1;
+    int to = -1;
+    if (!listeners.empty()) {
+        const Private::Index *view = p.viewIndex();
+        if (inserting) {
+            to = view ? int(p.lowerBound(*view, encoded, id)) : p.rowCount();
+            for (TableListener *listener : listeners)
+                listener->rowAboutToBeInserted(to);
+        } else {
+            from = p.positionOf(id);
+            // Where the row lands once taken out of its old place.
+            const int before = view ? int(p.lowerBound(*view, encoded, id)) : from;
+            to = from < before ? before - 1 : before;
+            if (from != to) {
+                for (TableListener *listener : listeners)
+                    listener->rowAboutToBeMoved(from, to);
+            }
+        }
+    }
+
     const QByteArrayView row = p.storeRow(encoded);
     if (inserting) {
         p.rows.push_back(row);
@@ -920,11 +987,23 @@ void Table::post()
     p.buffer.clear();
     p.editRow = -1;
     p.moveTo(p.positionOf(id));
+
+    for (TableListener *listener : listeners) {
+        if (inserting)
+            listener->rowInserted(to);
+        else if (from != to)
+            listener->rowMoved(from, to);
+        else
+            listener->rowChanged(to);
+    }
+    tellCursorMoved(mark);
 }
 
 void Table::cancel()
 {
-    if (d->state == State::Insert) {
+    const int mark = cursorMark();
+    const bool appending = d->state == State::Insert;
+    if (appending) {
         d->moveTo(d->savedPos);
     } else if (d->state != State::Edit) {
         return;
@@ -932,6 +1011,13 @@ void Table::cancel()
     d->state = State::Browse;
     d->buffer.clear();
     d->editRow = -1;
+    for (TableListener *listener : listenersToTell()) {
+        if (appending)
+            listener->appendCancelled();
+        else
+            listener->rowChanged(d->pos);
+    }
+    tellCursorMoved(mark);
 }
 
 void Table::deleteRow()
@@ -945,6 +1031,10 @@ void Table::deleteRow()
     if (d->rows.empty())
         throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
     Private &p = *d;
+    const std::vector<TableListener *> listeners = listenersToTell();
+    const int position = p.pos;
+    for (TableListener *listener : listeners)
+        listener->rowAboutToBeRemoved(position);
     const quint32 id = p.idAt(p.pos);
     for (Private::Index &index : p.indexes) {
         index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
@@ -956,11 +1046,20 @@ void Table::deleteRow()
     p.rows.erase(p.rows.begin() + id);
     p.modified = true;
     p.moveTo(p.rows.empty() ? -1 : std::min(p.pos, p.rowCount() - 1));
+    for (TableListener *listener : listeners)
+        listener->rowRemoved(position);
+    // The row below took the deleted one's place; the cursor moved only when
+    // the last row went.
+    if (position != p.pos) {
+        for (TableListener *listener : listeners)
+            listener->cursorMoved();
+    }
 }
 
 void Table::emptyTable()
 {
     d->requireActive();
+    const BulkUpdate emptying(*this);
     cancel();
     if (!d->rows.empty())
         d->modified = true;
@@ -978,6 +1077,8 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
     d->checkField(field);
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     const Private &p = *d;
     const FieldDef &def = p.fields[field];
     const bool caseInsensitive = options.testFlag(CaseInsensitive);
@@ -1067,6 +1168,8 @@ void Table::setValue(int field, const QVariant &value)
     d->requireEdit();
     d->checkField(field);
     d->buffer[size_t(field)] = ValueConversion::toField(d->fields[field], value);
+    for (TableListener *listener : listenersToTell())
+        listener->editValueChanged(field);
 }
 
 void Table::setText(int field, const QString &text)
@@ -1128,4 +1231,56 @@ QList<PacketParameter> Table::otherParameters() const
             others.append(parameter);
     }
     return others;
+}
+
+// ---- Change notification ----
+
+void Table::addListener(TableListener *listener) const
+{
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void Table::removeListener(TableListener *listener) const
+{
+    std::erase(m_listeners, listener);
+}
+
+void Table::beginBulkUpdate()
+{
+    if (m_bulkDepth == 0) {
+        for (TableListener *listener : listenersToTell())
+            listener->aboutToBeReset();
+    }
+    ++m_bulkDepth;
+}
+
+void Table::endBulkUpdate()
+{
+    if (m_bulkDepth == 0)
+        return;
+    if (--m_bulkDepth == 0) {
+        for (TableListener *listener : listenersToTell())
+            listener->reset();
+    }
+}
+
+std::vector<TableListener *> Table::listenersToTell() const
+{
+    // A copy: a listener may remove itself while being told.
+    return m_bulkDepth == 0 ? m_listeners : std::vector<TableListener *>();
+}
+
+int Table::cursorMark() const
+{
+    return d->state == State::Insert ? -2 : recNo();
+}
+
+void Table::tellCursorMoved(int markBefore) const
+{
+    if (cursorMark() == markBefore)
+        return;
+    for (TableListener *listener : listenersToTell())
+        listener->cursorMoved();
 }

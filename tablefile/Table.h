@@ -12,6 +12,9 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
+
+class TableListener;
 
 /// The two forms of a table file.
 enum class TableFormat
@@ -45,6 +48,12 @@ enum class TableFormat
 /// TableFileError for a damaged file, FileError for a file that cannot be
 /// read or written. A Table is moved, not copied; Field handles point to the
 /// table they came from.
+///
+/// Every change is told to the table's listeners (addListener(),
+/// TableListener), row by row, or as one reset for a bulk update. The
+/// listeners belong to the Table object, not to its content: moving a table
+/// leaves them where they were, and tells the listeners of both objects that
+/// their content was replaced.
 class Table
 {
 public:
@@ -279,6 +288,42 @@ public:
     /// order; written back unchanged.
     QList<PacketParameter> otherParameters() const;
 
+    // ---- Change notification ----------------------------------------------
+
+    /// Registers a listener to be told of every change (see TableListener).
+    /// The table does not own it; a listener must be removed before it is
+    /// destroyed, and is told tableDestroyed() if the table goes first.
+    /// Adding one twice has no further effect.
+    /// Listening does not change the table: a const table can be listened to.
+    void addListener(TableListener *listener) const;
+    /// Removes a listener; a no-op when it is not registered.
+    void removeListener(TableListener *listener) const;
+
+    /// Starts a bulk update (a load, an import, a rebuild): the listeners
+    /// are told aboutToBeReset() now and reset() at the matching
+    /// endBulkUpdate(), and nothing row by row in between. Bulk updates
+    /// nest; only the outermost pair is told. Costs nothing without
+    /// listeners.
+    void beginBulkUpdate();
+    /// Ends a bulk update begun with beginBulkUpdate(); a no-op when none is
+    /// running.
+    void endBulkUpdate();
+    bool isInBulkUpdate() const { return m_bulkDepth > 0; }
+
+    /// A bulk update for the life of the object, ended also when an
+    /// exception leaves the scope.
+    class BulkUpdate
+    {
+    public:
+        explicit BulkUpdate(Table &table) : m_table(table) { m_table.beginBulkUpdate(); }
+        ~BulkUpdate() { m_table.endBulkUpdate(); }
+        BulkUpdate(const BulkUpdate &) = delete;
+        BulkUpdate &operator=(const BulkUpdate &) = delete;
+
+    private:
+        Table &m_table;
+    };
+
     struct Private;
 
 private:
@@ -288,7 +333,16 @@ private:
     friend class XmlTableReader;
     friend class XmlTableWriter;
 
+    /// The listeners to tell of a change now: none during a bulk update.
+    std::vector<TableListener *> listenersToTell() const;
+    /// Where the cursor is, for telling when it moves.
+    int cursorMark() const;
+    void tellCursorMoved(int markBefore) const;
+
     std::unique_ptr<Private> d;
+    // Not part of the content: they stay with this object when it is moved.
+    mutable std::vector<TableListener *> m_listeners;
+    int m_bulkDepth = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Table::LocateOptions)

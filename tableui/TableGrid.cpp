@@ -1,0 +1,84 @@
+#include "TableGrid.h"
+
+#include "TableItemDelegate.h"
+#include "TableModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+TableGrid::TableGrid(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new TableItemDelegate(this));
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_model)
+            emit titleClicked(
+                column,
+                m_model->headerData(column, Qt::Horizontal, TableModel::FieldNameRole).toString());
+    });
+}
+
+void TableGrid::setTableModel(TableModel *model)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &TableGrid::applyWidths);
+    connect(model, &TableModel::currentRowChanged, this, &TableGrid::followCursor);
+    applyWidths();
+    followCursor(model->currentRow());
+}
+
+void TableGrid::applyWidths()
+{
+    if (!m_model)
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int width = m_model->headerData(c, Qt::Horizontal, TableModel::WidthRole).toInt();
+        if (width > 0)
+            horizontalHeader()->resizeSection(c, width);
+    }
+}
+
+void TableGrid::followCursor(int row)
+{
+    if (!m_model || m_following || row < 0 || row == currentIndex().row())
+        return;
+    m_following = true;
+    const int column = std::max(currentIndex().column(), 0);
+    setCurrentIndex(m_model->index(row, column));
+    m_following = false;
+}
+
+void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The base class first hands the open editor's text to the model.
+    QTableView::currentChanged(current, previous);
+    if (!m_model || m_following || !current.isValid() || current.row() == previous.row())
+        return;
+    const QPersistentModelIndex target = current;
+    if (!m_model->setCurrentRow(current.row())) {
+        // The row in edit was refused: stay on it.
+        followCursor(m_model->currentRow());
+        return;
+    }
+    // Posting may have moved rows: keep to the row the user chose.
+    if (target.isValid() && target.row() != currentIndex().row())
+        followCursor(target.row());
+}
+
+void TableGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (m_model && event->key() == Qt::Key_Escape && state() != EditingState) {
+        m_model->cancel();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
