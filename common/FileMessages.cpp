@@ -175,10 +175,45 @@ QString quoted(QByteArrayView bytes)
                         [bytes](qsizetype i) { return escapedChar(uchar(bytes[i])); });
 }
 
+QString quotedAscii(QByteArrayView bytes)
+{
+    return quotedPieces(bytes.size(), [bytes](qsizetype i) {
+        const uchar c = uchar(bytes[i]);
+        return c >= 0x80 ? u"\\x%1"_s.arg(uint(c), 2, 16, QChar(u'0')) : escapedChar(c);
+    });
+}
+
 QString quoted(QStringView text)
 {
     const QList<uint> chars = text.toUcs4();
     return quotedPieces(chars.size(), [&chars](qsizetype i) { return escapedChar(chars[i]); });
+}
+
+QString sanitized(QStringView detail)
+{
+    QString out;
+    bool inQuotes = false;
+    qsizetype quotedLength = 0;
+    const QList<uint> chars = detail.toUcs4();
+    for (const uint c : chars) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            quotedLength = 0;
+            out += u'"';
+            continue;
+        }
+        const QString piece = c == '\\' ? u"\\"_s : escapedChar(c);
+        if (inQuotes) {
+            quotedLength += piece.size();
+            if (quotedLength > MaxQuoted) {
+                if (quotedLength - piece.size() <= MaxQuoted)
+                    out += u"..."_s;
+                continue;
+            }
+        }
+        out += piece;
+    }
+    return out;
 }
 
 QString cannotOpen(const QString &fileName, const QString &reason)

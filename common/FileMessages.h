@@ -32,8 +32,16 @@ QString isFolder();
 /// characters (longer text cut and ended by "..."), control characters and
 /// bytes that are not plain ASCII written as \r, \n, \t, \x80.
 QString quoted(QByteArrayView bytes);
+/// The same, with every byte above 0x7F written as \xe9: for names whose
+/// encoding is unknown.
+QString quotedAscii(QByteArrayView bytes);
 /// The same for text already decoded: control characters escaped.
 QString quoted(QStringView text);
+
+/// A message part made of file content, made safe to show on one line:
+/// control characters escaped as quoted() does, and every stretch between
+/// double quotes cut to 40 characters.
+QString sanitized(QStringView detail);
 
 /// "Não foi possível abrir o arquivo "<name>" para leitura: <reason>."
 QString cannotOpen(const QString &fileName, const QString &reason);
