@@ -381,43 +381,43 @@ void DuvImportTest::failedFirstImportIsDoneAgain()
     }
     QVERIFY(f.select(m));
     try {
-        f.duv.abrirMovimento();
+        f.duv.openMovement();
         QVERIFY(!damagedTable);
     } catch (const FileError &) {
         QVERIFY(damagedTable);
     }
-    QVERIFY(f.dm.ImportacaoPendente);
-    const QString arquivo = TDM::arquivoInventario(f.dm.PastaPrograma, m.registration, m.period);
-    QVERIFY(QFileInfo::exists(TDM::marcaImportacao(arquivo)));
+    QVERIFY(f.dm.importPending());
+    const QString arquivo = TDM::inventoryFile(f.dm.PastaPrograma, m.registration, m.period);
+    QVERIFY(QFileInfo::exists(TDM::importMarker(arquivo)));
     if (typedMeanwhile && f.dm.isOpen()) {
-        f.dm.sqlcds7475.first();
-        f.dm.excluir();
+        f.dm.first();
+        f.dm.deleteRow();
     }
 
     // Rows kept from the failed import or typed since are only replaced
     // after the usual question.
-    const bool asks = f.dm.isOpen() && !f.dm.sqlcds7475.isEmpty();
+    const bool asks = f.dm.isOpen() && !f.dm.sqlcds7475().isEmpty();
     QCOMPARE(asks, !damagedTable);
     SafeFileWriter::writeWholeFile(productFile, good);
     f.prompts.asked.clear();
     if (asks)
         f.prompts.answer(Prompts::Answer::Ok).answer(Prompts::Answer::Yes);
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.duv.openMovement());
     QVERIFY(!f.prompts.asked.isEmpty());
     QVERIFY2(f.prompts.asked[0].text.contains(u"não foi concluída"_s),
              qPrintable(f.prompts.asked[0].text));
     QCOMPARE(f.prompts.asked.size(), asks ? 2 : 1);
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
-    QVERIFY(!f.dm.ImportacaoPendente);
-    QVERIFY(!QFileInfo::exists(TDM::marcaImportacao(arquivo)));
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    QVERIFY(!f.dm.importPending());
+    QVERIFY(!QFileInfo::exists(TDM::importMarker(arquivo)));
 
     // Done: the next opening neither says nor asks anything.
     f.prompts.asked.clear();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.abrirMovimento());
+    QVERIFY(f.duv.openMovement());
     QCOMPARE(f.prompts.asked.size(), 0);
-    QCOMPARE(f.dm.sqlcds7475.rowCount(), m.products);
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
 }
 
 void DuvImportTest::duvFilesAreNeverWritten()
