@@ -162,6 +162,8 @@ void FileSafetyTest::readersRefuseSpecialFiles_data()
         << QStringList{u"cds"_s, u"convert"_s, u"fifo"_s, u"out.xml"_s};
     QTest::newRow("crlf on a pipe") << QStringList{u"crlf"_s, u"fifo"_s};
     QTest::newRow("crlf /dev/zero") << QStringList{u"crlf"_s, u"/dev/zero"_s};
+    QTest::newRow("validar /dev/zero") << QStringList{u"validar"_s, u"/dev/zero"_s};
+    QTest::newRow("validar on a pipe") << QStringList{u"validar"_s, u"fifo"_s};
 }
 
 void FileSafetyTest::readersRefuseSpecialFiles()
@@ -175,7 +177,7 @@ void FileSafetyTest::readersRefuseSpecialFiles()
         if (arg == u"fifo"_s || arg == u"out.xml"_s)
             arg = m_dir->filePath(arg);
     const DuvtoolResult r = runDuvtool(args);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, args.first() == u"validar"_s ? 2 : 1);
     QVERIFY2(r.err.contains(u"não é um arquivo comum"_s), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(u"out.xml"_s)));
 }
