@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,6 +11,62 @@ namespace {
 QString shown(const QString &fileName)
 {
     return QDir::toNativeSeparators(fileName);
+}
+
+// Room below which a failed write is put down to a full disk: a write that
+// fails for lack of room leaves the disk with less than a block free.
+constexpr qint64 NearlyFull = 64 * 1024;
+
+constexpr qsizetype MaxQuoted = 40;
+
+// Why the folder that should hold fileName cannot: it is missing or is not a
+// folder. Empty when the folder is there.
+QString folderProblem(const QFileInfo &info)
+{
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return u"a pasta \"%1\" não existe"_s.arg(shown(folder.absoluteFilePath()));
+    if (!folder.isDir())
+        return u"\"%1\" não é uma pasta"_s.arg(shown(folder.absoluteFilePath()));
+    return {};
+}
+
+QString escapedChar(char32_t c)
+{
+    switch (c) {
+    case '\r':
+        return u"\\r"_s;
+    case '\n':
+        return u"\\n"_s;
+    case '\t':
+        return u"\\t"_s;
+    case '\\':
+        return u"\\\\"_s;
+    case '"':
+        return u"\\\""_s;
+    default:
+        break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return u"\\x%1"_s.arg(uint(c), 2, 16, QChar(u'0'));
+    return QString::fromUcs4(&c, 1);
+}
+
+// Joins pieces into a quoted text of at most MaxQuoted characters between
+// the quotes, ended by "..." when cut.
+template <typename Pieces> QString quotedPieces(qsizetype count, Pieces piece)
+{
+    QString out = u"\""_s;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString next = piece(i);
+        if (out.size() - 1 + next.size() > MaxQuoted) {
+            out += u"...\""_s;
+            return out;
+        }
+        out += next;
+    }
+    out += u'"';
+    return out;
 }
 
 } // namespace
@@ -24,14 +81,13 @@ QString reason(const QFileDevice &device)
     case QFileDevice::ReadError:
         return u"erro de leitura"_s;
     case QFileDevice::WriteError:
-        return u"erro de gravação (o disco pode estar cheio)"_s;
+        return u"erro de gravação (%1)"_s.arg(device.errorString());
     case QFileDevice::FatalError:
         return u"erro grave do sistema de arquivos"_s;
     case QFileDevice::ResourceError:
         return u"faltam recursos do sistema (disco cheio ou arquivos demais abertos)"_s;
     case QFileDevice::OpenError:
-        return QFileInfo::exists(device.fileName()) ? u"o arquivo não pôde ser aberto"_s
-                                                    : u"o arquivo ou a pasta não existe"_s;
+        return u"o arquivo não pôde ser aberto (%1)"_s.arg(device.errorString());
     case QFileDevice::AbortError:
         return u"operação interrompida"_s;
     case QFileDevice::TimeOutError:
@@ -52,6 +108,112 @@ QString reason(const QFileDevice &device)
         return u"erro ao copiar o arquivo"_s;
     }
     return u"erro desconhecido"_s;
+}
+
+QString readFailure(const QString &fileName, const QFileDevice &device)
+{
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return isFolder();
+    if (info.exists() && !info.isFile())
+        return notRegularFile();
+    if (!info.exists()) {
+        const QString folder = folderProblem(info);
+        return folder.isEmpty() ? u"o arquivo não existe"_s : folder;
+    }
+    if (!info.isReadable())
+        return u"permissão negada"_s;
+    if (device.error() == QFileDevice::OpenError)
+        return u"o arquivo pode estar em uso por outro programa"_s;
+    return reason(device);
+}
+
+QString writeFailure(const QString &fileName, const QFileDevice &device)
+{
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return isFolder();
+    if (info.exists() && !info.isFile())
+        return notRegularFile();
+    if (const QString folder = folderProblem(info); !folder.isEmpty())
+        return folder;
+    const QStorageInfo storage(info.absolutePath());
+    if ((device.error() == QFileDevice::WriteError ||
+         device.error() == QFileDevice::ResourceError || device.error() == QFileDevice::NoError) &&
+        storage.isValid() && storage.bytesAvailable() < NearlyFull)
+        return diskFull();
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return u"permissão negada (a pasta não aceita gravação)"_s;
+    if (info.exists() && !info.isWritable())
+        return u"permissão negada (o arquivo é somente leitura)"_s;
+    if (storage.isValid() && storage.isReadOnly())
+        return u"o disco é somente leitura"_s;
+    if (info.exists() &&
+        (device.error() == QFileDevice::RenameError || device.error() == QFileDevice::OpenError))
+        return u"o arquivo pode estar em uso por outro programa"_s;
+    return reason(device);
+}
+
+QString diskFull()
+{
+    return u"disco cheio"_s;
+}
+
+QString notRegularFile()
+{
+    return u"não é um arquivo comum (é um dispositivo, um pipe ou outro arquivo especial)"_s;
+}
+
+QString isFolder()
+{
+    return u"é uma pasta, não um arquivo"_s;
+}
+
+QString quoted(QByteArrayView bytes)
+{
+    return quotedPieces(bytes.size(),
+                        [bytes](qsizetype i) { return escapedChar(uchar(bytes[i])); });
+}
+
+QString quotedAscii(QByteArrayView bytes)
+{
+    return quotedPieces(bytes.size(), [bytes](qsizetype i) {
+        const uchar c = uchar(bytes[i]);
+        return c >= 0x80 ? u"\\x%1"_s.arg(uint(c), 2, 16, QChar(u'0')) : escapedChar(c);
+    });
+}
+
+QString quoted(QStringView text)
+{
+    const QList<uint> chars = text.toUcs4();
+    return quotedPieces(chars.size(), [&chars](qsizetype i) { return escapedChar(chars[i]); });
+}
+
+QString sanitized(QStringView detail)
+{
+    QString out;
+    bool inQuotes = false;
+    qsizetype quotedLength = 0;
+    const QList<uint> chars = detail.toUcs4();
+    for (const uint c : chars) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            quotedLength = 0;
+            out += u'"';
+            continue;
+        }
+        const QString piece = c == '\\' ? u"\\"_s : escapedChar(c);
+        if (inQuotes) {
+            quotedLength += piece.size();
+            if (quotedLength > MaxQuoted) {
+                if (quotedLength - piece.size() <= MaxQuoted)
+                    out += u"..."_s;
+                continue;
+            }
+        }
+        out += piece;
+    }
+    return out;
 }
 
 QString cannotOpen(const QString &fileName, const QString &reason)

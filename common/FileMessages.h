@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
 
@@ -10,6 +11,37 @@ namespace FileMessages {
 /// Why a file operation failed, in Portuguese, from the device's error code
 /// (Qt's own error strings are in English).
 QString reason(const QFileDevice &device);
+
+/// The cause of a failed read of fileName, looked up in the file system as
+/// it stands after the failure: the folder or the file does not exist, the
+/// name is a folder or a special file, no permission; else reason(device).
+QString readFailure(const QString &fileName, const QFileDevice &device);
+/// The cause of a failed creation or replacement of fileName: "disco cheio",
+/// the folder does not exist, the name is a folder or a special file, no
+/// permission, the file in use by another program; else reason(device).
+QString writeFailure(const QString &fileName, const QFileDevice &device);
+
+/// The cause named when the disk has no room left: "disco cheio".
+QString diskFull();
+/// The cause named for a device, pipe or other special file.
+QString notRegularFile();
+/// The cause named for a folder given where a file is expected.
+QString isFolder();
+
+/// File content quoted for a message: in double quotes, at most 40
+/// characters (longer text cut and ended by "..."), control characters and
+/// bytes that are not plain ASCII written as \r, \n, \t, \x80.
+QString quoted(QByteArrayView bytes);
+/// The same, with every byte above 0x7F written as \xe9: for names whose
+/// encoding is unknown.
+QString quotedAscii(QByteArrayView bytes);
+/// The same for text already decoded: control characters escaped.
+QString quoted(QStringView text);
+
+/// A message part made of file content, made safe to show on one line:
+/// control characters escaped as quoted() does, and every stretch between
+/// double quotes cut to 40 characters.
+QString sanitized(QStringView detail);
 
 /// "Não foi possível abrir o arquivo "<name>" para leitura: <reason>."
 QString cannotOpen(const QString &fileName, const QString &reason);

@@ -4,39 +4,76 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <memory>
+
 /// Writes a whole file safely: the data go to a temporary file beside the
-/// target, and only commit() replaces the target with it. A failure at any
-/// point, or a writer destroyed before commit(), leaves the target exactly
-/// as it was and removes the temporary file.
+/// target, and only commit() replaces the target with it. Every write is
+/// checked to its last byte (a short write, a failed flush or a failed
+/// replacement is a failure); a failure at any point, or a writer destroyed
+/// before commit(), leaves the target exactly as it was and removes the
+/// temporary file.
+///
+/// The target must be a regular file or a new name in an existing folder; a
+/// symbolic link is followed to its target. A folder, a device (/dev/null),
+/// a pipe or any other special file is refused, and never replaced.
 class SafeFileWriter
 {
 public:
-    /// Opens the temporary file. Throws FileError naming the target when it
-    /// cannot be created (missing folder, a file where a folder should be,
-    /// no permission).
+    /// Opens the temporary file. Throws FileError naming the target and the
+    /// cause when it cannot be created (missing folder, a file where a
+    /// folder should be, a special file, no permission).
     explicit SafeFileWriter(const QString &fileName);
     ~SafeFileWriter();
 
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 
-    /// Appends bytes. Throws FileError naming the target on failure.
+    /// Appends bytes. Throws FileError naming the target and the cause
+    /// ("disco cheio", ...) on failure.
     void write(QByteArrayView data);
 
     /// Replaces the target with what was written. Throws FileError naming
-    /// the target on failure; the target is then unchanged.
+    /// the target on failure, also for a failure that device() reported
+    /// earlier; the target is then unchanged.
     void commit();
 
-    /// The device being written (the temporary file), for code that writes
-    /// through a QIODevice. Errors it reports still surface at commit().
-    QIODevice &device() { return m_file; }
+    /// The device being written, for code that writes through a QIODevice.
+    /// A failed write returns -1 with the cause in errorString(), and every
+    /// later write fails too; the failure surfaces at commit() as well.
+    QIODevice &device();
 
     const QString &fileName() const { return m_fileName; }
 
     /// Writes data as the whole content of fileName, safely. Throws FileError.
     static void writeWholeFile(const QString &fileName, QByteArrayView data);
 
+    /// Makes the file system look full to every writer created while it
+    /// lives: each may write freeBytes bytes, then fails as on a full disk
+    /// (after a short write of what still fit). For tests.
+    class SimulatedFullDisk
+    {
+    public:
+        explicit SimulatedFullDisk(qint64 freeBytes);
+        ~SimulatedFullDisk();
+        SimulatedFullDisk(const SimulatedFullDisk &) = delete;
+        SimulatedFullDisk &operator=(const SimulatedFullDisk &) = delete;
+
+    private:
+        qint64 m_previous;
+    };
+
 private:
+    class Sink;
+    friend class Sink;
+
+    bool writeThrough(QByteArrayView data);
+    void fail(const QString &cause);
+    [[noreturn]] void throwFailure();
+
     QString m_fileName;
     QSaveFile m_file;
+    std::unique_ptr<Sink> m_sink;
+    qint64 m_freeBytes = -1;
+    qint64 m_written = 0;
+    QString m_failure;
 };

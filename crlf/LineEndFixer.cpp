@@ -2,6 +2,7 @@
 
 #include "DuvError.h"
 #include "FileMessages.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 
 #include <QDir>
@@ -241,8 +242,11 @@ bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &o
 Outcome run(const QString &path, Report &report)
 {
     report.addLine(headerLine());
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return Outcome::FileMissing;
+    // A device or a pipe would never end (or never begin): refused.
+    FileReading::checkRegularFile(path);
 
     const auto idle = [&report] { return report.idle(); };
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 /// duvtool's output: UTF-8 on standard output and standard error, whatever
@@ -27,3 +28,11 @@ struct UsageError
 {
     QString message;
 };
+
+/// The arguments after the program's name, as the system gives them: on
+/// Windows from the wide command line, elsewhere argv's bytes decoded with
+/// QFile::decodeName, so that a name reaches the file system as the bytes
+/// typed. Throws UsageError for an argument that is not valid in the
+/// system's encoding: such a file name cannot be named exactly, and reading
+/// or writing a name changed on the way would touch another file.
+QStringList commandLineArguments(int argc, char **argv);

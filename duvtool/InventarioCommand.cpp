@@ -28,8 +28,10 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
 
 /// Opens the movement IE / PERIODO of the DUV installation in pastaDuv as the
 /// inventory tool does (creating its inventory file and importing DUV's
-/// products the first time). Throws DuvError when DUV has no such movement.
-void openMovement(DuvImport &duv, const QString &pastaDuv, const QString &ie,
+/// products the first time). Throws DuvError when DUV has no such movement
+/// or when the first import did not complete; returns false when the
+/// inventory file could not be created (the message was shown).
+bool openMovement(DuvImport &duv, const TDM &dm, const QString &pastaDuv, const QString &ie,
                   const QString &periodo)
 {
     duv.readDuvFolder(pastaDuv);
@@ -37,8 +39,12 @@ void openMovement(DuvImport &duv, const QString &pastaDuv, const QString &ie,
     for (lista.first(); !lista.eof(); lista.next()) {
         if (lista.field(DuvImport::IE).text() == ie &&
             lista.field(DuvImport::PerFiscal).text() == periodo) {
-            duv.openMovement();
-            return;
+            if (!duv.openMovement())
+                return false;
+            if (dm.importPending())
+                throw DuvError(u"A importação dos dados do DUV para o movimento %1 do período %2 "
+                               u"não foi concluída."_s.arg(ie, periodo));
+            return true;
         }
     }
     throw DuvError(u"O movimento %1 do período %2 não está no DUV em \"%3\"."_s.arg(
@@ -56,7 +62,8 @@ int imprimir(const QStringList &positional, const QString &programa, const QStri
     ConsolePrompts prompts(console);
     TDM dm(prompts, programa);
     DuvImport duv(prompts, dm);
-    openMovement(duv, positional[1], positional[2], positional[3]);
+    if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
+        return 1;
     const QString caminho =
         saida.isEmpty()
             ? QDir(programa).filePath(QStringView(InventoryPrintout::FileName).toString())
@@ -96,7 +103,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     ConsolePrompts prompts(console);
     TDM dm(prompts, programa);
     DuvImport duv(prompts, dm);
-    openMovement(duv, pastaDuv, ie, periodo);
+    if (!openMovement(duv, dm, pastaDuv, ie, periodo))
+        return 1;
 
     const std::optional<QStringList> lines = TextFileGenerator::lines(dm, duv.cdsEmpresa, entrega);
     if (!lines)

@@ -2,7 +2,7 @@
 #include "Console.h"
 
 #include "DuvError.h"
-#include "FileMessages.h"
+#include "FileReading.h"
 #include "FileValidator.h"
 
 #include <QCommandLineParser>
@@ -13,22 +13,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The same limit as the viewer's: a special file or a huge one is refused
+// before it is read.
 QByteArray readWhole(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        throw FileError(FileMessages::cannotOpen(shown, u"é uma pasta"_s));
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileMessages::cannotOpen(shown, FileMessages::reason(file)));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileMessages::cannotRead(shown, FileMessages::reason(file)));
-    return bytes;
+    return FileReading::readAll(path, std::numeric_limits<qint32>::max());
 }
 
 QString summary(const ValidationResult &result)

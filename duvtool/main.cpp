@@ -162,5 +162,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(DUV_SUITE_VERSION));
     Console console;
-    return run(app.arguments().mid(1), console);
+    QStringList args;
+    try {
+        args = commandLineArguments(argc, argv);
+    } catch (const UsageError &error) {
+        console.err() << error.message << '\n';
+        return 2;
+    }
+    return run(args, console);
 }

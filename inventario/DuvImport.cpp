@@ -121,7 +121,8 @@ bool DuvImport::openMovement()
     openIe = ie;
     openPerFiscal = perFiscal;
 
-    m_dm.open(ie, perFiscal);
+    if (!m_dm.open(ie, perFiscal))
+        return false;
     cds75Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
     cds74Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
     cdsEmpresa = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
@@ -131,14 +132,21 @@ bool DuvImport::openMovement()
                      cdsEmpresa.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
                      u" - "_s + ie;
     PodeTrocarAba = true;
-    if (m_dm.ArquivoNovo)
+    if (m_dm.importPending() && !m_dm.ArquivoNovo)
+        show(m_prompts, u"A importação dos dados do DUV para este movimento não foi concluída "
+                        u"da última vez. Os dados serão importados novamente."_s);
+    if (m_dm.ArquivoNovo || m_dm.importPending())
         importProducts();
     return true;
 }
 
 bool DuvImport::importProducts()
 {
-    if (!m_dm.ArquivoNovo &&
+    // A first import that did not complete is done again without asking,
+    // unless the store holds rows (kept from it or typed since).
+    const bool withoutAsking =
+        m_dm.ArquivoNovo || (m_dm.importPending() && m_dm.sqlcds7475().isEmpty());
+    if (!withoutAsking &&
         m_prompts.message(nullptr, u"ATENÇÃO"_s,
                           u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
                           u"DO DUV PERMANECERÃO INALTERADOS. Continua?"_s,
@@ -216,5 +224,7 @@ bool DuvImport::importProducts()
     m_dm.setValidarItens(true);
     if (save)
         m_dm.save();
+    if (complete)
+        m_dm.importDone();
     return complete;
 }

@@ -43,9 +43,11 @@ public:
     /// Opens the movement of the list's current row: the item store on its
     /// inventory file, then DUV's produto.cds, inventario.cds and
     /// identificacao.cds of the movement folder; then, when the inventory
-    /// file was new, the import without asking. Returns false when the list
-    /// is empty. Throws when a table cannot be read (the opening stops
-    /// there) or when the registration or period would lead a path out of
+    /// file was new, the import without asking; when an earlier first import
+    /// did not complete, says so and imports again (asking first only when
+    /// the store holds rows). Returns false when the list is empty or the
+    /// inventory file could not be created (the message was shown). Throws when a table cannot be
+    /// read (the opening stops there) or when the registration or period would lead a path out of
     /// its folder.
     bool openMovement();
 

@@ -3,11 +3,15 @@
 #include "CaseInsensitiveName.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
+#include "FileMessages.h"
+#include "SafeFileWriter.h"
 #include "Prompts.h"
 #include "TableError.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,20 +96,29 @@ void TDM::defineIndexes()
     m_order = Order::CodProd;
 }
 
-void TDM::open(const QString &ie, const QString &perFiscal)
+bool TDM::open(const QString &ie, const QString &perFiscal)
 {
     const QString file = inventoryFile(PastaPrograma, ie, perFiscal);
+    const QString marker = importMarker(file);
     close();
     m_fileName.clear();
+    m_importPending = false;
     m_sqlcds7475.createDataSet(itemFields());
     defineIndexes();
     if (!QFileInfo::exists(file)) {
+        // The marker first: whatever stops the first import from then on,
+        // the next opening finds it and imports again.
         try {
+            SafeFileWriter::writeWholeFile(marker, QByteArrayView());
             m_sqlcds7475.saveToFile(file);
-        } catch (const FileError &) {
+        } catch (const FileError &error) {
+            QFile::remove(marker);
+            m_sqlcds7475.close();
             m_prompts.inform(nullptr, QCoreApplication::applicationName(),
-                             u"Erro ao gravar "_s + QDir::toNativeSeparators(file),
+                             u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
+                                 error.message(),
                              Prompts::Icon::NoIcon);
+            return false;
         }
         ArquivoNovo = true;
     } else {
@@ -115,8 +128,27 @@ void TDM::open(const QString &ie, const QString &perFiscal)
     m_sqlcds7475.loadFromFile(file);
     defineIndexes();
     closeOnFailure.dismiss();
+    m_importPending = QFileInfo::exists(marker);
     m_sqlcds7475.first();
     m_fileName = file;
+    return true;
+}
+
+void TDM::importDone()
+{
+    if (m_fileName.isEmpty())
+        return;
+    const QString marker = importMarker(m_fileName);
+    QFile file(marker);
+    if (file.exists() && !file.remove())
+        throw FileError(u"Não foi possível remover o arquivo \"%1\": %2."_s.arg(
+            QDir::toNativeSeparators(marker), FileMessages::writeFailure(marker, file)));
+    m_importPending = false;
+}
+
+QString TDM::importMarker(const QString &inventoryFile)
+{
+    return inventoryFile + u".importacao"_s;
 }
 
 void TDM::setValue(QStringView field, const QVariant &value)

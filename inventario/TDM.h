@@ -61,10 +61,16 @@ public:
 
     /// Opens the store on a movement's inventory file, creating the file
     /// empty (and setting ArquivoNovo) when it does not exist yet. When the
-    /// new file cannot be written, shows "Erro ao gravar " + its path; a file
-    /// that then cannot be loaded throws (FileError, TableFileError naming
-    /// it) and leaves the store closed.
-    void open(const QString &ie, const QString &perFiscal);
+    /// new file cannot be written, shows "Erro ao gravar " + its path and the
+    /// cause, leaves the store closed and returns false. A file that cannot
+    /// be loaded throws (FileError, TableFileError naming it) and leaves the
+    /// store closed.
+    ///
+    /// The first import counts as done only when it completed: a new file
+    /// gets a marker beside it (importMarker()) that only importDone()
+    /// removes. Opening a file that still has its marker sets
+    /// importPending(), so that the import runs again.
+    bool open(const QString &ie, const QString &perFiscal);
     bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.
     const QString &fileName() const { return m_fileName; }
@@ -101,6 +107,15 @@ public:
     void deleteRow();
     /// Writes the whole store to the open movement's file, safely.
     void save();
+    /// Records that the first import of the open movement completed (and
+    /// was saved): removes the marker. Throws FileError when it cannot.
+    void importDone();
+    /// Whether the open movement's first import has not completed yet.
+    bool importPending() const { return m_importPending; }
+    /// The marker of an inventory file whose first import has not completed:
+    /// the file's name + ".importacao". Empty, it sits beside the file; the
+    /// file itself keeps its format.
+    static QString importMarker(const QString &inventoryFile);
     /// Removes every row, without saving.
     void emptyTable();
 
@@ -138,6 +153,7 @@ private:
 
     Table m_sqlcds7475;
     bool m_validarItens = true;
+    bool m_importPending = false;
     Prompts &m_prompts;
     QString m_fileName;
     Order m_order = Order::CodProd;

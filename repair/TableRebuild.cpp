@@ -6,6 +6,7 @@
 #include "DuvNames.h"
 #include "DuvTables.h"
 #include "FileMessages.h"
+#include "FileReading.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
 #include "TableError.h"
@@ -159,16 +160,12 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-/// Reads a whole file; throws FileError naming it.
+/// Reads a whole file; throws FileError naming it (also for a special file
+/// or one far larger than any of DUV's tables).
 QByteArray readWhole(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileMessages::cannotOpen(shown(fileName), FileMessages::reason(file)));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileMessages::cannotRead(shown(fileName), FileMessages::reason(file)));
-    return data;
+    constexpr qint64 MaxCopiedFileSize = 256 * 1024 * 1024;
+    return FileReading::readAll(fileName, MaxCopiedFileSize);
 }
 
 bool isSystemFolder(const QString &path)

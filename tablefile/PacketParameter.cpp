@@ -52,6 +52,24 @@ PacketParameter PacketParameter::text(const QString &name, const QString &value)
     return {name, TextParameter, bytes};
 }
 
+bool PacketParameter::fitsType() const
+{
+    const quint64 size = typeWord & SizeMask;
+    const quint64 stored = quint64(value.size());
+    if (typeWord & ArrayBit) {
+        if (stored < 4)
+            return false;
+        const quint64 count = qFromLittleEndian<quint32>(value.constData());
+        return stored == 4 + count * size;
+    }
+    if (typeWord & VaryingBit) {
+        if ((size != 1 && size != 2 && size != 4) || stored < size)
+            return false;
+        return stored == size + readUnsigned(value.constData(), quint32(size));
+    }
+    return stored == size;
+}
+
 std::optional<qint64> PacketParameter::toInteger() const
 {
     const quint32 base = baseOf(typeWord);

@@ -33,6 +33,12 @@ struct PacketParameter
     /// text has a character outside Windows-1252.
     static PacketParameter text(const QString &name, const QString &value);
 
+    /// Whether the value has the layout its type word asks for, as the
+    /// binary reader reads it and the writer writes it: a scalar of the
+    /// word's size, a count and that many elements, or a length prefix of
+    /// 1, 2 or 4 bytes and that many bytes.
+    bool fitsType() const;
+
     /// The value as an integer when it is one scalar integer (signed,
     /// unsigned or boolean) of 1, 2, 4 or 8 bytes; nullopt otherwise.
     std::optional<qint64> toInteger() const;

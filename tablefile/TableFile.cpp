@@ -1,7 +1,7 @@
 #include "TableFile.h"
 
 #include "DuvError.h"
-#include "FileMessages.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 #include "TableError.h"
 #include "TableReader.h"
@@ -16,16 +16,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace TableFile {
 
+namespace {
+
+// A table is read whole into memory and takes several times its size
+// there; DUV's largest tables are a few megabytes.
+constexpr qint64 MaxTableFileSize = 256 * 1024 * 1024;
+
+} // namespace
+
 Table load(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileMessages::cannotOpen(fileName, FileMessages::reason(file)));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileMessages::cannotRead(fileName, FileMessages::reason(file)));
-    file.close();
-    return fromBytes(std::move(data), fileName);
+    return fromBytes(FileReading::readAll(fileName, MaxTableFileSize), fileName);
 }
 
 Table fromBytes(const QByteArray &data, const QString &fileName)

@@ -534,6 +534,10 @@ PacketParameter Parser::readParam()
         } else {
             const quint32 size = sizeOf(parameter.typeWord);
             const qint64 number = integerAttribute(value, parameter.name);
+            if (size < 8 &&
+                (number < -(qint64(1) << (8 * size - 1)) || number >= (qint64(1) << (8 * size))))
+                fail(u"o valor do parâmetro %1 não cabe no tipo \"%2\""_s.arg(parameter.name,
+                                                                               type));
             parameter.value.resize(size);
             for (quint32 i = 0; i < size; ++i)
                 parameter.value[i] = char((quint64(number) >> (8 * i)) & 0xFF);
@@ -541,6 +545,9 @@ PacketParameter Parser::readParam()
         if (attributes.value(u"Roundtrip"_s).compare(u"true", Qt::CaseInsensitive) == 0)
             parameter.typeWord |= RoundTripBit;
     }
+    // Whatever is read must be writable and read back the same.
+    if (!parameter.fitsType())
+        fail(u"o valor do parâmetro %1 não cabe no tipo \"%2\""_s.arg(parameter.name, type));
     m_xml.skipCurrentElement();
     checkXml();
     return parameter;

@@ -2,6 +2,7 @@
 
 #include "DuvError.h"
 #include "FileMessages.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 #include "Windows1252.h"
 
@@ -88,22 +89,7 @@ TextDocument TextDocument::fromText(QStringView text)
 
 TextDocument TextDocument::load(const QString &fileName)
 {
-    QFile file(fileName);
-    const QString shown = QDir::toNativeSeparators(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileMessages::cannotOpen(shown, FileMessages::reason(file)));
-    const qint64 size = file.size();
-    if (size > MaxFileSize)
-        throw FileError(
-            u"O arquivo \"%1\" é grande demais para ser aberto (%2 MB; o limite é 2 GB)."_s.arg(
-                shown, QString::number(size / (1024 * 1024))));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileMessages::cannotRead(shown, FileMessages::reason(file)));
-    if (bytes.size() > MaxFileSize)
-        throw FileError(
-            u"O arquivo \"%1\" é grande demais para ser aberto (o limite é 2 GB)."_s.arg(shown));
-    return fromBytes(std::move(bytes));
+    return fromBytes(FileReading::readAll(fileName, MaxFileSize));
 }
 
 void TextDocument::save(const QString &fileName) const

@@ -1,8 +1,13 @@
 #include "DuvError.h"
+#include "FileMessages.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,12 +21,23 @@ private slots:
     void init();
     void replacesWholeFileOnCommit();
     void abandonedWriteLeavesOldFile();
-    void impossibleTargetNamesTheFile_data();
-    void impossibleTargetNamesTheFile();
+    void fullDiskLeavesOldFile_data();
+    void fullDiskLeavesOldFile();
+    void realFullDiskLeavesOldFile();
+    void specialTargetsAreRefused_data();
+    void specialTargetsAreRefused();
+    void symbolicLinkIsFollowed();
+    void causeOfFailureIsNamed_data();
+    void causeOfFailureIsNamed();
+    void readerRefusesWhatItCannotUse_data();
+    void readerRefusesWhatItCannotUse();
+    void quotedContentIsEscapedAndShort_data();
+    void quotedContentIsEscapedAndShort();
 
 private:
     QByteArray read(const QString &name);
     QStringList entries();
+    bool makeFifo(const QString &path);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -42,7 +58,18 @@ QByteArray SafeFileWriterTest::read(const QString &name)
 
 QStringList SafeFileWriterTest::entries()
 {
-    return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(m_dir->path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool SafeFileWriterTest::makeFifo(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return QProcess::execute(u"mkfifo"_s, {path}) == 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 void SafeFileWriterTest::replacesWholeFileOnCommit()
@@ -51,7 +78,8 @@ void SafeFileWriterTest::replacesWholeFileOnCommit()
     {
         SafeFileWriter writer(m_dir->filePath(u"a.txt"_s));
         writer.write("new ");
-        writer.write("text");
+        writer.device().write("te");
+        writer.write("xt");
         QCOMPARE(read(u"a.txt"_s), QByteArray("old content, longer"));
         writer.commit();
     }
@@ -72,28 +100,271 @@ void SafeFileWriterTest::abandonedWriteLeavesOldFile()
     QCOMPARE(entries(), QStringList{u"a.txt"_s});
 }
 
-void SafeFileWriterTest::impossibleTargetNamesTheFile_data()
+// How the producer writes: whole, through the device in small pieces (the
+// failure then shows at a later write or at commit), or through the device
+// in one block larger than the writer's own.
+enum class Producer
 {
-    QTest::addColumn<QString>("relative");
-    QTest::newRow("missing folder") << u"no-such-folder/x.txt"_s;
-    QTest::newRow("a file where the folder should be") << u"plain.txt/x.txt"_s;
+    Whole,
+    SmallPieces,
+    OneBigBlock
+};
+
+void SafeFileWriterTest::fullDiskLeavesOldFile_data()
+{
+    QTest::addColumn<int>("freeBytes");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<Producer>("producer");
+    QTest::newRow("no room at all") << 0 << 10 << Producer::Whole;
+    QTest::newRow("short write of the one block") << 4096 << 15777 << Producer::Whole;
+    QTest::newRow("room for all but the last byte") << 15776 << 15777 << Producer::Whole;
+    QTest::newRow("small pieces, failure at commit") << 8192 << 15777 << Producer::SmallPieces;
+    QTest::newRow("small pieces, failure mid-way") << 70000 << 200000 << Producer::SmallPieces;
+    QTest::newRow("one block larger than the writer's")
+        << 100000 << 300000 << Producer::OneBigBlock;
 }
 
-void SafeFileWriterTest::impossibleTargetNamesTheFile()
+void SafeFileWriterTest::fullDiskLeavesOldFile()
 {
-    QFETCH(QString, relative);
-    SafeFileWriter::writeWholeFile(m_dir->filePath(u"plain.txt"_s), "keep me");
-    const QString target = m_dir->filePath(relative);
+    QFETCH(int, freeBytes);
+    QFETCH(int, size);
+    QFETCH(Producer, producer);
+    const QString target = m_dir->filePath(u"a.txt"_s);
+    SafeFileWriter::writeWholeFile(target, "the good old file");
+    const QByteArray data(size, 'n');
+    try {
+        SafeFileWriter::SimulatedFullDisk full(freeBytes);
+        SafeFileWriter writer(target);
+        switch (producer) {
+        case Producer::Whole:
+            writer.write(data);
+            break;
+        case Producer::SmallPieces:
+            // A producer that ignores the results, as a QXmlStreamWriter does.
+            for (qsizetype i = 0; i < data.size(); i += 100)
+                writer.device().write(data.mid(i, 100));
+            break;
+        case Producer::OneBigBlock:
+            QCOMPARE(writer.device().write(data), qint64(-1));
+            QCOMPARE(writer.device().errorString(), u"disco cheio"_s);
+            break;
+        }
+        writer.commit();
+        QFAIL("a full disk must make the write fail");
+    } catch (const FileError &error) {
+        QCOMPARE(error.message(), u"Erro ao gravar o arquivo \"%1\": disco cheio."_s.arg(
+                                      QDir::toNativeSeparators(target)));
+    }
+    QCOMPARE(read(u"a.txt"_s), QByteArray("the good old file"));
+    QCOMPARE(entries(), QStringList{u"a.txt"_s});
+    // Room again: the same writer code works.
+    SafeFileWriter::writeWholeFile(target, data);
+    QCOMPARE(read(u"a.txt"_s), data);
+}
+
+void SafeFileWriterTest::realFullDiskLeavesOldFile()
+{
+    SmallDisk disk(200);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString target = disk.filePath(u"out.txt"_s);
+    const QByteArray old(8944, 'o');
+    SafeFileWriter::writeWholeFile(target, old);
+    QVERIFY(disk.fill(8 * 1024));
+    const QByteArray data(15777, 'n');
+    try {
+        SafeFileWriter::writeWholeFile(target, data);
+        QFAIL("the disk is full");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().endsWith(u": disco cheio."_s), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(target), qPrintable(error.message()));
+    }
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u".filler"_s, u"out.txt"_s}));
+}
+
+void SafeFileWriterTest::specialTargetsAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("pipe") << u"fifo"_s;
+    QTest::newRow("device /dev/null") << u"/dev/null"_s;
+    QTest::newRow("device /dev/full") << u"/dev/full"_s;
+    QTest::newRow("link to a device") << u"link"_s;
+}
+
+void SafeFileWriterTest::specialTargetsAreRefused()
+{
+    QFETCH(QString, kind);
+    QString target = m_dir->filePath(u"special"_s);
+    QString cause = FileMessages::notRegularFile();
+    if (kind == u"folder"_s) {
+        QVERIFY(QDir(m_dir->path()).mkdir(u"special"_s));
+        cause = FileMessages::isFolder();
+    } else if (kind == u"fifo"_s) {
+        if (!makeFifo(target))
+            QSKIP("no pipes on this system");
+    } else if (kind == u"link"_s) {
+        if (!QFileInfo::exists(u"/dev/null"_s) || !QFile::link(u"/dev/null"_s, target))
+            QSKIP("no /dev/null or no symbolic links here");
+    } else {
+        if (!QFileInfo::exists(kind))
+            QSKIP("no such device on this system");
+        target = kind;
+    }
+    const QFileInfo before(target);
     try {
         SafeFileWriter::writeWholeFile(target, "data");
-        QFAIL("writing must fail");
+        QFAIL("a special file must be refused");
     } catch (const FileError &error) {
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(target)),
-                 qPrintable(error.message()));
-        QVERIFY(error.message().startsWith(u"Não foi possível criar o arquivo"_s));
+        QCOMPARE(error.message(), FileMessages::cannotCreate(target, cause));
     }
+    const QFileInfo after(target);
+    QCOMPARE(after.isFile(), false);
+    QCOMPARE(after.exists(), true);
+    QCOMPARE(after.isDir(), before.isDir());
+}
+
+void SafeFileWriterTest::symbolicLinkIsFollowed()
+{
+    const QString real = m_dir->filePath(u"real.txt"_s);
+    const QString link = m_dir->filePath(u"link.txt"_s);
+    SafeFileWriter::writeWholeFile(real, "old");
+    if (!QFile::link(real, link))
+        QSKIP("no symbolic links here");
+    SafeFileWriter::writeWholeFile(link, "new");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(read(u"real.txt"_s), QByteArray("new"));
+}
+
+// The cause of a failure, as the system shows it afterwards, for writing
+// (create or replace) and for reading.
+void SafeFileWriterTest::causeOfFailureIsNamed_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("needsPermissions");
+    const QString missing = QDir::toNativeSeparators(u"%1/no-such-folder"_s);
+    const QString plain = QDir::toNativeSeparators(u"%1/plain.txt"_s);
+    QTest::newRow("write: missing folder") << true << u"no-such-folder/x.txt"_s
+                                           << u"a pasta \"%1\" não existe"_s.arg(missing) << false;
+    QTest::newRow("write: a file where the folder should be")
+        << true << u"plain.txt/x.txt"_s << u"\"%1\" não é uma pasta"_s.arg(plain) << false;
+    QTest::newRow("write: a folder given as the file")
+        << true << u"folder"_s << FileMessages::isFolder() << false;
+    QTest::newRow("write: a read-only folder")
+        << true << u"locked/x.txt"_s << u"permissão negada (a pasta não aceita gravação)"_s << true;
+    QTest::newRow("write: full disk") << true << u"full.txt"_s << FileMessages::diskFull() << false;
+    QTest::newRow("read: missing file")
+        << false << u"absent.txt"_s << u"o arquivo não existe"_s << false;
+    QTest::newRow("read: missing folder") << false << u"no-such-folder/x.txt"_s
+                                          << u"a pasta \"%1\" não existe"_s.arg(missing) << false;
+    QTest::newRow("read: a folder given as the file")
+        << false << u"folder"_s << FileMessages::isFolder() << false;
+    QTest::newRow("read: a pipe") << false << u"fifo"_s << FileMessages::notRegularFile() << false;
+    QTest::newRow("read: no permission")
+        << false << u"secret.txt"_s << u"permissão negada"_s << true;
+}
+
+void SafeFileWriterTest::causeOfFailureIsNamed()
+{
+    QFETCH(bool, writing);
+    QFETCH(QString, relative);
+    QFETCH(QString, cause);
+    QFETCH(bool, needsPermissions);
+#ifdef Q_OS_UNIX
+    if (needsPermissions && QProcess::execute(u"sh"_s, {u"-c"_s, u"test $(id -u) != 0"_s}) != 0)
+        QSKIP("permissions do not stop root");
+#endif
+    QDir dir(m_dir->path());
+    SafeFileWriter::writeWholeFile(dir.filePath(u"plain.txt"_s), "keep me");
+    QVERIFY(dir.mkdir(u"folder"_s));
+    QVERIFY(dir.mkdir(u"locked"_s));
+    QFile::setPermissions(dir.filePath(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner);
+    SafeFileWriter::writeWholeFile(dir.filePath(u"secret.txt"_s), "secret");
+    QFile::setPermissions(dir.filePath(u"secret.txt"_s), QFile::WriteOwner);
+    if (relative == u"fifo"_s && !makeFifo(dir.filePath(relative)))
+        QSKIP("no pipes on this system");
+    if (needsPermissions && QFileInfo(dir.filePath(u"secret.txt"_s)).isReadable())
+        QSKIP("permissions are not enforced here");
+
+    const QString target = dir.filePath(relative);
+    if (cause.contains(u"%1"_s))
+        cause = cause.arg(QDir::toNativeSeparators(m_dir->path()));
+    QString message;
+    try {
+        if (writing) {
+            SafeFileWriter::SimulatedFullDisk full(relative == u"full.txt"_s ? 3 : -1);
+            SafeFileWriter::writeWholeFile(target, "data");
+        } else {
+            FileReading::readAll(target, 1000);
+        }
+        QFAIL("must fail");
+    } catch (const FileError &error) {
+        message = error.message();
+    }
+    QFile::setPermissions(dir.filePath(u"locked"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(message.contains(u'"' + QDir::toNativeSeparators(target) + u'"'), qPrintable(message));
+    QVERIFY2(message.endsWith(u": "_s + cause + u'.'), qPrintable(message));
     QCOMPARE(read(u"plain.txt"_s), QByteArray("keep me"));
-    QCOMPARE(entries(), QStringList{u"plain.txt"_s});
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"full.txt"_s)));
+    QVERIFY(QDir(dir.filePath(u"folder"_s)).isEmpty());
+}
+
+void SafeFileWriterTest::readerRefusesWhatItCannotUse_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("endless device") << u"/dev/zero"_s << FileMessages::notRegularFile();
+    QTest::newRow("too large") << u"big.bin"_s
+                               << u"é grande demais para ser aberto (2 KB; o limite é 1 KB)."_s;
+    QTest::newRow("at the limit") << u"limit.bin"_s << QString();
+}
+
+void SafeFileWriterTest::readerRefusesWhatItCannotUse()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    if (name.startsWith(u'/') && !QFileInfo::exists(name))
+        QSKIP("no such device here");
+    SafeFileWriter::writeWholeFile(m_dir->filePath(u"big.bin"_s), QByteArray(2048, 'b'));
+    SafeFileWriter::writeWholeFile(m_dir->filePath(u"limit.bin"_s), QByteArray(1024, 'l'));
+    const QString path = name.startsWith(u'/') ? name : m_dir->filePath(name);
+    try {
+        const QByteArray data = FileReading::readAll(path, 1024);
+        QVERIFY2(expected.isEmpty(), "must be refused");
+        QCOMPARE(data, QByteArray(1024, 'l'));
+    } catch (const FileError &error) {
+        QVERIFY2(!expected.isEmpty() && error.message().contains(expected),
+                 qPrintable(error.message()));
+    }
+}
+
+void SafeFileWriterTest::quotedContentIsEscapedAndShort_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << QByteArray("abc") << u"\"abc\""_s;
+    QTest::newRow("control bytes") << QByteArray("a\rb\n\t\x01", 6) << u"\"a\\rb\\n\\t\\x01\""_s;
+    QTest::newRow("bytes 80-9f and accents") << QByteArray("\x80\x9f\xe9") << u"\"\\x80\\x9fé\""_s;
+    QTest::newRow("quotes and backslash") << QByteArray("\"\\") << u"\"\\\"\\\\\""_s;
+    QTest::newRow("long text cut")
+        << QByteArray(100, 'x') << u"\""_s + QString(40, u'x') + u"...\""_s;
+    QTest::newRow("escapes count in the length")
+        << QByteArray(30, '\r') << u"\""_s + u"\\r"_s.repeated(20) + u"...\""_s;
+}
+
+void SafeFileWriterTest::quotedContentIsEscapedAndShort()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, quoted);
+    QCOMPARE(FileMessages::quoted(QByteArrayView(bytes)), quoted);
+    QCOMPARE(FileMessages::quoted(QStringView(QString::fromLatin1(bytes))), quoted);
 }
 
 QTEST_APPLESS_MAIN(SafeFileWriterTest)

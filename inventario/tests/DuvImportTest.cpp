@@ -6,6 +6,7 @@
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
+#include "SafeFileWriter.h"
 #include "ScriptedPrompts.h"
 #include "Windows1252.h"
 
@@ -88,6 +89,8 @@ private slots:
     void duplicateProductStopsImportKeepingWhatWasPosted();
     void importWithoutProductsLeavesFileAsItWas();
     void unreadableMovementTableStopsOpening();
+    void failedFirstImportIsDoneAgain_data();
+    void failedFirstImportIsDoneAgain();
     void duvFilesAreNeverWritten();
 };
 
@@ -341,6 +344,80 @@ void DuvImportTest::unreadableMovementTableStopsOpening()
         QVERIFY2(error.message().contains(DuvNames::Produto), qPrintable(error.message()));
     }
     QVERIFY(!f.duv.PodeTrocarAba);
+}
+
+void DuvImportTest::failedFirstImportIsDoneAgain_data()
+{
+    QTest::addColumn<bool>("damagedTable");
+    QTest::addColumn<bool>("typedMeanwhile");
+    QTest::newRow("damaged product table") << true << false;
+    QTest::newRow("duplicate product, nothing typed since") << false << false;
+    QTest::newRow("duplicate product, a row typed since") << false << true;
+}
+
+// A first import that did not complete leaves its marker: every later
+// opening says so and imports again, until one completes.
+void DuvImportTest::failedFirstImportIsDoneAgain()
+{
+    QFETCH(bool, damagedTable);
+    QFETCH(bool, typedMeanwhile);
+    Fixture f;
+    const auto &m = f.ordinary();
+    const QString productFile = f.movementTable(m, DuvNames::Produto);
+    const QByteArray good = readBytes(productFile);
+    if (damagedTable) {
+        SafeFileWriter::writeWholeFile(productFile, good.left(good.size() / 2));
+    } else {
+        Table produtos = Table::fromFile(productFile);
+        QList<QVariant> values;
+        for (int i = 0; i < produtos.fieldCount(); ++i)
+            values << produtos.value(i);
+        produtos.clearIndexes();
+        produtos.append();
+        for (int i = 0; i < produtos.fieldCount(); ++i)
+            produtos.field(i).setValue(values[i]);
+        produtos.post();
+        produtos.saveToFile(productFile);
+    }
+    QVERIFY(f.select(m));
+    try {
+        f.duv.openMovement();
+        QVERIFY(!damagedTable);
+    } catch (const FileError &) {
+        QVERIFY(damagedTable);
+    }
+    QVERIFY(f.dm.importPending());
+    const QString arquivo = TDM::inventoryFile(f.dm.PastaPrograma, m.registration, m.period);
+    QVERIFY(QFileInfo::exists(TDM::importMarker(arquivo)));
+    if (typedMeanwhile && f.dm.isOpen()) {
+        f.dm.first();
+        f.dm.deleteRow();
+    }
+
+    // Rows kept from the failed import or typed since are only replaced
+    // after the usual question.
+    const bool asks = f.dm.isOpen() && !f.dm.sqlcds7475().isEmpty();
+    QCOMPARE(asks, !damagedTable);
+    SafeFileWriter::writeWholeFile(productFile, good);
+    f.prompts.asked.clear();
+    if (asks)
+        f.prompts.answer(Prompts::Answer::Ok).answer(Prompts::Answer::Yes);
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.openMovement());
+    QVERIFY(!f.prompts.asked.isEmpty());
+    QVERIFY2(f.prompts.asked[0].text.contains(u"não foi concluída"_s),
+             qPrintable(f.prompts.asked[0].text));
+    QCOMPARE(f.prompts.asked.size(), asks ? 2 : 1);
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    QVERIFY(!f.dm.importPending());
+    QVERIFY(!QFileInfo::exists(TDM::importMarker(arquivo)));
+
+    // Done: the next opening neither says nor asks anything.
+    f.prompts.asked.clear();
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.openMovement());
+    QCOMPARE(f.prompts.asked.size(), 0);
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
 }
 
 void DuvImportTest::duvFilesAreNeverWritten()

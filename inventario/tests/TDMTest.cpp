@@ -293,14 +293,14 @@ void TDMTest::missingDadosFolder()
     TDM dm(prompts, program.path());
     const QString expected =
         QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
-    try {
-        dm.open(u"18001"_s, u"012006"_s);
-        QFAIL("the opening must fail");
-    } catch (const FileError &error) {
-        QVERIFY2(error.message().contains(u"18001_200601_Inventario.cds"_s),
-                 qPrintable(error.message()));
-    }
-    QCOMPARE(prompts.messages(), QStringList{u"Erro ao gravar "_s + expected});
+    // One message, with the cause; no second one about a missing file.
+    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QCOMPARE(prompts.messages().size(), 1);
+    const QString message = prompts.messages().first();
+    QVERIFY2(message.startsWith(u"Erro ao gravar "_s + expected + u'\r'), qPrintable(message));
+    QVERIFY2(message.endsWith(u"a pasta \"%1\" não existe."_s.arg(
+                 QDir::toNativeSeparators(program.filePath(u"Dados"_s)))),
+             qPrintable(message));
     QVERIFY(!dm.isOpen());
     QVERIFY(!QDir(program.filePath(u"Dados"_s)).exists());
 }

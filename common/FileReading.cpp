@@ -1,0 +1,83 @@
+#include "FileReading.h"
+
+#include "DuvError.h"
+#include "FileMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace FileReading {
+
+namespace {
+
+constexpr qint64 KB = 1024;
+constexpr qint64 MB = 1024 * KB;
+constexpr qint64 GB = 1024 * MB;
+
+[[noreturn]] void tooLarge(const QString &fileName, qint64 size, qint64 maxSize)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (size < 0)
+        throw FileError(u"O arquivo \"%1\" é grande demais para ser aberto (o limite é %2)."_s.arg(
+            shown, sizeText(maxSize)));
+    throw FileError(u"O arquivo \"%1\" é grande demais para ser aberto (%2; o limite é %3)."_s.arg(
+        shown, sizeText(size), sizeText(maxSize)));
+}
+
+} // namespace
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= GB && bytes % GB == 0)
+        return u"%1 GB"_s.arg(bytes / GB);
+    if (bytes >= MB)
+        return u"%1 MB"_s.arg(bytes / MB);
+    if (bytes >= KB)
+        return u"%1 KB"_s.arg(bytes / KB);
+    return u"%1 bytes"_s.arg(bytes);
+}
+
+void checkRegularFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isFile())
+        return;
+    QFile file(fileName);
+    throw FileError(FileMessages::cannotOpen(fileName, FileMessages::readFailure(fileName, file)));
+}
+
+QByteArray readAll(const QString &fileName, qint64 maxSize)
+{
+    checkRegularFile(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(
+            FileMessages::cannotOpen(fileName, FileMessages::readFailure(fileName, file)));
+    const qint64 size = file.size();
+    if (size > maxSize)
+        tooLarge(fileName, size, maxSize);
+    QByteArray data(size, Qt::Uninitialized);
+    const qint64 read = size > 0 ? file.read(data.data(), size) : 0;
+    if (read < 0)
+        throw FileError(FileMessages::cannotRead(fileName, FileMessages::reason(file)));
+    data.resize(read);
+    // Whatever lies beyond the size first seen (a file still growing, or one
+    // whose size the system does not know), up to the limit.
+    char block[64 * 1024];
+    for (;;) {
+        const qint64 more = file.read(block, sizeof block);
+        if (more < 0)
+            throw FileError(FileMessages::cannotRead(fileName, FileMessages::reason(file)));
+        if (more == 0)
+            break;
+        if (data.size() + more > maxSize)
+            tooLarge(fileName, -1, maxSize);
+        data.append(block, more);
+    }
+    return data;
+}
+
+} // namespace FileReading

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+/// For tests of full disks: a small file system of its own (tmpfs) mounted
+/// on a temporary folder, so that a write really meets a full disk. Mounting
+/// needs Linux and root; elsewhere isValid() is false and why() says why,
+/// for the test to skip with that message.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 sizeInKb);
+    ~SmallDisk();
+
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool isValid() const { return m_mounted; }
+    const QString &why() const { return m_why; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    /// Fills the disk with a file of its own until about freeBytes remain
+    /// (to the file system's block). False when that fails.
+    bool fill(qint64 freeBytes);
+    /// Bytes still free.
+    qint64 freeBytes() const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_why;
+};
