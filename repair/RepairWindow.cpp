@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace RecuperaTabelas {
@@ -142,9 +144,10 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
     TabSheet2 = addTab(u"TabSheet2"_s, u"Movimento"_s, DBGrid2, u"DBGrid2"_s);
     PageControl1->setCurrentIndex(0);
 
-    // dsC and dsM: the grids show the lists being rebuilt, every field.
-    m_dsC = std::make_unique<TableModel>(m_rebuild.cdsDestinoC);
-    m_dsM = std::make_unique<TableModel>(m_rebuild.cdsDestinoM);
+    // dsC and dsM: the grids show the lists being rebuilt, every field,
+    // read-only and leaving the lists' cursors to the repair.
+    m_dsC = std::make_unique<TableModel>(std::as_const(m_rebuild.cdsDestinoC));
+    m_dsM = std::make_unique<TableModel>(std::as_const(m_rebuild.cdsDestinoM));
     DBGrid1->setTableModel(m_dsC.get());
     DBGrid2->setTableModel(m_dsM.get());
 

@@ -291,6 +291,8 @@ RebuildOutcome TableRebuild::Button1Click()
     }
     m_events.playSound(u"Success.wav"_s);
     for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+        // Whoever shows the list sees it once, tidied, not row by row.
+        const Table::BulkUpdate bulk(*list);
         list->loadFromFile(list->fileName());
         tidy(*list);
         list->saveToFile(list->fileName(), TableFormat::Binary);
