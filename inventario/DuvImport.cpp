@@ -74,12 +74,12 @@ void DuvImport::readDuvFolder(const QString &folder)
     sqlContribCad.first();
 }
 
-bool DuvImport::readDefaultFolder()
+bool DuvImport::readDefaultFolder(const QString &folder)
 {
     PodeTrocarAba = false;
     m_dm.ArquivoNovo = false;
     try {
-        readDuvFolder(DuvFolder::defaultPath());
+        readDuvFolder(folder.isEmpty() ? DuvFolder::defaultPath() : folder);
         return true;
     } catch (const std::exception &) {
         m_prompts.inform(nullptr, u"Informação"_s,

@@ -27,9 +27,10 @@ public:
     /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws when they
     /// cannot be read; the list then holds the rows read so far.
     void readDuvFolder(const QString &folder);
-    /// At window show: reads the default DUV folder; on failure shows "O
-    /// DUV não está instalado na pasta padrão." and returns false.
-    bool readDefaultFolder();
+    /// At window show: reads the default DUV folder (`folder`, or DUV's own
+    /// installation folder when empty); on failure shows "O DUV não está
+    /// instalado na pasta padrão." and returns false.
+    bool readDefaultFolder(const QString &folder = {});
     /// After the folder dialog: reads the chosen folder; on failure shows "Você
     /// tentou abrir uma pasta onde não está o DUV. Tente Outra vez" and
     /// returns false.

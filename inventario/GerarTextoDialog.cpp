@@ -1,0 +1,156 @@
+#include "GerarTextoDialog.h"
+
+#include "DuvImport.h"
+#include "ErrorReport.h"
+#include "Opener.h"
+#include "TDM.h"
+#include "TextFileGenerator.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Inventario {
+
+TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
+                               QWidget *parent)
+    : QDialog(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_duv(duv)
+{
+    setObjectName(u"frmGerarTexto"_s);
+    setWindowTitle(u"Gerar Arquivo Texto"_s);
+    setModal(true);
+
+    dtInventario = new QDateEdit(QDate(2004, 12, 31), this);
+    dtInventario->setObjectName(u"dtInventario"_s);
+    dtInventario->setCalendarPopup(true);
+    dtInventario->setDisplayFormat(u"dd/MM/yyyy"_s);
+
+    cbPerFiscal = new QComboBox(this);
+    cbPerFiscal->setObjectName(u"cbPerFiscal"_s);
+    cbPerFiscal->addItems({u"Janeiro"_s, u"Fevereiro"_s, u"Março"_s, u"Abril"_s, u"Maio"_s,
+                           u"Junho"_s, u"Julho"_s, u"Agosto"_s, u"Setembro"_s, u"Outubro"_s,
+                           u"Novembro"_s, u"Dezembro"_s});
+    cbPerFiscal->setCurrentIndex(-1);
+    cbPerFiscal->setMaxVisibleItems(12);
+
+    cbAnoPerFiscal = new QComboBox(this);
+    cbAnoPerFiscal->setObjectName(u"cbAnoPerFiscal"_s);
+    cbAnoPerFiscal->addItems({u"2004"_s, u"2005"_s, u"2006"_s, u"2007"_s, u"2008"_s});
+    cbAnoPerFiscal->setCurrentText(u"2005"_s);
+
+    Button1 = new QPushButton(u"Gerar Arquivo Texto"_s, this);
+    Button1->setObjectName(u"Button1"_s);
+    Button1->setEnabled(false);
+
+    Label3 = new QLabel(u"Arquivo:"_s, this);
+    Label3->setObjectName(u"Label3"_s);
+    Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    BitBtn1 = new QToolButton(this);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    BitBtn1->setIconSize(QSize(24, 24));
+    BitBtn1->setToolTip(u"Abrir a pasta no Explorer"_s);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(u"Memo1"_s);
+    QFont courier(u"Courier New"_s);
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setFixedPitch(true);
+    courier.setPixelSize(13);
+    if (!QFontInfo(courier).fixedPitch())
+        courier.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    Memo1->setFont(courier);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Panel1 = new QLabel(u"ATENÇÃO: Utilize o arquivo gerado usando a função \"Adicionar "
+                        u"Documentos\" do DUV. NÃO USE A FUNÇÃO IMPORTAR ARQUIVO!!"_s,
+                        this);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setWordWrap(true);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    Panel1->setMargin(6);
+    QFont strong = Panel1->font();
+    strong.setBold(true);
+    Panel1->setFont(strong);
+    Panel1->setStyleSheet(u"color: #a00000;"_s);
+
+    auto *form = new QFormLayout;
+    form->addRow(u"Data do inventário"_s, dtInventario);
+    auto *period = new QHBoxLayout;
+    period->addWidget(cbPerFiscal, 1);
+    period->addWidget(cbAnoPerFiscal);
+    form->addRow(u"Período fiscal para entrega do inventário (Deve ser o mesmo do arquivo DUV)"_s,
+                 period);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Label3, 1);
+    buttons->addWidget(BitBtn1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(Panel1);
+    setFixedSize(860, 520);
+
+    connect(cbPerFiscal, &QComboBox::currentIndexChanged, this, &TfrmGerarTexto::cbPerFiscalChange);
+    connect(Button1, &QPushButton::clicked, this, &TfrmGerarTexto::Button1Click);
+    connect(BitBtn1, &QToolButton::clicked, this, &TfrmGerarTexto::BitBtn1Click);
+}
+
+void TfrmGerarTexto::cbPerFiscalChange()
+{
+    Button1->setEnabled(cbPerFiscal->currentIndex() >= 0);
+}
+
+bool TfrmGerarTexto::gerar()
+{
+    bool written = false;
+    ErrorReport::guard(m_prompts, this, [this, &written] {
+        const QString caminho = TextFileGenerator::caminhoArquivo(
+            m_dm.PastaPrograma, m_duv.ieAberto, m_duv.perFiscalAberto);
+        Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(caminho));
+        Label3->repaint();
+        Memo1->clear();
+
+        const TextFileGenerator::Periodo periodo{dtInventario->date(),
+                                                 cbPerFiscal->currentIndex() + 1,
+                                                 cbAnoPerFiscal->currentText().toInt()};
+        const std::optional<QStringList> linhas =
+            TextFileGenerator::linhas(m_dm, m_duv.cdsEmpresa, periodo);
+        if (!linhas)
+            return; // the checks' box was shown
+        Memo1->setPlainText(linhas->join(u'\n'));
+        TextFileGenerator::gravar(caminho, *linhas);
+        written = true;
+    });
+    return written;
+}
+
+void TfrmGerarTexto::Button1Click()
+{
+    gerar();
+}
+
+void TfrmGerarTexto::BitBtn1Click()
+{
+    m_opener.openFolder(m_dm.PastaPrograma + u"/TXT/"_s);
+}
+
+} // namespace Inventario

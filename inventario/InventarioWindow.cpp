@@ -1,0 +1,564 @@
+#include "InventarioWindow.h"
+
+#include "AboutBox.h"
+#include "BusyCursor.h"
+#include "DuvImport.h"
+#include "ErrorReport.h"
+#include "GerarTextoDialog.h"
+#include "InventoryPrintout.h"
+#include "ItemColumns.h"
+#include "Opener.h"
+#include "Prompts.h"
+#include "TDM.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Inventario {
+
+namespace {
+
+/// Turns every typed letter into a capital, as the search boxes do.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+const QString ProcurarTexto = u"Clique no cabeçalho das colunas \"Código do produto\" ou "
+                              u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
+                              u"tabela."_s;
+
+void inform(Prompts &prompts, QWidget *parent, const QString &text)
+{
+    prompts.inform(parent, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon);
+}
+
+QTableView *newGrid(const QString &name, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setFixedWidth(14);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setAlternatingRowColors(false);
+    return grid;
+}
+
+} // namespace
+
+TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
+               const QString &pastaDuvPadrao, QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_folders(folders),
+      m_pastaDuvPadrao(pastaDuvPadrao), m_duv(std::make_unique<DuvImport>(prompts, dm))
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Inventário DUV"_s);
+    setWindowIcon(TAboutBox::programIcon());
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(createTopBar());
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(u"PageControl1"_s);
+    PageControl1->addTab(createItemPage(), u"Seu Inventário (digite aqui)"_s);
+    PageControl1->addTab(createDuvTablePage(DBGrid2, u"TabSheet2"_s),
+                         u"Tabela de Produtos (importado do DUV)"_s);
+    TabSheet2 = PageControl1->widget(1);
+    PageControl1->addTab(createDuvTablePage(DBGrid3, u"TabSheet3"_s),
+                         u"Inventário (importado do DUV)"_s);
+    TabSheet3 = PageControl1->widget(2);
+    PageControl1->addTab(createMovementPage(), u"Contribuintes Cadastrados"_s);
+    layout->addWidget(PageControl1, 1);
+    setCentralWidget(central);
+
+    StatusBar1Panel = new QLabel(u"Arquivo:"_s, this);
+    StatusBar1Panel->setObjectName(u"StatusBar1Panel"_s);
+    statusBar()->setObjectName(u"StatusBar1"_s);
+    statusBar()->setSizeGripEnabled(true);
+    statusBar()->addWidget(StatusBar1Panel, 1);
+
+    // The page guard: other pages open only once a movement is open.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_duv->PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
+            PageControl1->setCurrentWidget(TabSheet4);
+    });
+    setPodeTrocarAba(false);
+    PageControl1->setCurrentWidget(TabSheet4);
+    resize(1100, 720);
+}
+
+TForm1::~TForm1() = default;
+
+QWidget *TForm1::createTopBar()
+{
+    auto *bar = new QWidget(this);
+    Label2 = new QLabel(u"Razão Social"_s, bar);
+    Label2->setObjectName(u"Label2"_s);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    Label2->setFont(bold);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), u"&Ajuda"_s, bar);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(Label2, 1);
+    layout->addWidget(BitBtn2);
+    return bar;
+}
+
+QWidget *TForm1::createNavigator()
+{
+    DBNavigator1 = new QWidget(this);
+    DBNavigator1->setObjectName(u"DBNavigator1"_s);
+    auto *layout = new QHBoxLayout(DBNavigator1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto button = [&](const QString &name, const QString &symbol, const QString &hint) {
+        auto *b = new QToolButton(DBNavigator1);
+        b->setObjectName(name);
+        b->setText(symbol);
+        b->setToolTip(hint);
+        b->setFixedSize(30, 26);
+        QFont font = b->font();
+        font.setPointSizeF(font.pointSizeF() * 1.1);
+        font.setBold(true);
+        b->setFont(font);
+        connect(b, &QToolButton::clicked, this, [this, b] { navigate(b); });
+        layout->addWidget(b);
+        return b;
+    };
+    NavFirst = button(u"NavFirst"_s, u"|◀"_s, u"Primeiro registro"_s);
+    NavPrior = button(u"NavPrior"_s, u"◀"_s, u"Registro anterior"_s);
+    NavNext = button(u"NavNext"_s, u"▶"_s, u"Próximo registro"_s);
+    NavLast = button(u"NavLast"_s, u"▶|"_s, u"Último registro"_s);
+    NavInsert = button(u"NavInsert"_s, u"+"_s, u"Inserir novo registro"_s);
+    NavDelete = button(u"NavDelete"_s, u"−"_s, u"Excluir registro"_s);
+    NavPost = button(u"NavPost"_s, u"✓"_s, u"Confirmar"_s);
+    NavCancel = button(u"NavCancel"_s, u"✗"_s, u"Cancelar"_s);
+    return DBNavigator1;
+}
+
+QWidget *TForm1::createItemPage()
+{
+    TabSheet1 = new QWidget(this);
+    TabSheet1->setObjectName(u"TabSheet1"_s);
+
+    auto *panel = new QWidget(TabSheet1);
+    panel->setObjectName(u"Panel1"_s);
+    Label1 = new QLabel(u"Texto para Pesquisa"_s, panel);
+    Label1->setObjectName(u"Label1"_s);
+    Edit1 = new QLineEdit(panel);
+    Edit1->setObjectName(u"Edit1"_s);
+    Edit1->setValidator(new UpperCaseValidator(Edit1));
+    Edit1->setToolTip(u"Para pesquisar, antes clique no título da coluna desejada"_s);
+    Edit1->setMinimumWidth(260);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+
+    BitBtn1 = new QPushButton(u"Importar Produtos"_s, panel);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    Button1 = new QPushButton(u"Gerar arquivo texto"_s, panel);
+    Button1->setObjectName(u"Button1"_s);
+    Button1->setEnabled(false);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    Button3 = new QPushButton(u"Imprimir Tabela "_s, panel);
+    Button3->setObjectName(u"Button3"_s);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    Label6 = new QLabel(u"Clique no cabeçalho de uma das colunas \"Código do produto\" ou "
+                        u"\"Descrição\", para definir ORDENAÇÂO e localizar um ITEM"_s,
+                        panel);
+    Label6->setObjectName(u"Label6"_s);
+    Label6->setStyleSheet(u"color: #000080;"_s);
+
+    auto *search = new QVBoxLayout;
+    search->addWidget(Label1);
+    search->addWidget(Edit1);
+    auto *row = new QHBoxLayout;
+    row->addLayout(search);
+    row->addSpacing(12);
+    row->addWidget(createNavigator(), 0, Qt::AlignBottom);
+    row->addSpacing(12);
+    row->addWidget(BitBtn1, 0, Qt::AlignBottom);
+    row->addWidget(Button1, 0, Qt::AlignBottom);
+    row->addWidget(Button3, 0, Qt::AlignBottom);
+    row->addStretch(1);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(6, 6, 6, 4);
+    panelLayout->addLayout(row);
+    panelLayout->addWidget(Label6);
+
+    DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TForm1::DBGrid1TitleClick);
+
+    auto *layout = new QVBoxLayout(TabSheet1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    layout->addWidget(DBGrid1, 1);
+    return TabSheet1;
+}
+
+QWidget *TForm1::createDuvTablePage(QTableView *&grid, const QString &name)
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(name);
+    grid = newGrid(name == u"TabSheet2"_s ? u"DBGrid2"_s : u"DBGrid3"_s, page);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    return page;
+}
+
+QWidget *TForm1::createMovementPage()
+{
+    TabSheet4 = new QWidget(this);
+    TabSheet4->setObjectName(u"TabSheet4"_s);
+
+    auto *folderLabel = new QLabel(u"Informe o caminho para a pasta do DUV."_s, TabSheet4);
+    folderLabel->setObjectName(u"Label3"_s);
+    JvDirectoryEdit1 = new QLineEdit(TabSheet4);
+    JvDirectoryEdit1->setObjectName(u"JvDirectoryEdit1"_s);
+    JvDirectoryEdit1Button = new QToolButton(TabSheet4);
+    JvDirectoryEdit1Button->setObjectName(u"JvDirectoryEdit1Button"_s);
+    JvDirectoryEdit1Button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    JvDirectoryEdit1Button->setToolTip(u"Procurar a pasta do DUV"_s);
+    connect(JvDirectoryEdit1Button, &QToolButton::clicked, this,
+            &TForm1::JvDirectoryEdit1ButtonClick);
+
+    auto *searchLabel = new QLabel(u"Pesquise por Razão Social"_s, TabSheet4);
+    searchLabel->setObjectName(u"Label4"_s);
+    Edit2 = new QLineEdit(TabSheet4);
+    Edit2->setObjectName(u"Edit2"_s);
+    Edit2->setValidator(new UpperCaseValidator(Edit2));
+    connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+
+    auto *chooseLabel =
+        new QLabel(u"Selecione abaixo o contribuinte desejado. Dê preferência a um movimento no "
+                   u"qual já tenha digitado itens de mercadoria."_s,
+                   TabSheet4);
+    chooseLabel->setObjectName(u"Label5"_s);
+    chooseLabel->setWordWrap(true);
+    Button2 = new QPushButton(u"Abrir o Movimento"_s, TabSheet4);
+    Button2->setObjectName(u"Button2"_s);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    DBGrid4 = newGrid(u"DBGrid4"_s, TabSheet4);
+    DBGrid4->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid4->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(DBGrid4, &QTableView::doubleClicked, this, &TForm1::Button2Click);
+
+    auto *folder = new QHBoxLayout;
+    folder->setSpacing(0);
+    folder->addWidget(JvDirectoryEdit1, 1);
+    folder->addWidget(JvDirectoryEdit1Button);
+    auto *choose = new QHBoxLayout;
+    choose->addWidget(chooseLabel, 1);
+    choose->addWidget(Button2);
+
+    auto *top = new QVBoxLayout;
+    top->addWidget(folderLabel);
+    top->addLayout(folder);
+    top->addSpacing(6);
+    top->addWidget(searchLabel);
+    top->addWidget(Edit2);
+    top->addSpacing(6);
+    top->addLayout(choose);
+    auto *topRow = new QHBoxLayout;
+    topRow->addLayout(top);
+    topRow->addStretch(1);
+
+    auto *layout = new QVBoxLayout(TabSheet4);
+    layout->addLayout(topRow);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(DBGrid4);
+    gridRow->addStretch(1);
+    layout->addLayout(gridRow, 1);
+    DBGrid4->setMinimumWidth(590);
+    Edit2->setFixedWidth(350);
+    JvDirectoryEdit1->setMinimumWidth(560);
+    return TabSheet4;
+}
+
+void TForm1::setPodeTrocarAba(bool pode)
+{
+    m_duv->PodeTrocarAba = pode;
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        if (PageControl1->widget(i) != TabSheet4)
+            PageControl1->setTabEnabled(i, pode);
+    }
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    setWindowTitle(QCoreApplication::applicationName());
+    {
+        BusyCursor busy;
+        m_duv->lerPastaPadrao(m_pastaDuvPadrao);
+    }
+    JvDirectoryEdit1->setText(QDir::toNativeSeparators(m_duv->PastaDUV));
+    setPodeTrocarAba(false);
+    PageControl1->setCurrentWidget(TabSheet4);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    m_dm.fechar();
+    QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+bool TForm1::lerPastaDUV(const QString &pasta)
+{
+    bool lida = false;
+    {
+        BusyCursor busy;
+        lida = m_duv->lerPastaEscolhida(pasta);
+    }
+    JvDirectoryEdit1->setText(QDir::toNativeSeparators(pasta));
+    Button2->setEnabled(lida);
+    return lida;
+}
+
+void TForm1::JvDirectoryEdit1ButtonClick()
+{
+    const QString pasta = m_prompts.existingDirectory(
+        this, u"Procurar pasta"_s, QDir::fromNativeSeparators(JvDirectoryEdit1->text()));
+    if (!pasta.isEmpty())
+        lerPastaDUV(QDir::cleanPath(pasta));
+}
+
+void TForm1::Edit2Change(const QString &text)
+{
+    m_duv->pesquisarRazaoSocial(text);
+}
+
+bool TForm1::abrirMovimento()
+{
+    if (m_duv->sqlContribCad.isEmpty())
+        return false;
+    Button1->setEnabled(true);
+    bool aberto = false;
+    {
+        BusyCursor busy;
+        aberto = ErrorReport::guard(m_prompts, this, [this] { m_duv->abrirMovimento(); });
+    }
+    if (!aberto) {
+        // A movement opened only in part (one of DUV's tables missing or
+        // damaged) would write the text file with another taxpayer's
+        // identification: the window goes back to having no movement open.
+        m_dm.fechar();
+        Button1->setEnabled(false);
+        Label2->setText(u"Razão Social"_s);
+        StatusBar1Panel->setText(u"Arquivo:"_s);
+        setPodeTrocarAba(false);
+        PageControl1->setCurrentWidget(TabSheet4);
+        return false;
+    }
+    StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.arquivo()));
+    Label2->setText(m_duv->rotuloEmpresa());
+    setPodeTrocarAba(true);
+    PageControl1->setCurrentWidget(TabSheet1);
+    Button2->setEnabled(true);
+    showCurrentItem();
+    return true;
+}
+
+void TForm1::Button2Click()
+{
+    abrirMovimento();
+}
+
+bool TForm1::importarProdutos()
+{
+    if (!m_dm.isOpen() || !postPending())
+        return false;
+    bool importado = false;
+    ErrorReport::guard(m_prompts, this, [this, &importado] {
+        BusyCursor busy;
+        importado = m_duv->importarProdutos();
+    });
+    PageControl1->setCurrentWidget(TabSheet1);
+    showCurrentItem();
+    return importado;
+}
+
+void TForm1::BitBtn1Click()
+{
+    importarProdutos();
+}
+
+void TForm1::Button1Click()
+{
+    if (m_frmGerarTexto)
+        m_frmGerarTexto->exec();
+}
+
+bool TForm1::imprimirTabela()
+{
+    if (!m_dm.isOpen() || !postPending())
+        return false;
+    const QString arquivo =
+        m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
+    const bool gravado = ErrorReport::guard(m_prompts, this, [this, &arquivo] {
+        m_dm.sqlcds7475.first();
+        InventoryPrintout::write(arquivo, m_dm.sqlcds7475);
+    });
+    showCurrentItem();
+    if (!gravado)
+        return false;
+    if (!m_opener.openInBrowser(arquivo))
+        ErrorReport::show(
+            m_prompts, this,
+            u"Não foi possível abrir o navegador para mostrar o arquivo \"%1\"."_s.arg(
+                QDir::toNativeSeparators(arquivo)));
+    return true;
+}
+
+void TForm1::Button3Click()
+{
+    imprimirTabela();
+}
+
+void TForm1::BitBtn2Click()
+{
+    const QString leiame = m_folders.programFolder + u"/leiame.txt"_s;
+    if (QFileInfo::exists(leiame))
+        m_opener.openInTextViewer(leiame);
+}
+
+void TForm1::DBGrid1TitleClick(int column)
+{
+    const auto columns = ItemColumns::all();
+    if (column < 0 || column >= int(columns.size()))
+        return;
+    const QString campo = QStringView(columns[column].field).toString();
+    if (campo != TDM::Campos::CodProd && campo != TDM::Campos::Desc) {
+        inform(m_prompts, this,
+               u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
+        return;
+    }
+    if (!postPending())
+        return;
+    Edit1->setEnabled(true);
+    CampoPesquisa = campo;
+    TituloPesquisa = QStringView(columns[column].title).toString();
+    Label1->setText(u"Procurar texto na coluna "_s + TituloPesquisa);
+    ErrorReport::guard(m_prompts, this, [this, &campo] {
+        m_dm.setOrdem(campo == TDM::Campos::Desc ? TDM::Ordem::Desc : TDM::Ordem::CodProd);
+    });
+    showCurrentItem();
+    DBGrid1->viewport()->update();
+}
+
+void TForm1::Edit1Change(const QString &text)
+{
+    if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
+        return;
+    if (!postPending())
+        return;
+    if (m_dm.localizar(CampoPesquisa, text)) {
+        showCurrentItem();
+        return;
+    }
+    inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
+    Label1->setText(ProcurarTexto);
+}
+
+bool TForm1::postPending()
+{
+    if (!m_dm.isOpen() || !m_dm.sqlcds7475.isEditing())
+        return true;
+    bool posted = false;
+    ErrorReport::guard(m_prompts, this, [this, &posted] { posted = m_dm.post(); });
+    return posted;
+}
+
+void TForm1::navigate(QToolButton *button)
+{
+    if (!m_dm.isOpen())
+        return;
+    Table &itens = m_dm.sqlcds7475;
+    ErrorReport::guard(m_prompts, this, [&] {
+        if (button == NavCancel) {
+            itens.cancel();
+        } else if (button == NavPost) {
+            postPending();
+        } else if (postPending()) {
+            if (button == NavFirst)
+                itens.first();
+            else if (button == NavPrior)
+                itens.prior();
+            else if (button == NavNext)
+                itens.next();
+            else if (button == NavLast)
+                itens.last();
+            else if (button == NavInsert)
+                itens.append();
+            else if (button == NavDelete && !itens.isEmpty() &&
+                     m_prompts.askYesNo(this, QCoreApplication::applicationName(),
+                                        u"Excluir registro?"_s, Prompts::Icon::Question,
+                                        Prompts::Answer::No))
+                m_dm.excluir();
+        }
+    });
+    showCurrentItem();
+    DBGrid1->setFocus();
+}
+
+void TForm1::showCurrentItem()
+{
+    if (!DBGrid1->model() || !m_dm.isOpen())
+        return;
+    const Table &itens = m_dm.sqlcds7475;
+    int row = itens.recNo();
+    if (itens.state() == Table::State::Insert)
+        row = itens.rowCount();
+    if (row < 0 || row >= DBGrid1->model()->rowCount())
+        return;
+    const int column = std::max(0, DBGrid1->currentIndex().column());
+    DBGrid1->setCurrentIndex(DBGrid1->model()->index(row, column));
+}
+
+} // namespace Inventario

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "InventoryFolders.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class DuvImport;
+class Opener;
+class Prompts;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class TDM;
+
+namespace Inventario {
+
+class TfrmGerarTexto;
+
+/// DUV_Inventario's main window: the movement list read from DUV's folder,
+/// the open movement's item grid with its navigator, search and sort, DUV's
+/// product and inventory tables of the movement, and the buttons for the
+/// import, the text file, the printout and the readme. Pages other than
+/// "Contribuintes Cadastrados" open only once a movement is open.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    /// pastaDuvPadrao: the DUV folder read at show (empty: DUV's default
+    /// installation folder).
+    TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
+           const QString &pastaDuvPadrao = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    void setGerarTextoDialog(TfrmGerarTexto *dialog) { m_frmGerarTexto = dialog; }
+    DuvImport &duvImport() { return *m_duv; }
+
+    /// Reads a DUV folder chosen by the user into the movement list; on
+    /// failure the message and "Abrir o Movimento" disabled.
+    bool lerPastaDUV(const QString &pasta);
+    /// Opens the movement of the list's current row. Failures are shown;
+    /// returns whether the movement opened whole.
+    bool abrirMovimento();
+    /// "Importar Produtos" (asks first unless the store is new).
+    bool importarProdutos();
+    /// "Imprimir Tabela ": writes htmlfile.html and opens it in the browser.
+    /// Returns whether it was written.
+    bool imprimirTabela();
+    /// A click on the item grid's title of a column (0-5).
+    void DBGrid1TitleClick(int column);
+
+    /// The field name and title of the search column; empty until chosen.
+    const QString &campoPesquisa() const { return CampoPesquisa; }
+    const QString &tituloPesquisa() const { return TituloPesquisa; }
+
+    // Top bar
+    QLabel *Label2;
+    QPushButton *BitBtn2;
+    // Pages
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    QWidget *TabSheet2;
+    QWidget *TabSheet3;
+    QWidget *TabSheet4;
+    // Page 1
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QWidget *DBNavigator1;
+    QToolButton *NavFirst;
+    QToolButton *NavPrior;
+    QToolButton *NavNext;
+    QToolButton *NavLast;
+    QToolButton *NavInsert;
+    QToolButton *NavDelete;
+    QToolButton *NavPost;
+    QToolButton *NavCancel;
+    QPushButton *BitBtn1;
+    QPushButton *Button1;
+    QPushButton *Button3;
+    QLabel *Label6;
+    QTableView *DBGrid1;
+    // Pages 2 and 3
+    QTableView *DBGrid2;
+    QTableView *DBGrid3;
+    // Page 4
+    QLineEdit *JvDirectoryEdit1;
+    QToolButton *JvDirectoryEdit1Button;
+    QLineEdit *Edit2;
+    QPushButton *Button2;
+    QTableView *DBGrid4;
+    // Status bar
+    QLabel *StatusBar1Panel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void FormShow();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Edit1Change(const QString &text);
+    void Edit2Change(const QString &text);
+    void JvDirectoryEdit1ButtonClick();
+
+private:
+    QWidget *createTopBar();
+    QWidget *createItemPage();
+    QWidget *createDuvTablePage(QTableView *&grid, const QString &name);
+    QWidget *createMovementPage();
+    QWidget *createNavigator();
+    void setPodeTrocarAba(bool pode);
+    void navigate(QToolButton *button);
+    /// Posts the row in edit, if any (checks, duplicate refusal, save):
+    /// false when it stays in edit.
+    bool postPending();
+    void showCurrentItem();
+
+    Prompts &m_prompts;
+    Opener &m_opener;
+    TDM &m_dm;
+    InventoryFolders m_folders;
+    QString m_pastaDuvPadrao;
+    std::unique_ptr<DuvImport> m_duv;
+    TfrmGerarTexto *m_frmGerarTexto = nullptr;
+    bool m_shown = false;
+
+    QString CampoPesquisa;
+    QString TituloPesquisa;
+};
+
+} // namespace Inventario
