@@ -1,0 +1,359 @@
+#include "AboutBox.h"
+#include "DuvImport.h"
+#include "GerarTextoDialog.h"
+#include "InventarioWindow.h"
+#include "InventoryFixture.h"
+#include "InventoryPrintout.h"
+#include "Opener.h"
+#include "SingleInstanceGuard.h"
+
+#include "DemoInstallation.h"
+#include "DuvFolder.h"
+#include "ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Inventario;
+
+namespace {
+
+/// Records what the windows ask other programs to show.
+struct RecordingOpener : Opener
+{
+    bool openInBrowser(const QString &fileName) override
+    {
+        browser << fileName;
+        return answer;
+    }
+    bool openInTextViewer(const QString &fileName) override
+    {
+        textViewer << fileName;
+        return answer;
+    }
+    bool openFolder(const QString &folder) override
+    {
+        folders << folder;
+        return answer;
+    }
+    QStringList browser, textViewer, folders;
+    bool answer = true;
+};
+
+/// A small DUV installation: two taxpayers with one period each.
+struct DemoDuv
+{
+    DemoDuv()
+    {
+        DemoInstallation::Options options;
+        options.taxpayers = 2;
+        options.minPeriods = options.maxPeriods = 1;
+        options.minProducts = options.maxProducts = 12;
+        summary = DemoInstallation::write(dir.path(), options);
+    }
+    QString path() const { return dir.path(); }
+    const DemoInstallation::Movement &movement(int i) const { return summary.movements[i]; }
+
+    QTemporaryDir dir;
+    DemoInstallation::Summary summary;
+};
+
+/// The program as a user starts it: the about box, then "OK".
+struct Program
+{
+    explicit Program(const QString &pastaDuv)
+        : about(prompts, opener, InventoryFolders{program.path(), program.path(), false}, pastaDuv)
+    {
+        about.show();
+        QTest::mouseClick(about.OKButton, Qt::LeftButton);
+        form = about.form1();
+    }
+
+    /// Moves the movement list to the movement and opens it with the button.
+    bool open(const DemoInstallation::Movement &movement)
+    {
+        if (!form->duvImport().sqlContribCad.locate(DuvImport::IE, movement.registration))
+            return false;
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        return form->PageControl1->currentWidget() == form->TabSheet1;
+    }
+
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    RecordingOpener opener;
+    TAboutBox about;
+    TForm1 *form = nullptr;
+};
+
+const QString Title = TAboutBox::applicationTitle();
+
+} // namespace
+
+/// DUV_Inventario's windows driven as a user drives them, every box
+/// answered by ScriptedPrompts and every other program replaced by a
+/// recording Opener.
+class InventarioWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aboutBoxComesFirst();
+    void secondCopyWarnsAndActivatesTheFirst();
+    void pagesWaitForAMovement();
+    void movementOpenedFromTheList();
+    void folderMessages();
+    void movementWithMissingTableIsNotHalfOpen();
+    void dialogWritesTheTextFile();
+    void printoutWrittenAndShown();
+    void helpOpensTheReadme();
+};
+
+void InventarioWindowTest::initTestCase()
+{
+    QApplication::setApplicationName(Title);
+}
+
+void InventarioWindowTest::aboutBoxComesFirst()
+{
+    DemoDuv duv;
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    RecordingOpener opener;
+    TAboutBox about(prompts, opener, InventoryFolders{program.path(), program.path(), false},
+                    duv.path());
+    about.show();
+    QCOMPARE(about.Version->text(), Title);
+    QCOMPARE(about.ProductName->text(), u"Ferramenta DUV. Inventário."_s);
+    QVERIFY(about.Comments->text().endsWith(u"declarante. "_s));
+    QVERIFY(about.OKButton->isDefault());
+    QVERIFY(!about.form1());
+
+    QTest::keyClick(&about, Qt::Key_Return);
+    TForm1 *form = about.form1();
+    QVERIFY(form);
+    QVERIFY(about.frmGerarTexto());
+    QVERIFY(about.dm());
+    QVERIFY(!about.isVisible());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(), Title);
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet4);
+    QVERIFY(!form->Button1->isEnabled());
+    QCOMPARE(form->Label2->text(), u"Razão Social"_s);
+    QCOMPARE(form->StatusBar1Panel->text(), u"Arquivo:"_s);
+    QCOMPARE(form->JvDirectoryEdit1->text(), QDir::toNativeSeparators(duv.path()));
+    QCOMPARE(form->duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(prompts.asked.size(), 0);
+}
+
+void InventarioWindowTest::secondCopyWarnsAndActivatesTheFirst()
+{
+    const QString name = u"InventarioWindowTest-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstanceGuard first(name);
+    QVERIFY(first.claim());
+    QSignalSpy activated(&first, &SingleInstanceGuard::activationRequested);
+
+    ScriptedPrompts prompts;
+    SingleInstanceGuard second(name);
+    QVERIFY(!TAboutBox::claimSingleInstance(second, prompts));
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].caption, Title);
+    QCOMPARE(prompts.asked[0].text, u"Este programa já está rodando!"_s);
+    QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Warning);
+    QTRY_COMPARE(activated.size(), 1);
+}
+
+void InventarioWindowTest::pagesWaitForAMovement()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    for (QWidget *page : {form.TabSheet1, form.TabSheet2, form.TabSheet3}) {
+        form.PageControl1->setCurrentWidget(page);
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
+        QVERIFY(!form.PageControl1->isTabEnabled(form.PageControl1->indexOf(page)));
+    }
+    QVERIFY(p.open(duv.movement(0)));
+    for (QWidget *page : {form.TabSheet2, form.TabSheet3, form.TabSheet4, form.TabSheet1}) {
+        form.PageControl1->setCurrentWidget(page);
+        QCOMPARE(form.PageControl1->currentWidget(), page);
+    }
+}
+
+void InventarioWindowTest::movementOpenedFromTheList()
+{
+    DemoDuv duv;
+    const auto before = fingerprint(duv.path());
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    const DemoInstallation::Movement &movement = duv.movement(1);
+    QVERIFY(p.open(movement));
+
+    const QString file = p.program.file(u"Dados/"_s + movement.folderName + u"_Inventario.cds"_s);
+    QCOMPARE(form.StatusBar1Panel->text(), u"Arquivo: "_s + QDir::toNativeSeparators(file));
+    QCOMPARE(form.Label2->text(),
+             u"Razão Social: "_s + movement.taxpayerName + u" - "_s + movement.registration);
+    QVERIFY(form.Button1->isEnabled());
+    QCOMPARE(p.about.dm()->sqlcds7475.rowCount(), movement.products);
+    QCOMPARE(form.duvImport().cds75Digitados.rowCount(), movement.products);
+    QCOMPARE(form.duvImport().cds74Digitados.rowCount(), movement.inventoryRows);
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(p.prompts.asked.size(), 0); // a new file imports without asking
+
+    // "Importar Produtos" asks; No leaves everything as it is.
+    p.prompts.answer(Prompts::Answer::No);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QCOMPARE(p.prompts.asked[0].caption, u"ATENÇÃO"_s);
+    QCOMPARE(p.about.dm()->sqlcds7475.rowCount(), movement.products);
+
+    // DUV's files were only read.
+    QCOMPARE(fingerprint(duv.path()), before);
+}
+
+void InventarioWindowTest::folderMessages()
+{
+    DemoDuv duv;
+    QTemporaryDir notDuv;
+    Program p(notDuv.path());
+    TForm1 &form = *p.form;
+    QCOMPARE(p.prompts.messages(),
+             QStringList{u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto "
+                         u"para verificação."_s});
+    QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Information);
+
+    p.prompts.answer(notDuv.path());
+    QTest::mouseClick(form.JvDirectoryEdit1Button, Qt::LeftButton);
+    QCOMPARE(p.prompts.messages().last(),
+             u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
+    QVERIFY(!form.Button2->isEnabled());
+
+    p.prompts.answer(duv.path());
+    QTest::mouseClick(form.JvDirectoryEdit1Button, Qt::LeftButton);
+    QVERIFY(form.Button2->isEnabled());
+    QCOMPARE(form.duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form.JvDirectoryEdit1->text(), QDir::toNativeSeparators(duv.path()));
+
+    // A name that is not in the list.
+    QTest::keyClicks(form.Edit2, u"zz"_s);
+    QCOMPARE(form.Edit2->text(), u"ZZ"_s);
+    QCOMPARE(p.prompts.messages().last(), u"Nome Empresarial não encontrado."_s);
+}
+
+void InventarioWindowTest::movementWithMissingTableIsNotHalfOpen()
+{
+    DemoDuv duv;
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(QFile::remove(
+        DuvFolder(duv.path())
+            .movementTable(movement.registration, movement.period, u"produto.cds"_s)));
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    QVERIFY(!p.open(movement));
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
+    QVERIFY(p.prompts.asked[0].text.contains(u"produto.cds"_s));
+    // Nothing of the movement is left open to write a text file from.
+    QVERIFY(!form.Button1->isEnabled());
+    QVERIFY(!p.about.dm()->isOpen());
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
+    form.PageControl1->setCurrentWidget(form.TabSheet1);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
+
+    // The other movement still opens.
+    QVERIFY(p.open(duv.movement(1)));
+    QVERIFY(form.Button1->isEnabled());
+}
+
+void InventarioWindowTest::dialogWritesTheTextFile()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(p.open(movement));
+    // Imported rows may fail the checks; only posted rows are written.
+    TfrmGerarTexto &dialog = *p.about.frmGerarTexto();
+    QCOMPARE(dialog.windowTitle(), u"Gerar Arquivo Texto"_s);
+    QCOMPARE(dialog.dtInventario->date(), QDate(2004, 12, 31));
+    QCOMPARE(dialog.cbAnoPerFiscal->currentText(), u"2005"_s);
+    QCOMPARE(dialog.cbPerFiscal->currentIndex(), -1);
+    QVERIFY(!dialog.Button1->isEnabled());
+    QVERIFY(dialog.Memo1->font().fixedPitch() || QFontInfo(dialog.Memo1->font()).fixedPitch());
+
+    dialog.cbPerFiscal->setCurrentIndex(1); // Fevereiro
+    QVERIFY(dialog.Button1->isEnabled());
+    dialog.cbAnoPerFiscal->setCurrentText(u"2004"_s);
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+
+    const QString file = p.program.file(u"TXT/"_s + movement.folderName + u"_Inventario.txt"_s);
+    QCOMPARE(dialog.Label3->text(), u"Arquivo: "_s + QDir::toNativeSeparators(file));
+    const QByteArray bytes = readBytes(file);
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.size(), 2 * movement.products + 3 + 1); // + the empty rest after the last CR LF
+    QVERIFY(lines[0].startsWith("10"));
+    QCOMPARE(lines[0].mid(107, 16), "2004020120040229");
+    QCOMPARE(dialog.Memo1->toPlainText().split(u'\n').size(), 2 * movement.products + 3);
+    QCOMPARE(p.prompts.asked.size(), 0);
+
+    // The values stay for the next showing; the folder button opens TXT.
+    QCOMPARE(dialog.cbPerFiscal->currentIndex(), 1);
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QCOMPARE(p.opener.folders, QStringList{p.program.path() + u"/TXT/"_s});
+
+    // A TXT folder that cannot be written: the error, no file.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir(p.program.path()).rmdir(u"TXT"_s));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void InventarioWindowTest::printoutWrittenAndShown()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    const QString file = p.program.file(u"htmlfile.html"_s);
+    QCOMPARE(p.opener.browser, QStringList{file});
+    QCOMPARE(readBytes(file), InventoryPrintout::html(p.about.dm()->sqlcds7475));
+    QVERIFY(readBytes(file).count("<tr>") == duv.movement(0).products);
+
+    // No browser: the error, the file stays.
+    p.opener.answer = false;
+    QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void InventarioWindowTest::helpOpensTheReadme()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(p.opener.textViewer, QStringList()); // no leiame.txt: nothing shown
+    QCOMPARE(p.prompts.asked.size(), 0);
+
+    QFile leiame(p.program.file(u"leiame.txt"_s));
+    QVERIFY(leiame.open(QIODevice::WriteOnly));
+    leiame.close();
+    QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(p.opener.textViewer, QStringList{leiame.fileName()});
+}
+
+QTEST_MAIN(InventarioWindowTest)
+#include "InventarioWindowTest.moc"
