@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and starts one of its programs.
-#   ./run.sh            CRLF, the line-ending fixer
-#   ./run.sh PROGRAM    one of: CRLF, DUVViewer (DUVViewer [FILE] opens FILE),
-#                       RecuperaTabelas
+#   ./run.sh            DUV_Inventario, the inventory tool, on a demo DUV
+#                       installation (made on the first run in the user's data
+#                       folder, ~/.local/share/DUV_Inventario/DUV-demo)
+#   ./run.sh PROGRAM    one of: DUV_Inventario, CRLF, DUVViewer (DUVViewer [FILE]
+#                       opens FILE), RecuperaTabelas
 # Without a display the program starts inside a virtual X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-program=${1:-CRLF}
+program=${1:-DUV_Inventario}
 shift || true
 
+args=()
 case "$program" in
+    DUV_Inventario) target=DUV_Inventario; path=build/inventario/DUV_Inventario ;;
     CRLF) target=CRLF; path=build/crlf/CRLF ;;
     DUVViewer) target=DUVViewer; path=build/viewer/DUVViewer ;;
     RecuperaTabelas) target=RecuperaTabelas; path=build/repair/RecuperaTabelas ;;
-    *) echo "Programa desconhecido: $program (use CRLF, DUVViewer ou RecuperaTabelas)" >&2; exit 2 ;;
+    *) echo "Programa desconhecido: $program (use DUV_Inventario, CRLF, DUVViewer ou RecuperaTabelas)" >&2; exit 2 ;;
 esac
 
 packages=("${DUV_BUILD_PACKAGES[@]}" "${DUV_RUN_PACKAGES[@]}")
@@ -24,10 +28,21 @@ fi
 duv_install_missing "${packages[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target "$target" -j "$(nproc 2>/dev/null || echo 2)"
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ "$program" = DUV_Inventario ]; then
+    cmake --build build --target DUV_Inventario duvtool -j "$jobs"
+    demo="${XDG_DATA_HOME:-$HOME/.local/share}/DUV_Inventario/DUV-demo"
+    if [ ! -d "$demo/Dados" ]; then
+        echo "Criando uma instalação de demonstração do DUV em $demo"
+        build/duvtool/duvtool demo "$demo"
+    fi
+    args=(--pasta-duv "$demo")
+else
+    cmake --build build --target "$target" -j "$jobs"
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Sem tela gráfica: iniciando $program num servidor X virtual (xvfb-run)."
-    exec xvfb-run -a "$path" "$@"
+    exec xvfb-run -a "$path" "${args[@]}" "$@"
 fi
-exec "$path" "$@"
+exec "$path" "${args[@]}" "$@"
