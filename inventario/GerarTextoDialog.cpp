@@ -90,11 +90,17 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     Panel1->setFont(strong);
     Panel1->setStyleSheet(u"color: #a00000;"_s);
 
+    dtInventario->setFixedWidth(140);
+    cbPerFiscal->setFixedWidth(150);
     auto *form = new QFormLayout;
-    form->addRow(u"Data do inventário"_s, dtInventario);
+    auto *date = new QHBoxLayout;
+    date->addWidget(dtInventario);
+    date->addStretch(1);
+    form->addRow(u"Data do inventário"_s, date);
     auto *period = new QHBoxLayout;
-    period->addWidget(cbPerFiscal, 1);
+    period->addWidget(cbPerFiscal);
     period->addWidget(cbAnoPerFiscal);
+    period->addStretch(1);
     form->addRow(u"Período fiscal para entrega do inventário (Deve ser o mesmo do arquivo DUV)"_s,
                  period);
     auto *buttons = new QHBoxLayout;
