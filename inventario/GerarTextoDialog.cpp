@@ -129,21 +129,21 @@ bool TfrmGerarTexto::gerar()
 {
     bool written = false;
     ErrorReport::guard(m_prompts, this, [this, &written] {
-        const QString caminho = TextFileGenerator::caminhoArquivo(
-            m_dm.PastaPrograma, m_duv.ieAberto, m_duv.perFiscalAberto);
+        const QString caminho = TextFileGenerator::filePath(
+            m_dm.PastaPrograma, m_duv.openIe, m_duv.openPerFiscal);
         Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(caminho));
         Label3->repaint();
         Memo1->clear();
 
-        const TextFileGenerator::Periodo periodo{dtInventario->date(),
+        const TextFileGenerator::Period periodo{dtInventario->date(),
                                                  cbPerFiscal->currentIndex() + 1,
                                                  cbAnoPerFiscal->currentText().toInt()};
         const std::optional<QStringList> linhas =
-            TextFileGenerator::linhas(m_dm, m_duv.cdsEmpresa, periodo);
+            TextFileGenerator::lines(m_dm, m_duv.cdsEmpresa, periodo);
         if (!linhas)
             return; // the checks' box was shown
         Memo1->setPlainText(linhas->join(u'\n'));
-        TextFileGenerator::gravar(caminho, *linhas);
+        TextFileGenerator::write(caminho, *linhas);
         written = true;
     });
     return written;

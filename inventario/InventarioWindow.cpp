@@ -10,8 +10,10 @@
 #include "Opener.h"
 #include "Prompts.h"
 #include "TDM.h"
+#include "TableGrid.h"
+#include "TableModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -27,6 +29,8 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,16 +59,37 @@ void inform(Prompts &prompts, QWidget *parent, const QString &text)
     prompts.inform(parent, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon);
 }
 
-QTableView *newGrid(const QString &name, QWidget *parent)
+TableGrid *newGrid(const QString &name, QWidget *parent)
 {
-    auto *grid = new QTableView(parent);
+    auto *grid = new TableGrid(parent);
     grid->setObjectName(name);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->verticalHeader()->setFixedWidth(14);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->setAlternatingRowColors(false);
     return grid;
+}
+
+/// Columns without a width of their own get the grid's usual one: as many
+/// characters as the field holds (a number about 12). Every column is at
+/// least as wide as its title in the system's font.
+void applyDefaultWidths(TableGrid *grid)
+{
+    TableModel *model = grid->tableModel();
+    if (!model || !model->table())
+        return;
+    const QFontMetrics metrics = grid->fontMetrics();
+    const QFontMetrics titleMetrics = grid->horizontalHeader()->fontMetrics();
+    const QList<FieldDef> &defs = model->table()->fieldDefs();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int field = model->fieldOf(c);
+        if (field < 0)
+            continue;
+        const FieldDef &def = defs[field];
+        const int characters = def.isText() ? std::clamp(def.width(), 2, 60) : 12;
+        const int title =
+            titleMetrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 16;
+        const int width = model->columns()[c].width > 0
+                              ? model->columns()[c].width
+                              : characters * metrics.averageCharWidth() + 10;
+        grid->horizontalHeader()->resizeSection(c, std::max(title, width));
+    }
 }
 
 } // namespace
@@ -107,9 +132,63 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
         if (!m_duv->PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
             PageControl1->setCurrentWidget(TabSheet4);
     });
+    createModels();
     setPodeTrocarAba(false);
     PageControl1->setCurrentWidget(TabSheet4);
     resize(1100, 720);
+}
+
+void TForm1::createModels()
+{
+    QList<TableColumn> itemColumns;
+    for (const ItemColumns::Column &c : ItemColumns::all()) {
+        TableColumn column;
+        column.field = QStringView(c.field).toString();
+        column.title = QStringView(c.title).toString();
+        column.titleAlignment = c.titleAlignment;
+        column.width = c.width;
+        column.displayFormat = TDM::displayFormat(column.field);
+        if (column.field == TDM::Fields::CodTipoItem) {
+            column.alignment = Qt::AlignCenter;
+            for (const QString &tipo : ItemColumns::tiposDeItem())
+                column.pickList << PickItem{tipo.left(1), tipo};
+        }
+        itemColumns << column;
+    }
+    m_itens = std::make_unique<TableModel>(m_dm.gridTable());
+    m_itens->setColumns(itemColumns);
+    m_itens->setEditable(true);
+    m_itens->setPostFunction([this] { return m_dm.post(); });
+    m_itens->setDeleteFunction([this] { m_dm.deleteRow(); });
+    connect(m_itens.get(), &TableModel::editRefused, this,
+            [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
+    DBGrid1->setTableModel(m_itens.get());
+
+    connect(DBGrid1, &TableGrid::titleClicked, this,
+            [this](int column, const QString &) { DBGrid1TitleClick(column); });
+
+    m_produtos = std::make_unique<TableModel>(m_duv->cds75Digitados);
+    DBGrid2->setTableModel(m_produtos.get());
+    m_inventario = std::make_unique<TableModel>(m_duv->cds74Digitados);
+    DBGrid3->setTableModel(m_inventario.get());
+
+    TableColumn razSoc(QStringView(DuvImport::RazSoc).toString(), u"Nome Empresarial"_s);
+    razSoc.width = 350;
+    TableColumn ie(QStringView(DuvImport::IE).toString(), u"Inscrição Estadual"_s);
+    ie.width = 100;
+    TableColumn perFiscal(QStringView(DuvImport::PerFiscal).toString(), u"Período Fiscal"_s);
+    perFiscal.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    perFiscal.width = 100;
+    perFiscal.editMask = u"!99/9999;0;_"_s;
+    m_movimentos = std::make_unique<TableModel>(m_duv->sqlContribCad);
+    m_movimentos->setColumns({razSoc, ie, perFiscal});
+    DBGrid4->setTableModel(m_movimentos.get());
+
+    for (TableGrid *grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4}) {
+        applyDefaultWidths(grid);
+        connect(grid->tableModel(), &QAbstractItemModel::modelReset, grid,
+                [grid] { applyDefaultWidths(grid); });
+    }
 }
 
 TForm1::~TForm1() = default;
@@ -217,8 +296,6 @@ QWidget *TForm1::createItemPage()
 
     DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &TForm1::DBGrid1TitleClick);
 
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -227,7 +304,7 @@ QWidget *TForm1::createItemPage()
     return TabSheet1;
 }
 
-QWidget *TForm1::createDuvTablePage(QTableView *&grid, const QString &name)
+QWidget *TForm1::createDuvTablePage(TableGrid *&grid, const QString &name)
 {
     auto *page = new QWidget(this);
     page->setObjectName(name);
@@ -278,7 +355,7 @@ QWidget *TForm1::createMovementPage()
     DBGrid4->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid4->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(DBGrid4, &QTableView::doubleClicked, this, &TForm1::Button2Click);
+    connect(DBGrid4, &QAbstractItemView::doubleClicked, this, &TForm1::Button2Click);
 
     auto *folder = new QHBoxLayout;
     folder->setSpacing(0);
@@ -306,7 +383,7 @@ QWidget *TForm1::createMovementPage()
     gridRow->addWidget(DBGrid4);
     gridRow->addStretch(1);
     layout->addLayout(gridRow, 1);
-    DBGrid4->setMinimumWidth(590);
+    DBGrid4->setMinimumWidth(660);
     Edit2->setFixedWidth(350);
     JvDirectoryEdit1->setMinimumWidth(560);
     return TabSheet4;
@@ -335,7 +412,7 @@ void TForm1::FormShow()
     setWindowTitle(QCoreApplication::applicationName());
     {
         BusyCursor busy;
-        m_duv->lerPastaPadrao(m_pastaDuvPadrao);
+        m_duv->readDefaultFolder(m_pastaDuvPadrao);
     }
     JvDirectoryEdit1->setText(QDir::toNativeSeparators(m_duv->PastaDUV));
     setPodeTrocarAba(false);
@@ -344,7 +421,7 @@ void TForm1::FormShow()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    m_dm.fechar();
+    m_dm.close();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
 }
@@ -354,7 +431,7 @@ bool TForm1::lerPastaDUV(const QString &pasta)
     bool lida = false;
     {
         BusyCursor busy;
-        lida = m_duv->lerPastaEscolhida(pasta);
+        lida = m_duv->readChosenFolder(pasta);
     }
     JvDirectoryEdit1->setText(QDir::toNativeSeparators(pasta));
     Button2->setEnabled(lida);
@@ -371,7 +448,7 @@ void TForm1::JvDirectoryEdit1ButtonClick()
 
 void TForm1::Edit2Change(const QString &text)
 {
-    m_duv->pesquisarRazaoSocial(text);
+    m_duv->findCompanyName(text);
 }
 
 bool TForm1::abrirMovimento()
@@ -382,13 +459,13 @@ bool TForm1::abrirMovimento()
     bool aberto = false;
     {
         BusyCursor busy;
-        aberto = ErrorReport::guard(m_prompts, this, [this] { m_duv->abrirMovimento(); });
+        aberto = ErrorReport::guard(m_prompts, this, [this] { m_duv->openMovement(); });
     }
     if (!aberto) {
         // A movement opened only in part (one of DUV's tables missing or
         // damaged) would write the text file with another taxpayer's
         // identification: the window goes back to having no movement open.
-        m_dm.fechar();
+        m_dm.close();
         Button1->setEnabled(false);
         Label2->setText(u"Razão Social"_s);
         StatusBar1Panel->setText(u"Arquivo:"_s);
@@ -396,12 +473,11 @@ bool TForm1::abrirMovimento()
         PageControl1->setCurrentWidget(TabSheet4);
         return false;
     }
-    StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.arquivo()));
-    Label2->setText(m_duv->rotuloEmpresa());
+    StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
+    Label2->setText(m_duv->companyLabel());
     setPodeTrocarAba(true);
     PageControl1->setCurrentWidget(TabSheet1);
     Button2->setEnabled(true);
-    showCurrentItem();
     return true;
 }
 
@@ -417,10 +493,9 @@ bool TForm1::importarProdutos()
     bool importado = false;
     ErrorReport::guard(m_prompts, this, [this, &importado] {
         BusyCursor busy;
-        importado = m_duv->importarProdutos();
+        importado = m_duv->importProducts();
     });
     PageControl1->setCurrentWidget(TabSheet1);
-    showCurrentItem();
     return importado;
 }
 
@@ -442,10 +517,9 @@ bool TForm1::imprimirTabela()
     const QString arquivo =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
     const bool gravado = ErrorReport::guard(m_prompts, this, [this, &arquivo] {
-        m_dm.sqlcds7475.first();
-        InventoryPrintout::write(arquivo, m_dm.sqlcds7475);
+        m_dm.first();
+        InventoryPrintout::write(arquivo, m_dm.sqlcds7475());
     });
-    showCurrentItem();
     if (!gravado)
         return false;
     if (!m_opener.openInBrowser(arquivo))
@@ -474,7 +548,7 @@ void TForm1::DBGrid1TitleClick(int column)
     if (column < 0 || column >= int(columns.size()))
         return;
     const QString campo = QStringView(columns[column].field).toString();
-    if (campo != TDM::Campos::CodProd && campo != TDM::Campos::Desc) {
+    if (campo != TDM::Fields::CodProd && campo != TDM::Fields::Desc) {
         inform(m_prompts, this,
                u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
         return;
@@ -486,9 +560,8 @@ void TForm1::DBGrid1TitleClick(int column)
     TituloPesquisa = QStringView(columns[column].title).toString();
     Label1->setText(u"Procurar texto na coluna "_s + TituloPesquisa);
     ErrorReport::guard(m_prompts, this, [this, &campo] {
-        m_dm.setOrdem(campo == TDM::Campos::Desc ? TDM::Ordem::Desc : TDM::Ordem::CodProd);
+        m_dm.setOrder(campo == TDM::Fields::Desc ? TDM::Order::Desc : TDM::Order::CodProd);
     });
-    showCurrentItem();
     DBGrid1->viewport()->update();
 }
 
@@ -498,67 +571,47 @@ void TForm1::Edit1Change(const QString &text)
         return;
     if (!postPending())
         return;
-    if (m_dm.localizar(CampoPesquisa, text)) {
-        showCurrentItem();
+    if (m_dm.locate(CampoPesquisa, text))
         return;
-    }
     inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
     Label1->setText(ProcurarTexto);
 }
 
 bool TForm1::postPending()
 {
-    if (!m_dm.isOpen() || !m_dm.sqlcds7475.isEditing())
-        return true;
-    bool posted = false;
-    ErrorReport::guard(m_prompts, this, [this, &posted] { posted = m_dm.post(); });
-    return posted;
+    // An open cell editor hands its text over as it loses the focus.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != DBGrid1 && DBGrid1->isAncestorOf(focus))
+        DBGrid1->setFocus();
+    return !m_dm.isOpen() || m_itens->post();
 }
 
 void TForm1::navigate(QToolButton *button)
 {
     if (!m_dm.isOpen())
         return;
-    Table &itens = m_dm.sqlcds7475;
-    ErrorReport::guard(m_prompts, this, [&] {
-        if (button == NavCancel) {
-            itens.cancel();
-        } else if (button == NavPost) {
-            postPending();
-        } else if (postPending()) {
-            if (button == NavFirst)
-                itens.first();
-            else if (button == NavPrior)
-                itens.prior();
-            else if (button == NavNext)
-                itens.next();
-            else if (button == NavLast)
-                itens.last();
-            else if (button == NavInsert)
-                itens.append();
-            else if (button == NavDelete && !itens.isEmpty() &&
-                     m_prompts.askYesNo(this, QCoreApplication::applicationName(),
-                                        u"Excluir registro?"_s, Prompts::Icon::Question,
-                                        Prompts::Answer::No))
-                m_dm.excluir();
-        }
-    });
-    showCurrentItem();
+    TableModel &itens = *m_itens;
+    const int atual = itens.currentRow();
+    if (button == NavCancel) {
+        itens.cancel();
+    } else if (button == NavPost) {
+        postPending();
+    } else if (button == NavFirst) {
+        itens.setCurrentRow(0);
+    } else if (button == NavPrior) {
+        itens.setCurrentRow(std::max(atual - 1, 0));
+    } else if (button == NavNext) {
+        itens.setCurrentRow(std::min(atual + 1, itens.rowCount() - 1));
+    } else if (button == NavLast) {
+        itens.setCurrentRow(itens.rowCount() - 1);
+    } else if (button == NavInsert) {
+        itens.appendRow();
+    } else if (button == NavDelete && atual >= 0 &&
+               m_prompts.askYesNo(this, QCoreApplication::applicationName(), u"Excluir registro?"_s,
+                                  Prompts::Icon::Question, Prompts::Answer::No)) {
+        itens.deleteRow(atual);
+    }
     DBGrid1->setFocus();
-}
-
-void TForm1::showCurrentItem()
-{
-    if (!DBGrid1->model() || !m_dm.isOpen())
-        return;
-    const Table &itens = m_dm.sqlcds7475;
-    int row = itens.recNo();
-    if (itens.state() == Table::State::Insert)
-        row = itens.rowCount();
-    if (row < 0 || row >= DBGrid1->model()->rowCount())
-        return;
-    const int column = std::max(0, DBGrid1->currentIndex().column());
-    DBGrid1->setCurrentIndex(DBGrid1->model()->index(row, column));
 }
 
 } // namespace Inventario

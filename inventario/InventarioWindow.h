@@ -13,7 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTableView;
+class TableGrid;
+class TableModel;
 class QToolButton;
 class TDM;
 
@@ -54,6 +55,10 @@ public:
     /// A click on the item grid's title of a column (0-5).
     void DBGrid1TitleClick(int column);
 
+    /// The models of the item grid and of the movement list.
+    TableModel *itemModel() const { return m_itens.get(); }
+    TableModel *movementModel() const { return m_movimentos.get(); }
+
     /// The field name and title of the search column; empty until chosen.
     const QString &campoPesquisa() const { return CampoPesquisa; }
     const QString &tituloPesquisa() const { return TituloPesquisa; }
@@ -83,16 +88,16 @@ public:
     QPushButton *Button1;
     QPushButton *Button3;
     QLabel *Label6;
-    QTableView *DBGrid1;
+    TableGrid *DBGrid1;
     // Pages 2 and 3
-    QTableView *DBGrid2;
-    QTableView *DBGrid3;
+    TableGrid *DBGrid2;
+    TableGrid *DBGrid3;
     // Page 4
     QLineEdit *JvDirectoryEdit1;
     QToolButton *JvDirectoryEdit1Button;
     QLineEdit *Edit2;
     QPushButton *Button2;
-    QTableView *DBGrid4;
+    TableGrid *DBGrid4;
     // Status bar
     QLabel *StatusBar1Panel;
 
@@ -114,7 +119,8 @@ private slots:
 private:
     QWidget *createTopBar();
     QWidget *createItemPage();
-    QWidget *createDuvTablePage(QTableView *&grid, const QString &name);
+    QWidget *createDuvTablePage(TableGrid *&grid, const QString &name);
+    void createModels();
     QWidget *createMovementPage();
     QWidget *createNavigator();
     void setPodeTrocarAba(bool pode);
@@ -122,7 +128,6 @@ private:
     /// Posts the row in edit, if any (checks, duplicate refusal, save):
     /// false when it stays in edit.
     bool postPending();
-    void showCurrentItem();
 
     Prompts &m_prompts;
     Opener &m_opener;
@@ -130,6 +135,11 @@ private:
     InventoryFolders m_folders;
     QString m_pastaDuvPadrao;
     std::unique_ptr<DuvImport> m_duv;
+    // After the tables they show: they go first.
+    std::unique_ptr<TableModel> m_itens;
+    std::unique_ptr<TableModel> m_produtos;
+    std::unique_ptr<TableModel> m_inventario;
+    std::unique_ptr<TableModel> m_movimentos;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     bool m_shown = false;
 

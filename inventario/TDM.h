@@ -78,6 +78,11 @@ public:
     /// The item store, to read (grids, the generator). Rows change only
     /// through the functions below, so that every post runs the checks.
     const Table &sqlcds7475() const { return m_sqlcds7475; }
+    /// The item store for the grid's model, which changes the row in edit
+    /// through the table's own edit and setValue as the functions below do,
+    /// and must post through post() and delete through deleteRow() (its
+    /// post and delete functions), never through the table's own.
+    Table &gridTable() { return m_sqlcds7475; }
     /// The checks on post: on from the start, off during an import.
     bool ValidarItens() const { return m_validarItens; }
     void setValidarItens(bool on) { m_validarItens = on; }

@@ -10,8 +10,12 @@
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "ScriptedPrompts.h"
+#include "TableGrid.h"
+#include "TableModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -79,6 +83,8 @@ struct Program
         about.show();
         QTest::mouseClick(about.OKButton, Qt::LeftButton);
         form = about.form1();
+        form->activateWindow();
+        active = QTest::qWaitForWindowActive(form);
     }
 
     /// Moves the movement list to the movement and opens it with the button.
@@ -95,9 +101,50 @@ struct Program
     RecordingOpener opener;
     TAboutBox about;
     TForm1 *form = nullptr;
+    bool active = false;
 };
 
 const QString Title = TAboutBox::applicationTitle();
+
+/// Clicks the title of a grid column.
+void clickTitle(TableGrid *grid, int column)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+}
+
+/// Types text into a cell of the grid as a user does: F2, the text, Enter.
+void typeInCell(TableGrid *grid, int column, const QString &text)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+/// Chooses an entry of a pick list cell's drop-down list.
+void pickInCell(TableGrid *grid, int column, int entry)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *focus = QApplication::focusWidget();
+    auto *combo = qobject_cast<QComboBox *>(focus);
+    if (!combo && focus)
+        combo = qobject_cast<QComboBox *>(focus->parentWidget());
+    QVERIFY(combo);
+    combo->setCurrentIndex(entry);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -116,6 +163,8 @@ private slots:
     void movementOpenedFromTheList();
     void folderMessages();
     void movementWithMissingTableIsNotHalfOpen();
+    void itemsTypedInTheGridAreChecked();
+    void titleClicksOrderAndSearch();
     void dialogWritesTheTextFile();
     void printoutWrittenAndShown();
     void helpOpensTheReadme();
@@ -206,7 +255,7 @@ void InventarioWindowTest::movementOpenedFromTheList()
     QCOMPARE(form.Label2->text(),
              u"Razão Social: "_s + movement.taxpayerName + u" - "_s + movement.registration);
     QVERIFY(form.Button1->isEnabled());
-    QCOMPARE(p.about.dm()->sqlcds7475.rowCount(), movement.products);
+    QCOMPARE(p.about.dm()->sqlcds7475().rowCount(), movement.products);
     QCOMPARE(form.duvImport().cds75Digitados.rowCount(), movement.products);
     QCOMPARE(form.duvImport().cds74Digitados.rowCount(), movement.inventoryRows);
     QVERIFY(QFileInfo::exists(file));
@@ -217,7 +266,7 @@ void InventarioWindowTest::movementOpenedFromTheList()
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].caption, u"ATENÇÃO"_s);
-    QCOMPARE(p.about.dm()->sqlcds7475.rowCount(), movement.products);
+    QCOMPARE(p.about.dm()->sqlcds7475().rowCount(), movement.products);
 
     // DUV's files were only read.
     QCOMPARE(fingerprint(duv.path()), before);
@@ -277,6 +326,164 @@ void InventarioWindowTest::movementWithMissingTableIsNotHalfOpen()
     QVERIFY(form.Button1->isEnabled());
 }
 
+void InventarioWindowTest::itemsTypedInTheGridAreChecked()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.about.dm();
+    TableModel &model = *form.itemModel();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int items = dm.sqlcds7475().rowCount();
+    QCOMPARE(model.rowCount(), items);
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"Tipo de item"_s);
+    // Widths as given, widened only where the title does not fit.
+    QVERIFY(form.DBGrid1->horizontalHeader()->sectionSize(0) >= 122);
+    QVERIFY(form.DBGrid1->horizontalHeader()->sectionSize(5) >= 108);
+
+    // Insert appends, even from a row in the middle; the grid gets the focus.
+    QVERIFY(p.active);
+    form.DBGrid1->setCurrentIndex(model.index(3, 0));
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    QCOMPARE(model.rowCount(), items + 1);
+    QCOMPARE(form.DBGrid1->currentIndex().row(), items);
+    QVERIFY(form.DBGrid1->hasFocus());
+
+    // A row missing its type, unit, quantity and value: one box, row kept.
+    typeInCell(form.DBGrid1, 0, u"ZZ1"_s);
+    typeInCell(form.DBGrid1, 1, u"CAIXA DE PAPELÃO"_s);
+    QTest::mouseClick(form.NavPost, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QCOMPARE(p.prompts.asked[0].caption, u"Erros de preenchimento"_s);
+    QCOMPARE(p.prompts.asked[0].text,
+             u"Campos com valores inválidos:\rCódido do tipo de item deve estar entre 1 e 6\r"
+             u"Unidade não informada\rA quantidade não pode ser zero ou menor\r"
+             u"Valor unitário deve ser maior do que zero\r"_s);
+    QVERIFY(dm.sqlcds7475().isEditing());
+    QCOMPARE(dm.sqlcds7475().rowCount(), items);
+
+    // Completed (the type from its pick list, numbers with a comma) and
+    // posted by leaving the row.
+    pickInCell(form.DBGrid1, 2, 2);
+    typeInCell(form.DBGrid1, 3, u"CX"_s);
+    typeInCell(form.DBGrid1, 4, u"2,5"_s);
+    typeInCell(form.DBGrid1, 5, u"1,25"_s);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Up);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QVERIFY(!dm.sqlcds7475().isEditing());
+    QCOMPARE(dm.sqlcds7475().rowCount(), items + 1);
+    QVERIFY(dm.locate(TDM::Fields::CodProd, u"ZZ1"_s, {}));
+    QCOMPARE(dm.text(TDM::Fields::CodTipoItem), u"3"_s);
+    QCOMPARE(dm.value(TDM::Fields::Quant).toDouble(), 2.5);
+    const int row = dm.sqlcds7475().recNo();
+    QCOMPARE(model.index(row, 4).data().toString(), u"2,500"_s);
+    QCOMPARE(model.index(row, 5).data().toString(), u"1,25"_s);
+    // ...and saved.
+    Table saved = Table::fromFile(dm.fileName());
+    QCOMPARE(saved.rowCount(), items + 1);
+
+    // A code that another item has is refused; the row stays in edit.
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    typeInCell(form.DBGrid1, 0, u"ZZ1"_s);
+    typeInCell(form.DBGrid1, 1, u"OUTRA"_s);
+    pickInCell(form.DBGrid1, 2, 0);
+    typeInCell(form.DBGrid1, 3, u"UN"_s);
+    typeInCell(form.DBGrid1, 4, u"1"_s);
+    typeInCell(form.DBGrid1, 5, u"1"_s);
+    QTest::mouseClick(form.NavPost, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 2);
+    QCOMPARE(p.prompts.asked[1].icon, Prompts::Icon::Error);
+    QVERIFY(p.prompts.asked[1].text.contains(u"ZZ1"_s));
+    QVERIFY(dm.sqlcds7475().isEditing());
+    QTest::mouseClick(form.NavCancel, Qt::LeftButton);
+    QCOMPARE(model.rowCount(), items + 1);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items + 1);
+
+    // Delete asks first.
+    p.prompts.answer(Prompts::Answer::No);
+    QTest::mouseClick(form.NavDelete, Qt::LeftButton);
+    QCOMPARE(model.rowCount(), items + 1);
+    p.prompts.answer(Prompts::Answer::Yes);
+    QTest::mouseClick(form.NavDelete, Qt::LeftButton);
+    QCOMPARE(model.rowCount(), items);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items);
+
+    // First and last.
+    QTest::mouseClick(form.NavLast, Qt::LeftButton);
+    QCOMPARE(form.DBGrid1->currentIndex().row(), items - 1);
+    QTest::mouseClick(form.NavFirst, Qt::LeftButton);
+    QCOMPARE(form.DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(dm.sqlcds7475().recNo(), 0);
+}
+
+void InventarioWindowTest::titleClicksOrderAndSearch()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.about.dm();
+    for (const auto &[code, desc] : {std::pair{u"A0"_s, u"CAIXA D'ÁGUA 500 L"_s},
+                                     std::pair{u"Z9"_s, u"CAIXA ACÚSTICA"_s},
+                                     std::pair{u"M5"_s, u"Caixa pequena"_s}}) {
+        dm.append();
+        dm.setText(TDM::Fields::CodProd, code);
+        dm.setText(TDM::Fields::Desc, desc);
+        dm.setText(TDM::Fields::Und, u"UN"_s);
+        dm.setText(TDM::Fields::CodTipoItem, u"1"_s);
+        dm.setValue(TDM::Fields::Quant, 1.0);
+        dm.setValue(TDM::Fields::VlrUnit, 1.0);
+        QVERIFY(dm.post());
+    }
+
+    // Before a column is chosen, typing searches nothing.
+    QTest::keyClicks(form.Edit1, u"ca"_s);
+    QCOMPARE(form.Edit1->text(), u"CA"_s);
+    QCOMPARE(p.prompts.asked.size(), 0);
+    form.Edit1->clear();
+
+    // Another column: the message, nothing else changes.
+    for (const int column : {2, 3, 4, 5}) {
+        clickTitle(form.DBGrid1, column);
+        QCOMPARE(p.prompts.messages().last(),
+                 u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
+    }
+    QCOMPARE(p.prompts.asked.size(), 4);
+    QCOMPARE(dm.order(), TDM::Order::CodProd);
+    QVERIFY(form.campoPesquisa().isEmpty());
+    QCOMPARE(form.Label1->text(), u"Texto para Pesquisa"_s);
+
+    clickTitle(form.DBGrid1, 1);
+    QCOMPARE(dm.order(), TDM::Order::Desc);
+    QCOMPARE(form.campoPesquisa(), u"Desc"_s);
+    QCOMPARE(form.Label1->text(), u"Procurar texto na coluna Descrição"_s);
+    TableModel &model = *form.itemModel();
+    for (int row = 1; row < model.rowCount(); ++row)
+        QVERIFY(model.index(row - 1, 1).data().toString().compare(
+                    model.index(row, 1).data().toString(), Qt::CaseInsensitive) <= 0);
+
+    // CAIXA finds the first description that begins with it, in capitals.
+    QTest::keyClicks(form.Edit1, u"caixa"_s);
+    QCOMPARE(form.Edit1->text(), u"CAIXA"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"CAIXA ACÚSTICA"_s);
+    QCOMPARE(model.index(form.DBGrid1->currentIndex().row(), 1).data().toString(),
+             u"CAIXA ACÚSTICA"_s);
+    QCOMPARE(p.prompts.asked.size(), 4);
+
+    QTest::keyClicks(form.Edit1, u" d"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"CAIXA D'ÁGUA 500 L"_s);
+    QTest::keyClicks(form.Edit1, u"x"_s);
+    QCOMPARE(p.prompts.messages().last(), u"Texto não encontrado na coluna Descrição"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"CAIXA D'ÁGUA 500 L"_s);
+    QVERIFY(form.Label1->text().startsWith(u"Clique no cabeçalho das colunas"_s));
+
+    // Back to the code order.
+    clickTitle(form.DBGrid1, 0);
+    QCOMPARE(dm.order(), TDM::Order::CodProd);
+    QCOMPARE(model.index(model.rowCount() - 1, 0).data().toString(), u"Z9"_s);
+}
+
 void InventarioWindowTest::dialogWritesTheTextFile()
 {
     DemoDuv duv;
@@ -329,7 +536,7 @@ void InventarioWindowTest::printoutWrittenAndShown()
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
     const QString file = p.program.file(u"htmlfile.html"_s);
     QCOMPARE(p.opener.browser, QStringList{file});
-    QCOMPARE(readBytes(file), InventoryPrintout::html(p.about.dm()->sqlcds7475));
+    QCOMPARE(readBytes(file), InventoryPrintout::html(p.about.dm()->sqlcds7475()));
     QVERIFY(readBytes(file).count("<tr>") == duv.movement(0).products);
 
     // No browser: the error, the file stays.
