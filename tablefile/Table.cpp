@@ -1032,10 +1032,12 @@ void Table::deleteRow()
         throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
     Private &p = *d;
     const std::vector<TableListener *> listeners = listenersToTell();
+    // The row is taken before the listeners are told: a view that moves the
+    // cursor as the row goes must not change which row goes.
     const int position = p.pos;
+    const quint32 id = p.idAt(position);
     for (TableListener *listener : listeners)
         listener->rowAboutToBeRemoved(position);
-    const quint32 id = p.idAt(p.pos);
     for (Private::Index &index : p.indexes) {
         index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
         for (quint32 &element : index.order) {
@@ -1045,7 +1047,7 @@ void Table::deleteRow()
     }
     p.rows.erase(p.rows.begin() + id);
     p.modified = true;
-    p.moveTo(p.rows.empty() ? -1 : std::min(p.pos, p.rowCount() - 1));
+    p.moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
     for (TableListener *listener : listeners)
         listener->rowRemoved(position);
     // The row below took the deleted one's place; the cursor moved only when
