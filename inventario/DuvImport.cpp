@@ -156,6 +156,7 @@ bool DuvImport::importProducts()
 
     const Table &items = m_dm.sqlcds7475();
     m_dm.emptyTable();
+    m_dm.beginBulkFill();
     cds75Digitados.first();
     m_dm.ArquivoNovo = false;
     m_dm.setValidarItens(false);
@@ -220,6 +221,7 @@ bool DuvImport::importProducts()
         complete = false;
         ErrorReport::show(m_prompts, nullptr, ErrorReport::messageOf(error));
     }
+    m_dm.endBulkFill();
     m_dm.first();
     m_dm.setValidarItens(true);
     if (save)

@@ -90,10 +90,32 @@ void TDM::defineIndexes()
     m_sqlcds7475.addIndex(IndexDef(QString::fromUtf16(CodeIndex),
                                    QStringList{QString::fromUtf16(Fields::CodProd)},
                                    IndexDef::Primary | IndexDef::Unique));
-    m_sqlcds7475.addIndex(IndexDef(QString::fromUtf16(DescriptionIndex),
-                                   QStringList{QString::fromUtf16(Fields::Desc)}));
+    m_sqlcds7475.addIndex(descriptionIndex());
     m_sqlcds7475.setActiveIndex(QString::fromUtf16(CodeIndex));
     m_order = Order::CodProd;
+}
+
+IndexDef TDM::descriptionIndex()
+{
+    return IndexDef(QString::fromUtf16(DescriptionIndex),
+                    QStringList{QString::fromUtf16(Fields::Desc)});
+}
+
+void TDM::beginBulkFill()
+{
+    m_sqlcds7475.beginBulkUpdate();
+    m_sqlcds7475.setActiveIndex(QString::fromUtf16(CodeIndex));
+    m_sqlcds7475.removeIndex(QString::fromUtf16(DescriptionIndex));
+}
+
+void TDM::endBulkFill()
+{
+    m_sqlcds7475.cancel();
+    if (m_sqlcds7475.fieldIndex(Fields::Desc) >= 0) {
+        m_sqlcds7475.addIndex(descriptionIndex());
+        setOrder(m_order);
+    }
+    m_sqlcds7475.endBulkUpdate();
 }
 
 bool TDM::open(const QString &ie, const QString &perFiscal)

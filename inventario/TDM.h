@@ -123,6 +123,12 @@ public:
     static QString importMarker(const QString &inventoryFile);
     /// Removes every row, without saving.
     void emptyTable();
+    /// Around filling the store in bulk (the import): views are told once,
+    /// at the end, and the order by description is built once then instead
+    /// of being kept row by row. The rows keep the order by code meanwhile;
+    /// the end restores the active order. Not nested.
+    void beginBulkFill();
+    void endBulkFill();
 
     // ---- Moving: a row in edit is posted first, as post() does; when that
     // is refused, the cursor stays and false is returned.
@@ -154,6 +160,7 @@ public:
 
 private:
     void defineIndexes();
+    static IndexDef descriptionIndex();
     bool postPending();
 
     Table m_sqlcds7475;

@@ -969,13 +969,23 @@ void Table::post()
     const QByteArrayView row = p.storeRow(encoded);
     if (inserting) {
         p.rows.push_back(row);
-    } else {
         for (Private::Index &index : p.indexes)
+            index.order.insert(index.order.begin() + p.lowerBound(index, row, id), id);
+    } else {
+        // An index whose key the edit left as it was keeps the row in its
+        // place (same key, same id): only the others take it out and put it
+        // back, which spares an import that fills in values row by row.
+        std::vector<Private::Index *> rekeyed;
+        for (Private::Index &index : p.indexes) {
+            if (p.compareKeys(index, p.rows[id], row, false) == 0)
+                continue;
             index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
+            rekeyed.push_back(&index);
+        }
         p.rows[id] = row;
+        for (Private::Index *index : rekeyed)
+            index->order.insert(index->order.begin() + p.lowerBound(*index, row, id), id);
     }
-    for (Private::Index &index : p.indexes)
-        index.order.insert(index.order.begin() + p.lowerBound(index, row, id), id);
 
     if (autoInc >= 0) {
         const qint64 value = values[size_t(autoInc)].toLongLong();
