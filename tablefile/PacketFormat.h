@@ -102,6 +102,9 @@ constexpr quint32 U16Parameter = 0x00020002;      ///< WIDTH, DECIMALS
 constexpr quint32 TextParameter = 0x00490002;     ///< SUBTYPE: 2-byte length counting a final 0
 constexpr quint32 BooleanParameter = 0x00030002;  ///< a boolean, 01 00 for true
 constexpr quint32 FloatParameter = 0x00040008;    ///< an 8-byte float
+constexpr quint32 DateParameter = 0x00060004;     ///< a day number
+constexpr quint32 TimeParameter = 0x00070004;     ///< milliseconds after midnight
+constexpr quint32 DateTimeParameter = 0x00080008; ///< a timestamp, as the field's
 constexpr quint32 U16ArrayParameter = 0x00820002; ///< DEFAULT_ORDER, PRIMARY_KEY, UNIQUE_KEY
 constexpr quint32 U32ArrayParameter = 0x00820004; ///< CHANGE_LOG
 

@@ -45,6 +45,12 @@ std::optional<quint32> parameterTypeWord(const QString &type)
         return TextParameter;
     if (type == FloatTypeName)
         return FloatParameter;
+    if (type == DateTypeName)
+        return DateParameter;
+    if (type == TimeTypeName)
+        return TimeParameter;
+    if (type == DateTimeTypeName)
+        return DateTimeParameter;
     for (const IntegerType &integer : IntegerTypes) {
         if (type.compare(QStringView(integer.name), Qt::CaseInsensitive) == 0)
             return integer.typeWord;

@@ -20,7 +20,8 @@ QString fieldType(FieldType type);
 /// With a name, bit 31 (round trip) is left out: it goes in Roundtrip.
 QString parameterType(quint32 typeWord);
 /// The type word of a <PARAM>'s Type: the integer names, BooleanTypeName,
-/// StringTypeName, FloatTypeName, or a type word in hexadecimal.
+/// StringTypeName, FloatTypeName, the date and time names, or a type word in
+/// hexadecimal.
 std::optional<quint32> parameterTypeWord(const QString &type);
 
 /// The platform's Type words of <PARAM> values that are not integers:
@@ -28,6 +29,10 @@ std::optional<quint32> parameterTypeWord(const QString &type);
 inline constexpr QStringView BooleanTypeName = u"boolean";
 inline constexpr QStringView StringTypeName = u"string";
 inline constexpr QStringView FloatTypeName = u"r8";
+/// Days, times and timestamps, written as the fields of those kinds are.
+inline constexpr QStringView DateTypeName = u"date";
+inline constexpr QStringView TimeTypeName = u"time";
+inline constexpr QStringView DateTimeTypeName = u"dateTime";
 
 /// Known table parameters written as attributes of <PARAMS>, with the type
 /// word each must have to be written so.

@@ -524,6 +524,23 @@ PacketParameter Parser::readParam()
             } catch (const DuvError &error) {
                 fail(error.message());
             }
+        } else if (type == XmlFormat::DateTypeName || type == XmlFormat::TimeTypeName ||
+                   type == XmlFormat::DateTimeTypeName) {
+            const auto stamp = XmlValue::dateTime(
+                type == XmlFormat::TimeTypeName ? u"00010101T"_s + value : value, false);
+            if (!stamp || (type == XmlFormat::DateTypeName && value.contains(u'T')))
+                fail(u"o parâmetro %1 deveria ser uma data ou hora, mas é \"%2\""_s.arg(
+                    parameter.name, value.left(60)));
+            const qint64 day = RecordCodec::dayNumber(stamp->date());
+            const qint64 ms = stamp->time().msecsSinceStartOfDay();
+            if (type == XmlFormat::DateTimeTypeName) {
+                parameter.value.resize(8);
+                qToLittleEndian<double>(double(day * MsPerDay + ms), parameter.value.data());
+            } else {
+                parameter.value.resize(4);
+                qToLittleEndian<qint32>(qint32(type == XmlFormat::DateTypeName ? day : ms),
+                                        parameter.value.data());
+            }
         } else if (type == XmlFormat::FloatTypeName) {
             const auto number = XmlValue::real(value);
             if (!number)

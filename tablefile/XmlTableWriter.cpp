@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QTime>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <algorithm>
@@ -176,6 +177,29 @@ ParamText paramText(const PacketParameter &parameter)
     if (word == FloatParameter && parameter.value.size() == 8)
         return {XmlFormat::FloatTypeName.toString(),
                 doubleText(qFromLittleEndian<double>(parameter.value.constData()))};
+    if (word == DateParameter && parameter.value.size() == 4) {
+        const qint32 day = qFromLittleEndian<qint32>(parameter.value.constData());
+        if (day >= 1 && day <= MaxDayNumber)
+            return {XmlFormat::DateTypeName.toString(),
+                    RecordCodec::dateFromDayNumber(day).toString(u"yyyyMMdd"_s)};
+    }
+    if (word == TimeParameter && parameter.value.size() == 4) {
+        const qint32 ms = qFromLittleEndian<qint32>(parameter.value.constData());
+        if (ms >= 0 && ms < MsPerDay)
+            return {XmlFormat::TimeTypeName.toString(),
+                    timeText(QTime::fromMSecsSinceStartOfDay(ms))};
+    }
+    if (word == DateTimeParameter && parameter.value.size() == 8) {
+        const double stamp = qFromLittleEndian<double>(parameter.value.constData());
+        const qint64 ms = qint64(stamp);
+        const qint64 day = stamp >= 0 ? ms / MsPerDay : 0;
+        if (double(ms) == stamp && day >= 1 && day <= MaxDayNumber)
+            return {XmlFormat::DateTimeTypeName.toString(),
+                    dateTimeText(QDateTime(RecordCodec::dateFromDayNumber(qint32(day)),
+                                           QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay)),
+                                           QTimeZone::utc()),
+                                 false)};
+    }
     const QString type = XmlFormat::parameterType(parameter.typeWord);
     if (type.startsWith(u"0x"_s))
         return {type, QString::fromLatin1(parameter.value.toBase64()), false};

@@ -514,6 +514,9 @@ void PlatformFilesTest::xmlParametersOfEveryType()
             "</FIELDS><PARAMS LCID=\"1046\">"
             "<PARAM Name=\"TABLE_NAME\" Value=\"ITENS\" Type=\"string\"/>"
             "<PARAM Name=\"READONLY\" Value=\"FALSE\" Type=\"boolean\"/>"
+            "<PARAM Name=\"DIA\" Value=\"19950202\" Type=\"date\"/>"
+            "<PARAM Name=\"HORA\" Value=\"01:05:03000\" Type=\"time\"/>"
+            "<PARAM Name=\"QUANDO\" Value=\"19950202T01:05:03000\" Type=\"dateTime\"/>"
             "</PARAMS></METADATA><ROWDATA><ROW Codigo=\"1\" Total=\"2.5\"/></ROWDATA></DATAPACKET>";
         Table table = readXml(xml);
         const QList<PacketParameter> codigo = table.fieldDefs()[0].parameters();
@@ -524,10 +527,14 @@ void PlatformFilesTest::xmlParametersOfEveryType()
         QCOMPARE(table.fieldDefs()[1].parameters(),
                  (QList<PacketParameter>{{u"SERVER_CALC"_s, 0x80030002, u16(1)}}));
         const QList<PacketParameter> others = table.otherParameters();
-        QCOMPARE(others.size(), 2);
+        QCOMPARE(others.size(), 5);
         QCOMPARE(others[0],
                  (PacketParameter{u"TABLE_NAME"_s, 0x00490002, u16(6) + "ITENS" + '\0'}));
         QCOMPARE(others[1], (PacketParameter{u"READONLY"_s, 0x00030002, u16(0)}));
+        // 1995-02-02 is day 728326; 01:05:03 is 3 903 000 ms.
+        QCOMPARE(others[2], (PacketParameter{u"DIA"_s, 0x00060004, u32(728326)}));
+        QCOMPARE(others[3], (PacketParameter{u"HORA"_s, 0x00070004, u32(3903000)}));
+        QCOMPARE(others[4], (PacketParameter{u"QUANDO"_s, 0x00080008, f64(62927370303000.0)}));
 
         // Written back as XML the same way, in the same places.
         const QByteArray again = XmlTableWriter::toBytes(table);
@@ -536,7 +543,10 @@ void PlatformFilesTest::xmlParametersOfEveryType()
               "<PARAM Name=\"ORIGIN\" Value=\"ITENS.CODIGO\" Type=\"string\" Roundtrip=\"True\"/>",
               "<PARAM Name=\"SERVER_CALC\" Value=\"TRUE\" Type=\"boolean\" Roundtrip=\"True\"/>",
               "<PARAM Name=\"TABLE_NAME\" Value=\"ITENS\" Type=\"string\"/>"
-              "<PARAM Name=\"READONLY\" Value=\"FALSE\" Type=\"boolean\"/>"})
+              "<PARAM Name=\"READONLY\" Value=\"FALSE\" Type=\"boolean\"/>"
+              "<PARAM Name=\"DIA\" Value=\"19950202\" Type=\"date\"/>"
+              "<PARAM Name=\"HORA\" Value=\"01:05:03000\" Type=\"time\"/>"
+              "<PARAM Name=\"QUANDO\" Value=\"19950202T01:05:03000\" Type=\"dateTime\"/>"})
             QVERIFY2(again.contains(piece), again.constData());
         // And through the binary form.
         Table back = read(TableWriter::toBytes(readXml(again)));
