@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -294,9 +295,14 @@ void LineEndFixerTest::idleIsThrottledAndCanAbandon()
         in.setData(big);
         in.open(QIODevice::ReadOnly);
         int calls = 0;
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(LineEndFixer::check(
             in, u"f"_s, [](const LineEndFixer::Fault &) {}, [&] { return ++calls, true; }));
-        QVERIFY2(calls < 9, qPrintable(QString::number(calls)));
+        // At most once per interval, however slow the machine is (sanitizer builds, load).
+        const qint64 allowed = clock.elapsed() / LineEndFixer::IdleInterval + 1;
+        QVERIFY2(calls <= allowed,
+                 qPrintable(u"%1 calls in %2 ms"_s.arg(calls).arg(clock.elapsed())));
     }
     // Slow input: idle is called, and false abandons the pass.
     SlowSource slow(text, LineEndFixer::IdleInterval + 5, false);
