@@ -1,5 +1,7 @@
 #include "FileMessages.h"
 
+#include "FileSystem.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -10,7 +12,7 @@ namespace {
 
 QString shown(const QString &fileName)
 {
-    return QDir::toNativeSeparators(fileName);
+    return FileSystem::shown(fileName);
 }
 
 // Room below which a failed write is put down to a full disk: a write that
@@ -21,13 +23,14 @@ constexpr qsizetype MaxQuoted = 40;
 
 // Why the folder that should hold fileName cannot: it is missing or is not a
 // folder. Empty when the folder is there.
-QString folderProblem(const QFileInfo &info)
+QString folderProblem(const QString &fileName)
 {
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists())
-        return u"a pasta \"%1\" não existe"_s.arg(shown(folder.absoluteFilePath()));
-    if (!folder.isDir())
-        return u"\"%1\" não é uma pasta"_s.arg(shown(folder.absoluteFilePath()));
+    const QString folder = FileSystem::absoluteFolder(fileName);
+    const FileSystem::Kind kind = FileSystem::kind(folder);
+    if (kind == FileSystem::Kind::Missing)
+        return u"a pasta \"%1\" não existe"_s.arg(shown(folder));
+    if (kind != FileSystem::Kind::Folder)
+        return u"\"%1\" não é uma pasta"_s.arg(shown(folder));
     return {};
 }
 
@@ -113,15 +116,18 @@ QString reason(const QFileDevice &device)
 QString readFailure(const QString &fileName, const QFileDevice &device)
 {
     const QFileInfo info(fileName);
-    if (info.isDir())
+    const FileSystem::Kind kind = FileSystem::kind(fileName);
+    if (kind == FileSystem::Kind::Folder)
         return isFolder();
-    if (info.exists() && !info.isFile())
+    if (kind == FileSystem::Kind::Other)
         return notRegularFile();
-    if (!info.exists()) {
-        const QString folder = folderProblem(info);
+    if (kind == FileSystem::Kind::Missing) {
+        const QString folder = folderProblem(fileName);
         return folder.isEmpty() ? u"o arquivo não existe"_s : folder;
     }
-    if (!info.isReadable())
+    // Qt cannot look at a name that is not UTF-8: the device's error is all
+    // there is.
+    if (!FileSystem::holdsRawBytes(fileName) && !info.isReadable())
         return u"permissão negada"_s;
     if (device.error() == QFileDevice::OpenError)
         return u"o arquivo pode estar em uso por outro programa"_s;
@@ -131,16 +137,26 @@ QString readFailure(const QString &fileName, const QFileDevice &device)
 QString writeFailure(const QString &fileName, const QFileDevice &device)
 {
     const QFileInfo info(fileName);
-    if (info.isDir())
+    const FileSystem::Kind kind = FileSystem::kind(fileName);
+    if (kind == FileSystem::Kind::Folder)
         return isFolder();
-    if (info.exists() && !info.isFile())
+    if (kind == FileSystem::Kind::Other)
         return notRegularFile();
-    if (const QString folder = folderProblem(info); !folder.isEmpty())
+    if (const QString folder = folderProblem(fileName); !folder.isEmpty())
         return folder;
+    const bool wroteFailed = device.error() == QFileDevice::WriteError ||
+                             device.error() == QFileDevice::ResourceError ||
+                             device.error() == QFileDevice::NoError;
+    if (FileSystem::holdsRawBytes(fileName)) {
+        std::error_code ec;
+        const auto space =
+            std::filesystem::space(FileSystem::path(FileSystem::absoluteFolder(fileName)), ec);
+        if (wroteFailed && !ec && space.available < std::uintmax_t(NearlyFull))
+            return diskFull();
+        return reason(device);
+    }
     const QStorageInfo storage(info.absolutePath());
-    if ((device.error() == QFileDevice::WriteError ||
-         device.error() == QFileDevice::ResourceError || device.error() == QFileDevice::NoError) &&
-        storage.isValid() && storage.bytesAvailable() < NearlyFull)
+    if (wroteFailed && storage.isValid() && storage.bytesAvailable() < NearlyFull)
         return diskFull();
     if (!QFileInfo(info.absolutePath()).isWritable())
         return u"permissão negada (a pasta não aceita gravação)"_s;
@@ -152,6 +168,32 @@ QString writeFailure(const QString &fileName, const QFileDevice &device)
         (device.error() == QFileDevice::RenameError || device.error() == QFileDevice::OpenError))
         return u"o arquivo pode estar em uso por outro programa"_s;
     return reason(device);
+}
+
+QString systemFailure(const QString &fileName, std::error_code failure, bool writing)
+{
+    if (failure == std::errc::no_such_file_or_directory || failure == std::errc::not_a_directory) {
+        if (const QString folder = folderProblem(fileName); !folder.isEmpty())
+            return folder;
+        return u"o arquivo não existe"_s;
+    }
+    if (failure == std::errc::is_a_directory)
+        return isFolder();
+    if (failure == std::errc::permission_denied || failure == std::errc::operation_not_permitted)
+        return writing ? u"permissão negada (a pasta ou o arquivo não aceita gravação)"_s
+                       : u"permissão negada"_s;
+    if (failure == std::errc::no_space_on_device || failure == std::errc::file_too_large)
+        return diskFull();
+    if (failure == std::errc::read_only_file_system)
+        return u"o disco é somente leitura"_s;
+    if (failure == std::errc::device_or_resource_busy || failure == std::errc::text_file_busy)
+        return u"o arquivo pode estar em uso por outro programa"_s;
+    if (failure == std::errc::too_many_files_open ||
+        failure == std::errc::too_many_files_open_in_system)
+        return u"faltam recursos do sistema (arquivos demais abertos)"_s;
+    if (failure == std::errc::filename_too_long)
+        return u"o nome é longo demais"_s;
+    return u"erro do sistema número %1"_s.arg(failure.value());
 }
 
 QString diskFull()

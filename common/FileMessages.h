@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <system_error>
+
 /// Portuguese texts for file failures, shared by every reader and writer of
 /// the suite so that the user always sees the same wording.
 namespace FileMessages {
@@ -20,6 +22,10 @@ QString readFailure(const QString &fileName, const QFileDevice &device);
 /// the folder does not exist, the name is a folder or a special file, no
 /// permission, the file in use by another program; else reason(device).
 QString writeFailure(const QString &fileName, const QFileDevice &device);
+
+/// The cause of a failure the system reported as an error code (for names
+/// that only the standard library can open), for reading or for writing.
+QString systemFailure(const QString &fileName, std::error_code failure, bool writing);
 
 /// The cause named when the disk has no room left: "disco cheio".
 QString diskFull();

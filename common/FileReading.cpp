@@ -2,10 +2,9 @@
 
 #include "DuvError.h"
 #include "FileMessages.h"
+#include "FileSystem.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +18,7 @@ constexpr qint64 GB = 1024 * MB;
 
 [[noreturn]] void tooLarge(const QString &fileName, qint64 size, qint64 maxSize)
 {
-    const QString shown = QDir::toNativeSeparators(fileName);
+    const QString shown = FileSystem::shown(fileName);
     if (size < 0)
         throw FileError(u"O arquivo \"%1\" é grande demais para ser aberto (o limite é %2)."_s.arg(
             shown, sizeText(maxSize)));
@@ -42,20 +41,27 @@ QString sizeText(qint64 bytes)
 
 void checkRegularFile(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (info.isFile())
+    if (FileSystem::kind(fileName) == FileSystem::Kind::RegularFile)
         return;
-    QFile file(fileName);
+    QFile file;
     throw FileError(FileMessages::cannotOpen(fileName, FileMessages::readFailure(fileName, file)));
+}
+
+void open(QFile &file, const QString &fileName)
+{
+    std::error_code failure;
+    if (FileSystem::openForReading(file, fileName, failure))
+        return;
+    throw FileError(FileMessages::cannotOpen(
+        fileName, failure ? FileMessages::systemFailure(fileName, failure, false)
+                          : FileMessages::readFailure(fileName, file)));
 }
 
 QByteArray readAll(const QString &fileName, qint64 maxSize)
 {
     checkRegularFile(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(
-            FileMessages::cannotOpen(fileName, FileMessages::readFailure(fileName, file)));
+    QFile file;
+    open(file, fileName);
     const qint64 size = file.size();
     if (size > maxSize)
         tooLarge(fileName, size, maxSize);

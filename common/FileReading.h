@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 /// Whole-file reading shared by every reader of the suite: only regular
@@ -13,6 +14,10 @@ namespace FileReading {
 /// and the cause unless fileName is an existing regular file: missing, a
 /// folder, a device, a pipe or another special file.
 void checkRegularFile(const QString &fileName);
+
+/// Opens a file for reading, whatever bytes its name holds (see
+/// FileSystem). Throws FileError naming the file and the cause.
+void open(QFile &file, const QString &fileName);
 
 /// Reads the whole of a regular file of at most maxSize bytes. Throws
 /// FileError naming the file: the causes of checkRegularFile(), a file

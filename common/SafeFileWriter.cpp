@@ -2,11 +2,14 @@
 
 #include "DuvError.h"
 #include "FileMessages.h"
+#include "FileSystem.h"
 
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -61,31 +64,100 @@ private:
 };
 
 SafeFileWriter::SafeFileWriter(const QString &fileName)
-    : m_fileName(fileName), m_file(fileName), m_freeBytes(simulatedFreeBytes.load())
+    : m_fileName(fileName), m_freeBytes(simulatedFreeBytes.load())
 {
     // QSaveFile would replace a device or a pipe by a regular file: refuse
     // anything but a regular file (links followed) or a new name.
-    const QFileInfo target(fileName);
-    if (target.isDir())
+    const FileSystem::Kind kind = FileSystem::kind(fileName);
+    if (kind == FileSystem::Kind::Folder)
         throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::isFolder()));
-    if (target.exists() && !target.isFile())
+    if (kind == FileSystem::Kind::Other)
         throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::notRegularFile()));
-    // Never fall back to writing the target in place: that is what this
-    // class exists to avoid.
-    m_file.setDirectWriteFallback(false);
-    // Unbuffered: every write reaches the file system at once and its
-    // result is checked here, instead of a late flush inside commit().
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(
-            FileMessages::cannotCreate(m_fileName, FileMessages::writeFailure(m_fileName, m_file)));
+    if (FileSystem::holdsRawBytes(fileName)) {
+        openRawName();
+    } else {
+        m_saveFile.setFileName(fileName);
+        // Never fall back to writing the target in place: that is what
+        // this class exists to avoid.
+        m_saveFile.setDirectWriteFallback(false);
+        // Unbuffered: every write reaches the file system at once and its
+        // result is checked here, instead of a late flush inside commit().
+        if (!m_saveFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw FileError(FileMessages::cannotCreate(
+                m_fileName, FileMessages::writeFailure(m_fileName, m_saveFile)));
+        m_file = &m_saveFile;
+    }
     m_sink = std::make_unique<Sink>(*this);
+}
+
+// A name Qt cannot open: a temporary file of our own beside the target,
+// created through the standard library, renamed over the target at commit.
+void SafeFileWriter::openRawName()
+{
+#ifdef Q_OS_WIN
+    Q_UNREACHABLE(); // Windows names hold no raw bytes
+#else
+    m_rawTarget = FileSystem::path(m_fileName);
+    if (FileSystem::isSymLink(m_fileName)) {
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(m_rawTarget, ec);
+        if (!ec)
+            m_rawTarget = resolved;
+    }
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = m_rawTarget.native() + ".~";
+        for (int i = 0; i < 6; ++i)
+            temp += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        errno = 0;
+        std::FILE *handle = std::fopen(temp.c_str(), "wbx");
+        if (!handle) {
+            const int error = errno ? errno : EIO;
+            if (error == EEXIST)
+                continue;
+            throw FileError(FileMessages::cannotCreate(
+                m_fileName, FileMessages::systemFailure(
+                                m_fileName, std::error_code(error, std::generic_category()), true)));
+        }
+        m_rawTemp = temp;
+        // No buffer in the C library either: each write is checked as it is
+        // made.
+        std::setvbuf(handle, nullptr, _IONBF, 0);
+        if (!m_rawFile.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                            QFileDevice::AutoCloseHandle)) {
+            std::fclose(handle);
+            discard();
+            throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::reason(m_rawFile)));
+        }
+        m_file = &m_rawFile;
+        return;
+    }
+    throw FileError(FileMessages::cannotCreate(
+        m_fileName, FileMessages::systemFailure(
+                        m_fileName, std::make_error_code(std::errc::file_exists), true)));
+#endif
 }
 
 SafeFileWriter::~SafeFileWriter()
 {
     m_sink.reset();
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    discard();
+}
+
+// Drops what was written: the target stays as it was.
+void SafeFileWriter::discard()
+{
+    if (m_file == &m_saveFile) {
+        if (m_saveFile.isOpen())
+            m_saveFile.cancelWriting();
+        return;
+    }
+    m_rawFile.close();
+    if (!m_rawTemp.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_rawTemp, ignored);
+        m_rawTemp.clear();
+    }
 }
 
 QIODevice &SafeFileWriter::device()
@@ -113,9 +185,9 @@ bool SafeFileWriter::writeThrough(QByteArrayView data)
     // A short write is not an error to the system: write the rest until
     // all is written or the system names the failure.
     while (!fits.isEmpty()) {
-        const qint64 written = m_file.write(fits.data(), fits.size());
-        if (written <= 0 || m_file.error() != QFileDevice::NoError) {
-            fail(FileMessages::writeFailure(m_fileName, m_file));
+        const qint64 written = m_file->write(fits.data(), fits.size());
+        if (written <= 0 || m_file->error() != QFileDevice::NoError) {
+            fail(FileMessages::writeFailure(m_fileName, *m_file));
             return false;
         }
         m_written += written;
@@ -134,7 +206,7 @@ void SafeFileWriter::fail(const QString &cause)
     m_failure = FileMessages::cannotWrite(m_fileName, cause);
     if (m_sink)
         m_sink->failed(cause);
-    m_file.cancelWriting();
+    discard();
 }
 
 void SafeFileWriter::throwFailure()
@@ -147,11 +219,36 @@ void SafeFileWriter::commit()
     m_sink->flushBlock();
     if (!m_failure.isEmpty())
         throwFailure();
-    if (!m_file.commit()) {
-        const QString cause = FileMessages::writeFailure(m_fileName, m_file);
+    if (m_file == &m_rawFile) {
+        commitRawName();
+        return;
+    }
+    if (!m_saveFile.commit()) {
+        const QString cause = FileMessages::writeFailure(m_fileName, m_saveFile);
         m_failure = FileMessages::cannotWrite(m_fileName, cause);
         throwFailure();
     }
+}
+
+void SafeFileWriter::commitRawName()
+{
+    if (!m_rawFile.flush()) {
+        fail(FileMessages::writeFailure(m_fileName, m_rawFile));
+        throwFailure();
+    }
+    m_rawFile.close();
+    std::error_code ec;
+    // The new file takes the permissions of the one it replaces.
+    const std::filesystem::file_status old = std::filesystem::status(m_rawTarget, ec);
+    if (!ec && std::filesystem::exists(old))
+        std::filesystem::permissions(m_rawTemp, old.permissions(), ec);
+    ec.clear();
+    std::filesystem::rename(m_rawTemp, m_rawTarget, ec);
+    if (ec) {
+        fail(FileMessages::systemFailure(m_fileName, ec, true));
+        throwFailure();
+    }
+    m_rawTemp.clear();
 }
 
 void SafeFileWriter::writeWholeFile(const QString &fileName, QByteArrayView data)

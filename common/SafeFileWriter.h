@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 
 /// Writes a whole file safely: the data go to a temporary file beside the
@@ -15,7 +17,9 @@
 ///
 /// The target must be a regular file or a new name in an existing folder; a
 /// symbolic link is followed to its target. A folder, a device (/dev/null),
-/// a pipe or any other special file is refused, and never replaced.
+/// a pipe or any other special file is refused, and never replaced. A name
+/// that holds bytes which are not UTF-8 (see FileSystem) is written under
+/// exactly that name.
 class SafeFileWriter
 {
 public:
@@ -66,12 +70,21 @@ private:
     class Sink;
     friend class Sink;
 
+    void openRawName();
+    void commitRawName();
+    void discard();
     bool writeThrough(QByteArrayView data);
     void fail(const QString &cause);
     [[noreturn]] void throwFailure();
 
     QString m_fileName;
-    QSaveFile m_file;
+    // A name Qt can open is written through QSaveFile; a name with raw bytes
+    // through a temporary file of our own beside it.
+    QSaveFile m_saveFile;
+    QFile m_rawFile;
+    std::filesystem::path m_rawTarget;
+    std::filesystem::path m_rawTemp;
+    QFileDevice *m_file = nullptr;
     std::unique_ptr<Sink> m_sink;
     qint64 m_freeBytes = -1;
     qint64 m_written = 0;

@@ -3,6 +3,7 @@
 #include "DuvError.h"
 #include "FileMessages.h"
 #include "FileReading.h"
+#include "FileSystem.h"
 #include "SafeFileWriter.h"
 
 #include <QDir>
@@ -242,17 +243,15 @@ bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &o
 Outcome run(const QString &path, Report &report)
 {
     report.addLine(headerLine());
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (FileSystem::kind(path) == FileSystem::Kind::Missing && !FileSystem::isSymLink(path))
         return Outcome::FileMissing;
     // A device or a pipe would never end (or never begin): refused.
     FileReading::checkRegularFile(path);
 
     const auto idle = [&report] { return report.idle(); };
     {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileError(FileMessages::cannotOpen(path, FileMessages::reason(in)));
+        QFile in;
+        FileReading::open(in, path);
         if (!check(
                 in, path, [&report](const Fault &fault) { report.addLine(faultLine(fault)); },
                 idle))
@@ -261,9 +260,8 @@ Outcome run(const QString &path, Report &report)
 
     const QString copyName = correctedCopyName(path);
     {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileError(FileMessages::cannotOpen(path, FileMessages::reason(in)));
+        QFile in;
+        FileReading::open(in, path);
         SafeFileWriter out(copyName);
         report.copyStarting();
         if (!copy(in, path, out.device(), copyName, idle))
@@ -273,7 +271,7 @@ Outcome run(const QString &path, Report &report)
 
     report.addLine(QString());
     report.addLine(u"Seu arquivo corrigido e salvo com o nome "_s);
-    report.addLine(QDir::toNativeSeparators(copyName));
+    report.addLine(FileSystem::shown(copyName));
     return Outcome::Finished;
 }
 

@@ -2,13 +2,13 @@
 #include "Console.h"
 
 #include "DuvError.h"
+#include "FileSystem.h"
 #include "Table.h"
 #include "TableFile.h"
 
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QLocale>
 #include <QTime>
 
@@ -180,7 +180,7 @@ void dumpText(Table &table, const QString &fileName, Console &console)
 {
     QTextStream &out = console.out();
     const QList<FieldDef> &fields = table.fieldDefs();
-    out << "Tabela: " << QDir::toNativeSeparators(fileName) << '\n';
+    out << "Tabela: " << FileSystem::shown(fileName) << '\n';
     out << "Campos: " << fields.size() << '\n';
     qsizetype nameWidth = 0;
     for (const FieldDef &def : fields)

@@ -30,9 +30,13 @@ struct UsageError
 };
 
 /// The arguments after the program's name, as the system gives them: on
-/// Windows from the wide command line, elsewhere argv's bytes decoded with
-/// QFile::decodeName, so that a name reaches the file system as the bytes
-/// typed. Throws UsageError for an argument that is not valid in the
-/// system's encoding: such a file name cannot be named exactly, and reading
-/// or writing a name changed on the way would touch another file.
+/// Windows from the wide command line, elsewhere argv's bytes held as
+/// FileSystem holds names, so that a file name that is not UTF-8 reaches the
+/// file system as the very bytes typed.
 QStringList commandLineArguments(int argc, char **argv);
+
+/// A folder given on the command line. The programs' folders are handled
+/// through Qt, which cannot name a folder whose name is not UTF-8: such a
+/// name gives a UsageError asking to rename it, instead of touching another
+/// folder.
+QString folderArgument(const QString &argument);

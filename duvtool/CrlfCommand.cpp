@@ -2,10 +2,10 @@
 #include "Console.h"
 
 #include "DuvError.h"
+#include "FileSystem.h"
 #include "LineEndFixer.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +38,7 @@ int crlfCommand(const QCommandLineParser &args, Console &console)
             if (LineEndFixer::run(file, report) == LineEndFixer::Outcome::FileMissing) {
                 console.out().flush();
                 console.err() << u"O arquivo \"%1\" não existe."_s.arg(
-                                     QDir::toNativeSeparators(file))
+                                     FileSystem::shown(file))
                               << Qt::endl;
                 status = 1;
             }

@@ -15,7 +15,7 @@ int demoCommand(const QCommandLineParser &args, Console &console)
     const QStringList folders = args.positionalArguments();
     if (folders.size() > 1)
         throw UsageError{u"Informe uma só pasta."_s};
-    const QString folder = folders.value(0);
+    const QString folder = folderArgument(folders.value(0));
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV a criar."_s};
     DemoInstallation::Options options;

@@ -4,6 +4,7 @@
 
 #include "DuvError.h"
 #include "DuvImport.h"
+#include "FileSystem.h"
 #include "InventoryPrintout.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -69,7 +70,7 @@ int imprimir(const QStringList &positional, const QString &programa, const QStri
             ? QDir(programa).filePath(QStringView(InventoryPrintout::FileName).toString())
             : saida;
     InventoryPrintout::write(caminho, dm.sqlcds7475());
-    console.line(QDir::toNativeSeparators(caminho));
+    console.line(FileSystem::shown(caminho));
     return 0;
 }
 
@@ -82,7 +83,7 @@ int imprimir(const QStringList &positional, const QString &programa, const QStri
 int inventarioCommand(const QCommandLineParser &args, Console &console)
 {
     const QStringList positional = args.positionalArguments();
-    const QString programa = args.isSet(u"programa"_s) ? args.value(u"programa"_s)
+    const QString programa = args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
                                                        : QCoreApplication::applicationDirPath();
     const QString saida = args.value(u"out"_s);
     if (positional.value(0) == u"imprimir"_s)
@@ -90,7 +91,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 
-    const QString &pastaDuv = positional[1];
+    const QString pastaDuv = folderArgument(positional[1]);
     const QString &ie = positional[2];
     const QString &periodo = positional[3];
     const QDate data = QDate::fromString(positional[4], u"dd/MM/yyyy"_s);
@@ -112,6 +113,6 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     const QString caminho =
         saida.isEmpty() ? TextFileGenerator::filePath(programa, ie, periodo) : saida;
     TextFileGenerator::write(caminho, *lines);
-    console.line(QDir::toNativeSeparators(caminho));
+    console.line(FileSystem::shown(caminho));
     return 0;
 }

@@ -3,10 +3,10 @@
 
 #include "DuvError.h"
 #include "FieldLocator.h"
+#include "FileSystem.h"
 #include "TextDocument.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 
 #include <limits>
 
@@ -44,7 +44,7 @@ int locateCommand(const QCommandLineParser &parser, Console &console)
     const TextDocument doc = TextDocument::load(args[0]);
     if (line < 1 || line > doc.lineCount())
         throw DuvError(u"O arquivo \"%1\" não tem a linha %2 (tem %3 linhas)."_s.arg(
-            QDir::toNativeSeparators(args[0]), QString::number(line),
+            FileSystem::shown(args[0]), QString::number(line),
             QString::number(doc.lineCount())));
     const QString text = doc.line(line - 1);
     if (column < 0 || column > text.size())

@@ -70,8 +70,8 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     const QStringList folders = args.positionalArguments();
     if (folders.size() > 1)
         throw UsageError{u"Informe uma só pasta do DUV."_s};
-    const QString folder = folders.value(0);
-    const QString programa = args.isSet(u"programa"_s) ? args.value(u"programa"_s)
+    const QString folder = folderArgument(folders.value(0));
+    const QString programa = args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
                                                        : QCoreApplication::applicationDirPath();
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV (a que contém duv.exe e Dados)."_s};

@@ -1,9 +1,9 @@
 #include "PacketLoader.h"
 
+#include "FileSystem.h"
 #include "PacketFormat.h"
 #include "TableError.h"
 
-#include <QDir>
 
 #include <algorithm>
 
@@ -278,7 +278,7 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
         Table::Private::Index index = d.makeIndex(def);
         index.fromFile = true;
         d.buildIndex(index, u"O arquivo \"%1\" tem uma violação de chave no índice \"%2\""_s.arg(
-                                QDir::toNativeSeparators(fileName), def.name()));
+                                FileSystem::shown(fileName), def.name()));
         d.indexes.push_back(std::move(index));
     }
     d.indexesAsRead = true;

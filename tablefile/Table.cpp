@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include "FieldKind.h"
+#include "FileSystem.h"
 
 #include "PacketFormat.h"
 #include "TableData.h"
@@ -10,7 +11,6 @@
 #include "ValueConversion.h"
 #include "Windows1252.h"
 
-#include <QDir>
 #include <QScopeGuard>
 #include <QtDebug>
 #include <QtEndian>
@@ -38,7 +38,7 @@ bool isManagedParameter(const QString &name)
 
 QString shownName(const QString &fileName)
 {
-    return QDir::toNativeSeparators(fileName);
+    return FileSystem::shown(fileName);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "DuvError.h"
 #include "ErrorReport.h"
 #include "FieldLocator.h"
+#include "FileSystem.h"
 #include "FileValidator.h"
 #include "FindDialog.h"
 #include "LayoutTable.h"
@@ -297,7 +298,7 @@ bool TForm1::maybeSave()
         m_fileName.isEmpty()
             ? u"O texto foi alterado.\nDeseja salvar as alterações?"_s
             : u"O arquivo \"%1\" foi alterado.\nDeseja salvar as alterações?"_s.arg(
-                  QDir::toNativeSeparators(m_fileName));
+                  FileSystem::shown(m_fileName));
     switch (m_prompts.message(this, QCoreApplication::applicationName(), text,
                               Prompts::Icon::Question, Prompts::Buttons::YesNoCancel,
                               Prompts::Answer::Yes)) {
@@ -317,7 +318,7 @@ bool TForm1::maybeSave()
 
 bool TForm1::openFile(const QString &fileName)
 {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const QString path = FileSystem::absolutePath(fileName);
     m_dialogFile = path;
     return ErrorReport::guard(m_prompts, this, [&] {
         {
@@ -335,8 +336,7 @@ void TForm1::setCurrentFile(const QString &fileName)
 {
     m_fileName = fileName;
     m_dialogFile = fileName;
-    setWindowTitle(QCoreApplication::applicationName() + FileCaption +
-                   QDir::toNativeSeparators(fileName));
+    setWindowTitle(QCoreApplication::applicationName() + FileCaption + FileSystem::shown(fileName));
 }
 
 void TForm1::writeTo(const QString &fileName)
@@ -356,7 +356,7 @@ bool TForm1::saveFile()
 
 bool TForm1::saveFileAs(const QString &fileName)
 {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const QString path = FileSystem::absolutePath(fileName);
     return ErrorReport::guard(m_prompts, this, [&] {
         writeTo(path);
         setCurrentFile(path);

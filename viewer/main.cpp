@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include "Application.h"
+#include "FileSystem.h"
 #include "QtPrompts.h"
 
 #include <QTimer>
@@ -16,9 +17,9 @@ int main(int argc, char **argv)
     window.showMaximized();
     // A file named on the command line (a double-click on an associated
     // file) is opened once the window is up.
-    const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        const QString file = args[1];
+    const QStringList args = FileSystem::arguments(argc, argv);
+    if (!args.isEmpty()) {
+        const QString file = args[0];
         QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     }
     return app.exec();

@@ -1,6 +1,7 @@
 #include "DuvError.h"
 #include "FileMessages.h"
 #include "FileReading.h"
+#include "FileSystem.h"
 #include "SafeFileWriter.h"
 #include "SmallDisk.h"
 
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace Qt::Literals::StringLiterals;
 
 class SafeFileWriterTest : public QObject
@@ -19,6 +23,7 @@ class SafeFileWriterTest : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void replacesWholeFileOnCommit();
     void abandonedWriteLeavesOldFile();
     void fullDiskLeavesOldFile_data();
@@ -33,11 +38,18 @@ private slots:
     void readerRefusesWhatItCannotUse();
     void quotedContentIsEscapedAndShort_data();
     void quotedContentIsEscapedAndShort();
+    void namesKeepEveryByte_data();
+    void namesKeepEveryByte();
+    void namesThatAreNotUtf8AreWrittenExactly();
+    void namesThatAreNotUtf8FailCleanly_data();
+    void namesThatAreNotUtf8FailCleanly();
 
 private:
     QByteArray read(const QString &name);
     QStringList entries();
     bool makeFifo(const QString &path);
+    QString rawName(QByteArrayView relative);
+    QList<QByteArray> rawEntries();
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -46,6 +58,17 @@ void SafeFileWriterTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// Qt cannot remove entries whose names are not UTF-8: the standard library
+// does, once the locked folder is open again.
+void SafeFileWriterTest::cleanup()
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path folder = FileSystem::path(m_dir->path());
+    fs::permissions(folder / "fechada", fs::perms::owner_all, ignored);
+    fs::remove_all(folder, ignored);
 }
 
 QByteArray SafeFileWriterTest::read(const QString &name)
@@ -365,6 +388,174 @@ void SafeFileWriterTest::quotedContentIsEscapedAndShort()
     QFETCH(QString, quoted);
     QCOMPARE(FileMessages::quoted(QByteArrayView(bytes)), quoted);
     QCOMPARE(FileMessages::quoted(QStringView(QString::fromLatin1(bytes))), quoted);
+}
+
+// A name under the test folder made of bytes as the system gives them.
+QString SafeFileWriterTest::rawName(QByteArrayView relative)
+{
+    return FileSystem::fromNativeBytes(QFile::encodeName(m_dir->path()) + '/' + relative.toByteArray());
+}
+
+// The test folder's entries as the system names them: bytes.
+QList<QByteArray> SafeFileWriterTest::rawEntries()
+{
+    QList<QByteArray> names;
+    for (const auto &entry : std::filesystem::directory_iterator(FileSystem::path(m_dir->path()))) {
+        const std::string name = entry.path().filename().string();
+        names << QByteArray(name.data(), qsizetype(name.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names as the system gives them (bytes) survive the trip into a QString
+// and back unchanged, valid UTF-8 or not.
+void SafeFileWriterTest::namesKeepEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("pasta/a.txt") << false << u"pasta/a.txt"_s;
+    QTest::newRow("UTF-8 accent") << QByteArray("caf\xc3\xa9") << false << u"café"_s;
+    QTest::newRow("four-byte UTF-8, low half in the escape range")
+        << QByteArray("\xf0\x90\x82\x80") << false << QString::fromUcs4(U"\U00010080");
+    QTest::newRow("Latin-1 accent") << QByteArray("caf\xe9.txt") << true << u"caf\\xe9.txt"_s;
+    QTest::newRow("Windows-1252 bytes 80-9f")
+        << QByteArray("\x80\x9f") << true << u"\\x80\\x9f"_s;
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xc3") << true << u"a\\xc3"_s;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << true << u"\\xc0\\xaf"_s;
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xa0\x80") << true << u"\\xed\\xa0\\x80"_s;
+    QTest::newRow("above U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << true << u"\\xf4\\x90\\x80\\x80"_s;
+    QTest::newRow("valid and raw mixed")
+        << QByteArray("\xc3\xa9\xe9\xc3\xa9") << true << u"é\\xe9é"_s;
+}
+
+void SafeFileWriterTest::namesKeepEveryByte()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, raw);
+    QFETCH(QString, shown);
+    const QString name = FileSystem::fromNativeBytes(bytes);
+    QCOMPARE(FileSystem::toNativeBytes(name), bytes);
+#ifdef Q_OS_WIN
+    raw = false;
+#else
+    QCOMPARE(FileSystem::shown(name), shown);
+#endif
+    QCOMPARE(FileSystem::holdsRawBytes(name), raw);
+    if (!raw)
+        QCOMPARE(name, QString::fromUtf8(bytes));
+}
+
+// A name that is not UTF-8 is read, written, replaced and followed through a
+// link under exactly its bytes, with the writer's guarantees.
+void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file names are bytes only on Unix");
+#else
+    const QString name = rawName("caf\xe9.txt");
+    SafeFileWriter::writeWholeFile(name, "old");
+    QCOMPARE(rawEntries(), QList<QByteArray>{"caf\xe9.txt"});
+    std::filesystem::permissions(FileSystem::path(name), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write);
+
+    // A full disk leaves the old file and nothing beside it.
+    try {
+        SafeFileWriter::SimulatedFullDisk full(2);
+        SafeFileWriter::writeWholeFile(name, "new content");
+        QFAIL("the disk is full");
+    } catch (const FileError &error) {
+        QCOMPARE(error.message(),
+                 u"Erro ao gravar o arquivo \"%1/caf\\xe9.txt\": disco cheio."_s.arg(m_dir->path()));
+    }
+    QCOMPARE(FileReading::readAll(name, 100), QByteArray("old"));
+    QCOMPARE(rawEntries(), QList<QByteArray>{"caf\xe9.txt"});
+
+    // Replaced whole, keeping its permissions.
+    SafeFileWriter::writeWholeFile(name, "new content");
+    QCOMPARE(FileReading::readAll(name, 100), QByteArray("new content"));
+    QCOMPARE(rawEntries(), QList<QByteArray>{"caf\xe9.txt"});
+    QCOMPARE(std::filesystem::status(FileSystem::path(name)).permissions(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // Read through QFile as the line-end fixer reads.
+    QFile in;
+    FileReading::open(in, name);
+    QCOMPARE(in.readAll(), QByteArray("new content"));
+    in.close();
+
+    // A link with such a name is followed to its target.
+    const QString link = rawName("liga\xe7\xe3o");
+    std::filesystem::create_symlink(FileSystem::path(name), FileSystem::path(link));
+    SafeFileWriter::writeWholeFile(link, "through the link");
+    QVERIFY(FileSystem::isSymLink(link));
+    QCOMPARE(FileReading::readAll(name, 100), QByteArray("through the link"));
+    QCOMPARE(rawEntries(), (QList<QByteArray>{"caf\xe9.txt", "liga\xe7\xe3o"}));
+#endif
+}
+
+void SafeFileWriterTest::namesThatAreNotUtf8FailCleanly_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<QByteArray>("relative");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("needsPermissions");
+    QTest::newRow("write: missing folder") << true << QByteArray("sem-pasta\xe9/x.txt")
+                                           << u"a pasta \"%1/sem-pasta\\xe9\" não existe"_s << false;
+    QTest::newRow("write: a folder given as the file")
+        << true << QByteArray("pasta\xe9") << FileMessages::isFolder() << false;
+    QTest::newRow("write: a read-only folder")
+        << true << QByteArray("fechada/x\xe9.txt")
+        << u"permissão negada (a pasta ou o arquivo não aceita gravação)"_s << true;
+    QTest::newRow("read: missing file")
+        << false << QByteArray("ausente\xe9.txt") << u"o arquivo não existe"_s << false;
+    QTest::newRow("read: a folder given as the file")
+        << false << QByteArray("pasta\xe9") << FileMessages::isFolder() << false;
+    QTest::newRow("read: no permission")
+        << false << QByteArray("segredo\xe9.txt") << u"permissão negada"_s << true;
+}
+
+void SafeFileWriterTest::namesThatAreNotUtf8FailCleanly()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file names are bytes only on Unix");
+#else
+    QFETCH(bool, writing);
+    QFETCH(QByteArray, relative);
+    QFETCH(QString, cause);
+    QFETCH(bool, needsPermissions);
+    if (needsPermissions && QProcess::execute(u"sh"_s, {u"-c"_s, u"test $(id -u) != 0"_s}) != 0)
+        QSKIP("permissions do not stop root");
+    namespace fs = std::filesystem;
+    fs::create_directory(FileSystem::path(rawName("pasta\xe9")));
+    fs::create_directory(FileSystem::path(rawName("fechada")));
+    fs::permissions(FileSystem::path(rawName("fechada")),
+                    fs::perms::owner_read | fs::perms::owner_exec);
+    SafeFileWriter::writeWholeFile(rawName("segredo\xe9.txt"), "segredo");
+    fs::permissions(FileSystem::path(rawName("segredo\xe9.txt")), fs::perms::owner_write);
+
+    const QString target = rawName(relative);
+    QString message;
+    try {
+        if (writing)
+            SafeFileWriter::writeWholeFile(target, "data");
+        else
+            FileReading::readAll(target, 1000);
+        QFAIL("must fail");
+    } catch (const FileError &error) {
+        message = error.message();
+    }
+    fs::permissions(FileSystem::path(rawName("fechada")), fs::perms::owner_all);
+    QVERIFY2(message.contains(u'"' + FileSystem::shown(target) + u'"'), qPrintable(message));
+    if (cause.contains(u"%1"_s))
+        cause = cause.arg(m_dir->path());
+    QVERIFY2(message.endsWith(u": "_s + cause + u'.'), qPrintable(message));
+    QVERIFY(fs::is_empty(FileSystem::path(rawName("pasta\xe9"))));
+    QVERIFY(fs::is_empty(FileSystem::path(rawName("fechada"))));
+#endif
 }
 
 QTEST_APPLESS_MAIN(SafeFileWriterTest)

@@ -3,6 +3,8 @@
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
+#include "FileReading.h"
+#include "FileSystem.h"
 #include "SafeFileWriter.h"
 #include "SmallDisk.h"
 #include "Table.h"
@@ -13,6 +15,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,8 +40,9 @@ private slots:
     void xmlParameterMustFitItsType_data();
     void xmlParameterMustFitItsType();
     void fileContentInMessagesIsEscaped();
-    void namesThatAreNotUtf8AreNeverChanged_data();
-    void namesThatAreNotUtf8AreNeverChanged();
+    void namesThatAreNotUtf8AreUsedExactly_data();
+    void namesThatAreNotUtf8AreUsedExactly();
+    void cleanup();
 
 private:
     QString table(const QString &name, int rows = 2);
@@ -50,6 +56,14 @@ void FileSafetyTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// Qt cannot remove entries whose names are not UTF-8: the standard library
+// does.
+void FileSafetyTest::cleanup()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(FileSystem::path(m_dir->path()), ignored);
 }
 
 QString FileSafetyTest::table(const QString &name, int rows)
@@ -271,37 +285,88 @@ void FileSafetyTest::fileContentInMessagesIsEscaped()
     QVERIFY2(r.err.contains(u"...\""_s) && r.err.contains(u"(byte "_s), qPrintable(r.err));
 }
 
-void FileSafetyTest::namesThatAreNotUtf8AreNeverChanged_data()
+// The entries of a folder as the system names them: bytes.
+static QList<QByteArray> rawEntries(const QString &folder)
 {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("crlf") << u"crlf \"$n\""_s;
-    QTest::newRow("locate") << u"locate \"$n\" 1 1"_s;
-    QTest::newRow("cds dump") << u"cds dump \"$n\""_s;
-    QTest::newRow("cds convert") << u"cds convert in.cds \"$n.xml\""_s;
+    QList<QByteArray> names;
+    for (const auto &entry : std::filesystem::directory_iterator(FileSystem::path(folder))) {
+        const std::string name = entry.path().filename().string();
+        names << QByteArray(name.data(), qsizetype(name.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-void FileSafetyTest::namesThatAreNotUtf8AreNeverChanged()
+// Old Latin-1 names ("caf\xe9"): files are read and written under exactly
+// the bytes given; a folder that Qt cannot name is refused.
+void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("crlf") << u"crlf \"$n.txt\""_s << 0 << u"CorrigeCRLF_caf\\xe9.txt"_s
+                          << QByteArray("CorrigeCRLF_caf\xe9.txt") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("locate") << u"locate \"$n.txt\" 2 1"_s << 0 << QString() << QByteArray()
+                            << QByteArray();
+    QTest::newRow("locate, line out of the file")
+        << u"locate \"$n.txt\" 9 1"_s << 1 << u"\"caf\\xe9.txt\" não tem a linha 9"_s
+        << QByteArray() << QByteArray();
+    QTest::newRow("cds dump") << u"cds dump \"$n.cds\""_s << 0 << u"Tabela: caf\\xe9.cds"_s
+                              << QByteArray() << QByteArray();
+    QTest::newRow("cds convert from") << u"cds convert \"$n.cds\" out.xml"_s << 0 << QString()
+                                      << QByteArray("out.xml") << QByteArray("<?xml");
+    QTest::newRow("cds convert to") << u"cds convert in.cds \"$n.xml\""_s << 0 << QString()
+                                    << QByteArray("caf\xe9.xml") << QByteArray("<?xml");
+    QTest::newRow("cds convert to a missing folder")
+        << u"cds convert in.cds \"$n/x.xml\""_s << 1
+        << u"a pasta \"%1/caf\\xe9\" não existe"_s << QByteArray() << QByteArray();
+    QTest::newRow("demo into such a folder")
+        << u"demo \"$n\""_s << 2 << u"\"caf\\xe9\" não está na codificação do sistema"_s
+        << QByteArray() << QByteArray();
+}
+
+void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly()
 {
 #ifndef Q_OS_UNIX
     QSKIP("file names are bytes only on Unix");
 #else
     QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, content);
+    const QString folder = m_dir->path();
+    const auto raw = [&folder](QByteArrayView name) {
+        return FileSystem::fromNativeBytes(QFile::encodeName(folder) + '/' + name.toByteArray());
+    };
     table(u"in.cds"_s);
-    // An old Latin-1 name: "caf\xe9.cds".
+    table(FileSystem::fromNativeBytes("caf\xe9.cds"));
+    SafeFileWriter::writeWholeFile(raw("caf\xe9.txt"), "a\nb\r\n");
+    QList<QByteArray> before = rawEntries(folder);
+
     QProcess shell;
-    shell.setWorkingDirectory(m_dir->path());
-    // The script removes what it made itself: Qt cannot name such a file.
-    shell.start(u"sh"_s, {u"-c"_s,
-                          u"n=$(printf 'caf\\351.cds'); cp in.cds \"$n\"; \"$0\" "_s + command +
-                              u"; s=$?; test -e \"$n.xml\" && s=99; rm -f \"$n\" \"$n.xml\"; "
-                              u"exit $s"_s,
+    shell.setWorkingDirectory(folder);
+    shell.start(u"sh"_s, {u"-c"_s, u"n=$(printf 'caf\\351'); exec \"$0\" "_s + command,
                           QStringLiteral(DUVTOOL_PATH)});
     QVERIFY(shell.waitForFinished(60000));
-    const QString err = QString::fromUtf8(shell.readAllStandardError());
-    QCOMPARE(shell.exitCode(), 2);
-    QVERIFY2(err.contains(u"\"caf\\xe9.cds"_s) && err.contains(u"UTF-8"_s), qPrintable(err));
-    // Nothing was written under a changed name.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"in.cds"_s});
+    const QString output = QString::fromUtf8(shell.readAllStandardOutput() + '\n' +
+                                             shell.readAllStandardError());
+    QVERIFY2(shell.exitCode() == exitCode, qPrintable(output));
+    if (printed.contains(u"%1"_s))
+        printed = printed.arg(folder);
+    QVERIFY2(output.contains(printed), qPrintable(output));
+    QVERIFY2(!output.contains(QChar::ReplacementCharacter), qPrintable(output));
+
+    // Nothing but the file asked for was made, under exactly its name.
+    if (!written.isEmpty()) {
+        before << written;
+        std::sort(before.begin(), before.end());
+        QVERIFY(FileReading::readAll(raw(written), 1 << 20).startsWith(content));
+    }
+    QCOMPARE(rawEntries(folder), before);
+    QCOMPARE(FileReading::readAll(raw("caf\xe9.txt"), 100), QByteArray("a\nb\r\n"));
 #endif
 }
 
