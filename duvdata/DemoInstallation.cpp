@@ -82,10 +82,8 @@ Table settingsTable(const Plan &plan)
 Table cfopTable()
 {
     Table table = DuvTables::newTable(DuvTables::CfopLayout);
-    for (int i = 0; i < CfopCount; ++i) {
-        const QString code = text(Cfops[i].code);
-        addRow(table, {code, text(Cfops[i].text), code.at(0) < u'5' ? u"E"_s : u"S"_s});
-    }
+    for (int i = 0; i < CfopCount; ++i)
+        DuvTables::appendCfop(table, text(Cfops[i].code), text(Cfops[i].text));
     table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
     return table;
 }

@@ -26,4 +26,13 @@ Table newTable(const Layout &layout)
     return Table(fieldDefs(layout.fields));
 }
 
+void appendCfop(Table &table, const QString &code, const QString &description)
+{
+    table.append();
+    table.field(0).setText(code);
+    table.field(1).setText(description);
+    table.field(2).setText(code.at(0) < u'5' ? QStringLiteral("E") : QStringLiteral("S"));
+    table.post();
+}
+
 } // namespace DuvTables

@@ -76,6 +76,9 @@ IndexDef indexDef(const Layout &layout);
 /// caller (addIndex(indexDef(...))): DUV's files carry it after the rows or
 /// before them, as each table was first written.
 Table newTable(const Layout &layout);
+/// Appends a row to a table of CfopLayout: the code, its description, and
+/// "E" for an entry (codes 1 to 3) or "S" for an exit (codes 5 to 7).
+void appendCfop(Table &table, const QString &code, const QString &description);
 
 // ---- Tables in the data folder ---------------------------------------------
 

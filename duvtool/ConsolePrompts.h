@@ -29,6 +29,9 @@ public:
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
 
+protected:
+    Console &console() const { return m_console; }
+
 private:
     Console &m_console;
 };

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Console.h"
+#include "ConsolePrompts.h"
 
 #include "DuvError.h"
 #include "ErrorReport.h"
@@ -17,36 +18,20 @@ using RecuperaTabelas::TableRebuild;
 
 namespace {
 
-/// The repair's message boxes, printed on standard output in order and
+/// The repair's message boxes, printed on standard output in order (not as
+/// ConsolePrompts prints them, on standard error with their caption) and
 /// answered with OK; a CR in a message ends a line.
-class PrintedMessages : public Prompts
+class PrintedMessages : public ConsolePrompts
 {
 public:
-    explicit PrintedMessages(Console &console) : m_console(console) {}
+    using ConsolePrompts::ConsolePrompts;
 
     Answer message(QWidget *, const QString &, const QString &text, Icon, Buttons,
                    Answer defaultAnswer) override
     {
-        m_console.line(shownText(text));
+        console().line(shownText(text));
         return defaultAnswer;
     }
-    std::optional<QString> inputText(QWidget *, const QString &, const QString &,
-                                     const QString &) override
-    {
-        return std::nullopt;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
-
-private:
-    Console &m_console;
 };
 
 /// The closing text printed where the window shows it, before the outcome.

@@ -262,6 +262,11 @@ private:
     QList<PacketParameter> storedParameters(const XmlFieldAttributes &field,
                                             const FieldKind *kind) const;
     PacketParameter readParam();
+    PacketParameter attributeParameter(const QString &name, const QString &value,
+                                       bool mustBeNumber) const;
+    [[noreturn]] void failValue(const QString &name, QStringView expected,
+                                const QString &value) const;
+    void keepParameter(Table::Private &d, const PacketParameter &parameter);
     void readParams(Table::Private &d);
     void readRows(Table::Private &d);
     void readRow(Table::Private &d);
@@ -422,19 +427,32 @@ XmlFieldAttributes Parser::readFieldAttributes()
             field.width = integerAttribute(value, key);
         else if (key == DecimalsName)
             field.decimals = integerAttribute(value, key);
-        else {
-            checkParameterName(key);
-            bool ok = false;
-            const int number = value.toInt(&ok);
-            try {
-                field.extra.append(ok ? PacketParameter::integer(key, number)
-                                      : PacketParameter::text(key, value));
-            } catch (const DuvError &error) {
-                fail(error.message());
-            }
-        }
+        else
+            field.extra.append(attributeParameter(key, value, false));
     }
     return field;
+}
+
+/// A parameter given as an attribute: an integer when the value reads as
+/// one, else text; a known parameter must be a number.
+PacketParameter Parser::attributeParameter(const QString &name, const QString &value,
+                                           bool mustBeNumber) const
+{
+    checkParameterName(name);
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (mustBeNumber && !ok)
+        failValue(name, u"um número", value);
+    try {
+        return ok ? PacketParameter::integer(name, number) : PacketParameter::text(name, value);
+    } catch (const DuvError &error) {
+        fail(error.message());
+    }
+}
+
+void Parser::failValue(const QString &name, QStringView expected, const QString &value) const
+{
+    fail(u"o parâmetro %1 deveria ser %2, mas é \"%3\""_s.arg(name, expected, value.left(60)));
 }
 
 /// The type word of the field's stored form: the kind's, for the width the
@@ -515,8 +533,7 @@ PacketParameter Parser::readParam()
         if (type == XmlFormat::BooleanTypeName) {
             const bool truth = value.compare(u"TRUE"_s, Qt::CaseInsensitive) == 0;
             if (!truth && value.compare(u"FALSE"_s, Qt::CaseInsensitive) != 0)
-                fail(u"o parâmetro %1 deveria ser TRUE ou FALSE, mas é \"%2\""_s.arg(
-                    parameter.name, value.left(60)));
+                failValue(parameter.name, u"TRUE ou FALSE", value);
             parameter.value = QByteArray(truth ? "\x01\x00" : "\x00\x00", 2);
         } else if (type == XmlFormat::StringTypeName) {
             try {
@@ -529,8 +546,7 @@ PacketParameter Parser::readParam()
             const auto stamp = XmlValue::dateTime(
                 type == XmlFormat::TimeTypeName ? u"00010101T"_s + value : value, false);
             if (!stamp || (type == XmlFormat::DateTypeName && value.contains(u'T')))
-                fail(u"o parâmetro %1 deveria ser uma data ou hora, mas é \"%2\""_s.arg(
-                    parameter.name, value.left(60)));
+                failValue(parameter.name, u"uma data ou hora", value);
             const qint64 day = RecordCodec::dayNumber(stamp->date());
             const qint64 ms = stamp->time().msecsSinceStartOfDay();
             if (type == XmlFormat::DateTimeTypeName) {
@@ -544,8 +560,7 @@ PacketParameter Parser::readParam()
         } else if (type == XmlFormat::FloatTypeName) {
             const auto number = XmlValue::real(value);
             if (!number)
-                fail(u"o parâmetro %1 deveria ser um número, mas é \"%2\""_s.arg(parameter.name,
-                                                                                 value.left(60)));
+                failValue(parameter.name, u"um número", value);
             parameter.value.resize(8);
             qToLittleEndian<double>(*number, parameter.value.data());
         } else {
@@ -576,10 +591,10 @@ void Parser::readParams(Table::Private &d)
     for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
         const QString name = attribute.name().toString();
         const QString value = attribute.value().toString();
-        checkParameterName(name);
         const auto known = XmlFormat::knownParameterType(name);
         PacketParameter parameter;
         if (known && (*known & ArrayBit)) {
+            checkParameterName(name);
             const quint32 size = sizeOf(*known);
             const QStringList numbers = value.split(u' ', Qt::SkipEmptyParts);
             parameter = {name, *known, QByteArray()};
@@ -594,31 +609,25 @@ void Parser::readParams(Table::Private &d)
                     bytes.append(char((quint64(element) >> (8 * i)) & 0xFF));
             }
         } else {
-            bool ok = false;
-            const int number = value.toInt(&ok);
-            if (known && !ok)
-                fail(u"o parâmetro %1 deveria ser um número, mas é \"%2\""_s.arg(name, value));
-            try {
-                parameter = ok ? PacketParameter::integer(name, number)
-                               : PacketParameter::text(name, value);
-            } catch (const DuvError &error) {
-                fail(error.message());
-            }
+            parameter = attributeParameter(name, value, known.has_value());
         }
-        if (name.compare(ChangeLogName, Qt::CaseInsensitive) == 0)
-            m_changeLog = parameter.toArray();
-        else
-            d.parameters.append(parameter);
+        keepParameter(d, parameter);
     }
     while (nextChild()) {
         if (m_xml.name() != u"PARAM"_s)
             fail(u"elemento <%1> inesperado em <PARAMS>"_s.arg(m_xml.name()));
-        PacketParameter parameter = readParam();
-        if (parameter.name.compare(ChangeLogName, Qt::CaseInsensitive) == 0)
-            m_changeLog = parameter.toArray();
-        else
-            d.parameters.append(parameter);
+        keepParameter(d, readParam());
     }
+}
+
+/// The change log is kept apart, to be applied to the rows; every other
+/// parameter stays with the table, in the order read.
+void Parser::keepParameter(Table::Private &d, const PacketParameter &parameter)
+{
+    if (parameter.name.compare(ChangeLogName, Qt::CaseInsensitive) == 0)
+        m_changeLog = parameter.toArray();
+    else
+        d.parameters.append(parameter);
 }
 
 void Parser::readRows(Table::Private &d)

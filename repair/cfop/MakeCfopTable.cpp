@@ -14,7 +14,6 @@
 #include <exception>
 #include <iterator>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -102,14 +101,9 @@ int main(int argc, char **argv)
         // DUV's own layout of the table, with its primary key on CFOP.
         Table table = DuvTables::newTable(DuvTables::CfopLayout);
         table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
-        for (const Cfop &cfop : Codes) {
-            const QString code = QString::fromUtf16(cfop.code);
-            table.append();
-            table.field(0).setText(code);
-            table.field(1).setText(QString::fromUtf16(cfop.text));
-            table.field(2).setText(code.at(0) < u'5' ? u"E"_s : u"S"_s);
-            table.post();
-        }
+        for (const Cfop &cfop : Codes)
+            DuvTables::appendCfop(table, QString::fromUtf16(cfop.code),
+                                  QString::fromUtf16(cfop.text));
         table.saveToFile(app.arguments().at(1));
     } catch (const std::exception &error) {
         err << QString::fromUtf8(error.what()) << '\n';
