@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -178,6 +179,18 @@ QStringList arguments(int argc, char **argv)
         list << fromNativeBytes(QByteArrayView(argv[i]));
     return list;
 #endif
+}
+
+QList<QByteArray> entryBytes(const QString &folder)
+{
+    QList<QByteArray> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(path(folder), ec)) {
+        const std::string name = entry.path().filename().string();
+        names << QByteArray(name.data(), qsizetype(name.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Kind kind(const QString &name)

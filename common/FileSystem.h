@@ -45,6 +45,10 @@ QString absoluteFolder(const QString &name);
 /// fromNativeBytes() holds it.
 QStringList arguments(int argc, char **argv);
 
+/// The names of a folder's entries as the system gives them (bytes), sorted;
+/// empty when the folder cannot be read.
+QList<QByteArray> entryBytes(const QString &folder);
+
 enum class Kind { Missing, RegularFile, Folder, Other };
 /// What the name is, symbolic links followed (a link to nothing is Missing).
 Kind kind(const QString &name);

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <filesystem>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,7 +48,6 @@ private:
     QStringList entries();
     bool makeFifo(const QString &path);
     QString rawName(QByteArrayView relative);
-    QList<QByteArray> rawEntries();
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -396,18 +394,6 @@ QString SafeFileWriterTest::rawName(QByteArrayView relative)
     return FileSystem::fromNativeBytes(QFile::encodeName(m_dir->path()) + '/' + relative.toByteArray());
 }
 
-// The test folder's entries as the system names them: bytes.
-QList<QByteArray> SafeFileWriterTest::rawEntries()
-{
-    QList<QByteArray> names;
-    for (const auto &entry : std::filesystem::directory_iterator(FileSystem::path(m_dir->path()))) {
-        const std::string name = entry.path().filename().string();
-        names << QByteArray(name.data(), qsizetype(name.size()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Names as the system gives them (bytes) survive the trip into a QString
 // and back unchanged, valid UTF-8 or not.
 void SafeFileWriterTest::namesKeepEveryByte_data()
@@ -458,7 +444,7 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
 #else
     const QString name = rawName("caf\xe9.txt");
     SafeFileWriter::writeWholeFile(name, "old");
-    QCOMPARE(rawEntries(), QList<QByteArray>{"caf\xe9.txt"});
+    QCOMPARE(FileSystem::entryBytes(m_dir->path()), QList<QByteArray>{"caf\xe9.txt"});
     std::filesystem::permissions(FileSystem::path(name), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_write);
 
@@ -472,12 +458,12 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
                  u"Erro ao gravar o arquivo \"%1/caf\\xe9.txt\": disco cheio."_s.arg(m_dir->path()));
     }
     QCOMPARE(FileReading::readAll(name, 100), QByteArray("old"));
-    QCOMPARE(rawEntries(), QList<QByteArray>{"caf\xe9.txt"});
+    QCOMPARE(FileSystem::entryBytes(m_dir->path()), QList<QByteArray>{"caf\xe9.txt"});
 
     // Replaced whole, keeping its permissions.
     SafeFileWriter::writeWholeFile(name, "new content");
     QCOMPARE(FileReading::readAll(name, 100), QByteArray("new content"));
-    QCOMPARE(rawEntries(), QList<QByteArray>{"caf\xe9.txt"});
+    QCOMPARE(FileSystem::entryBytes(m_dir->path()), QList<QByteArray>{"caf\xe9.txt"});
     QCOMPARE(std::filesystem::status(FileSystem::path(name)).permissions(),
              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -493,7 +479,7 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
     SafeFileWriter::writeWholeFile(link, "through the link");
     QVERIFY(FileSystem::isSymLink(link));
     QCOMPARE(FileReading::readAll(name, 100), QByteArray("through the link"));
-    QCOMPARE(rawEntries(), (QList<QByteArray>{"caf\xe9.txt", "liga\xe7\xe3o"}));
+    QCOMPARE(FileSystem::entryBytes(m_dir->path()), (QList<QByteArray>{"caf\xe9.txt", "liga\xe7\xe3o"}));
 #endif
 }
 

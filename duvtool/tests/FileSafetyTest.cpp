@@ -285,18 +285,6 @@ void FileSafetyTest::fileContentInMessagesIsEscaped()
     QVERIFY2(r.err.contains(u"...\""_s) && r.err.contains(u"(byte "_s), qPrintable(r.err));
 }
 
-// The entries of a folder as the system names them: bytes.
-static QList<QByteArray> rawEntries(const QString &folder)
-{
-    QList<QByteArray> names;
-    for (const auto &entry : std::filesystem::directory_iterator(FileSystem::path(folder))) {
-        const std::string name = entry.path().filename().string();
-        names << QByteArray(name.data(), qsizetype(name.size()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Old Latin-1 names ("caf\xe9"): files are read and written under exactly
 // the bytes given; a folder that Qt cannot name is refused.
 void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly_data()
@@ -344,7 +332,7 @@ void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly()
     table(u"in.cds"_s);
     table(FileSystem::fromNativeBytes("caf\xe9.cds"));
     SafeFileWriter::writeWholeFile(raw("caf\xe9.txt"), "a\nb\r\n");
-    QList<QByteArray> before = rawEntries(folder);
+    QList<QByteArray> before = FileSystem::entryBytes(folder);
 
     QProcess shell;
     shell.setWorkingDirectory(folder);
@@ -365,7 +353,7 @@ void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly()
         std::sort(before.begin(), before.end());
         QVERIFY(FileReading::readAll(raw(written), 1 << 20).startsWith(content));
     }
-    QCOMPARE(rawEntries(folder), before);
+    QCOMPARE(FileSystem::entryBytes(folder), before);
     QCOMPARE(FileReading::readAll(raw("caf\xe9.txt"), 100), QByteArray("a\nb\r\n"));
 #endif
 }
