@@ -72,6 +72,17 @@ template <typename Pieces> QString quotedPieces(qsizetype count, Pieces piece)
     return out;
 }
 
+// Why the name cannot be read or written as a file: it is a folder or a
+// special file. Empty for a regular file or a missing one.
+QString kindProblem(FileSystem::Kind kind)
+{
+    if (kind == FileSystem::Kind::Folder)
+        return FileMessages::isFolder();
+    if (kind == FileSystem::Kind::Other)
+        return FileMessages::notRegularFile();
+    return {};
+}
+
 } // namespace
 
 namespace FileMessages {
@@ -117,10 +128,8 @@ QString readFailure(const QString &fileName, const QFileDevice &device)
 {
     const QFileInfo info(fileName);
     const FileSystem::Kind kind = FileSystem::kind(fileName);
-    if (kind == FileSystem::Kind::Folder)
-        return isFolder();
-    if (kind == FileSystem::Kind::Other)
-        return notRegularFile();
+    if (const QString problem = kindProblem(kind); !problem.isEmpty())
+        return problem;
     if (kind == FileSystem::Kind::Missing) {
         const QString folder = folderProblem(fileName);
         return folder.isEmpty() ? u"o arquivo não existe"_s : folder;
@@ -137,11 +146,8 @@ QString readFailure(const QString &fileName, const QFileDevice &device)
 QString writeFailure(const QString &fileName, const QFileDevice &device)
 {
     const QFileInfo info(fileName);
-    const FileSystem::Kind kind = FileSystem::kind(fileName);
-    if (kind == FileSystem::Kind::Folder)
-        return isFolder();
-    if (kind == FileSystem::Kind::Other)
-        return notRegularFile();
+    if (const QString problem = kindProblem(FileSystem::kind(fileName)); !problem.isEmpty())
+        return problem;
     if (const QString folder = folderProblem(fileName); !folder.isEmpty())
         return folder;
     const bool wroteFailed = device.error() == QFileDevice::WriteError ||
