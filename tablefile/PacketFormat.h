@@ -18,6 +18,9 @@ constexpr quint32 BaseMask = 0x003F0000;
 constexpr quint32 VaryingBit = 0x00400000;
 constexpr quint32 ArrayBit = 0x00800000;
 constexpr quint32 PseudoBits = 0x07000000;
+/// The pseudo-field value of a structure (ADT): with base Adt and the number
+/// of its children as the size.
+constexpr quint32 StructureBit = 0x01000000;
 constexpr quint32 RoundTripBit = 0x80000000;
 
 enum Base : quint32

@@ -381,7 +381,7 @@ int Table::Private::fieldOfColumn(int column) const
     return field;
 }
 
-QList<PacketParameter> Table::Private::parametersToWrite(bool flat) const
+QList<PacketParameter> Table::Private::parametersToWrite() const
 {
     auto isIndexParameter = [](const PacketParameter &parameter) {
         return parameter.name.compare(PacketFormat::DefaultOrderName, Qt::CaseInsensitive) == 0 ||
@@ -391,8 +391,7 @@ QList<PacketParameter> Table::Private::parametersToWrite(bool flat) const
     const int chosen = fileIndex();
     QList<PacketParameter> result;
     qsizetype indexParameters = 0;
-    if (indexesAsRead && (chosen < 0 || indexes[size_t(chosen)].fromFile) &&
-        !(flat && !structures.empty())) {
+    if (indexesAsRead && (chosen < 0 || indexes[size_t(chosen)].fromFile)) {
         result = parameters;
         for (const PacketParameter &parameter : parameters) {
             if (isIndexParameter(parameter))
@@ -404,8 +403,7 @@ QList<PacketParameter> Table::Private::parametersToWrite(bool flat) const
             QList<quint16> order, key;
             for (size_t i = 0; i < index.fields.size(); ++i) {
                 const IndexKey &k = index.def.keys()[qsizetype(i)];
-                const quint16 number =
-                    quint16((flat ? index.fields[i] : columnOfField(index.fields[i])) + 1);
+                const quint16 number = quint16(columnOfField(index.fields[i]) + 1);
                 order.append(number | (k.caseInsensitive ? PacketFormat::KeyCaseInsensitive : 0) |
                              (k.descending ? PacketFormat::KeyDescending : 0));
                 key.append(number);

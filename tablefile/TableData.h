@@ -103,9 +103,9 @@ struct Table::Private
 
     // ---- writing ----
     /// The table parameters a file gets: those read, the index and the
-    /// AUTOINCVALUE brought up to date, no change log. `flat`: for a form
-    /// without the structures, whose keys number the fields alone.
-    QList<PacketParameter> parametersToWrite(bool flat = false) const;
+    /// AUTOINCVALUE brought up to date, no change log. Keys number the
+    /// file's columns, structures counted.
+    QList<PacketParameter> parametersToWrite() const;
     /// The file column of a field: its position counting the structures.
     int columnOfField(int field) const;
     /// The field at a file column; -1 for a structure.

@@ -164,7 +164,7 @@ Descriptor readDescriptor(Input &in, int number)
 
 bool isStructure(quint32 typeWord)
 {
-    return (typeWord & PseudoBits) == 0x01000000 && baseOf(typeWord) == Adt;
+    return (typeWord & PseudoBits) == StructureBit && baseOf(typeWord) == Adt;
 }
 
 /// Reads the descriptors: the fields, and the structures (ADT) whose

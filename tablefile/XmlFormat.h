@@ -34,6 +34,10 @@ inline constexpr QStringView DateTypeName = u"date";
 inline constexpr QStringView TimeTypeName = u"time";
 inline constexpr QStringView DateTimeTypeName = u"dateTime";
 
+/// The fieldtype of a structured (ADT) field of an old file: a <FIELD>
+/// holding its children's <FIELD>s inside <FIELDS>.
+inline constexpr QStringView AdtTypeName = u"adt";
+
 /// Known table parameters written as attributes of <PARAMS>, with the type
 /// word each must have to be written so.
 std::optional<quint32> knownParameterType(const QString &name);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimeZone>
 #include <QXmlStreamReader>
@@ -84,6 +85,7 @@ QString xmlProblem(const QXmlStreamReader &xml)
 /// What a <FIELD> element says, before it becomes a field definition.
 struct XmlFieldAttributes
 {
+    QString attribute; ///< attrname: the name the rows use
     QString name;
     QString type;
     quint16 flags = 0;
@@ -256,7 +258,11 @@ private:
     bool nextChild();
     void expectElement(const QString &name);
     void readFields(Table::Private &d);
-    FieldDef readField();
+    int readFieldList(QList<FieldDef> &fields, std::vector<Table::Private::Structure> &structures,
+                      const QString &prefix);
+    void readStructure(QList<FieldDef> &fields,
+                       std::vector<Table::Private::Structure> &structures, const QString &prefix);
+    FieldDef readField(const QString &prefix);
     XmlFieldAttributes readFieldAttributes();
     quint32 storedTypeWord(const XmlFieldAttributes &field, const FieldKind *kind) const;
     QList<PacketParameter> storedParameters(const XmlFieldAttributes &field,
@@ -282,6 +288,7 @@ private:
     quint64 m_recordCount = 0;
     QList<quint32> m_changeLog;
     qint64 m_paramsOffset = 0;
+    int m_structureDepth = 0;
 };
 
 bool Parser::nextChild()
@@ -360,10 +367,8 @@ void Parser::parse(Table::Private &d)
 void Parser::readFields(Table::Private &d)
 {
     QList<FieldDef> fields;
-    while (nextChild()) {
-        expectElement(u"FIELD"_s);
-        fields.append(readField());
-    }
+    std::vector<Table::Private::Structure> structures;
+    readFieldList(fields, structures, QString());
     if (fields.isEmpty())
         fail(u"a tabela não tem campos"_s);
     try {
@@ -371,11 +376,82 @@ void Parser::readFields(Table::Private &d)
     } catch (const TableError &error) {
         fail(error.message());
     }
+    d.structures = std::move(structures);
 }
 
-FieldDef Parser::readField()
+/// The <FIELD>s up to the end of the current element, inside a structure
+/// when prefix ("Ender.") is not empty. Returns how many columns they are.
+int Parser::readFieldList(QList<FieldDef> &fields,
+                          std::vector<Table::Private::Structure> &structures,
+                          const QString &prefix)
+{
+    int columns = 0;
+    while (nextChild()) {
+        expectElement(u"FIELD"_s);
+        ++columns;
+        if (m_xml.attributes().value(u"fieldtype"_s) == XmlFormat::AdtTypeName)
+            readStructure(fields, structures, prefix);
+        else
+            fields.append(readField(prefix));
+    }
+    return columns;
+}
+
+namespace {
+
+/// How deep structures may lie one inside another.
+constexpr int MaxStructureDepth = 64;
+
+/// A child's whole name: the structure's name, a dot and its own, unless it
+/// already starts so.
+QString nameWithin(const QString &prefix, const QString &name)
+{
+    return prefix.isEmpty() || name.startsWith(prefix) ? name : prefix + name;
+}
+
+} // namespace
+
+/// A structured (ADT) field of an old file: its parameters, and its
+/// children, fields named "Parent.Child", inside its own <FIELDS>.
+void Parser::readStructure(QList<FieldDef> &fields,
+                           std::vector<Table::Private::Structure> &structures,
+                           const QString &prefix)
+{
+    const XmlFieldAttributes field = readFieldAttributes();
+    const QString name = nameWithin(prefix, field.name);
+    // Structures are read by recursion: a hostile file must not exhaust
+    // the stack.
+    if (++m_structureDepth > MaxStructureDepth)
+        fail(u"há estruturas demais umas dentro das outras no campo \"%1\""_s.arg(name.left(60)));
+    const auto leave = qScopeGuard([this] { --m_structureDepth; });
+    const size_t at = structures.size();
+    structures.push_back(
+        {int(fields.size() + qsizetype(at)), name, 0, field.flags, field.extra, 0});
+    int children = 0;
+    bool childrenRead = false;
+    while (nextChild()) {
+        if (m_xml.name() == u"PARAM"_s) {
+            structures[at].parameters.append(readParam());
+        } else if (m_xml.name() == u"FIELDS"_s && !childrenRead) {
+            children = readFieldList(fields, structures, name + u'.');
+            childrenRead = true;
+        } else {
+            fail(u"elemento <%1> inesperado no campo \"%2\""_s.arg(m_xml.name(), name));
+        }
+    }
+    if (children == 0)
+        fail(u"o campo estruturado \"%1\" não tem campos"_s.arg(name));
+    if (children > 0xFFFF)
+        fail(u"o campo estruturado \"%1\" tem campos demais"_s.arg(name));
+    structures[at].children = children;
+    structures[at].typeWord = StructureBit | (quint32(Adt) << 16) | quint32(children);
+}
+
+FieldDef Parser::readField(const QString &prefix)
 {
     XmlFieldAttributes field = readFieldAttributes();
+    field.name = nameWithin(prefix, field.name);
+    m_attributeNames.append(field.attribute);
     while (nextChild()) {
         if (m_xml.name() == u"PARAM"_s) {
             field.extra.append(readParam());
@@ -401,11 +477,11 @@ XmlFieldAttributes Parser::readFieldAttributes()
     if (attrname.isEmpty())
         fail(u"campo sem attrname"_s);
     XmlFieldAttributes field;
+    field.attribute = attrname;
     field.name = attributes.hasAttribute(u"fieldname"_s)
                      ? attributes.value(u"fieldname"_s).toString()
                      : attrname;
     field.type = attributes.value(u"fieldtype"_s).toString();
-    m_attributeNames.append(attrname);
 
     auto isTrue = [](QStringView v) { return v.compare(u"true", Qt::CaseInsensitive) == 0; };
     for (const QXmlStreamAttribute &attribute : attributes) {

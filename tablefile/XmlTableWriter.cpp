@@ -335,14 +335,9 @@ QStringList attributeNamesOf(const QList<FieldDef> &fields)
     return attributeNames;
 }
 
-void appendField(QString &out, const FieldDef &def, const QString &attribute)
+/// The flags every <FIELD> may carry, of a field or a structure.
+void appendFlags(QString &out, FieldDef::Attributes attributes)
 {
-    out += u"<FIELD"_s;
-    appendAttribute(out, u"attrname"_s, attribute);
-    if (attribute != def.name())
-        appendAttribute(out, u"fieldname"_s, def.name());
-    appendAttribute(out, u"fieldtype"_s, XmlFormat::fieldType(def.type()));
-    const FieldDef::Attributes attributes = def.attributes();
     if (attributes.testFlag(FieldDef::ReadOnly))
         appendAttribute(out, u"readonly"_s, u"true");
     if (attributes.testFlag(FieldDef::Required))
@@ -351,6 +346,16 @@ void appendField(QString &out, const FieldDef &def, const QString &attribute)
         appendAttribute(out, u"hidden"_s, u"true");
     if (attributes.testFlag(FieldDef::Link))
         appendAttribute(out, u"linkfield"_s, u"true");
+}
+
+void appendField(QString &out, const FieldDef &def, const QString &attribute)
+{
+    out += u"<FIELD"_s;
+    appendAttribute(out, u"attrname"_s, attribute);
+    if (attribute != def.name())
+        appendAttribute(out, u"fieldname"_s, def.name());
+    appendAttribute(out, u"fieldtype"_s, XmlFormat::fieldType(def.type()));
+    appendFlags(out, def.attributes());
 
     // WIDTH, DECIMALS and SUBTYPE carry what the XML reader needs to
     // rebuild the field's stored form (the width in use, the kind of a
@@ -389,6 +394,43 @@ void appendField(QString &out, const FieldDef &def, const QString &attribute)
     if (!width.isEmpty())
         appendAttribute(out, PacketFormat::WidthName.toString(), width);
     closeElement(out, u"FIELD", children);
+}
+
+/// <FIELDS>' content: the fields, and the structures of an old file, each a
+/// <FIELD fieldtype="adt"> with its parameters and its children inside its
+/// own <FIELDS>, as a nested table's fields are written. Children keep
+/// their whole names ("Ender.Rua"), so the rows name them as before.
+void appendFields(QString &out, const Table::Private &d, const QStringList &attributeNames)
+{
+    std::vector<int> open; // columns still to come in each open structure
+    auto structure = d.structures.begin();
+    const int columns = int(d.fields.size() + qsizetype(d.structures.size()));
+    for (int column = 0; column < columns; ++column) {
+        if (!open.empty())
+            --open.back();
+        if (structure != d.structures.end() && structure->column == column) {
+            out += u"<FIELD"_s;
+            const QString attribute = XmlFormat::attributeName(structure->name);
+            appendAttribute(out, u"attrname"_s, attribute);
+            if (attribute != structure->name)
+                appendAttribute(out, u"fieldname"_s, structure->name);
+            appendAttribute(out, u"fieldtype"_s, XmlFormat::AdtTypeName);
+            appendFlags(out, FieldDef::Attributes::fromInt(structure->attributes));
+            out += u'>';
+            for (const PacketParameter &parameter : structure->parameters)
+                appendParamElement(out, parameter);
+            out += u"<FIELDS>"_s;
+            open.push_back(structure->children);
+            ++structure;
+            continue;
+        }
+        const int field = d.fieldOfColumn(column);
+        appendField(out, d.fields[field], attributeNames[field]);
+        while (!open.empty() && open.back() == 0) {
+            out += u"</FIELDS></FIELD>"_s;
+            open.pop_back();
+        }
+    }
 }
 
 /// <PARAMS>: the known table parameters as attributes, the others as
@@ -441,10 +483,9 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
     out +=
         u"<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
     const QStringList attributeNames = attributeNamesOf(d.fields);
-    for (int k = 0; k < d.fields.size(); ++k)
-        appendField(out, d.fields[k], attributeNames[k]);
+    appendFields(out, d, attributeNames);
     out += u"</FIELDS>"_s;
-    appendParams(out, d.parametersToWrite(true));
+    appendParams(out, d.parametersToWrite());
     out += u"</METADATA><ROWDATA>"_s;
 
     for (quint32 id : d.rowsToWrite()) {

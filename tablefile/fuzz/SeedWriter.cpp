@@ -6,6 +6,7 @@
 //   tablefile_fuzz_seeds FOLDER
 
 #include "Table.h"
+#include "TableFile.h"
 #include "TableWriter.h"
 #include "XmlTableWriter.h"
 
@@ -276,6 +277,8 @@ int main(int argc, char **argv)
     save(folder, u"changelog.cds"_s, changeLogPacket());
     save(folder, u"platform.cds"_s, platformShapesPacket());
     save(folder, u"adt.cds"_s, adtPacket());
+    save(folder, u"adt.xml"_s,
+         XmlTableWriter::toBytes(TableFile::fromBytes(adtPacket(), u"adt.cds"_s)));
     save(folder, u"changestates.cds"_s, changeStatesPacket());
     save(folder, u"platform.xml"_s, platformXml());
     return 0;

@@ -38,6 +38,7 @@ private slots:
     void changeLogStatesGiveTheCurrentView();
     void largeChangeLogMovesTheDataOffset();
     void adtFieldsAreFlattenedAndRebuilt();
+    void adtFieldsThroughXml();
     void xmlParametersOfEveryType();
     void xmlShapesOfThePlatformAreRead();
     void foreignTextIsKeptButNotWrittenToBinary();
@@ -222,10 +223,6 @@ void PlatformFilesTest::throughXmlEveryValueAndParameterStays_data()
         if (names[i] == u"bcd leftovers"_s) {
             // Leftovers are bytes, not values: the XML form does not carry them.
             expected.replace(expected.size() - 40 + 2 + 12, 6, QByteArray(6, '\0'));
-        } else if (names[i] == u"ADT"_s) {
-            // The XML form holds the children as fields named "Parent.Child"
-            // and keys numbering them alone: the structure is not in it.
-            expected.clear();
         } else if (names[i] == u"field parameters and attribute bits"_s) {
             // Nor attribute bits that the suite does not know.
             expected.replace(u32(0x00010004) + u16(0x0012), u32(0x00010004) + u16(0x0002));
@@ -496,6 +493,80 @@ void PlatformFilesTest::adtFieldsAreFlattenedAndRebuilt()
         QCOMPARE(rowsOf(back), (QList<QVariantList>{{qint64(2), u"Alfa"_s, qint64(10)},
                                                     {qint64(1), u"Beta"_s, qint64(5)}}));
     });
+}
+
+// The XML form of a structure: a <FIELD fieldtype="adt"> holding its
+// children inside <FIELDS>, nested structures too; children named alone or
+// by their whole name; keys counting the structures' columns, as in binary.
+void PlatformFilesTest::adtFieldsThroughXml()
+{
+    guarded([&] {
+        const QByteArray xml =
+            "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+            "<FIELDS><FIELD attrname=\"Id\" fieldtype=\"i4\"/>"
+            "<FIELD attrname=\"Ender\" fieldtype=\"adt\" required=\"true\">"
+            "<PARAM Name=\"ORIGIN\" Value=\"C.ENDER\" Type=\"string\" Roundtrip=\"True\"/>"
+            "<FIELDS><FIELD attrname=\"Rua\" fieldtype=\"string\" WIDTH=\"20\"/>"
+            "<FIELD attrname=\"Ender.Geo\" fieldtype=\"adt\"><FIELDS>"
+            "<FIELD attrname=\"Lat\" fieldtype=\"r8\"/></FIELDS></FIELD></FIELDS></FIELD>"
+            "<FIELD attrname=\"Obs\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS>"
+            "<PARAMS DEFAULT_ORDER=\"3\"/></METADATA><ROWDATA>"
+            "<ROW Id=\"2\" Rua=\"B\" Lat=\"1.5\" Obs=\"x\"/><ROW Id=\"1\" Rua=\"A\"/>"
+            "</ROWDATA></DATAPACKET>";
+        Table table = readXml(xml);
+        const QStringList names{u"Id"_s, u"Ender.Rua"_s, u"Ender.Geo.Lat"_s, u"Obs"_s};
+        const QList<QVariantList> rows{{qint64(1), u"A"_s, QVariant(), QVariant()},
+                                       {qint64(2), u"B"_s, 1.5, u"x"_s}};
+        QCOMPARE(table.fieldNames(), names);
+        // Ordered by Rua: column 3, counting Ender's.
+        QCOMPARE(rowsOf(table), rows);
+
+        // To binary: the structures as descriptors, the key as read.
+        const QByteArray binary = TableWriter::toBytes(table);
+        QCOMPARE(qFromLittleEndian<quint16>(binary.constData() + 4), quint16(2));
+        QVERIFY(binary.contains(u32(0x010C0002) + u16(FieldDef::Required)));
+        QVERIFY(binary.contains(u32(0x010C0001)));
+        Table fromBinary = read(binary);
+        QCOMPARE(fromBinary.fieldNames(), names);
+        QCOMPARE(rowsOf(fromBinary), rows);
+
+        // And back to XML: the same structure, read back the same.
+        const QByteArray again = XmlTableWriter::toBytes(fromBinary);
+        QVERIFY2(again.contains("<FIELD attrname=\"Ender\" fieldtype=\"adt\" required=\"true\">"
+                                "<PARAM Name=\"ORIGIN\""),
+                 again.constData());
+        QVERIFY2(again.contains("<FIELD attrname=\"Ender.Geo\" fieldtype=\"adt\"><FIELDS>"
+                                "<FIELD attrname=\"Ender.Geo.Lat\" fieldtype=\"r8\"/>"
+                                "</FIELDS></FIELD></FIELDS></FIELD>"),
+                 again.constData());
+        Table back = readXml(again);
+        QCOMPARE(back.fieldNames(), names);
+        QCOMPARE(rowsOf(back), rows);
+        QCOMPARE(TableWriter::toBytes(back).toHex(' '), binary.toHex(' '));
+    });
+
+    // A structure without children cannot be stored.
+    try {
+        readXml("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                "<METADATA><FIELDS><FIELD attrname=\"Id\" fieldtype=\"i4\"/>"
+                "<FIELD attrname=\"Vazio\" fieldtype=\"adt\"/></FIELDS><PARAMS/></METADATA>"
+                "<ROWDATA/></DATAPACKET>");
+        QFAIL("a structure without fields must be refused");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(u"o campo estruturado \"Vazio\" não tem campos"_s),
+                 qPrintable(error.message()));
+    }
+    // Nor can a hostile depth of structures exhaust the reader.
+    QByteArray deep = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                      "<METADATA><FIELDS>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<FIELD attrname=\"S\" fieldtype=\"adt\"><FIELDS>";
+    try {
+        readXml(deep);
+        QFAIL("structures nested without end must be refused");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(u"estruturas demais"_s), qPrintable(error.message()));
+    }
 }
 
 void PlatformFilesTest::xmlParametersOfEveryType()
