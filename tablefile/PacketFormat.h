@@ -108,6 +108,8 @@ constexpr quint32 FloatParameter = 0x00040008;    ///< an 8-byte float
 constexpr quint32 DateParameter = 0x00060004;     ///< a day number
 constexpr quint32 TimeParameter = 0x00070004;     ///< milliseconds after midnight
 constexpr quint32 DateTimeParameter = 0x00080008; ///< a timestamp, as the field's
+constexpr quint32 WideTextParameter = 0x004A0002; ///< UTF-16LE, 2-byte length in bytes
+constexpr quint32 BytesParameter = 0x004B0004;    ///< bytes, 4-byte length
 constexpr quint32 U16ArrayParameter = 0x00820002; ///< DEFAULT_ORDER, PRIMARY_KEY, UNIQUE_KEY
 constexpr quint32 U32ArrayParameter = 0x00820004; ///< CHANGE_LOG
 

@@ -51,6 +51,10 @@ std::optional<quint32> parameterTypeWord(const QString &type)
         return TimeParameter;
     if (type == DateTimeTypeName)
         return DateTimeParameter;
+    if (type == WideStringTypeName)
+        return WideTextParameter;
+    if (type == BytesTypeName)
+        return BytesParameter;
     for (const IntegerType &integer : IntegerTypes) {
         if (type.compare(QStringView(integer.name), Qt::CaseInsensitive) == 0)
             return integer.typeWord;

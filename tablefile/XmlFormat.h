@@ -33,6 +33,10 @@ inline constexpr QStringView FloatTypeName = u"r8";
 inline constexpr QStringView DateTypeName = u"date";
 inline constexpr QStringView TimeTypeName = u"time";
 inline constexpr QStringView DateTimeTypeName = u"dateTime";
+/// Wide text (stored UTF-16LE after a 2-byte length in bytes) and bytes
+/// (stored after a 4-byte length, written in base64).
+inline constexpr QStringView WideStringTypeName = u"string.uni";
+inline constexpr QStringView BytesTypeName = u"bin.hex";
 
 /// The fieldtype of a structured (ADT) field of an old file: a <FIELD>
 /// holding its children's <FIELD>s inside <FIELDS>.

@@ -633,6 +633,25 @@ PacketParameter Parser::readParam()
                 qToLittleEndian<qint32>(qint32(type == XmlFormat::DateTypeName ? day : ms),
                                         parameter.value.data());
             }
+        } else if (type == XmlFormat::WideStringTypeName) {
+            const qsizetype bytes = value.size() * 2;
+            if (bytes > 0xFFFF)
+                fail(u"o texto do parâmetro %1 é longo demais"_s.arg(parameter.name));
+            parameter.value.resize(2);
+            qToLittleEndian<quint16>(quint16(bytes), parameter.value.data());
+            for (const QChar c : value) {
+                char unit[2];
+                qToLittleEndian<quint16>(c.unicode(), unit);
+                parameter.value.append(unit, 2);
+            }
+        } else if (type == XmlFormat::BytesTypeName) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                failValue(parameter.name, u"bytes em base64", value);
+            parameter.value.resize(4);
+            qToLittleEndian<quint32>(quint32((*decoded).size()), parameter.value.data());
+            parameter.value.append(*decoded);
         } else if (type == XmlFormat::FloatTypeName) {
             const auto number = XmlValue::real(value);
             if (!number)

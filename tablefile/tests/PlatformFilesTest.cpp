@@ -588,6 +588,8 @@ void PlatformFilesTest::xmlParametersOfEveryType()
             "<PARAM Name=\"DIA\" Value=\"19950202\" Type=\"date\"/>"
             "<PARAM Name=\"HORA\" Value=\"01:05:03000\" Type=\"time\"/>"
             "<PARAM Name=\"QUANDO\" Value=\"19950202T01:05:03000\" Type=\"dateTime\"/>"
+            "<PARAM Name=\"TITULO\" Value=\"Pre\xe7o\" Type=\"string.uni\"/>"
+            "<PARAM Name=\"CHAVE\" Value=\"AAH/\" Type=\"bin.hex\"/>"
             "</PARAMS></METADATA><ROWDATA><ROW Codigo=\"1\" Total=\"2.5\"/></ROWDATA></DATAPACKET>";
         Table table = readXml(xml);
         const QList<PacketParameter> codigo = table.fieldDefs()[0].parameters();
@@ -598,7 +600,7 @@ void PlatformFilesTest::xmlParametersOfEveryType()
         QCOMPARE(table.fieldDefs()[1].parameters(),
                  (QList<PacketParameter>{{u"SERVER_CALC"_s, 0x80030002, u16(1)}}));
         const QList<PacketParameter> others = table.otherParameters();
-        QCOMPARE(others.size(), 5);
+        QCOMPARE(others.size(), 7);
         QCOMPARE(others[0],
                  (PacketParameter{u"TABLE_NAME"_s, 0x00490002, u16(6) + "ITENS" + '\0'}));
         QCOMPARE(others[1], (PacketParameter{u"READONLY"_s, 0x00030002, u16(0)}));
@@ -606,6 +608,11 @@ void PlatformFilesTest::xmlParametersOfEveryType()
         QCOMPARE(others[2], (PacketParameter{u"DIA"_s, 0x00060004, u32(728326)}));
         QCOMPARE(others[3], (PacketParameter{u"HORA"_s, 0x00070004, u32(3903000)}));
         QCOMPARE(others[4], (PacketParameter{u"QUANDO"_s, 0x00080008, f64(62927370303000.0)}));
+        // Wide text: UTF-16LE after its length in bytes; bytes after a 4-byte length.
+        QCOMPARE(others[5], (PacketParameter{u"TITULO"_s, 0x004A0002,
+                                             u16(10) + QByteArray("P\0r\0e\0\xe7\0o\0", 10)}));
+        QCOMPARE(others[6],
+                 (PacketParameter{u"CHAVE"_s, 0x004B0004, u32(3) + QByteArray("\0\x01\xff", 3)}));
 
         // Written back as XML the same way, in the same places.
         const QByteArray again = XmlTableWriter::toBytes(table);
@@ -617,7 +624,9 @@ void PlatformFilesTest::xmlParametersOfEveryType()
               "<PARAM Name=\"READONLY\" Value=\"FALSE\" Type=\"boolean\"/>"
               "<PARAM Name=\"DIA\" Value=\"19950202\" Type=\"date\"/>"
               "<PARAM Name=\"HORA\" Value=\"01:05:03000\" Type=\"time\"/>"
-              "<PARAM Name=\"QUANDO\" Value=\"19950202T01:05:03000\" Type=\"dateTime\"/>"})
+              "<PARAM Name=\"QUANDO\" Value=\"19950202T01:05:03000\" Type=\"dateTime\"/>"
+              "<PARAM Name=\"TITULO\" Value=\"Pre\xe7o\" Type=\"string.uni\"/>"
+              "<PARAM Name=\"CHAVE\" Value=\"AAH/\" Type=\"bin.hex\"/>"})
             QVERIFY2(again.contains(piece), again.constData());
         // And through the binary form.
         Table back = read(TableWriter::toBytes(readXml(again)));
