@@ -49,7 +49,13 @@ QStringList arguments(int argc, char **argv);
 /// empty when the folder cannot be read.
 QList<QByteArray> entryBytes(const QString &folder);
 
-enum class Kind { Missing, RegularFile, Folder, Other };
+enum class Kind
+{
+    Missing,
+    RegularFile,
+    Folder,
+    Other
+};
 /// What the name is, symbolic links followed (a link to nothing is Missing).
 Kind kind(const QString &name);
 /// True when the name itself is a symbolic link, whatever it points to.

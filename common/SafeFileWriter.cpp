@@ -116,8 +116,9 @@ void SafeFileWriter::openRawName()
             if (error == EEXIST)
                 continue;
             throw FileError(FileMessages::cannotCreate(
-                m_fileName, FileMessages::systemFailure(
-                                m_fileName, std::error_code(error, std::generic_category()), true)));
+                m_fileName,
+                FileMessages::systemFailure(
+                    m_fileName, std::error_code(error, std::generic_category()), true)));
         }
         m_rawTemp = temp;
         // No buffer in the C library either: each write is checked as it is
@@ -127,7 +128,8 @@ void SafeFileWriter::openRawName()
                             QFileDevice::AutoCloseHandle)) {
             std::fclose(handle);
             discard();
-            throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::reason(m_rawFile)));
+            throw FileError(
+                FileMessages::cannotCreate(m_fileName, FileMessages::reason(m_rawFile)));
         }
         m_file = &m_rawFile;
         return;

@@ -3,8 +3,6 @@
 #include "FileMessages.h"
 #include "FileSystem.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;

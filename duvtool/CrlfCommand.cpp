@@ -37,8 +37,7 @@ int crlfCommand(const QCommandLineParser &args, Console &console)
         try {
             if (LineEndFixer::run(file, report) == LineEndFixer::Outcome::FileMissing) {
                 console.out().flush();
-                console.err() << u"O arquivo \"%1\" não existe."_s.arg(
-                                     FileSystem::shown(file))
+                console.err() << u"O arquivo \"%1\" não existe."_s.arg(FileSystem::shown(file))
                               << Qt::endl;
                 status = 1;
             }

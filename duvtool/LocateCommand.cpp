@@ -44,8 +44,7 @@ int locateCommand(const QCommandLineParser &parser, Console &console)
     const TextDocument doc = TextDocument::load(args[0]);
     if (line < 1 || line > doc.lineCount())
         throw DuvError(u"O arquivo \"%1\" não tem a linha %2 (tem %3 linhas)."_s.arg(
-            FileSystem::shown(args[0]), QString::number(line),
-            QString::number(doc.lineCount())));
+            FileSystem::shown(args[0]), QString::number(line), QString::number(doc.lineCount())));
     const QString text = doc.line(line - 1);
     if (column < 0 || column > text.size())
         throw DuvError(u"A coluna %1 está fora da linha %2, que tem %3 caracteres."_s.arg(

@@ -4,7 +4,6 @@
 #include "PacketFormat.h"
 #include "TableError.h"
 
-
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;

@@ -260,8 +260,8 @@ private:
     void readFields(Table::Private &d);
     int readFieldList(QList<FieldDef> &fields, std::vector<Table::Private::Structure> &structures,
                       const QString &prefix);
-    void readStructure(QList<FieldDef> &fields,
-                       std::vector<Table::Private::Structure> &structures, const QString &prefix);
+    void readStructure(QList<FieldDef> &fields, std::vector<Table::Private::Structure> &structures,
+                       const QString &prefix);
     FieldDef readField(const QString &prefix);
     XmlFieldAttributes readFieldAttributes();
     quint32 storedTypeWord(const XmlFieldAttributes &field, const FieldKind *kind) const;
@@ -382,8 +382,7 @@ void Parser::readFields(Table::Private &d)
 /// The <FIELD>s up to the end of the current element, inside a structure
 /// when prefix ("Ender.") is not empty. Returns how many columns they are.
 int Parser::readFieldList(QList<FieldDef> &fields,
-                          std::vector<Table::Private::Structure> &structures,
-                          const QString &prefix)
+                          std::vector<Table::Private::Structure> &structures, const QString &prefix)
 {
     int columns = 0;
     while (nextChild()) {
@@ -663,8 +662,8 @@ PacketParameter Parser::readParam()
             const qint64 number = integerAttribute(value, parameter.name);
             if (size < 8 &&
                 (number < -(qint64(1) << (8 * size - 1)) || number >= (qint64(1) << (8 * size))))
-                fail(u"o valor do parâmetro %1 não cabe no tipo \"%2\""_s.arg(parameter.name,
-                                                                               type));
+                fail(
+                    u"o valor do parâmetro %1 não cabe no tipo \"%2\""_s.arg(parameter.name, type));
             parameter.value.resize(size);
             for (quint32 i = 0; i < size; ++i)
                 parameter.value[i] = char((quint64(number) >> (8 * i)) & 0xFF);

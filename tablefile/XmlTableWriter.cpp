@@ -203,17 +203,18 @@ ParamText paramText(const PacketParameter &parameter)
     if (word == WideTextParameter && parameter.value.size() >= 2 &&
         qFromLittleEndian<quint16>(parameter.value.constData()) == parameter.value.size() - 2 &&
         parameter.value.size() % 2 == 0) {
-        const QString text = QString::fromUtf16(
-            reinterpret_cast<const char16_t *>(parameter.value.constData() + 2),
-            (parameter.value.size() - 2) / 2);
-        const bool plain = std::none_of(text.begin(), text.end(),
-                                        [](QChar c) { return c.unicode() < 0x20; });
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(parameter.value.constData() + 2),
+                               (parameter.value.size() - 2) / 2);
+        const bool plain =
+            std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
         // Lone surrogates have no place in XML: such a value keeps the hex form.
         if (plain && QString::fromUtf8(text.toUtf8()) == text)
             return {XmlFormat::WideStringTypeName.toString(), text};
     }
     if (word == BytesParameter && parameter.value.size() >= 4 &&
-        qFromLittleEndian<quint32>(parameter.value.constData()) == quint32(parameter.value.size() - 4))
+        qFromLittleEndian<quint32>(parameter.value.constData()) ==
+            quint32(parameter.value.size() - 4))
         return {XmlFormat::BytesTypeName.toString(),
                 QString::fromLatin1(parameter.value.sliced(4).toBase64())};
     const QString type = XmlFormat::parameterType(parameter.typeWord);

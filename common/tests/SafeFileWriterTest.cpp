@@ -391,7 +391,8 @@ void SafeFileWriterTest::quotedContentIsEscapedAndShort()
 // A name under the test folder made of bytes as the system gives them.
 QString SafeFileWriterTest::rawName(QByteArrayView relative)
 {
-    return FileSystem::fromNativeBytes(QFile::encodeName(m_dir->path()) + '/' + relative.toByteArray());
+    return FileSystem::fromNativeBytes(QFile::encodeName(m_dir->path()) + '/' +
+                                       relative.toByteArray());
 }
 
 // Names as the system gives them (bytes) survive the trip into a QString
@@ -406,8 +407,7 @@ void SafeFileWriterTest::namesKeepEveryByte_data()
     QTest::newRow("four-byte UTF-8, low half in the escape range")
         << QByteArray("\xf0\x90\x82\x80") << false << QString::fromUcs4(U"\U00010080");
     QTest::newRow("Latin-1 accent") << QByteArray("caf\xe9.txt") << true << u"caf\\xe9.txt"_s;
-    QTest::newRow("Windows-1252 bytes 80-9f")
-        << QByteArray("\x80\x9f") << true << u"\\x80\\x9f"_s;
+    QTest::newRow("Windows-1252 bytes 80-9f") << QByteArray("\x80\x9f") << true << u"\\x80\\x9f"_s;
     QTest::newRow("cut sequence at the end") << QByteArray("a\xc3") << true << u"a\\xc3"_s;
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << true << u"\\xc0\\xaf"_s;
     QTest::newRow("encoded surrogate")
@@ -454,8 +454,9 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
         SafeFileWriter::writeWholeFile(name, "new content");
         QFAIL("the disk is full");
     } catch (const FileError &error) {
-        QCOMPARE(error.message(),
-                 u"Erro ao gravar o arquivo \"%1/caf\\xe9.txt\": disco cheio."_s.arg(m_dir->path()));
+        QCOMPARE(
+            error.message(),
+            u"Erro ao gravar o arquivo \"%1/caf\\xe9.txt\": disco cheio."_s.arg(m_dir->path()));
     }
     QCOMPARE(FileReading::readAll(name, 100), QByteArray("old"));
     QCOMPARE(FileSystem::entryBytes(m_dir->path()), QList<QByteArray>{"caf\xe9.txt"});
@@ -479,7 +480,8 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
     SafeFileWriter::writeWholeFile(link, "through the link");
     QVERIFY(FileSystem::isSymLink(link));
     QCOMPARE(FileReading::readAll(name, 100), QByteArray("through the link"));
-    QCOMPARE(FileSystem::entryBytes(m_dir->path()), (QList<QByteArray>{"caf\xe9.txt", "liga\xe7\xe3o"}));
+    QCOMPARE(FileSystem::entryBytes(m_dir->path()),
+             (QList<QByteArray>{"caf\xe9.txt", "liga\xe7\xe3o"}));
 #endif
 }
 
@@ -489,8 +491,9 @@ void SafeFileWriterTest::namesThatAreNotUtf8FailCleanly_data()
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("needsPermissions");
-    QTest::newRow("write: missing folder") << true << QByteArray("sem-pasta\xe9/x.txt")
-                                           << u"a pasta \"%1/sem-pasta\\xe9\" não existe"_s << false;
+    QTest::newRow("write: missing folder")
+        << true << QByteArray("sem-pasta\xe9/x.txt")
+        << u"a pasta \"%1/sem-pasta\\xe9\" não existe"_s << false;
     QTest::newRow("write: a folder given as the file")
         << true << QByteArray("pasta\xe9") << FileMessages::isFolder() << false;
     QTest::newRow("write: a read-only folder")

@@ -308,8 +308,8 @@ void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly_data()
     QTest::newRow("cds convert to") << u"cds convert in.cds \"$n.xml\""_s << 0 << QString()
                                     << QByteArray("caf\xe9.xml") << QByteArray("<?xml");
     QTest::newRow("cds convert to a missing folder")
-        << u"cds convert in.cds \"$n/x.xml\""_s << 1
-        << u"a pasta \"%1/caf\\xe9\" não existe"_s << QByteArray() << QByteArray();
+        << u"cds convert in.cds \"$n/x.xml\""_s << 1 << u"a pasta \"%1/caf\\xe9\" não existe"_s
+        << QByteArray() << QByteArray();
     QTest::newRow("demo into such a folder")
         << u"demo \"$n\""_s << 2 << u"\"caf\\xe9\" não está na codificação do sistema"_s
         << QByteArray() << QByteArray();
@@ -339,8 +339,8 @@ void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly()
     shell.start(u"sh"_s, {u"-c"_s, u"n=$(printf 'caf\\351'); exec \"$0\" "_s + command,
                           QStringLiteral(DUVTOOL_PATH)});
     QVERIFY(shell.waitForFinished(60000));
-    const QString output = QString::fromUtf8(shell.readAllStandardOutput() + '\n' +
-                                             shell.readAllStandardError());
+    const QString output =
+        QString::fromUtf8(shell.readAllStandardOutput() + '\n' + shell.readAllStandardError());
     QVERIFY2(shell.exitCode() == exitCode, qPrintable(output));
     if (printed.contains(u"%1"_s))
         printed = printed.arg(folder);

@@ -14,7 +14,6 @@
 #include <exception>
 #include <iterator>
 
-
 namespace {
 
 struct Cfop
