@@ -459,12 +459,16 @@ bool TForm1::abrirMovimento()
     bool aberto = false;
     {
         BusyCursor busy;
-        aberto = ErrorReport::guard(m_prompts, this, [this] { m_duv->openMovement(); });
+        const bool finished = ErrorReport::guard(
+            m_prompts, this, [this, &aberto] { aberto = m_duv->openMovement(); });
+        aberto = finished && aberto;
     }
     if (!aberto) {
         // A movement opened only in part (one of DUV's tables missing or
         // damaged) would write the text file with another taxpayer's
-        // identification: the window goes back to having no movement open.
+        // identification, and one whose inventory file could not be made
+        // has nothing to type into: the window goes back to having no
+        // movement open.
         m_dm.close();
         Button1->setEnabled(false);
         Label2->setText(u"Razão Social"_s);

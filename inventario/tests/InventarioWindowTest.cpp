@@ -9,6 +9,7 @@
 
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
+#include "SafeFileWriter.h"
 #include "ScriptedPrompts.h"
 #include "TableGrid.h"
 #include "TableModel.h"
@@ -163,6 +164,7 @@ private slots:
     void movementOpenedFromTheList();
     void folderMessages();
     void movementWithMissingTableIsNotHalfOpen();
+    void movementWhoseStoreCannotBeMadeIsNotOpened();
     void itemsTypedInTheGridAreChecked();
     void titleClicksOrderAndSearch();
     void dialogWritesTheTextFile();
@@ -326,6 +328,26 @@ void InventarioWindowTest::movementWithMissingTableIsNotHalfOpen()
     QVERIFY(form.Button1->isEnabled());
 }
 
+// The movement's inventory file cannot be created ("Dados" is a file, not a
+// folder): the user is told, and no movement is left open over no file.
+void InventarioWindowTest::movementWhoseStoreCannotBeMadeIsNotOpened()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    QVERIFY(QDir(p.program.file(u"Dados"_s)).removeRecursively());
+    SafeFileWriter::writeWholeFile(p.program.file(u"Dados"_s), "not a folder");
+    QVERIFY(!p.open(duv.movement(0)));
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QVERIFY2(p.prompts.asked[0].text.startsWith(u"Erro ao gravar"_s),
+             qPrintable(p.prompts.asked[0].text));
+    QVERIFY(!form.Button1->isEnabled());
+    QVERIFY(!p.about.dm()->isOpen());
+    QCOMPARE(form.StatusBar1Panel->text(), u"Arquivo:"_s);
+    QCOMPARE(form.Label2->text(), u"Razão Social"_s);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
+}
+
 void InventarioWindowTest::itemsTypedInTheGridAreChecked()
 {
     DemoDuv duv;
@@ -424,9 +446,9 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     QVERIFY(p.open(duv.movement(0)));
     TForm1 &form = *p.form;
     TDM &dm = *p.about.dm();
-    for (const auto &[code, desc] : {std::pair{u"A0"_s, u"CAIXA D'ÁGUA 500 L"_s},
-                                     std::pair{u"Z9"_s, u"CAIXA ACÚSTICA"_s},
-                                     std::pair{u"M5"_s, u"Caixa pequena"_s}}) {
+    for (const auto &[code, desc] :
+         {std::pair{u"A0"_s, u"CAIXA D'ÁGUA 500 L"_s}, std::pair{u"Z9"_s, u"CAIXA ACÚSTICA"_s},
+          std::pair{u"M5"_s, u"Caixa pequena"_s}}) {
         dm.append();
         dm.setText(TDM::Fields::CodProd, code);
         dm.setText(TDM::Fields::Desc, desc);
@@ -460,8 +482,10 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     QCOMPARE(form.Label1->text(), u"Procurar texto na coluna Descrição"_s);
     TableModel &model = *form.itemModel();
     for (int row = 1; row < model.rowCount(); ++row)
-        QVERIFY(model.index(row - 1, 1).data().toString().compare(
-                    model.index(row, 1).data().toString(), Qt::CaseInsensitive) <= 0);
+        QVERIFY(model.index(row - 1, 1)
+                    .data()
+                    .toString()
+                    .compare(model.index(row, 1).data().toString(), Qt::CaseInsensitive) <= 0);
 
     // CAIXA finds the first description that begins with it, in capitals.
     QTest::keyClicks(form.Edit1, u"caixa"_s);
