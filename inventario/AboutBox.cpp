@@ -6,7 +6,6 @@
 #include "SingleInstanceGuard.h"
 #include "TDM.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -156,7 +156,7 @@ void TfrmGerarTexto::Button1Click()
 
 void TfrmGerarTexto::BitBtn1Click()
 {
-    m_opener.openFolder(m_dm.PastaPrograma + u"/TXT/"_s);
+    m_opener.openFolder(TextFileGenerator::folder(m_dm.PastaPrograma) + u'/');
 }
 
 } // namespace Inventario

@@ -25,7 +25,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>

@@ -258,11 +258,6 @@ bool TDM::post()
     return true;
 }
 
-bool TDM::postPending()
-{
-    return !m_sqlcds7475.isEditing() || post();
-}
-
 void TDM::deleteRow()
 {
     m_sqlcds7475.deleteRow();
@@ -284,7 +279,7 @@ void TDM::emptyTable()
 
 bool TDM::first()
 {
-    if (!postPending())
+    if (!post())
         return false;
     m_sqlcds7475.first();
     return true;
@@ -292,7 +287,7 @@ bool TDM::first()
 
 bool TDM::moveTo(int position)
 {
-    if (!postPending())
+    if (!post())
         return false;
     m_sqlcds7475.setRecNo(position);
     return true;
@@ -307,7 +302,7 @@ void TDM::setOrder(Order order)
 
 bool TDM::locate(QStringView field, const QString &text, Table::LocateOptions options)
 {
-    if (!postPending())
+    if (!post())
         return false;
     return m_sqlcds7475.locate(field, text, options);
 }

@@ -161,7 +161,6 @@ public:
 private:
     void defineIndexes();
     static IndexDef descriptionIndex();
-    bool postPending();
 
     Table m_sqlcds7475;
     bool m_validarItens = true;

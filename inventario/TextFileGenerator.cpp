@@ -58,10 +58,14 @@ private:
 
 namespace TextFileGenerator {
 
+QString folder(const QString &programFolder)
+{
+    return CaseInsensitiveName::path(programFolder, u"TXT"_s);
+}
+
 QString filePath(const QString &programFolder, const QString &ie, const QString &perFiscal)
 {
-    const QString txt = CaseInsensitiveName::path(programFolder, u"TXT"_s);
-    return CaseInsensitiveName::path(txt,
+    return CaseInsensitiveName::path(folder(programFolder),
                                      DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.txt"_s);
 }
 

@@ -23,6 +23,9 @@ struct Period
     int year = 2005;
 };
 
+/// The folder of the text files, PastaPrograma/TXT (as the disk spells it).
+QString folder(const QString &programFolder);
+
 /// PastaPrograma/TXT/<IE>_<YYYY><MM>_Inventario.txt. Throws DuvError when
 /// the registration or the period would lead the name out of its folder.
 QString filePath(const QString &programFolder, const QString &ie, const QString &perFiscal);

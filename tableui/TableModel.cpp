@@ -25,6 +25,15 @@ bool isFloating(FieldType type)
     }
 }
 
+/// The texts a column's pick list offers, in order.
+QStringList pickTexts(const TableColumn &column)
+{
+    QStringList texts;
+    for (const PickItem &item : column.pickList)
+        texts.append(item.text);
+    return texts;
+}
+
 } // namespace
 
 struct TableModel::Immediate
@@ -265,12 +274,8 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
                             m_table->fieldDefs()[field].isNumeric();
         return QVariant::fromValue((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    case PickListRole: {
-        QStringList texts;
-        for (const PickItem &item : column.pickList)
-            texts.append(item.text);
-        return texts;
-    }
+    case PickListRole:
+        return pickTexts(column);
     default:
         return {};
     }
@@ -346,12 +351,8 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return column.width;
     case FieldNameRole:
         return column.field;
-    case PickListRole: {
-        QStringList texts;
-        for (const PickItem &item : column.pickList)
-            texts.append(item.text);
-        return texts;
-    }
+    case PickListRole:
+        return pickTexts(column);
     default:
         return {};
     }
