@@ -29,25 +29,16 @@ void checkName(const QString &name)
             describe(name), QString::number(MaxNameBytes)));
 }
 
-const PacketParameter *findParameter(const QList<PacketParameter> &parameters, QStringView name)
-{
-    for (const PacketParameter &parameter : parameters) {
-        if (parameter.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &parameter;
-    }
-    return nullptr;
-}
-
 std::optional<qint64> integerParameter(const QList<PacketParameter> &parameters, QStringView name)
 {
-    if (const PacketParameter *parameter = findParameter(parameters, name))
+    if (const PacketParameter *parameter = PacketParameter::find(parameters, name))
         return parameter->toInteger();
     return std::nullopt;
 }
 
 QString textParameter(const QList<PacketParameter> &parameters, QStringView name)
 {
-    if (const PacketParameter *parameter = findParameter(parameters, name))
+    if (const PacketParameter *parameter = PacketParameter::find(parameters, name))
         return parameter->toText().value_or(QString());
     return {};
 }

@@ -53,19 +53,9 @@ QByteArray materialize(const Table::Private &d, const char *base,
         if (found)
             row.append(slice.raw, slice.rawSize);
         else
-            row[k / 4] =
-                char(static_cast<unsigned char>(row[k / 4]) | (BlankNull << (2 * (k % 4))));
+            RecordCodec::RowLayout::setBlankBits(row.data(), k, BlankNull);
     }
     return row;
-}
-
-const PacketParameter *findParameter(const QList<PacketParameter> &parameters, QStringView name)
-{
-    for (const PacketParameter &parameter : parameters) {
-        if (parameter.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &parameter;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -234,13 +224,13 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
     QList<IndexKey> unique;
     QList<IndexKey> secondUnique; // a UNIQUE_KEY beside a PRIMARY_KEY
     bool primary = false;
-    if (const PacketParameter *p = findParameter(d.parameters, DefaultOrderName))
+    if (const PacketParameter *p = PacketParameter::find(d.parameters, DefaultOrderName))
         order = keysOf(*p, true);
-    if (const PacketParameter *p = findParameter(d.parameters, PrimaryKeyName)) {
+    if (const PacketParameter *p = PacketParameter::find(d.parameters, PrimaryKeyName)) {
         unique = keysOf(*p, false);
         primary = !unique.isEmpty();
     }
-    if (const PacketParameter *p = findParameter(d.parameters, UniqueKeyName)) {
+    if (const PacketParameter *p = PacketParameter::find(d.parameters, UniqueKeyName)) {
         if (primary)
             secondUnique = keysOf(*p, false);
         else
@@ -288,7 +278,7 @@ void finish(Table::Private &d, const QString &fileName)
     d.sourceName = fileName;
     const int autoInc = d.autoIncField();
     if (autoInc >= 0) {
-        const PacketParameter *stored = findParameter(d.parameters, AutoIncValueName);
+        const PacketParameter *stored = PacketParameter::find(d.parameters, AutoIncValueName);
         d.autoIncStored = stored != nullptr; // nothing added that the file did not have
         if (stored && stored->toInteger()) {
             d.nextAutoInc = *stored->toInteger();

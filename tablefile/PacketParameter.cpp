@@ -19,6 +19,16 @@ quint64 readUnsigned(const char *p, quint32 size)
 
 } // namespace
 
+const PacketParameter *PacketParameter::find(const QList<PacketParameter> &parameters,
+                                             QStringView name)
+{
+    for (const PacketParameter &parameter : parameters) {
+        if (parameter.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &parameter;
+    }
+    return nullptr;
+}
+
 PacketParameter PacketParameter::integer(const QString &name, qint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);

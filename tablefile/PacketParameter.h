@@ -22,6 +22,8 @@ struct PacketParameter
     /// A signed 32-bit integer parameter (type word 0x00010004), as LCID and
     /// AUTOINCVALUE are stored.
     static PacketParameter integer(const QString &name, qint32 value);
+    /// The first parameter of that name (case ignored), or nullptr.
+    static const PacketParameter *find(const QList<PacketParameter> &parameters, QStringView name);
     /// An array of unsigned 16-bit numbers (type word 0x00820002), as
     /// DEFAULT_ORDER, PRIMARY_KEY and UNIQUE_KEY are stored.
     static PacketParameter u16Array(const QString &name, const QList<quint16> &values);

@@ -522,21 +522,6 @@ void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &valu
     }
 }
 
-QByteArray encodeRow(const QList<FieldDef> &fields, const RowLayout &layout,
-                     const std::vector<QVariant> &values)
-{
-    QByteArray row(layout.bitmapSize(), '\0');
-    for (int k = 0; k < fields.size(); ++k) {
-        if (!values[size_t(k)].isValid()) {
-            row[k / 4] =
-                char(static_cast<unsigned char>(row[k / 4]) | (BlankNull << (2 * (k % 4))));
-            continue;
-        }
-        encodeValue(fields[k], layout.layout(k), values[size_t(k)], row);
-    }
-    return row;
-}
-
 int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsensitive)
 {
     if (a.null || b.null)

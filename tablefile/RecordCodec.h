@@ -56,9 +56,15 @@ public:
     {
         return (static_cast<unsigned char>(row[field / 4]) >> (2 * (field % 4))) & 3;
     }
+    /// Sets a field's two blank bits in a bitmap whose bits are still 0.
+    static void setBlankBits(char *bitmap, int field, int bits)
+    {
+        bitmap[field / 4] =
+            char(static_cast<unsigned char>(bitmap[field / 4]) | (bits << (2 * (field % 4))));
+    }
 
     /// The slice of one field in a valid row (a row that scan() accepted or
-    /// that encodeRow() made).
+    /// that Table::Private::encodeRow() made).
     Slice slice(QByteArrayView row, int field) const;
 
     /// Checks one stored record (after its status byte) and returns its size,
@@ -83,10 +89,6 @@ QVariant decode(const FieldDef &def, const Slice &slice);
 /// value type, not null): length prefix and bytes. Throws TableError when
 /// the value does not fit the stored form.
 void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &value, QByteArray &out);
-
-/// A whole row from one value per field (null QVariant for null).
-QByteArray encodeRow(const QList<FieldDef> &fields, const RowLayout &layout,
-                     const std::vector<QVariant> &values);
 
 /// Compares two values of the same field for index order (null first).
 int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsensitive);

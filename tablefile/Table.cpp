@@ -261,8 +261,7 @@ QByteArray Table::Private::encodeRow(const std::vector<QVariant> &values)
     QByteArray row(layout.bitmapSize(), '\0');
     for (int k = 0; k < fields.size(); ++k) {
         if (!values[size_t(k)].isValid()) {
-            row[k / 4] = char(static_cast<unsigned char>(row[k / 4]) |
-                              (PacketFormat::BlankNull << (2 * (k % 4))));
+            RecordCodec::RowLayout::setBlankBits(row.data(), k, PacketFormat::BlankNull);
             continue;
         }
         encodeValue(k, values[size_t(k)], row);
@@ -379,6 +378,16 @@ int Table::Private::fieldOfColumn(int column) const
         --field;
     }
     return field;
+}
+
+std::vector<int> Table::Private::fieldsOfColumns() const
+{
+    std::vector<int> fields;
+    const int columns = int(this->fields.size() + qsizetype(structures.size()));
+    fields.reserve(size_t(columns));
+    for (int column = 0; column < columns; ++column)
+        fields.push_back(fieldOfColumn(column));
+    return fields;
 }
 
 QList<PacketParameter> Table::Private::parametersToWrite() const

@@ -110,6 +110,8 @@ struct Table::Private
     int columnOfField(int field) const;
     /// The field at a file column; -1 for a structure.
     int fieldOfColumn(int column) const;
+    /// fieldOfColumn() of every file column, for loops over rows.
+    std::vector<int> fieldsOfColumns() const;
     /// Row ids in the order a file gets them (the file index's order).
     std::vector<quint32> rowsToWrite() const;
 
@@ -117,7 +119,8 @@ struct Table::Private
     /// As RecordCodec::encodeValue(), except that a text an 8-bit text field
     /// of varying length cannot hold in Windows-1252 is kept in foreignTexts.
     void encodeValue(int field, const QVariant &value, QByteArray &out);
-    /// As RecordCodec::encodeRow(), through encodeValue().
+    /// A whole row from one value per field (null QVariant for null),
+    /// through encodeValue().
     QByteArray encodeRow(const std::vector<QVariant> &values);
     /// The kept text a stored value of an 8-bit text field refers to;
     /// nullptr when it is an ordinary value.

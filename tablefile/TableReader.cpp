@@ -225,6 +225,7 @@ QByteArray recordsWithoutStructures(Input &in, const Table::Private &d, const QB
     const int bitmap = d.layout.bitmapSize();
     QByteArray work = data.mid(offset);
     QByteArray records;
+    const std::vector<int> fieldAt = d.fieldsOfColumns();
     qsizetype p = 0;
     for (quint32 r = 0; r < count; ++r) {
         if (work.size() - p < 1 + fileBitmap)
@@ -235,12 +236,11 @@ QByteArray recordsWithoutStructures(Input &in, const Table::Private &d, const QB
         const char status = work[p];
         QByteArray blanks(bitmap, '\0');
         for (int column = 0; column < columns; ++column) {
-            const int field = d.fieldOfColumn(column);
-            if (field < 0)
-                continue;
-            const int bits = RecordCodec::RowLayout::blankBits(work.constData() + p + 1, column);
-            blanks[field / 4] =
-                char(static_cast<unsigned char>(blanks[field / 4]) | (bits << (2 * (field % 4))));
+            const int field = fieldAt[size_t(column)];
+            if (field >= 0)
+                RecordCodec::RowLayout::setBlankBits(
+                    blanks.data(), field,
+                    RecordCodec::RowLayout::blankBits(work.constData() + p + 1, column));
         }
         const qsizetype start = p + 1 + fileBitmap - bitmap - 1;
         work[start] = status;

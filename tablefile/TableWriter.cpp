@@ -167,6 +167,7 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
             flush(device, out, fileName);
     };
     const int columns = int(d.fields.size() + qsizetype(d.structures.size()));
+    const std::vector<int> fieldAt = d.fieldsOfColumns();
     for (quint32 id : order) {
         const QByteArrayView row = d.rows[id];
         if (!d.structures.empty()) {
@@ -177,11 +178,10 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
             const qsizetype bitmapAt = out.size();
             out.append(QByteArray((columns + 3) / 4, '\0'));
             for (int column = 0; column < columns; ++column) {
-                const int field = d.fieldOfColumn(column);
+                const int field = fieldAt[size_t(column)];
                 const int bits = field < 0 ? BlankUnchanged
                                            : RecordCodec::RowLayout::blankBits(row.data(), field);
-                char &byte = out[bitmapAt + column / 4];
-                byte = char(static_cast<unsigned char>(byte) | (bits << (2 * (column % 4))));
+                RecordCodec::RowLayout::setBlankBits(out.data() + bitmapAt, column, bits);
             }
             out.append(row.data() + d.layout.bitmapSize(), row.size() - d.layout.bitmapSize());
             if (out.size() >= ChunkSize)

@@ -764,8 +764,7 @@ void Parser::readRow(Table::Private &d)
     record[0] = char(status);
     for (int k = 0; k < d.fields.size(); ++k) {
         if (!present[size_t(k)]) {
-            record[1 + k / 4] =
-                char(static_cast<unsigned char>(record[1 + k / 4]) | (absent << (2 * (k % 4))));
+            RecordCodec::RowLayout::setBlankBits(record.data() + 1, k, absent);
             continue;
         }
         try {

@@ -4,10 +4,6 @@
 #include "Table.h"
 #include "TableError.h"
 
-#include <QSize>
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 bool isFloating(FieldType type)
