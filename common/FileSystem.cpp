@@ -22,6 +22,14 @@ bool isRawByteUnit(char16_t unit)
     return unit >= RawByteBase + 0x80 && unit <= RawByteBase + 0xFF;
 }
 
+// True when name[i] holds a raw byte: a unit of the escape range that is not
+// the low half of a surrogate pair.
+bool isRawByteAt(QStringView name, qsizetype i)
+{
+    return isRawByteUnit(name[i].unicode()) &&
+           !(i > 0 && QChar::isHighSurrogate(name[i - 1].unicode()));
+}
+
 bool isContinuation(uchar byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -94,13 +102,10 @@ QByteArray toNativeBytes(QStringView name)
     bytes.reserve(name.size());
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = name[i].unicode();
-        // The low half of a surrogate pair is text, not a raw byte.
-        const bool paired = i > 0 && QChar::isHighSurrogate(name[i - 1].unicode());
-        if (!isRawByteUnit(unit) || paired)
+        if (!isRawByteAt(name, i))
             continue;
         bytes += name.sliced(runStart, i - runStart).toUtf8();
-        bytes += char(unit - RawByteBase);
+        bytes += char(name[i].unicode() - RawByteBase);
         runStart = i + 1;
     }
     bytes += name.sliced(runStart).toUtf8();
@@ -114,8 +119,7 @@ bool holdsRawBytes(QStringView name)
     return false;
 #else
     for (qsizetype i = 0; i < name.size(); ++i)
-        if (isRawByteUnit(name[i].unicode()) &&
-            !(i > 0 && QChar::isHighSurrogate(name[i - 1].unicode())))
+        if (isRawByteAt(name, i))
             return true;
     return false;
 #endif
@@ -138,9 +142,8 @@ QString shown(const QString &name)
         return native;
     QString out;
     for (qsizetype i = 0; i < native.size(); ++i) {
-        const char16_t unit = native[i].unicode();
-        if (isRawByteUnit(unit) && !(i > 0 && native[i - 1].isHighSurrogate()))
-            out += u"\\x%1"_s.arg(uint(unit - RawByteBase), 2, 16, QChar(u'0'));
+        if (isRawByteAt(native, i))
+            out += u"\\x%1"_s.arg(uint(native[i].unicode() - RawByteBase), 2, 16, QChar(u'0'));
         else
             out += native[i];
     }

@@ -75,8 +75,6 @@ double round3(double value)
     return std::round(value * 1000.0) / 1000.0;
 }
 
-/// Check digit modulo 11 over `digits` with weights 2, 3, ... from the right,
-
 QString mailUser(const QString &name)
 {
     QString user;

@@ -13,11 +13,6 @@ Console::Console() : m_out(stdout), m_err(stderr)
     m_err.setEncoding(QStringConverter::Utf8);
 }
 
-QStringList commandLineArguments(int argc, char **argv)
-{
-    return FileSystem::arguments(argc, argv);
-}
-
 QString folderArgument(const QString &argument)
 {
     if (FileSystem::holdsRawBytes(argument))

@@ -29,12 +29,6 @@ struct UsageError
     QString message;
 };
 
-/// The arguments after the program's name, as the system gives them: on
-/// Windows from the wide command line, elsewhere argv's bytes held as
-/// FileSystem holds names, so that a file name that is not UTF-8 reaches the
-/// file system as the very bytes typed.
-QStringList commandLineArguments(int argc, char **argv);
-
 /// A folder given on the command line. The programs' folders are handled
 /// through Qt, which cannot name a folder whose name is not UTF-8: such a
 /// name gives a UsageError asking to rename it, instead of touching another

@@ -35,7 +35,7 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
 bool openMovement(DuvImport &duv, const TDM &dm, const QString &pastaDuv, const QString &ie,
                   const QString &periodo)
 {
-    duv.readDuvFolder(pastaDuv);
+    duv.readDuvFolder(folderArgument(pastaDuv));
     Table &lista = duv.sqlContribCad;
     for (lista.first(); !lista.eof(); lista.next()) {
         if (lista.field(DuvImport::IE).text() == ie &&
@@ -91,7 +91,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 
-    const QString pastaDuv = folderArgument(positional[1]);
+    const QString &pastaDuv = positional[1];
     const QString &ie = positional[2];
     const QString &periodo = positional[3];
     const QDate data = QDate::fromString(positional[4], u"dd/MM/yyyy"_s);

@@ -2,7 +2,6 @@
 #include "Console.h"
 #include "ConsolePrompts.h"
 
-#include "DuvError.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
 #include "TableRebuild.h"

@@ -2,6 +2,7 @@
 #include "Console.h"
 
 #include "DuvError.h"
+#include "FileSystem.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -162,12 +163,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(DUV_SUITE_VERSION));
     Console console;
-    QStringList args;
-    try {
-        args = commandLineArguments(argc, argv);
-    } catch (const UsageError &error) {
-        console.err() << error.message << '\n';
-        return 2;
-    }
-    return run(args, console);
+    // Names as the system gives them: see FileSystem.
+    return run(FileSystem::arguments(argc, argv), console);
 }

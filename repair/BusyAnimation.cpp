@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 
 #include <cmath>
+#include <numbers>
 
 namespace RecuperaTabelas {
 
@@ -77,7 +78,7 @@ void BusyAnimation::paintEvent(QPaintEvent *)
         const int step = (m_frame + s * FramesPerSheet / Sheets) % FramesPerSheet;
         const qreal t = qreal(step) / FramesPerSheet;
         const QPointF at(start.x() + (end.x() - start.x()) * t,
-                         start.y() - std::sin(t * M_PI) * h * 0.25);
+                         start.y() - std::sin(t * std::numbers::pi) * h * 0.25);
         p.save();
         p.translate(at);
         p.rotate(-20 + 40 * t);

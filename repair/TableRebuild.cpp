@@ -5,7 +5,6 @@
 #include "DuvFolder.h"
 #include "DuvNames.h"
 #include "DuvTables.h"
-#include "FileMessages.h"
 #include "FileReading.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
@@ -13,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 

@@ -486,14 +486,6 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
                 [] { return u"Campo numérico em branco (lido como zero)."_s; });
             continue;
         }
-        // A numeric field left blank reads as zero in the fiscal programs
-        // (the inventory tool writes a blank item type for a product with
-        // no inventory): worth a look, not a refusal.
-        if ((f.kinds & FV::Numeric) && allChar(text, f.width, ' ')) {
-            add(line, first, last, campo(f.row), Severity::Aviso,
-                [] { return u"Campo numérico em branco (lido como zero)."_s; });
-            continue;
-        }
         if ((f.kinds & FV::Numeric) && !allDigits(text, f.width)) {
             add(line, first, last, campo(f.row), Severity::Erro, [&] {
                 return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(

@@ -1,13 +1,10 @@
 #include "TextDocument.h"
 
 #include "DuvError.h"
-#include "FileMessages.h"
 #include "FileReading.h"
 #include "SafeFileWriter.h"
 #include "Windows1252.h"
 
-#include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 
 #include <array>

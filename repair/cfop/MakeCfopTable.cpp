@@ -5,6 +5,7 @@
 //
 //   make_cfop_table FILE
 
+#include "DemoData.h"
 #include "DuvTables.h"
 #include "Table.h"
 
@@ -16,13 +17,7 @@
 
 namespace {
 
-struct Cfop
-{
-    const char16_t *code;
-    const char16_t *text;
-};
-
-const Cfop Codes[] = {
+const DemoData::NamedCode Codes[] = {
     {u"1101", u"Compra para industrialização"},
     {u"1102", u"Compra para comercialização"},
     {u"1111", u"Compra para industrialização de mercadoria recebida anteriormente em consignação "
@@ -100,7 +95,7 @@ int main(int argc, char **argv)
         // DUV's own layout of the table, with its primary key on CFOP.
         Table table = DuvTables::newTable(DuvTables::CfopLayout);
         table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
-        for (const Cfop &cfop : Codes)
+        for (const DemoData::NamedCode &cfop : Codes)
             DuvTables::appendCfop(table, QString::fromUtf16(cfop.code),
                                   QString::fromUtf16(cfop.text));
         table.saveToFile(app.arguments().at(1));
