@@ -226,7 +226,8 @@ Plan make(const Options &options)
     if (options.awkwardCases) {
         // Drawn after the ordinary ones, which stay as they are without them.
         const qsizetype first = plan.movements.size();
-        int serial = options.taxpayers;
+        // Numbered after the ordinary taxpayers, however many were drawn.
+        int serial = int(plan.taxpayers.size());
 
         Taxpayer blanks = makeTaxpayer(random, AwkwardBusinesses[0], serial,
                                        hashOf(options.seed, 1000), 1, registrations);

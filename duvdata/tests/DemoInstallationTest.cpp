@@ -1,5 +1,6 @@
 #include "CaseInsensitiveName.h"
 #include "DemoInstallation.h"
+#include "DemoPlan.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
@@ -35,6 +36,7 @@ private slots:
     void movementFolderTables();
     void numbersReadAsNumbers();
     void awkwardCases();
+    void awkwardCasesBesideManyMovements();
     void sameOptionsSameBytes();
     void largeMovement();
     void versionOption();
@@ -682,6 +684,29 @@ void DemoInstallationTest::failedWriteLeavesNothing()
     QVERIFY_THROWS_EXCEPTION(EncodingError, DemoInstallation::write(dir.path(), options));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// Drawn by number of movements (duvtool demo --movimentos) the ordinary
+// taxpayers are more than options.taxpayers: the awkward cases still get
+// taxpayers of their own, each with its movements.
+void DemoInstallationTest::awkwardCasesBesideManyMovements()
+{
+    DemoInstallation::Options options;
+    options.movements = 40;
+    options.minProducts = options.maxProducts = 2;
+    options.awkwardCases = true;
+    const DemoPlan::Plan plan = DemoPlan::make(options);
+    const int ordinaryTaxpayers = int(plan.taxpayers.size()) - 3;
+    QVERIFY(ordinaryTaxpayers > options.taxpayers);
+    QSet<int> withMovements;
+    QSet<QString> folders;
+    for (const DemoPlan::PlannedMovement &m : plan.movements) {
+        withMovements.insert(m.taxpayer);
+        folders.insert(m.summary.folderName);
+        QCOMPARE(m.taxpayer >= ordinaryTaxpayers, m.awkward != DemoInstallation::AwkwardCases());
+    }
+    QCOMPARE(withMovements.size(), plan.taxpayers.size());
+    QCOMPARE(folders.size(), plan.movements.size());
 }
 
 QTEST_APPLESS_MAIN(DemoInstallationTest)
