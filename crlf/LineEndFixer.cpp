@@ -20,6 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr qsizetype BlockSize = 1 << 20;
+/// The pieces in which bytes of a line are read again (see LineCopier).
+constexpr qint64 ReplaySize = 1 << 16;
 constexpr char CtrlZ = 26;
 
 /// Calls the caller's idle function at most every IdleInterval ms.
@@ -41,27 +43,30 @@ private:
     QElapsedTimer m_clock;
 };
 
-/// Reads the input block by block up to its end or its first byte 26.
+/// Reads the input block by block up to its end or its first byte 26, and
+/// can hand out again bytes of earlier blocks.
 class BlockReader
 {
 public:
-    BlockReader(QIODevice &in, const QString &name) : m_in(in), m_name(name), m_buffer(BlockSize) {}
+    BlockReader(QIODevice &in, const QString &name)
+        : m_in(in), m_name(name), m_origin(in.pos()), m_buffer(BlockSize)
+    {}
 
     /// The next block, or an empty view at the end of the data.
     QByteArrayView next()
     {
         if (m_ended)
             return {};
+        m_blockStart += m_blockSize;
+        m_blockSize = 0;
         const qint64 got = m_in.read(m_buffer.data(), BlockSize);
-        if (got < 0) {
-            const auto *file = qobject_cast<QFileDevice *>(&m_in);
-            throw FileError(FileMessages::cannotRead(m_name, file ? FileMessages::reason(*file)
-                                                                  : m_in.errorString()));
-        }
+        if (got < 0)
+            failed(m_in.errorString());
         if (got == 0) {
             m_ended = true;
             return {};
         }
+        m_blockSize = got;
         const char *data = m_buffer.data();
         if (const void *z = std::memchr(data, CtrlZ, size_t(got))) {
             m_ended = true;
@@ -70,10 +75,59 @@ public:
         return QByteArrayView(data, got);
     }
 
+    /// Where the current block begins, counted from where reading began.
+    qint64 blockStart() const { return m_blockStart; }
+
+    /// Whether bytes of earlier blocks can be read again (not from a pipe
+    /// or another sequential device).
+    bool canReplay() const { return !m_in.isSequential(); }
+
+    /// Hands `sink` the bytes from `from` up to `to` (offsets as
+    /// blockStart(); `to` within the current block) in pieces of at most
+    /// ReplaySize bytes: those of earlier blocks are read again from the
+    /// device, so that nothing but the current block is kept in memory.
+    /// Needs canReplay().
+    void replay(qint64 from, qint64 to, const std::function<void(QByteArrayView)> &sink)
+    {
+        if (from < m_blockStart) {
+            const qint64 resume = m_in.pos();
+            if (!m_in.seek(m_origin + from))
+                failed(m_in.errorString());
+            std::vector<char> piece(size_t(std::min(ReplaySize, m_blockStart - from)));
+            while (from < m_blockStart) {
+                const qint64 got =
+                    m_in.read(piece.data(), std::min(qint64(piece.size()), m_blockStart - from));
+                if (got <= 0)
+                    failed(got < 0 ? m_in.errorString() : QString());
+                sink(QByteArrayView(piece.data(), got));
+                from += got;
+            }
+            if (!m_in.seek(resume))
+                failed(m_in.errorString());
+        }
+        const char *data = m_buffer.data() + (from - m_blockStart);
+        for (qint64 left = to - from; left > 0;) {
+            const qint64 size = std::min(left, ReplaySize);
+            sink(QByteArrayView(data, size));
+            data += size;
+            left -= size;
+        }
+    }
+
 private:
+    [[noreturn]] void failed(const QString &deviceError)
+    {
+        const auto *file = qobject_cast<QFileDevice *>(&m_in);
+        throw FileError(
+            FileMessages::cannotRead(m_name, file ? FileMessages::reason(*file) : deviceError));
+    }
+
     QIODevice &m_in;
     const QString &m_name;
+    const qint64 m_origin;
     std::vector<char> m_buffer;
+    qint64 m_blockStart = 0;
+    qint64 m_blockSize = 0;
     bool m_ended = false;
 };
 
@@ -118,30 +172,46 @@ private:
     QByteArray m_buffer;
 };
 
-/// The copy's line state: bytes of a line are held back only while the line
-/// is still blank, so lines of any length stream through.
+/// The copy's line state. A line's blank start is written only once the
+/// line turns out not to be blank; until then it is remembered by where it
+/// began in the input and read again from there, so that lines of any
+/// length, blank or not, stream through in bounded memory. From a
+/// sequential device, which cannot be read again, the blank start is held
+/// in memory instead.
 class LineCopier
 {
 public:
-    explicit LineCopier(BlockWriter &out) : m_out(out) {}
+    LineCopier(BlockReader &in, BlockWriter &out) : m_in(in), m_out(out) {}
 
-    void text(const char *data, qsizetype size)
+    /// Bytes of the current line, carriage returns included (they are
+    /// dropped), beginning at input offset `at` in the current block.
+    void text(QByteArrayView bytes, qint64 at)
     {
-        if (size == 0)
+        if (bytes.isEmpty())
             return;
-        if (!m_nonBlank) {
-            const char *end = data + size;
-            const char *first =
-                std::find_if(data, end, [](char c) { return static_cast<unsigned char>(c) > 32; });
-            if (first == end) {
-                m_pendingBlanks.append(data, size);
-                return;
-            }
-            m_nonBlank = true;
-            m_out.write(m_pendingBlanks.constData(), m_pendingBlanks.size());
-            m_pendingBlanks.clear();
+        if (m_nonBlank) {
+            write(bytes);
+            return;
         }
-        m_out.write(data, size);
+        if (m_blankFrom < 0)
+            m_blankFrom = at;
+        const auto first = std::find_if(bytes.begin(), bytes.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) > 32; });
+        if (first == bytes.end()) {
+            if (!m_in.canReplay())
+                m_heldBlanks.append(bytes.data(), bytes.size());
+            return;
+        }
+        m_nonBlank = true;
+        const qsizetype blanks = first - bytes.begin();
+        if (m_in.canReplay()) {
+            m_in.replay(m_blankFrom, at + blanks, [this](QByteArrayView held) { write(held); });
+        } else {
+            write(m_heldBlanks);
+            write(bytes.first(blanks));
+            m_heldBlanks.clear();
+        }
+        write(bytes.sliced(blanks));
     }
 
     void endLine()
@@ -149,13 +219,29 @@ public:
         if (m_nonBlank)
             m_out.write("\r\n", 2);
         m_nonBlank = false;
-        m_pendingBlanks.clear();
+        m_blankFrom = -1;
+        m_heldBlanks.clear();
     }
 
 private:
+    /// Writes the bytes without their carriage returns: a carriage return
+    /// that does not end a line is dropped.
+    void write(QByteArrayView bytes)
+    {
+        const char *p = bytes.data();
+        const char *end = p + bytes.size();
+        while (const void *cr = std::memchr(p, '\r', size_t(end - p))) {
+            m_out.write(p, static_cast<const char *>(cr) - p);
+            p = static_cast<const char *>(cr) + 1;
+        }
+        m_out.write(p, end - p);
+    }
+
+    BlockReader &m_in;
     BlockWriter &m_out;
-    QByteArray m_pendingBlanks;
     bool m_nonBlank = false;
+    qint64 m_blankFrom = -1; // input offset of the line's first byte; -1 before it
+    QByteArray m_heldBlanks;
 };
 
 } // namespace
@@ -211,7 +297,7 @@ bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &o
 {
     BlockReader reader(in, inName);
     BlockWriter writer(out, outName);
-    LineCopier line(writer);
+    LineCopier line(reader, writer);
     IdleThrottle throttle(idle);
     // A line ends at LF or at CR LF, and a carriage return that does not end
     // a line is dropped: either way no carriage return reaches the copy, and
@@ -222,11 +308,7 @@ bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &o
         while (p < end) {
             const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
             const char *stop = lf ? lf : end;
-            while (const void *cr = std::memchr(p, '\r', size_t(stop - p))) {
-                line.text(p, static_cast<const char *>(cr) - p);
-                p = static_cast<const char *>(cr) + 1;
-            }
-            line.text(p, stop - p);
+            line.text(QByteArrayView(p, stop - p), reader.blockStart() + (p - block.data()));
             if (!lf)
                 break;
             line.endLine();

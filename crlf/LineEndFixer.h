@@ -66,8 +66,11 @@ bool check(QIODevice &in, const QString &fileName,
 /// The copy pass: writes to `out` every non-blank line of `in` (up to its end
 /// or its first byte 26), each followed by CR LF. A line ends at LF or CR LF;
 /// any other carriage return is dropped; a line of bytes 0-32 only is left
-/// out. Throws FileError naming inName or outName. Returns false when `idle`
-/// abandoned the pass.
+/// out. Memory stays bounded whatever the length of a line: the blank start
+/// of a line that is not blank is read again from `in` rather than kept
+/// (only from a sequential device, which cannot be read again, is it kept
+/// in memory). Throws FileError naming inName or outName. Returns false when
+/// `idle` abandoned the pass.
 bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &outName,
           const std::function<bool()> &idle = {});
 

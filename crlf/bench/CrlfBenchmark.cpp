@@ -1,7 +1,14 @@
 // Times CRLF's check and copy on a large file beside unix2dos and a plain
-// copy of the same file, in the same run. Not a test: prints figures.
+// copy of the same file, in the same run, then on a file of the same size
+// without any line end, with the peak memory of the process. Not a test:
+// prints figures.
 //
 //   crlf_bench [MEGABYTES] [FOLDER]     (default 500 MB in a temporary folder)
+//
+// Peak memory on a 500 MB file of blanks ended by "x" LF (`duvtool crlf`,
+// /usr/bin/time -v, maximum resident set): 534 MB when a line's blank start
+// was held in memory until the line turned out not blank, 14 MB since it is
+// read again from the file.
 
 #include "LineEndFixer.h"
 
@@ -47,6 +54,35 @@ void makeFile(const QString &path, qint64 bytes)
 
 // A plain user-space copy in 1 MB blocks through the C library, the floor
 // for any program that reads a file and writes another.
+// One line without a line end: blanks, NULs and tabs, then "fim". The
+// copy cannot know until the end whether the line is blank.
+void makeFileWithoutLineEnds(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    QByteArray block(1 << 20, ' ');
+    for (qsizetype i = 0; i < block.size(); i += 97)
+        block[i] = i % 2 ? '\t' : '\0';
+    for (qint64 written = 0; written < bytes; written += block.size())
+        file.write(block);
+    file.write("fim");
+}
+
+// The process's peak resident memory in MB, where the system tells it
+// (Linux: VmHWM in /proc/self/status); -1 elsewhere.
+qint64 peakMemoryMb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return -1;
+}
+
 void plainCopy(const QString &from, const QString &to)
 {
     std::FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
@@ -131,5 +167,21 @@ int main(int argc, char **argv)
         QFile::remove(temp.filePath(u"copia.txt"_s));
         QFile::remove(LineEndFixer::correctedCopyName(input));
     }
+
+    // Last, so that the peak is this run's: everything before it holds
+    // 1 MB blocks only.
+    QFile::remove(input);
+    const QString oneLine = temp.filePath(u"linha.txt"_s);
+    makeFileWithoutLineEnds(oneLine, megabytes * 1000 * 1000);
+    out << "File: " << QFileInfo(oneLine).size()
+        << " bytes, one line without a line end (blanks, then text)" << Qt::endl;
+    settle();
+    clock.restart();
+    NullReport nullReport;
+    LineEndFixer::run(oneLine, nullReport);
+    report("  CRLF check + copy (core)", clock.elapsed(), QFileInfo(oneLine).size());
+    const qint64 peak = peakMemoryMb();
+    out << "  peak memory of the process: "
+        << (peak < 0 ? u"not measured on this system"_s : u"%1 MB"_s.arg(peak)) << Qt::endl;
     return 0;
 }

@@ -132,6 +132,63 @@ private:
     qint64 m_pos = 0;
 };
 
+/// Input held in memory, random-access or (like a pipe) sequential, that
+/// records the largest read asked of it.
+class MemorySource : public QIODevice
+{
+public:
+    MemorySource(QByteArray data, bool sequential)
+        : m_data(std::move(data)), m_sequential(sequential)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return m_sequential; }
+    qint64 size() const override { return m_data.size(); }
+    qint64 largestRead = 0;
+
+protected:
+    qint64 readData(char *to, qint64 max) override
+    {
+        largestRead = qMax(largestRead, max);
+        const qint64 n = qMin(max, m_data.size() - m_next);
+        memcpy(to, m_data.constData() + m_next, size_t(n));
+        m_next += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+    bool seek(qint64 pos) override
+    {
+        if (m_sequential || !QIODevice::seek(pos))
+            return false;
+        m_next = pos;
+        return true;
+    }
+
+private:
+    QByteArray m_data;
+    bool m_sequential;
+    qint64 m_next = 0;
+};
+
+/// Output that keeps what it is given and records the largest write: a copy
+/// that held a line back in memory hands it over in one piece.
+class RecordingSink : public QIODevice
+{
+public:
+    RecordingSink() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    QByteArray data;
+    qint64 largestWrite = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *from, qint64 len) override
+    {
+        largestWrite = qMax(largestWrite, len);
+        data.append(from, len);
+        return len;
+    }
+};
+
 struct CollectingReport : LineEndFixer::Report
 {
     QStringList lines;
@@ -151,6 +208,8 @@ private slots:
     void checkAndCopy();
     void copyMatchesLineReaderAcrossBlocks_data();
     void copyMatchesLineReaderAcrossBlocks();
+    void longLinesStreamThrough_data();
+    void longLinesStreamThrough();
     void ioFailuresNameTheFile();
     void idleIsThrottledAndCanAbandon();
     void runWritesCopyBesideFile();
@@ -258,6 +317,56 @@ void LineEndFixerTest::copyMatchesLineReaderAcrossBlocks()
         }
     }
     QCOMPARE(checkLines(input), expected);
+}
+
+void LineEndFixerTest::longLinesStreamThrough_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("faults");
+    // Blanks of every sort (NUL, tab, blank, other control bytes) and a few
+    // carriage returns, over several blocks.
+    QByteArray blanks(Block * 7 / 2, ' ');
+    for (qsizetype i = 0; i < blanks.size(); i += 4099)
+        blanks[i] = char(i % 3 == 0 ? 0 : i % 3 == 1 ? '\t' : 31);
+    QByteArray threeCrs = blanks;
+    threeCrs[10] = threeCrs[Block + 1] = threeCrs[3 * Block] = '\r';
+
+    QTest::newRow("blank line without an end") << blanks << QStringList{};
+    QTest::newRow("blank line ending in LF") << "a\r\n" + blanks + "\n"
+                                             << QStringList{u"2\t\tLF"_s};
+    QTest::newRow("blank start, then text") << threeCrs + "texto\r\n"
+                                            << QStringList{u"1\t\tCRCRCRCRLF"_s};
+    QTest::newRow("blank start, then text without an end")
+        << "x\n" + blanks + "fim" << QStringList{u"1\t\tLF"_s};
+    QTest::newRow("long text line") << "a\r\n" + QByteArray(Block * 5 / 2, 'b') + "\r\r\n"
+                                    << QStringList{u"2\t\tCRCRLF"_s};
+}
+
+void LineEndFixerTest::longLinesStreamThrough()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, faults);
+
+    MemorySource checked(input, false);
+    QStringList found;
+    LineEndFixer::check(checked, u"in.txt"_s,
+                        [&](const LineEndFixer::Fault &f) { found << LineEndFixer::faultLine(f); });
+    QCOMPARE(found, faults);
+
+    // From a file nothing larger than a block is read or written at once:
+    // a line's blank start is read again, not held.
+    MemorySource file(input, false);
+    RecordingSink copy;
+    QVERIFY(LineEndFixer::copy(file, u"in.txt"_s, copy, u"out.txt"_s));
+    QCOMPARE(copy.data, referenceCopy(input));
+    QVERIFY2(file.largestRead <= Block, qPrintable(QString::number(file.largestRead)));
+    QVERIFY2(copy.largestWrite <= Block, qPrintable(QString::number(copy.largestWrite)));
+
+    // A pipe cannot be read again: the same copy, the blanks held meanwhile.
+    MemorySource pipe(input, true);
+    RecordingSink fromPipe;
+    QVERIFY(LineEndFixer::copy(pipe, u"in.txt"_s, fromPipe, u"out.txt"_s));
+    QCOMPARE(fromPipe.data, copy.data);
 }
 
 void LineEndFixerTest::ioFailuresNameTheFile()
