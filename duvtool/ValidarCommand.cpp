@@ -2,7 +2,6 @@
 #include "Console.h"
 
 #include "DuvError.h"
-#include "FileReading.h"
 #include "FileValidator.h"
 
 #include <QCommandLineParser>
@@ -10,18 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <limits>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The same limit as the viewer's: a special file or a huge one is refused
-// before it is read.
-QByteArray readWhole(const QString &path)
-{
-    return FileReading::readAll(path, std::numeric_limits<qint32>::max());
-}
 
 QString summary(const ValidationResult &result)
 {
@@ -48,15 +38,14 @@ int validarCommand(const QCommandLineParser &args, Console &console)
     if (files.size() != 1)
         throw UsageError{u"Informe um arquivo."_s};
 
-    QByteArray bytes;
+    // Read a block at a time: a file of any size is checked in flat memory.
+    ValidationResult result;
     try {
-        bytes = readWhole(files.first());
+        result = FileValidator().validateFile(files.first());
     } catch (const FileError &error) {
         console.err() << error.message() << Qt::endl;
         return 2;
     }
-    const ValidationResult result = FileValidator().validate(bytes);
-    bytes.clear();
 
     if (json) {
         QJsonArray array;

@@ -1,8 +1,12 @@
 #include "FileValidator.h"
 
+#include "DuvError.h"
+#include "FileMessages.h"
+#include "FileReading.h"
 #include "Windows1252.h"
 
 #include <QDate>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +25,77 @@ struct RequiredField
 };
 constexpr RequiredField RequiredFields[] = {
     {10, u"CNPJ/MF"}, {10, u"Inscrição Estadual"}, {90, u"CNPJ/MF"}, {90, u"Inscrição Estadual"}};
+
+/// The fields that hold a date or a period, by record and first column. The
+/// form is a fact of the layout: several descriptions do not name it (record
+/// 10's and record 75's dates), so it is never read from their wording.
+///
+/// A date must be a real calendar date. Zeros say "no date" only where the
+/// layout carries the date for some documents alone or leaves the period
+/// open: the consumption period of an electricity bill (record 50), the
+/// period of a continuous service (record 76), the end of an accountant's
+/// participation (88-10-40) and the date of the document a note refers to
+/// (88-89-00, a note need not refer to one). Every other date is what its
+/// record is about (the file's period, a document's issue, the inventory),
+/// so zeros there are refused as any other date that does not exist.
+/// Periods left as zeros are not given, as before.
+enum class DateForm
+{
+    AAAAMMDD,
+    MMAAAA,
+    AAAAMM
+};
+struct DateField
+{
+    QStringView record; // as the status bar names it: "10", "60M", "88-10-40"
+    int ini;
+    DateForm form;
+    bool zerosMeanNone = false;
+};
+constexpr bool ZerosMeanNone = true;
+constexpr DateField DateFields[] = {
+    {u"10", 108, DateForm::AAAAMMDD},
+    {u"10", 116, DateForm::AAAAMMDD},
+    {u"50", 31, DateForm::AAAAMMDD},
+    {u"50", 127, DateForm::AAAAMMDD},
+    {u"50", 161, DateForm::AAAAMMDD, ZerosMeanNone},
+    {u"50", 169, DateForm::AAAAMMDD, ZerosMeanNone},
+    {u"51", 31, DateForm::AAAAMMDD},
+    {u"53", 31, DateForm::AAAAMMDD},
+    {u"54", 141, DateForm::AAAAMMDD},
+    {u"55", 31, DateForm::AAAAMMDD},
+    {u"55", 83, DateForm::AAAAMMDD},
+    {u"55", 91, DateForm::MMAAAA, ZerosMeanNone},
+    {u"60M", 4, DateForm::AAAAMMDD},
+    {u"60A", 4, DateForm::AAAAMMDD},
+    {u"60D", 4, DateForm::AAAAMMDD},
+    {u"61", 31, DateForm::AAAAMMDD},
+    {u"70", 31, DateForm::AAAAMMDD},
+    {u"70", 127, DateForm::AAAAMMDD},
+    {u"71", 31, DateForm::AAAAMMDD},
+    {u"71", 82, DateForm::AAAAMMDD},
+    {u"74", 3, DateForm::AAAAMMDD},
+    {u"75", 3, DateForm::AAAAMMDD},
+    {u"75", 11, DateForm::AAAAMMDD},
+    {u"75", 141, DateForm::AAAAMM, ZerosMeanNone},
+    {u"76", 52, DateForm::AAAAMMDD},
+    {u"76", 141, DateForm::AAAAMMDD, ZerosMeanNone},
+    {u"76", 149, DateForm::AAAAMMDD, ZerosMeanNone},
+    {u"76", 157, DateForm::MMAAAA, ZerosMeanNone},
+    {u"77", 141, DateForm::AAAAMMDD},
+    {u"88-10-00", 16, DateForm::MMAAAA, ZerosMeanNone},
+    {u"88-10-40", 81, DateForm::AAAAMMDD},
+    {u"88-10-40", 89, DateForm::AAAAMMDD, ZerosMeanNone},
+    {u"88-15-00", 16, DateForm::AAAAMMDD},
+    {u"88-60-00", 17, DateForm::AAAAMMDD},
+    {u"88-60-10", 17, DateForm::AAAAMMDD},
+    {u"88-61-00", 16, DateForm::AAAAMMDD},
+    {u"88-77-00", 34, DateForm::MMAAAA, ZerosMeanNone},
+    {u"88-78-00", 35, DateForm::MMAAAA, ZerosMeanNone},
+    {u"88-78-00", 41, DateForm::AAAAMMDD},
+    {u"88-89-00", 16, DateForm::MMAAAA, ZerosMeanNone},
+    {u"88-89-00", 57, DateForm::AAAAMMDD, ZerosMeanNone},
+};
 
 /// Record types record 90 does not total: the header, the address and
 /// itself.
@@ -137,17 +212,29 @@ FileValidator::FileValidator(const LayoutTable &table) : m_table(table)
         group.type = tipo.toInt();
         group.firstRow = r;
         group.lastColumn = table.groupLastColumn(r);
+        QString record = tipo;
+        if (group.type == 60 && r + 1 < table.rowCount())
+            record += table.row(r + 1).conteudo;
+        if (group.type == 88 && r + 3 < table.rowCount())
+            record += u'-' + table.row(r + 2).conteudo + u'-' +
+                      table.row(r + 3).conteudo.rightJustified(2, u'0');
         for (int f = r; f <= table.groupLastRow(r); ++f) {
             const LayoutRow &field = table.row(f);
             FieldCheck check{field.ini - 1, field.tamanho, 0, f};
             if (field.formato == u"N")
                 check.kinds |= Numeric;
-            if (field.conteudo.contains(u"AAAAMMDD"))
-                check.kinds |= Date;
-            else if (field.conteudo.contains(u"MMAAAA"))
-                check.kinds |= MonthYear;
-            else if (field.conteudo.contains(u"AAAAMM"))
-                check.kinds |= YearMonth;
+            for (const DateField &date : DateFields) {
+                if (date.record != record || date.ini != field.ini)
+                    continue;
+                const int width = date.form == DateForm::AAAAMMDD ? 8 : 6;
+                if (field.tamanho != width)
+                    continue;
+                check.kinds |= date.form == DateForm::AAAAMMDD ? Date
+                               : date.form == DateForm::MMAAAA ? MonthYear
+                                                               : YearMonth;
+                if (date.zerosMeanNone)
+                    check.kinds |= ZerosMeanNone;
+            }
             for (const RequiredField &required : RequiredFields) {
                 if (required.type == group.type && field.campo == required.campo)
                     check.kinds |= Required;
@@ -188,7 +275,7 @@ QString FileValidator::severityName(Severity severity)
     return severity == Severity::Erro ? u"erro"_s : u"aviso"_s;
 }
 
-/// One walk over one file.
+/// One walk over one file, fed in pieces.
 class FileValidation
 {
 public:
@@ -196,11 +283,24 @@ public:
         : v(validator), m_limit(qMax(0, limit))
     {}
 
-    ValidationResult run(QByteArrayView bytes, const FileValidator::Progress &progress);
+    /// Walks the lines of the next piece; false when `progress` stopped the
+    /// check (at the start of a line).
+    bool feed(const char *data, qint64 size, const FileValidator::Progress &progress);
+    ValidationResult finish(bool stopped);
 
 private:
     using Group = FileValidator::Group;
     using FieldCheck = FileValidator::FieldCheck;
+
+    /// What is known of a line's text: its length, its first control byte
+    /// (other than the line end) and how many there are.
+    struct LineScan
+    {
+        qint64 length = 0;
+        qint64 firstControl = -1; // from 0
+        unsigned char controlByte = 0;
+        qint64 controls = 0;
+    };
 
     /// A pair of record 90: the type totalled and its count (-1 when the
     /// count is no number).
@@ -224,7 +324,8 @@ private:
             m_result.findings.push_back({line, first, last, field, message(), severity});
     }
 
-    void checkLine(qint64 line, const char *s, qint64 length, qint64 firstControl, qint64 controls);
+    void lineEndFinding(qint64 line, qint64 length, bool cr);
+    void checkLine(qint64 line, const char *s, const LineScan &scan);
     const Group *groupOf(qint64 line, const char *s, qint64 length);
     void checkOrder(qint64 line, int type);
     void checkFields(qint64 line, const char *s, qint64 length, bool controls, const Group &group);
@@ -233,46 +334,120 @@ private:
     QString fieldAt(const Group *group, qint64 column) const;
     const QString &campo(int row) const { return v.m_table.row(row).campo; }
 
+    /// Bytes kept of a line that runs across pieces: more than any record's
+    /// last column, which is as far as the checks of a line read.
+    static constexpr qint64 HeadSize = 4096;
+
     const FileValidator &v;
     const qint64 m_limit;
     ValidationResult m_result;
     std::array<qint64, 100> m_typeCount{};
     std::vector<Total> m_totals;
+    int m_firstType = -1;
     qint64 m_first90Line = 0;
     qint64 m_records = 0;                          // lines that are not empty
     std::vector<std::pair<qint64, int>> m_count90; // line, the count it gives
+
+    qint64 m_line = 0;   // lines begun
+    qint64 m_offset = 0; // bytes of the pieces before this one
+    // The line under way at the end of the last piece.
+    bool m_open = false;
+    LineScan m_scan;
+    QByteArray m_head;
+    // The last piece ended on the CR that ended line m_line, of that length.
+    bool m_pendingCr = false;
+    qint64 m_pendingLength = 0;
 };
 
 ValidationResult FileValidator::validate(QByteArrayView bytes, int limit,
                                          const Progress &progress) const
 {
-    return FileValidation(*this, limit).run(bytes, progress);
+    Run run(*this, limit, progress);
+    run.feed(bytes);
+    return run.finish();
 }
 
-ValidationResult FileValidation::run(QByteArrayView bytes, const FileValidator::Progress &progress)
+ValidationResult FileValidator::validateFile(const QString &fileName, int limit,
+                                             const Progress &progress) const
 {
-    const char *data = bytes.data();
-    qint64 size = bytes.size();
-    // A byte 26 closing the file is the old end-of-file mark: no line.
-    if (size > 0 && data[size - 1] == 26)
-        --size;
-    if (size == 0) {
-        add(1, 1, 1, LineField, Severity::Erro, [] { return u"Arquivo vazio."_s; });
-        m_result.lines = 0;
-        return std::move(m_result);
-    }
-
-    qint64 line = 0;
-    qint64 pos = 0;
-    while (pos < size) {
-        if (progress && line > 0 && line % FileValidator::ProgressInterval == 0 && !progress(pos)) {
-            m_result.cancelled = true;
+    FileReading::checkRegularFile(fileName);
+    QFile file;
+    FileReading::open(file, fileName);
+    Run run(*this, limit, progress);
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(block.data(), block.size());
+        if (read < 0)
+            throw FileError(FileMessages::cannotRead(fileName, FileMessages::reason(file)));
+        if (read == 0 || !run.feed(QByteArrayView(block.constData(), read)))
             break;
+    }
+    return run.finish();
+}
+
+FileValidator::Run::Run(const FileValidator &validator, int limit, Progress progress)
+    : m_validation(std::make_unique<FileValidation>(validator, limit)),
+      m_progress(std::move(progress))
+{}
+
+FileValidator::Run::~Run() = default;
+
+bool FileValidator::Run::feed(QByteArrayView bytes)
+{
+    if (m_stopped || bytes.isEmpty())
+        return !m_stopped;
+    // The last byte is held back until more follows: a byte 26 closing the
+    // file is the old end-of-file mark, no part of a line.
+    if (m_holding && !m_validation->feed(&m_held, 1, m_progress)) {
+        m_stopped = true;
+        return false;
+    }
+    m_fed += bytes.size();
+    m_held = bytes.back();
+    m_holding = true;
+    if (!m_validation->feed(bytes.data(), bytes.size() - 1, m_progress)) {
+        m_stopped = true;
+        m_holding = false;
+    }
+    return !m_stopped;
+}
+
+ValidationResult FileValidator::Run::finish()
+{
+    if (!m_stopped && m_holding && m_held != 26 && !m_validation->feed(&m_held, 1, m_progress))
+        m_stopped = true;
+    m_holding = false;
+    if (!m_stopped && (m_fed == 0 || (m_fed == 1 && m_held == 26))) {
+        ValidationResult empty;
+        empty.errors = 1;
+        empty.findings.push_back({1, 1, 1, LineField, u"Arquivo vazio."_s, Severity::Erro});
+        return empty;
+    }
+    return m_validation->finish(m_stopped);
+}
+
+bool FileValidation::feed(const char *data, qint64 size, const FileValidator::Progress &progress)
+{
+    qint64 pos = 0;
+    if (m_pendingCr && size > 0) {
+        m_pendingCr = false;
+        if (data[0] == '\n')
+            pos = 1;
+        else
+            lineEndFinding(m_line, m_pendingLength, true);
+    }
+    while (pos < size) {
+        if (!m_open) {
+            if (progress && m_line > 0 && m_line % FileValidator::ProgressInterval == 0 &&
+                !progress(m_offset + pos)) {
+                m_offset += pos;
+                return false;
+            }
+            ++m_line;
+            m_scan = {};
         }
-        ++line;
+        const qint64 start = pos;
         qint64 end = pos;
-        qint64 firstControl = -1;
-        qint64 controls = 0;
         while (end < size) {
             if (end + 8 <= size && !hasControl(load8(data + end))) {
                 end += 8;
@@ -285,42 +460,84 @@ ValidationResult FileValidation::run(QByteArrayView bytes, const FileValidator::
             }
             if (c == '\r' || c == '\n')
                 break;
-            if (firstControl < 0)
-                firstControl = end - pos;
-            ++controls;
+            if (m_scan.firstControl < 0) {
+                m_scan.firstControl = m_scan.length + (end - start);
+                m_scan.controlByte = c;
+            }
+            ++m_scan.controls;
             ++end;
         }
-        const qint64 length = end - pos;
-        checkLine(line, data + pos, length, firstControl, controls);
-
-        // The line end: CR LF, a lone CR, a lone LF, or none at the end.
-        qint64 endLength = 0;
+        m_scan.length += end - start;
         if (end == size) {
-            add(line, length + 1, length + 1, LineEndField, Severity::Erro,
-                [] { return u"Última linha sem CR LF no fim."_s; });
-        } else if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') {
-            endLength = 2;
-        } else {
-            endLength = 1;
-            const bool cr = data[end] == '\r';
-            add(line, length + 1, length + 1, LineEndField, Severity::Erro, [cr] {
-                return cr ? u"Fim de linha só com CR (falta o LF)."_s
-                          : u"Fim de linha só com LF (falta o CR)."_s;
-            });
+            // The line goes on in the next piece: keep its beginning.
+            if (!m_open)
+                m_head.clear();
+            m_open = true;
+            if (m_head.size() < HeadSize)
+                m_head.append(data + start, qMin(end - start, HeadSize - m_head.size()));
+            pos = size;
+            break;
         }
-        pos = end + endLength;
+        if (m_open) {
+            if (m_head.size() < HeadSize)
+                m_head.append(data + start, qMin(end - start, HeadSize - m_head.size()));
+            m_open = false;
+            checkLine(m_line, m_head.constData(), m_scan);
+        } else {
+            checkLine(m_line, data + start, m_scan);
+        }
+
+        // The line end: CR LF, a lone CR or a lone LF.
+        if (data[end] == '\n') {
+            lineEndFinding(m_line, m_scan.length, false);
+            pos = end + 1;
+        } else if (end + 1 == size) {
+            m_pendingCr = true;
+            m_pendingLength = m_scan.length;
+            pos = size;
+        } else if (data[end + 1] == '\n') {
+            pos = end + 2;
+        } else {
+            lineEndFinding(m_line, m_scan.length, true);
+            pos = end + 1;
+        }
     }
-    m_result.lines = line;
-    if (!m_result.cancelled)
-        checkTotals(line);
+    m_offset += size;
+    return true;
+}
+
+ValidationResult FileValidation::finish(bool stopped)
+{
+    if (!stopped) {
+        if (m_pendingCr) {
+            lineEndFinding(m_line, m_pendingLength, true);
+        } else if (m_open) {
+            checkLine(m_line, m_head.constData(), m_scan);
+            add(m_line, m_scan.length + 1, m_scan.length + 1, LineEndField, Severity::Erro,
+                [] { return u"Última linha sem CR LF no fim."_s; });
+        }
+    }
+    m_result.lines = m_line;
+    m_result.cancelled = stopped;
+    if (!stopped)
+        checkTotals(m_line);
     std::stable_sort(m_result.findings.begin(), m_result.findings.end(),
                      [](const Finding &a, const Finding &b) { return a.line < b.line; });
     return std::move(m_result);
 }
 
-void FileValidation::checkLine(qint64 line, const char *s, qint64 length, qint64 firstControl,
-                               qint64 controls)
+void FileValidation::lineEndFinding(qint64 line, qint64 length, bool cr)
 {
+    add(line, length + 1, length + 1, LineEndField, Severity::Erro, [cr] {
+        return cr ? u"Fim de linha só com CR (falta o LF)."_s
+                  : u"Fim de linha só com LF (falta o CR)."_s;
+    });
+}
+
+void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
+{
+    const qint64 length = scan.length;
+    const qint64 controls = scan.controls;
     // An empty line is said once; it is no record, for the order and the
     // totals.
     if (length == 0) {
@@ -336,8 +553,8 @@ void FileValidation::checkLine(qint64 line, const char *s, qint64 length, qint64
     checkOrder(line, type);
 
     if (controls > 0) {
-        const auto byte = static_cast<unsigned char>(s[firstControl]);
-        const qint64 column = firstControl + 1;
+        const unsigned char byte = scan.controlByte;
+        const qint64 column = scan.firstControl + 1;
         // A byte 26 closing the file was left out of the walk.
         const bool endMark = byte == 26;
         add(line, column, column, fieldAt(group, column), Severity::Erro, [&] {
@@ -435,10 +652,14 @@ void FileValidation::checkOrder(qint64 line, int type)
     else if (line != 1 && type == 10)
         add(line, 1, 2, TipoField, Severity::Erro,
             [] { return u"Registro 10 fora da primeira linha: só pode haver um, no início."_s; });
-    if (line == 2 && type != 11)
+    if (line == 1)
+        m_firstType = type;
+    // A file that begins with its record 11 lacks the 10, which line 1
+    // already says; its second line is then no fault of its own.
+    if (line == 2 && type != 11 && m_firstType != 11)
         add(line, 1, 2, TipoField, Severity::Erro,
             [] { return u"A segunda linha deve ser o registro 11."_s; });
-    else if (line > 2 && type == 11)
+    else if (type == 11 && (line > 2 || (line == 2 && m_firstType == 11)))
         add(line, 1, 2, TipoField, Severity::Erro,
             [] { return u"Registro 11 fora da segunda linha: só pode haver um, após o 10."_s; });
     if (type == 90) {
@@ -478,12 +699,17 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
                 [] { return u"Campo obrigatório em branco."_s; });
             continue;
         }
+        const bool dateWanted = (f.kinds & FV::Date) && !(f.kinds & FV::ZerosMeanNone);
         // A numeric field left blank reads as zero in the fiscal programs
         // (the inventory tool writes a blank item type for a product with
-        // no inventory): worth a look, not a refusal.
+        // no inventory): worth a look, not a refusal; but a date the record
+        // cannot go without is missing.
         if ((f.kinds & FV::Numeric) && allChar(text, f.width, ' ')) {
-            add(line, first, last, campo(f.row), Severity::Aviso,
-                [] { return u"Campo numérico em branco (lido como zero)."_s; });
+            add(line, first, last, campo(f.row), dateWanted ? Severity::Erro : Severity::Aviso,
+                [&] {
+                    return dateWanted ? u"Data em branco (formato AAAAMMDD)."_s
+                                      : u"Campo numérico em branco (lido como zero)."_s;
+                });
             continue;
         }
         if ((f.kinds & FV::Numeric) && !allDigits(text, f.width)) {
@@ -493,9 +719,10 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
             });
             continue;
         }
-        if (!(f.kinds & (FV::Date | FV::MonthYear | FV::YearMonth)) || !allDigits(text, f.width) ||
-            allChar(text, f.width, '0'))
-            continue; // zeros: no date given
+        if (!(f.kinds & (FV::Date | FV::MonthYear | FV::YearMonth)) || !allDigits(text, f.width))
+            continue;
+        if ((f.kinds & FV::ZerosMeanNone) && allChar(text, f.width, '0'))
+            continue; // no date given
         if ((f.kinds & FV::Date) && f.width == 8) {
             if (!QDate::isValid(digitsValue(text, 4), digitsValue(text + 4, 2),
                                 digitsValue(text + 6, 2)) ||

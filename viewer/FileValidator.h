@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /// How serious a finding is: an erro makes the file wrong for DUV or the
@@ -44,13 +45,15 @@ struct ValidationResult
     bool truncated() const { return qint64(findings.size()) < errors + warnings; }
 };
 
+class FileValidation;
+
 /// Checks a whole fiscal text file against the layout table: line ends,
 /// control characters, record types and subtypes, line lengths, numeric,
 /// date and required fields, the order of records 10, 11 and 90, and the
 /// counts record 90 gives. Walks every line once; memory does not grow with
-/// the file beyond the findings kept (at most the limit). Pure: no widgets,
-/// no files; never throws on any input. One validator may serve several
-/// threads at once.
+/// the file beyond the findings kept (at most the limit). Pure: no widgets;
+/// the check itself never throws on any input. One validator may serve
+/// several threads at once.
 class FileValidator
 {
 public:
@@ -59,10 +62,40 @@ public:
     static constexpr int DefaultLimit = 5000;
     /// Lines between two calls of the progress callback.
     static constexpr qint64 ProgressInterval = 16384;
+    /// Bytes read at a time by validateFile().
+    static constexpr qint64 BlockSize = 1 << 20;
 
     /// Called every ProgressInterval lines with the bytes read so far;
     /// returning false stops the check.
     using Progress = std::function<bool(qint64 bytesDone)>;
+
+    /// One check fed a file's bytes in pieces, as they are read: any split
+    /// gives the findings that validate() gives for the whole. Keeps the
+    /// beginning of a line that runs across pieces, never the whole line.
+    class Run
+    {
+    public:
+        Run(const FileValidator &validator, int limit = DefaultLimit, Progress progress = {});
+        ~Run();
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
+
+        /// Checks the next bytes of the file. Returns false once the
+        /// progress callback has stopped the check; bytes fed after that
+        /// are passed over.
+        bool feed(QByteArrayView bytes);
+        /// The file ended: checks its last line and the file as a whole
+        /// (record 90's totals) and gives the result. Call once.
+        ValidationResult finish();
+
+    private:
+        std::unique_ptr<FileValidation> m_validation;
+        Progress m_progress;
+        qint64 m_fed = 0;
+        char m_held = 0; // the last byte fed: an end-of-file mark only if nothing follows
+        bool m_holding = false;
+        bool m_stopped = false;
+    };
 
     /// Indexes the table, which must outlive the validator.
     explicit FileValidator(const LayoutTable &table = LayoutTable::builtIn());
@@ -71,6 +104,13 @@ public:
     /// a lone CR or a lone LF, as the editor reads them).
     ValidationResult validate(QByteArrayView bytes, int limit = DefaultLimit,
                               const Progress &progress = {}) const;
+
+    /// Checks a file as it is read, BlockSize bytes at a time: memory stays
+    /// flat whatever the file's size. Throws FileError naming
+    /// the file when it is no regular file (a folder, a device, a pipe),
+    /// cannot be opened or a read fails.
+    ValidationResult validateFile(const QString &fileName, int limit = DefaultLimit,
+                                  const Progress &progress = {}) const;
 
     /// "erro" or "aviso".
     static QString severityName(Severity severity);
@@ -84,7 +124,8 @@ private:
         Date = 2,      // AAAAMMDD
         MonthYear = 4, // MMAAAA
         YearMonth = 8, // AAAAMM
-        Required = 16
+        Required = 16,
+        ZerosMeanNone = 32 // a date or period left as zeros is not given
     };
     struct FieldCheck
     {

@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-/// duvtool layout and duvtool locate as a user runs them.
+/// duvtool layout, locate and validar as a user runs them.
 class ViewerCommandsTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ private slots:
     void locatePrintsStatusAndSelection();
     void locateRefusesBadArguments_data();
     void locateRefusesBadArguments();
+    void validarPrintsEveryFinding();
 
 private:
     using Result = DuvtoolResult;
@@ -128,6 +129,44 @@ void ViewerCommandsTest::locateRefusesBadArguments()
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(r.out, QString());
+}
+
+void ViewerCommandsTest::validarPrintsEveryFinding()
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    auto record = [&](const QString &tipo) {
+        const int first = table.locate(u"Tipo", tipo);
+        QByteArray line;
+        for (int r = first; r <= table.groupLastRow(first); ++r) {
+            line.resize(table.row(r).ini - 1, ' ');
+            line += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
+        }
+        return line.replace(0, 2, tipo.toLatin1());
+    };
+    // Record 10 whose "Data Final" (columns 116-123) is no calendar date;
+    // records 11 and 90 in order.
+    const QByteArray r10 = record(u"10"_s).replace(107, 16, "2005020120050231");
+    const QByteArray r90 = record(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
+    const QString path = m_dir.filePath(u"validar.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(r10 + "\r\n" + record(u"11"_s) + "\r\n" + r90 + "\r\n");
+    file.close();
+
+    const Result r = run({u"validar"_s, path});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.out, u"1:116-123: erro: Data Final: Data inválida: \"20050231\" (formato "
+                    u"AAAAMMDD).\n1 erro, 0 avisos em 3 linhas\n"_s);
+    QCOMPARE(r.code, 1);
+
+    const Result json = run({u"validar"_s, path, u"--json"_s});
+    QCOMPARE(json.code, 1);
+    QVERIFY2(json.out.contains(u"\"field\": \"Data Final\""_s), qPrintable(json.out));
+    QCOMPARE(json.err, u"1 erro, 0 avisos em 3 linhas\n"_s);
+
+    const Result missing = run({u"validar"_s, m_dir.filePath(u"nada.txt"_s)});
+    QCOMPARE(missing.code, 2);
+    QVERIFY2(missing.err.contains(u"nada.txt"_s), qPrintable(missing.err));
 }
 
 QTEST_GUILESS_MAIN(ViewerCommandsTest)

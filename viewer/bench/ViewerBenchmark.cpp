@@ -4,11 +4,15 @@
 //   - the viewer's window opening the file until it is usable, and the
 //     process's memory then;
 //   - the same file in a QPlainTextEdit, the standard widget, for reference;
+//   - the whole-file check as `duvtool validar` runs it, reading the file a
+//     block at a time, and the process's peak memory then;
 // and in this process the field locator's time per run and the whole-file
-// check (Arquivo > Validar, duvtool validar).
+// check of text in memory (Arquivo > Validar).
 //
 //   viewer_bench [LINES] [FOLDER] [--no-reference] [--validator]
-//   (default 1000000 lines; --validator measures the check alone)
+//   viewer_bench --write FILE [LINES]
+//   (default 1000000 lines; --validator measures the check alone; --write
+//   only makes the file, to time `duvtool validar` on it from a shell)
 
 #include "FieldLocator.h"
 #include "FileValidator.h"
@@ -38,19 +42,27 @@ namespace {
 
 QTextStream out(stdout);
 
-/// Resident memory of this process in bytes; -1 where it cannot be read.
-qint64 residentBytes()
+/// A memory figure of this process from /proc/self/status ("VmRSS:" now,
+/// "VmHWM:" its peak) in bytes; -1 where it cannot be read.
+qint64 statusBytes(const QByteArray &key)
 {
 #ifdef Q_OS_LINUX
     QFile status(u"/proc/self/status"_s);
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+            if (line.startsWith(key))
+                return line.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
         }
     }
+#else
+    Q_UNUSED(key);
 #endif
     return -1;
+}
+
+qint64 residentBytes()
+{
+    return statusBytes("VmRSS:");
 }
 
 QString megabytes(qint64 bytes)
@@ -226,6 +238,23 @@ int measureWindow(const QString &path)
     return 0;
 }
 
+/// In a child process: the check as duvtool validar runs it, the file read
+/// a block at a time.
+int measureValidateFile(const QString &path)
+{
+    const qint64 before = residentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    const ValidationResult result = FileValidator().validateFile(path);
+    const qint64 ns = clock.nsecsElapsed();
+    const qint64 peak = statusBytes("VmHWM:");
+    line(u"duvtool validar: check read from the file"_s,
+         ms(ns) + u" (%1 erros, %2 avisos)"_s.arg(result.errors).arg(result.warnings));
+    line(u"duvtool validar: peak process memory"_s,
+         megabytes(peak) + u" (%1 before the check)"_s.arg(megabytes(before)));
+    return 0;
+}
+
 /// In a child process: the standard plain-text widget, for reference.
 int measurePlainTextEdit(const QString &path)
 {
@@ -354,6 +383,14 @@ int main(int argc, char **argv)
         return measureWindow(args[2]);
     if (args.size() == 3 && args[1] == u"--qplaintextedit"_s)
         return measurePlainTextEdit(args[2]);
+    if (args.size() == 3 && args[1] == u"--validate-file"_s)
+        return measureValidateFile(args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[1] == u"--write"_s) {
+        const qint64 count = args.size() == 4 ? args[3].toLongLong() : 1000000;
+        const qint64 size = makeFile(args[2], count);
+        out << "File: " << count << " lines of mixed record types, " << megabytes(size) << Qt::endl;
+        return 0;
+    }
 
     const bool reference = !args.removeAll(u"--no-reference"_s);
     const bool validatorOnly = args.removeAll(u"--validator"_s) > 0;
@@ -375,8 +412,13 @@ int main(int argc, char **argv)
             child(u"--qplaintextedit"_s);
         measureLocator(lines);
     }
+    child(u"--validate-file"_s);
     measureValidator(path, lines);
     line(u"Goals"_s, u"open < 2 s, memory < %1, locator median < 5 us, validator < 1 s"_s.arg(
                          megabytes(4 * size)));
+    // The whole command, from a shell: /usr/bin/time -v duvtool validar FILE
+    // on a file made with --write (elapsed, maximum resident size).
+    line(u"Goals, duvtool validar"_s,
+         u"the whole command < 0.5 s, peak memory < 64 MB whatever the file's size"_s);
     return 0;
 }

@@ -1,13 +1,40 @@
 #include "FileValidator.h"
 
+#include "DuvError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+/// A line of the layout whose "Tipo" row is `firstRow`: zeros in numeric
+/// fields, letters in the others, the keys of records 60 and 88 in place.
+QByteArray recordAt(int firstRow)
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    QByteArray line;
+    for (int f = firstRow; f <= table.groupLastRow(firstRow); ++f) {
+        const LayoutRow &row = table.row(f);
+        line.resize(row.ini - 1, ' ');
+        line += QByteArray(row.tamanho, row.formato == u"N"_s ? '0' : 'A');
+    }
+    const QByteArray tipo = table.row(firstRow).conteudo.toLatin1();
+    line.replace(0, 2, tipo);
+    if (tipo == "60")
+        line.replace(2, 1, table.row(firstRow + 1).conteudo.toLatin1());
+    if (tipo == "88")
+        line.replace(
+            11, 4,
+            table.row(firstRow + 2).conteudo.toLatin1() +
+                QByteArray::number(*table.conteudoNumber(firstRow + 3)).rightJustified(2, '0'));
+    return line;
+}
+
 /// A line that follows the layout of type `tipo` (with `sub` and `detail`
-/// for records 60 and 88): zeros in numeric fields, letters in the others.
+/// for records 60 and 88).
 QByteArray record(const QByteArray &tipo, const QByteArray &sub = {}, int detail = -1)
 {
     const LayoutTable &table = LayoutTable::builtIn();
@@ -19,18 +46,7 @@ QByteArray record(const QByteArray &tipo, const QByteArray &sub = {}, int detail
         if (tipo == "88" &&
             (table.row(r + 2).conteudo.toLatin1() != sub || table.conteudoNumber(r + 3) != detail))
             continue;
-        QByteArray line;
-        for (int f = r; f <= table.groupLastRow(r); ++f) {
-            const LayoutRow &row = table.row(f);
-            line.resize(row.ini - 1, ' ');
-            line += QByteArray(row.tamanho, row.formato == u"N"_s ? '0' : 'A');
-        }
-        line.replace(0, 2, tipo);
-        if (tipo == "60")
-            line.replace(2, 1, sub);
-        if (tipo == "88")
-            line.replace(11, 4, sub + QByteArray::number(detail).rightJustified(2, '0'));
-        return line;
+        return recordAt(r);
     }
     qFatal("no layout %s %s %d", tipo.constData(), sub.constData(), detail);
 }
@@ -52,10 +68,10 @@ QList<QByteArray> cleanLines()
     return {
         with(with(record("10"), 3, "28436852000145"), 108, "2005120120051231"),
         record("11"),
-        with(record("50"), 31, "20051215"),
+        with(with(record("50"), 31, "20051215"), 127, "20051216"),
         with(record("60", "M"), 4, "20051210"),
         with(record("74"), 3, "20051231"),
-        with(record("75"), 141, "200512"),
+        with(with(record("75"), 3, "2005120120051231"), 141, "200512"),
         record("88", "10", 20),
         with(record("88", "89", 0), 16, "122005"),
         r90,
@@ -102,6 +118,51 @@ QStringList wheres(const ValidationResult &result)
     return out;
 }
 
+/// The form of a date or period field, told from the layout's names and
+/// descriptions (independently of the validator's own table): "AAAAMMDD",
+/// "MMAAAA", "AAAAMM", or empty.
+QString dateForm(const LayoutRow &row)
+{
+    if (row.formato != u"N"_s)
+        return {};
+    if (row.tamanho == 8 && row.campo.startsWith(u"Data"_s))
+        return u"AAAAMMDD"_s;
+    if (row.tamanho == 6 && row.conteudo.contains(u"formato MMAAAA"_s))
+        return u"MMAAAA"_s;
+    if (row.tamanho == 6 && row.conteudo.contains(u"formato AAAAMM"_s))
+        return u"AAAAMM"_s;
+    return {};
+}
+
+/// The line of a layout with a real date in every date and period field.
+QByteArray datedRecordAt(int firstRow)
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    QByteArray line = recordAt(firstRow);
+    for (int f = firstRow; f <= table.groupLastRow(firstRow); ++f) {
+        const QString form = dateForm(table.row(f));
+        const QByteArray value = form == u"AAAAMMDD"_s ? "20051231"
+                                 : form == u"MMAAAA"_s ? "122005"
+                                 : form == u"AAAAMM"_s ? "200512"
+                                                       : "";
+        line = with(line, table.row(f).ini, value);
+    }
+    return line;
+}
+
+/// The findings about a line's fields: what a file of that line alone
+/// gives, less what is said of the file's order and record 90.
+QStringList fieldFindings(const QByteArray &line)
+{
+    const ValidationResult result = FileValidator().validate(line + "\r\n");
+    QStringList out;
+    for (const Finding &f : result.findings) {
+        if (f.field != u"Tipo"_s)
+            out << where(f) + u": "_s + f.message;
+    }
+    return out;
+}
+
 } // namespace
 
 class FileValidatorTest : public QObject
@@ -112,6 +173,12 @@ private slots:
     void cleanFileGivesNothing();
     void findings_data();
     void findings();
+    void everyDateFieldIsCheckedAsADate_data();
+    void everyDateFieldIsCheckedAsADate();
+    void zerosWhereADateMayBeMissing();
+    void anySplitGivesTheSameFindings_data();
+    void anySplitGivesTheSameFindings();
+    void readsAFileAsItGoes();
     void limitKeepsCounting();
     void progressCancels();
 };
@@ -182,6 +249,27 @@ void FileValidatorTest::findings_data()
     QTest::newRow("no such day") << replaced(3, with(cleanLine(3), 31, "20050229"))
                                  << QStringList{u"3:31-38: erro: Data de emissão ou recebimento"_s}
                                  << u"Data inválida: \"20050229\" (formato AAAAMMDD)"_s;
+    // Dates whose description does not name their form.
+    QTest::newRow("record 10, Data Final")
+        << replaced(1, with(cleanLine(1), 116, "20050231"))
+        << QStringList{u"1:116-123: erro: Data Final"_s} << u"Data inválida: \"20050231\""_s;
+    QTest::newRow("record 75, Data Inicial")
+        << replaced(6, with(cleanLine(6), 3, "20051301"))
+        << QStringList{u"6:3-10: erro: Data Inicial"_s} << u"Data inválida: \"20051301\""_s;
+    // Zeros: no date, where the record cannot go without one.
+    QTest::newRow("inventory date zeros")
+        << replaced(5, with(cleanLine(5), 3, "00000000"))
+        << QStringList{u"5:3-10: erro: Data do Inventário"_s} << u"Data inválida: \"00000000\""_s;
+    QTest::newRow("record 10, Data Inicial zeros")
+        << replaced(1, with(cleanLine(1), 108, "00000000"))
+        << QStringList{u"1:108-115: erro: Data Inicial"_s} << u"\"00000000\""_s;
+    QTest::newRow("inventory date blank")
+        << replaced(5, with(cleanLine(5), 3, "        "))
+        << QStringList{u"5:3-10: erro: Data do Inventário"_s} << u"Data em branco"_s;
+    QTest::newRow("consumption period blank, aviso")
+        << replaced(3, with(cleanLine(3), 161, "        "))
+        << QStringList{u"3:161-168: aviso: Data inicial do consumo"_s}
+        << u"Campo numérico em branco"_s;
     QTest::newRow("no such month, MMAAAA")
         << replaced(8, with(cleanLine(8), 16, "132005"))
         << QStringList{u"8:16-21: erro: Período Fiscal"_s} << u"formato MMAAAA"_s;
@@ -196,10 +284,25 @@ void FileValidatorTest::findings_data()
         << QStringList{u"9:17-30: aviso: Inscrição Estadual"_s} << u"obrigatório em branco"_s;
     QList<QByteArray> lines = cleanLines();
     lines.swapItemsAt(0, 1);
+    // The 11 is there: only the 10 is out of place.
     QTest::newRow("11 before 10") << joined(lines)
-                                  << QStringList{u"1:1-2: erro: Tipo"_s, u"2:1-2: erro: Tipo"_s,
-                                                 u"2:1-2: erro: Tipo"_s}
+                                  << QStringList{u"1:1-2: erro: Tipo"_s, u"2:1-2: erro: Tipo"_s}
                                   << u"começar pelo registro 10"_s;
+    lines = cleanLines();
+    lines.removeFirst();
+    QTest::newRow("no record 10, the 11 first")
+        << joined(lines)
+        << QStringList{u"1:1-2: erro: Tipo"_s, u"8:83-90: erro: Total de Registros"_s}
+        << u"começar pelo registro 10"_s;
+    lines = cleanLines();
+    lines[1] = cleanLine(1);
+    lines[0] = cleanLine(2);
+    lines.insert(2, cleanLine(2));
+    QTest::newRow("11, 10, 11") << joined(lines)
+                                << QStringList{u"1:1-2: erro: Tipo"_s, u"2:1-2: erro: Tipo"_s,
+                                               u"3:1-2: erro: Tipo"_s,
+                                               u"10:83-90: erro: Total de Registros"_s}
+                                << u"começar pelo registro 10"_s;
     lines = cleanLines();
     lines.move(4, 8);
     QTest::newRow("line after record 90") << joined(lines) << QStringList{u"9:1-2: erro: Tipo"_s}
@@ -249,6 +352,174 @@ void FileValidatorTest::findings()
         errors += f.severity == Severity::Erro;
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.warnings, qint64(expected.size()) - errors);
+}
+
+void FileValidatorTest::everyDateFieldIsCheckedAsADate_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QByteArray>("wrong");
+    const LayoutTable &table = LayoutTable::builtIn();
+    int dates = 0;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.row(r).ini != 1)
+            continue;
+        const QByteArray line = datedRecordAt(r);
+        for (int f = r; f <= table.groupLastRow(r); ++f) {
+            const LayoutRow &row = table.row(f);
+            const QString form = dateForm(row);
+            if (form.isEmpty())
+                continue;
+            QList<QByteArray> wrongs;
+            if (form == u"AAAAMMDD"_s) {
+                wrongs = {"20050231", "20051301", "20050000", "00001231"};
+                ++dates;
+            } else {
+                wrongs = {form == u"MMAAAA"_s ? "132005" : "200513"};
+            }
+            for (const QByteArray &wrong : wrongs)
+                QTest::addRow("%s %s %d-%d %s", line.left(15).constData(), qPrintable(row.campo),
+                              int(row.ini), int(row.fim), wrong.constData())
+                    << line << int(row.ini) << int(row.fim) << row.campo << wrong;
+        }
+    }
+    // Every 8-column date of the layout, records 10 and 75 among them.
+    QCOMPARE(dates, 34);
+}
+
+void FileValidatorTest::everyDateFieldIsCheckedAsADate()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QString, campo);
+    QFETCH(QByteArray, wrong);
+    QCOMPARE(fieldFindings(line), QStringList());
+    const QStringList found = fieldFindings(with(line, first, wrong));
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found[0].startsWith(u"1:%1-%2: erro: %3: "_s.arg(first).arg(last).arg(campo)),
+             qPrintable(found[0]));
+    QVERIFY2(found[0].contains(QString::fromLatin1(wrong)), qPrintable(found[0]));
+}
+
+void FileValidatorTest::zerosWhereADateMayBeMissing()
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    // The dates a record carries for some documents only, or an open
+    // period: zeros say there is none. Every other date is required.
+    const QStringList mayBeZeros = {
+        u"50 Data inicial do consumo"_s,
+        u"50 Data final do consumo"_s,
+        u"76 Data Inicial da Prestação do Serviço"_s,
+        u"76 Data Final da Prestação do Serviço"_s,
+        u"88-10-40 Data Final"_s,
+        u"88-89-00 Data do Documento Fiscal Referenciado"_s,
+    };
+    QStringList accepted;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.row(r).ini != 1)
+            continue;
+        const QByteArray line = datedRecordAt(r);
+        QString record = QString::fromLatin1(line.left(2));
+        if (record == u"60"_s)
+            record += QChar::fromLatin1(line[2]);
+        if (record == u"88"_s)
+            record += u"-%1-%2"_s.arg(QString::fromLatin1(line.mid(11, 2)),
+                                      QString::fromLatin1(line.mid(13, 2)));
+        for (int f = r; f <= table.groupLastRow(r); ++f) {
+            const LayoutRow &row = table.row(f);
+            if (dateForm(row) != u"AAAAMMDD"_s)
+                continue;
+            const QStringList found = fieldFindings(with(line, row.ini, "00000000"));
+            if (found.isEmpty())
+                accepted << record + u' ' + row.campo;
+            else
+                QVERIFY2(found.size() == 1 && found[0].contains(u"Data inválida"_s),
+                         qPrintable(found.join(u'\n')));
+        }
+    }
+    QCOMPARE(accepted, mayBeZeros);
+    // Periods left as zeros are not given.
+    QCOMPARE(fieldFindings(with(cleanLine(8), 16, "000000")), QStringList());
+}
+
+void FileValidatorTest::anySplitGivesTheSameFindings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray clean = cleanFile();
+    QTest::newRow("clean") << clean;
+    QTest::newRow("every kind of line end")
+        << QByteArray(clean).replace(127 + 2 + 126, 1, "").replace(127 + 1, 1, "") + "\r";
+    QTest::newRow("no line end at the end, then the end-of-file mark") << clean.chopped(2) + '\x1a';
+    QTest::newRow("end-of-file mark after the last line") << clean + '\x1a';
+    QTest::newRow("end-of-file mark mid-file")
+        << replaced(2, with(cleanLine(2), 10, "\x1a")) + '\x1a';
+    // Longer than what is kept of a line running across pieces, its first
+    // control byte far out.
+    QTest::newRow("long line") << replaced(3,
+                                           cleanLine(3) + QByteArray(9000, 'x') + '\t' + "y\x01");
+    QTest::newRow("empty lines and a short one")
+        << replaced(4, {}) + "\r\n\r\n" + cleanLine(5).left(20) + "\r\n";
+    QTest::newRow("end-of-file mark alone") << QByteArray("\x1a");
+    QTest::newRow("two end-of-file marks") << QByteArray("\x1a\x1a");
+    QTest::newRow("CR alone") << QByteArray("\r");
+}
+
+void FileValidatorTest::anySplitGivesTheSameFindings()
+{
+    QFETCH(QByteArray, file);
+    auto described = [](const ValidationResult &result) {
+        QStringList out;
+        for (const Finding &f : result.findings)
+            out << where(f) + u": "_s + f.message;
+        out << u"%1 erros, %2 avisos, %3 linhas"_s.arg(result.errors)
+                   .arg(result.warnings)
+                   .arg(result.lines);
+        return out;
+    };
+    const FileValidator validator;
+    const QStringList whole = described(validator.validate(file));
+    for (const qsizetype piece : {1, 2, 3, 5, 8, 127, 128, 129, 4097}) {
+        FileValidator::Run run(validator);
+        for (qsizetype at = 0; at < file.size(); at += piece)
+            QVERIFY(run.feed(QByteArrayView(file).sliced(at, qMin(piece, file.size() - at))));
+        QVERIFY(run.feed({})); // an empty read changes nothing
+        QCOMPARE(described(run.finish()), whole);
+    }
+}
+
+void FileValidatorTest::readsAFileAsItGoes()
+{
+    // Larger than one block, with a fault near the first block's end.
+    QList<QByteArray> lines = cleanLines();
+    const qsizetype perLine = cleanLine(5).size() + 2;
+    const qsizetype count = FileValidator::BlockSize / perLine + 10;
+    QList<QByteArray> more(count, cleanLine(5));
+    more[FileValidator::BlockSize / perLine - 5] = with(cleanLine(5), 3, "20051232");
+    lines = lines.mid(0, 5) + more + lines.mid(5);
+    lines.last() = with(lines.last(), 53, QByteArray::number(count + 1).rightJustified(8, '0'));
+    lines.last() = with(lines.last(), 83, QByteArray::number(count + 9).rightJustified(8, '0'));
+    const QByteArray bytes = joined(lines);
+    QVERIFY(bytes.size() > FileValidator::BlockSize);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"grande.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const FileValidator validator;
+    const ValidationResult read = validator.validateFile(path);
+    QCOMPARE(wheres(read), QStringList{u"%1:3-10: erro: Data do Inventário"_s.arg(
+                               5 + FileValidator::BlockSize / perLine - 5 + 1)});
+    QCOMPARE(wheres(read), wheres(validator.validate(bytes)));
+    QCOMPARE(read.lines, lines.size());
+
+    QVERIFY_THROWS_EXCEPTION(FileError, validator.validateFile(dir.filePath(u"nada.txt"_s)));
+    QVERIFY_THROWS_EXCEPTION(FileError, validator.validateFile(dir.path()));
 }
 
 void FileValidatorTest::limitKeepsCounting()

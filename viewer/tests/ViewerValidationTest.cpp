@@ -48,7 +48,8 @@ QByteArray with(QByteArray line, int column, const QByteArray &text)
 /// Records 10, 11, two 50 and 90: clean.
 QList<QByteArray> cleanLines()
 {
-    return {record("10"), record("11"), record("50"), record("50"),
+    const QByteArray r50 = with(with(record("50"), 31, "20051215"), 127, "20051216");
+    return {with(record("10"), 108, "2005120120051231"), record("11"), r50, r50,
             with(with(record("90"), 31, "50000000029900000005"), 126, "1")};
 }
 
