@@ -8,6 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <qt_windows.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace FileSystem {
@@ -135,6 +142,15 @@ std::filesystem::path path(const QString &name)
 #endif
 }
 
+QString fromPath(const std::filesystem::path &path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.native());
+#else
+    return fromNativeBytes(QByteArrayView(path.native()));
+#endif
+}
+
 QString shown(const QString &name)
 {
     const QString native = QDir::toNativeSeparators(name);
@@ -250,6 +266,20 @@ bool openForReading(QFile &file, const QString &name, std::error_code &failure)
         return false;
     }
     return true;
+#endif
+}
+
+void flushToDisk(QFileDevice &file)
+{
+    const int descriptor = file.handle();
+    if (descriptor < 0)
+        return;
+#ifdef Q_OS_WIN
+    const intptr_t handle = _get_osfhandle(descriptor);
+    if (handle != -1)
+        FlushFileBuffers(reinterpret_cast<HANDLE>(handle));
+#else
+    ::fsync(descriptor);
 #endif
 }
 

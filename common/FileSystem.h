@@ -31,6 +31,9 @@ QByteArray toNativeBytes(QStringView name);
 bool holdsRawBytes(QStringView name);
 /// The name as the standard library's path.
 std::filesystem::path path(const QString &name);
+/// The standard library's path as the suite holds names (the inverse of
+/// path()).
+QString fromPath(const std::filesystem::path &path);
 /// The name as messages show it: native separators, and every byte that is
 /// not UTF-8 written as \xe9.
 QString shown(const QString &name);
@@ -66,5 +69,9 @@ bool isSymLink(const QString &name);
 /// with the cause in failure (from the system) or, for a name Qt opened, in
 /// file.error().
 bool openForReading(QFile &file, const QString &name, std::error_code &failure);
+
+/// Asks the system to put what was written to the open file on the disk
+/// itself. A failure is ignored: not every file system can.
+void flushToDisk(QFileDevice &file);
 
 } // namespace FileSystem

@@ -3,13 +3,21 @@
 #include "DuvError.h"
 #include "FileMessages.h"
 #include "FileSystem.h"
+#include "Processes.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -19,6 +27,29 @@ constexpr qsizetype BlockSize = 64 * 1024;
 
 // The room a SimulatedFullDisk leaves; negative when none is alive.
 std::atomic<qint64> simulatedFreeBytes{-1};
+
+// What follows the target's name in a temporary file's name:
+// ".~duv-<process id>-<computer>-<random>.tmp".
+const QString TemporaryMark = u".~duv-"_s;
+
+// The computer, as temporary names carry it: eight hexadecimal digits.
+const QString &computerTag()
+{
+    static const QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(8));
+    return tag;
+}
+
+Qt::CaseSensitivity namesCase()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
 
 } // namespace
 
@@ -66,77 +97,113 @@ private:
 SafeFileWriter::SafeFileWriter(const QString &fileName)
     : m_fileName(fileName), m_freeBytes(simulatedFreeBytes.load())
 {
-    // QSaveFile would replace a device or a pipe by a regular file: refuse
-    // anything but a regular file (links followed) or a new name.
+    // Only a regular file (links followed) or a new name is replaced: a
+    // device or a pipe must never become a regular file.
     const FileSystem::Kind kind = FileSystem::kind(fileName);
     if (kind == FileSystem::Kind::Folder)
         throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::isFolder()));
     if (kind == FileSystem::Kind::Other)
         throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::notRegularFile()));
-    if (FileSystem::holdsRawBytes(fileName)) {
-        openRawName();
-    } else {
-        m_saveFile.setFileName(fileName);
-        // Never fall back to writing the target in place: that is what
-        // this class exists to avoid.
-        m_saveFile.setDirectWriteFallback(false);
-        // Unbuffered: every write reaches the file system at once and its
-        // result is checked here, instead of a late flush inside commit().
-        if (!m_saveFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            throw FileError(FileMessages::cannotCreate(
-                m_fileName, FileMessages::writeFailure(m_fileName, m_saveFile)));
-        m_file = &m_saveFile;
+    m_target = FileSystem::path(FileSystem::absolutePath(fileName));
+    if (FileSystem::isSymLink(fileName)) {
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(m_target, ec);
+        if (!ec)
+            m_target = resolved;
     }
+    removeAbandonedTemporaries();
+    openTemporary();
     m_sink = std::make_unique<Sink>(*this);
 }
 
-// A name Qt cannot open: a temporary file of our own beside the target,
-// created through the standard library, renamed over the target at commit.
-void SafeFileWriter::openRawName()
+// Temporary files of this target left by a writer of this computer that no
+// longer runs (killed, or the computer turned off) are removed; nothing else
+// is touched, and a failure to remove one is no reason not to write.
+void SafeFileWriter::removeAbandonedTemporaries()
 {
-#ifdef Q_OS_WIN
-    Q_UNREACHABLE(); // Windows names hold no raw bytes
-#else
-    m_rawTarget = FileSystem::path(m_fileName);
-    if (FileSystem::isSymLink(m_fileName)) {
-        std::error_code ec;
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(m_rawTarget, ec);
-        if (!ec)
-            m_rawTarget = resolved;
+    static const QRegularExpression rest(u"^(\\d{1,19})-([0-9a-f]{8})-[a-z0-9]{6}\\.tmp$"_s);
+    const QString prefix = FileSystem::fromPath(m_target.filename()) + TemporaryMark;
+    const qint64 self = QCoreApplication::applicationPid();
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(m_target.parent_path(), ec)) {
+        const QString name = FileSystem::fromPath(entry.path().filename());
+        if (!name.startsWith(prefix, namesCase()))
+            continue;
+        const QRegularExpressionMatch match = rest.match(QStringView(name).sliced(prefix.size()));
+        if (!match.hasMatch() || match.captured(2) != computerTag())
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        if (pid == self || Processes::isRunning(pid))
+            continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored))
+            std::filesystem::remove(entry.path(), ignored);
     }
+}
+
+// The temporary file beside the target, under a name no other writer uses.
+void SafeFileWriter::openTemporary()
+{
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const QString stem = FileSystem::fromPath(m_target) + TemporaryMark +
+                         QString::number(QCoreApplication::applicationPid()) + u'-' +
+                         computerTag() + u'-';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = m_rawTarget.native() + ".~";
+        QString name = stem;
         for (int i = 0; i < 6; ++i)
-            temp += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        errno = 0;
-        std::FILE *handle = std::fopen(temp.c_str(), "wbx");
-        if (!handle) {
-            const int error = errno ? errno : EIO;
-            if (error == EEXIST)
-                continue;
-            throw FileError(FileMessages::cannotCreate(
-                m_fileName,
-                FileMessages::systemFailure(
-                    m_fileName, std::error_code(error, std::generic_category()), true)));
-        }
-        m_rawTemp = temp;
-        // No buffer in the C library either: each write is checked as it is
-        // made.
-        std::setvbuf(handle, nullptr, _IONBF, 0);
-        if (!m_rawFile.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                            QFileDevice::AutoCloseHandle)) {
-            std::fclose(handle);
-            discard();
-            throw FileError(
-                FileMessages::cannotCreate(m_fileName, FileMessages::reason(m_rawFile)));
-        }
-        m_file = &m_rawFile;
-        return;
+            name +=
+                QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]);
+        name += u".tmp"_s;
+        if (openTemporary(FileSystem::path(name)))
+            return;
     }
     throw FileError(FileMessages::cannotCreate(
         m_fileName, FileMessages::systemFailure(
                         m_fileName, std::make_error_code(std::errc::file_exists), true)));
+}
+
+// Creates the temporary file, never over an existing one: false when the
+// name is taken, FileError for any other failure.
+bool SafeFileWriter::openTemporary(const std::filesystem::path &temp)
+{
+    const QString name = FileSystem::fromPath(temp);
+    // Unbuffered: every write reaches the file system at once and its
+    // result is checked here, instead of a late flush at commit().
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!FileSystem::holdsRawBytes(name)) {
+        m_file.setFileName(name);
+        if (m_file.open(mode | QIODevice::NewOnly)) {
+            m_temp = temp;
+            return true;
+        }
+        if (QFileInfo::exists(name))
+            return false;
+        throw FileError(
+            FileMessages::cannotCreate(m_fileName, FileMessages::writeFailure(m_fileName, m_file)));
+    }
+#ifdef Q_OS_WIN
+    Q_UNREACHABLE(); // Windows names hold no raw bytes
+    return false;
+#else
+    errno = 0;
+    std::FILE *handle = std::fopen(temp.c_str(), "wbx");
+    if (!handle) {
+        const int error = errno ? errno : EIO;
+        if (error == EEXIST)
+            return false;
+        throw FileError(FileMessages::cannotCreate(
+            m_fileName, FileMessages::systemFailure(
+                            m_fileName, std::error_code(error, std::generic_category()), true)));
+    }
+    m_temp = temp;
+    // No buffer in the C library either.
+    std::setvbuf(handle, nullptr, _IONBF, 0);
+    if (!m_file.open(handle, mode, QFileDevice::AutoCloseHandle)) {
+        std::fclose(handle);
+        discard();
+        throw FileError(FileMessages::cannotCreate(m_fileName, FileMessages::reason(m_file)));
+    }
+    return true;
 #endif
 }
 
@@ -149,16 +216,11 @@ SafeFileWriter::~SafeFileWriter()
 // Drops what was written: the target stays as it was.
 void SafeFileWriter::discard()
 {
-    if (m_file == &m_saveFile) {
-        if (m_saveFile.isOpen())
-            m_saveFile.cancelWriting();
-        return;
-    }
-    m_rawFile.close();
-    if (!m_rawTemp.empty()) {
+    m_file.close();
+    if (!m_temp.empty()) {
         std::error_code ignored;
-        std::filesystem::remove(m_rawTemp, ignored);
-        m_rawTemp.clear();
+        std::filesystem::remove(m_temp, ignored);
+        m_temp.clear();
     }
 }
 
@@ -187,9 +249,9 @@ bool SafeFileWriter::writeThrough(QByteArrayView data)
     // A short write is not an error to the system: write the rest until
     // all is written or the system names the failure.
     while (!fits.isEmpty()) {
-        const qint64 written = m_file->write(fits.data(), fits.size());
-        if (written <= 0 || m_file->error() != QFileDevice::NoError) {
-            fail(FileMessages::writeFailure(m_fileName, *m_file));
+        const qint64 written = m_file.write(fits.data(), fits.size());
+        if (written <= 0 || m_file.error() != QFileDevice::NoError) {
+            fail(FileMessages::writeFailure(m_fileName, m_file));
             return false;
         }
         m_written += written;
@@ -221,36 +283,24 @@ void SafeFileWriter::commit()
     m_sink->flushBlock();
     if (!m_failure.isEmpty())
         throwFailure();
-    if (m_file == &m_rawFile) {
-        commitRawName();
-        return;
-    }
-    if (!m_saveFile.commit()) {
-        const QString cause = FileMessages::writeFailure(m_fileName, m_saveFile);
-        m_failure = FileMessages::cannotWrite(m_fileName, cause);
+    if (!m_file.flush()) {
+        fail(FileMessages::writeFailure(m_fileName, m_file));
         throwFailure();
     }
-}
-
-void SafeFileWriter::commitRawName()
-{
-    if (!m_rawFile.flush()) {
-        fail(FileMessages::writeFailure(m_fileName, m_rawFile));
-        throwFailure();
-    }
-    m_rawFile.close();
+    FileSystem::flushToDisk(m_file);
+    m_file.close();
     std::error_code ec;
     // The new file takes the permissions of the one it replaces.
-    const std::filesystem::file_status old = std::filesystem::status(m_rawTarget, ec);
+    const std::filesystem::file_status old = std::filesystem::status(m_target, ec);
     if (!ec && std::filesystem::exists(old))
-        std::filesystem::permissions(m_rawTemp, old.permissions(), ec);
+        std::filesystem::permissions(m_temp, old.permissions(), ec);
     ec.clear();
-    std::filesystem::rename(m_rawTemp, m_rawTarget, ec);
+    std::filesystem::rename(m_temp, m_target, ec);
     if (ec) {
         fail(FileMessages::systemFailure(m_fileName, ec, true));
         throwFailure();
     }
-    m_rawTemp.clear();
+    m_temp.clear();
 }
 
 void SafeFileWriter::writeWholeFile(const QString &fileName, QByteArrayView data)

@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <filesystem>
@@ -20,6 +19,14 @@
 /// a pipe or any other special file is refused, and never replaced. A name
 /// that holds bytes which are not UTF-8 (see FileSystem) is written under
 /// exactly that name.
+///
+/// The temporary file is named after the target, the writing process and
+/// its computer: "<name>.~duv-<process id>-<computer>-<random>.tmp", where
+/// <computer> is eight hexadecimal digits worked out from the computer's
+/// name and <random> six letters or digits. A writer killed before it could
+/// clean up leaves such a file behind; the next writer of the same target
+/// removes those of its computer whose process no longer runs, and leaves
+/// alone those of running writers and of other computers.
 class SafeFileWriter
 {
 public:
@@ -70,21 +77,21 @@ private:
     class Sink;
     friend class Sink;
 
-    void openRawName();
-    void commitRawName();
+    void removeAbandonedTemporaries();
+    void openTemporary();
+    bool openTemporary(const std::filesystem::path &temp);
     void discard();
     bool writeThrough(QByteArrayView data);
     void fail(const QString &cause);
     [[noreturn]] void throwFailure();
 
     QString m_fileName;
-    // A name Qt can open is written through QSaveFile; a name with raw bytes
-    // through a temporary file of our own beside it.
-    QSaveFile m_saveFile;
-    QFile m_rawFile;
-    std::filesystem::path m_rawTarget;
-    std::filesystem::path m_rawTemp;
-    QFileDevice *m_file = nullptr;
+    // The file replaced at commit (links followed) and the temporary file
+    // beside it: opened by Qt, or through the standard library for a name
+    // with raw bytes.
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    QFile m_file;
     std::unique_ptr<Sink> m_sink;
     qint64 m_freeBytes = -1;
     qint64 m_written = 0;

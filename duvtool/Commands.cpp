@@ -34,20 +34,26 @@ const QList<CommandEntry> &commands()
          demoCommand},
         {u"inventario"_s,
          {u"inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] "
-          u"[--out ARQUIVO]"_s,
-          u"inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s},
+          u"[--out ARQUIVO] [--reimportar]"_s,
+          u"inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO] "
+          u"[--reimportar]"_s},
          u"Gera o arquivo texto ou a impressão do inventário de um movimento, como o "
          u"DUV_Inventario"_s,
          u"Abre o movimento IE / PERIODO (MMAAAA) do DUV em PASTA_DUV como o\n"
          u"DUV_Inventario (na primeira vez, cria o inventário e importa os produtos).\n"
          u"gerar: grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do\n"
          u"ano ANO (em PASTA/TXT). imprimir: grava a tabela de itens como o botão\n"
-         u"\"Imprimir Tabela\" (PASTA/htmlfile.html), sem abrir o navegador."_s,
+         u"\"Imprimir Tabela\" (PASTA/htmlfile.html), sem abrir o navegador.\n"
+         u"Um movimento aberto em outro programa é recusado. Se a importação de um\n"
+         u"movimento não foi concluída, os dois param, a não ser com --reimportar."_s,
          {QCommandLineOption(u"programa"_s,
                              u"pasta do programa, com \"Dados\" e \"TXT\" (a do duvtool se "
                              u"omitida)"_s,
                              u"PASTA"_s),
-          QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA se omitido)"_s, u"ARQUIVO"_s)},
+          QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA se omitido)"_s, u"ARQUIVO"_s),
+          QCommandLineOption(u"reimportar"_s,
+                             u"importa de novo os produtos do DUV se a importação não foi "
+                             u"concluída (apaga os itens já gravados no inventário)"_s)},
          inventarioCommand},
         {u"layout"_s,
          {u"layout"_s},
@@ -72,7 +78,8 @@ const QList<CommandEntry> &commands()
          u"do DUV em PASTA_DUV (as atuais copiadas antes para uma pasta datada ao lado\n"
          u"de \"Dados\") e refaz as listas de contribuintes e de períodos, como o\n"
          u"RecuperaTabelas. As mensagens saem na saída padrão. Sai com 1 se houve\n"
-         u"pastas que não carregaram e com 2 se a recuperação parou."_s,
+         u"pastas que não carregaram e com 2 se a recuperação parou (também quando\n"
+         u"outra recuperação da mesma pasta está em andamento: nada é alterado)."_s,
          {QCommandLineOption(u"programa"_s,
                              u"pasta do programa, com a sua tabela de CFOP (a do duvtool se "
                              u"omitida)"_s,

@@ -18,6 +18,31 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+/// The inventory tool's questions on the command line: printed, and answered
+/// with their default, except that with --reimportar the question whether to
+/// import DUV's products again over the rows already saved (the only Yes/No
+/// question of opening a movement) is answered yes.
+class CommandPrompts : public ConsolePrompts
+{
+public:
+    CommandPrompts(Console &console, bool reimportar)
+        : ConsolePrompts(console), m_reimportar(reimportar)
+    {}
+
+    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                   Buttons buttons, Answer defaultAnswer) override
+    {
+        if (!m_reimportar || buttons != Buttons::YesNo)
+            return ConsolePrompts::message(parent, caption, text, icon, buttons, defaultAnswer);
+        ConsolePrompts::message(parent, caption, text + u" Sim (--reimportar)."_s, icon, buttons,
+                                defaultAnswer);
+        return Answer::Yes;
+    }
+
+private:
+    bool m_reimportar;
+};
+
 int integerArgument(const QString &text, const QString &what, int low, int high)
 {
     bool ok = false;
@@ -44,7 +69,8 @@ bool openMovement(DuvImport &duv, const TDM &dm, const QString &pastaDuv, const 
                 return false;
             if (dm.importPending())
                 throw DuvError(u"A importação dos dados do DUV para o movimento %1 do período %2 "
-                               u"não foi concluída."_s.arg(ie, periodo));
+                               u"não foi concluída. Para importá-los de novo, apagando os itens "
+                               u"já gravados no inventário, use --reimportar."_s.arg(ie, periodo));
             return true;
         }
     }
@@ -52,15 +78,15 @@ bool openMovement(DuvImport &duv, const TDM &dm, const QString &pastaDuv, const 
         ie, periodo, QDir::toNativeSeparators(pastaDuv)));
 }
 
-// duvtool inventario imprimir DUVFOLDER IE PERIODO [--programa DIR] [--out FILE]
+// duvtool inventario imprimir DUVFOLDER IE PERIODO [--programa DIR] [--out FILE] [--reimportar]
 // Writes the printout of the movement's items, in the order the store has
 // right after opening, as "Imprimir Tabela " does, without a browser.
 int imprimir(const QStringList &positional, const QString &programa, const QString &saida,
-             Console &console)
+             bool reimportar, Console &console)
 {
     if (positional.size() != 4)
         throw UsageError{u"Argumentos inválidos."_s};
-    ConsolePrompts prompts(console);
+    CommandPrompts prompts(console, reimportar);
     TDM dm(prompts, programa);
     DuvImport duv(prompts, dm);
     if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
@@ -77,17 +103,20 @@ int imprimir(const QStringList &positional, const QString &programa, const QStri
 } // namespace
 
 // duvtool inventario gerar DUVFOLDER IE PERIODO DATA MES ANO [--programa DIR] [--out FILE]
+//                          [--reimportar]
 // Opens the movement as the inventory tool does (creating its inventory file
 // and importing DUV's products the first time) and writes its fiscal text
-// file.
+// file. A first import that did not complete is done again only with
+// --reimportar, since it replaces the rows saved since.
 int inventarioCommand(const QCommandLineParser &args, Console &console)
 {
     const QStringList positional = args.positionalArguments();
     const QString programa = args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
                                                        : QCoreApplication::applicationDirPath();
     const QString saida = args.value(u"out"_s);
+    const bool reimportar = args.isSet(u"reimportar"_s);
     if (positional.value(0) == u"imprimir"_s)
-        return imprimir(positional, programa, saida, console);
+        return imprimir(positional, programa, saida, reimportar, console);
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 
@@ -101,7 +130,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     TextFileGenerator::Period entrega{data, integerArgument(positional[5], u"Mês"_s, 1, 12),
                                       integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
 
-    ConsolePrompts prompts(console);
+    CommandPrompts prompts(console, reimportar);
     TDM dm(prompts, programa);
     DuvImport duv(prompts, dm);
     if (!openMovement(duv, dm, pastaDuv, ie, periodo))

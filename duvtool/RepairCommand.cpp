@@ -4,6 +4,7 @@
 
 #include "ErrorReport.h"
 #include "Prompts.h"
+#include "RepairLock.h"
 #include "TableRebuild.h"
 
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::RebuildEvents;
 using RecuperaTabelas::RebuildOutcome;
+using RecuperaTabelas::RepairLock;
 using RecuperaTabelas::TableRebuild;
 
 namespace {
@@ -48,7 +50,8 @@ private:
 
 // duvtool repair DUVFOLDER [--programa DIR]
 // The repair of RecuperaTabelas without a window. Exit 0 after the success
-// message, 1 when folders failed to load, 2 when the repair stopped.
+// message, 1 when folders failed to load, 2 when the repair stopped (also
+// when another repair of the folder runs, before anything is written).
 int repairCommand(const QCommandLineParser &args, Console &console)
 {
     const QStringList folders = args.positionalArguments();
@@ -71,6 +74,8 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     rebuild.PastaPrograma = withoutSeparator(programa);
     rebuild.walk = TableRebuild::walkList(rebuild.PastaDUV);
     try {
+        RepairLock lock(rebuild.PastaDUV);
+        lock.take();
         const RebuildOutcome outcome = rebuild.Button1Click();
         return outcome.failures > 0 ? 1 : 0;
     } catch (const std::exception &error) {

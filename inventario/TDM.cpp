@@ -3,6 +3,7 @@
 #include "CaseInsensitiveName.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
+#include "FileLock.h"
 #include "FileMessages.h"
 #include "SafeFileWriter.h"
 #include "Prompts.h"
@@ -84,6 +85,8 @@ TDM::TDM(Prompts &prompts, const QString &programFolder)
     m_sqlcds7475.close();
 }
 
+TDM::~TDM() = default;
+
 void TDM::defineIndexes()
 {
     m_sqlcds7475.clearIndexes();
@@ -125,6 +128,21 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
     close();
     m_fileName.clear();
     m_importPending = false;
+    // Two programs on one movement would each save their own copy over the
+    // other's. A lock that cannot be made (no "Dados", a read-only folder)
+    // guards nothing, and the writes below fail with their own message.
+    m_lock = std::make_unique<FileLock>(lockFile(file));
+    if (m_lock->tryLock() == FileLock::Result::HeldElsewhere) {
+        const QString holder = m_lock->holder().shown();
+        m_lock.reset();
+        m_prompts.inform(nullptr, QCoreApplication::applicationName(),
+                         u"Este movimento já está aberto em outro programa (%1).\rO inventário "
+                         u"\"%2\" só pode ser aberto por um programa de cada vez: feche o "
+                         u"movimento no outro programa e tente de novo."_s.arg(
+                             holder, QDir::toNativeSeparators(file)),
+                         Prompts::Icon::Warning);
+        return false;
+    }
     m_sqlcds7475.createDataSet(itemFields());
     defineIndexes();
     if (!QFileInfo::exists(file)) {
@@ -135,7 +153,7 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
             m_sqlcds7475.saveToFile(file);
         } catch (const FileError &error) {
             QFile::remove(marker);
-            m_sqlcds7475.close();
+            close();
             m_prompts.inform(nullptr, QCoreApplication::applicationName(),
                              u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
                                  error.message(),
@@ -146,7 +164,7 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
     } else {
         ArquivoNovo = false;
     }
-    auto closeOnFailure = qScopeGuard([this] { m_sqlcds7475.close(); });
+    auto closeOnFailure = qScopeGuard([this] { close(); });
     m_sqlcds7475.loadFromFile(file);
     defineIndexes();
     closeOnFailure.dismiss();
@@ -166,6 +184,11 @@ void TDM::importDone()
         throw FileError(u"Não foi possível remover o arquivo \"%1\": %2."_s.arg(
             QDir::toNativeSeparators(marker), FileMessages::writeFailure(marker, file)));
     m_importPending = false;
+}
+
+QString TDM::lockFile(const QString &inventoryFile)
+{
+    return inventoryFile + u".lock"_s;
 }
 
 QString TDM::importMarker(const QString &inventoryFile)
@@ -313,4 +336,5 @@ void TDM::close()
     // made), so closing never writes.
     m_sqlcds7475.cancel();
     m_sqlcds7475.close();
+    m_lock.reset();
 }

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class FileLock;
 class Prompts;
 
 /// The inventory tool's data module: the item store `sqlcds7475` of the open
@@ -58,6 +61,7 @@ public:
                                  const QString &perFiscal);
 
     TDM(Prompts &prompts, const QString &programFolder);
+    ~TDM();
 
     /// Opens the store on a movement's inventory file, creating the file
     /// empty (and setting ArquivoNovo) when it does not exist yet. When the
@@ -70,6 +74,11 @@ public:
     /// gets a marker beside it (importMarker()) that only importDone()
     /// removes. Opening a file that still has its marker sets
     /// importPending(), so that the import runs again.
+    ///
+    /// One program at a time holds a movement open: the store keeps a lock
+    /// (lockFile()) until it is closed or another movement is opened. When
+    /// another program (or another TDM) holds it, shows who does, leaves the
+    /// store closed and returns false, without touching the file.
     bool open(const QString &ie, const QString &perFiscal);
     bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.
@@ -121,6 +130,8 @@ public:
     /// the file's name + ".importacao". Empty, it sits beside the file; the
     /// file itself keeps its format.
     static QString importMarker(const QString &inventoryFile);
+    /// The lock of an inventory file: the file's name + ".lock", beside it.
+    static QString lockFile(const QString &inventoryFile);
     /// Removes every row, without saving.
     void emptyTable();
     /// Around filling the store in bulk (the import): views are told once,
@@ -146,7 +157,8 @@ public:
     void setOrder(Order order);
     Order order() const { return m_order; }
 
-    /// Closes the store without saving (every change was saved when made).
+    /// Closes the store without saving (every change was saved when made)
+    /// and releases its lock.
     void close();
 
     /// The numbers (1-6) of the checks that the row in edit fails, in order.
@@ -163,6 +175,7 @@ private:
     static IndexDef descriptionIndex();
 
     Table m_sqlcds7475;
+    std::unique_ptr<FileLock> m_lock;
     bool m_validarItens = true;
     bool m_importPending = false;
     Prompts &m_prompts;

@@ -4,6 +4,7 @@
 #include "DuvFolder.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
+#include "RepairLock.h"
 #include "TableGrid.h"
 #include "TableModel.h"
 
@@ -199,6 +200,7 @@ void TForm1::closeEvent(QCloseEvent *event)
                 list->close();
         }
     });
+    m_repairLock.reset();
     QWidget::closeEvent(event);
 }
 
@@ -246,7 +248,12 @@ bool TForm1::Button1Click()
         return false;
     m_rebuild.PastaDUV = m_pastaDuv;
     m_rebuild.PastaPrograma = m_pastaPrograma;
-    return ErrorReport::guard(m_prompts, this, [this] { m_rebuild.Button1Click(); });
+    return ErrorReport::guard(m_prompts, this, [this] {
+        if (!m_repairLock || m_repairLock->pastaDuv() != m_pastaDuv)
+            m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
+        m_repairLock->take();
+        m_rebuild.Button1Click();
+    });
 }
 
 void TForm1::busyStarted()

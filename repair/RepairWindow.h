@@ -22,6 +22,7 @@ class TableModel;
 namespace RecuperaTabelas {
 
 class BusyAnimation;
+class RepairLock;
 
 /// RecuperaTabelas's one window, Form1: the guidance text, the wizard button
 /// that performs one step per press ("Avançar", "Localizar o DUV",
@@ -93,6 +94,8 @@ private:
     TableRebuild m_rebuild;
     std::unique_ptr<TableModel> m_dsC;
     std::unique_ptr<TableModel> m_dsM;
+    /// Held from the repair until the window closes.
+    std::unique_ptr<RepairLock> m_repairLock;
     SoundPlayer m_sounds;
     std::optional<BusyCursor> m_busyCursor;
     /// Drops the user's input to the window while the repair runs.

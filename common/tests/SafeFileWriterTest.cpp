@@ -5,16 +5,38 @@
 #include "SafeFileWriter.h"
 #include "SmallDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The child's role in temporaryFilesOfDeadWritersAreRemoved: begins writing
+// the file, says so on standard output and waits to be killed.
+int beginWriting(const QString &fileName)
+{
+    SafeFileWriter writer(fileName);
+    writer.write("half of the new");
+    std::puts("writing");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+    return 0;
+}
+
+} // namespace
 
 class SafeFileWriterTest : public QObject
 {
@@ -42,6 +64,7 @@ private slots:
     void namesThatAreNotUtf8AreWrittenExactly();
     void namesThatAreNotUtf8FailCleanly_data();
     void namesThatAreNotUtf8FailCleanly();
+    void temporaryFilesOfDeadWritersAreRemoved();
 
 private:
     QByteArray read(const QString &name);
@@ -547,5 +570,91 @@ void SafeFileWriterTest::namesThatAreNotUtf8FailCleanly()
 #endif
 }
 
-QTEST_APPLESS_MAIN(SafeFileWriterTest)
+// A writer killed half-way leaves its temporary file; the next writer of the
+// same file removes it, and only it: not a running writer's (another
+// process's or its own), not another file's, not another computer's.
+void SafeFileWriterTest::temporaryFilesOfDeadWritersAreRemoved()
+{
+    const QString target = m_dir->filePath(u"Contribuintes.cds"_s);
+    SafeFileWriter::writeWholeFile(target, "old");
+    // "<name>.~duv-<process id>-<computer, 8 hex digits>-<6 random>.tmp"
+    const QRegularExpression temporary(
+        u"^Contribuintes\\.cds\\.~duv-(\\d+)-([0-9a-f]{8})-[a-z0-9]{6}\\.tmp$"_s);
+    const auto writers = [&] {
+        QMultiMap<qint64, QString> byProcess;
+        for (const QString &name : entries()) {
+            const QRegularExpressionMatch match = temporary.match(name);
+            if (match.hasMatch())
+                byProcess.insert(match.captured(1).toLongLong(), match.captured(2));
+        }
+        return byProcess;
+    };
+    const auto startWriter = [&](QProcess &child) {
+        child.start(QCoreApplication::applicationFilePath(), {u"--begin-writing"_s, target});
+        return child.waitForStarted() && child.waitForReadyRead(30000) &&
+               child.readLine().trimmed() == "writing";
+    };
+    QProcess killed;
+    QProcess running;
+    QVERIFY(startWriter(killed));
+    QVERIFY(startWriter(running));
+    const qint64 dead = killed.processId();
+    SafeFileWriter own(target);
+    own.write("not yet");
+    const qint64 self = QCoreApplication::applicationPid();
+    QList<qint64> expected{dead, running.processId(), self};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(writers().keys(), expected);
+    const QString computer = writers().value(dead);
+    QCOMPARE(writers().value(self), computer);
+
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    // What the dead writer might have left for another file, and what a
+    // writer of another computer with the same process id leaves.
+    const QString otherComputer = computer == u"00000000"_s ? u"11111111"_s : u"00000000"_s;
+    const QString otherFile = u"Movimento.cds.~duv-%1-%2-abc123.tmp"_s.arg(dead).arg(computer);
+    const QString elsewhere =
+        u"Contribuintes.cds.~duv-%1-%2-abc123.tmp"_s.arg(dead).arg(otherComputer);
+    for (const QString &name : {otherFile, elsewhere})
+        SafeFileWriter::writeWholeFile(m_dir->filePath(name), "left");
+
+    SafeFileWriter::writeWholeFile(target, "new");
+    QCOMPARE(read(u"Contribuintes.cds"_s), QByteArray("new"));
+    QVERIFY(!writers().contains(dead, computer));
+    QVERIFY(writers().contains(running.processId(), computer));
+    QVERIFY(writers().contains(self, computer));
+    QVERIFY(entries().contains(otherFile));
+    QVERIFY(entries().contains(elsewhere));
+    running.kill();
+    QVERIFY(running.waitForFinished());
+
+#ifdef Q_OS_UNIX
+    // A name that is not UTF-8 is cleaned the same way.
+    const QByteArray left =
+        "caf\xe9.cds.~duv-" + QByteArray::number(dead) + '-' + computer.toLatin1() + "-abc123.tmp";
+    const QString raw = rawName("caf\xe9.cds");
+    SafeFileWriter::writeWholeFile(rawName(left), "left");
+    QVERIFY(FileSystem::entryBytes(m_dir->path()).contains(left));
+    SafeFileWriter rawWriter(raw);
+    QVERIFY(!FileSystem::entryBytes(m_dir->path()).contains(left));
+    const QRegularExpression rawTemporary(
+        u"^caf\\\\xe9\\.cds\\.~duv-%1-%2-[a-z0-9]{6}\\.tmp$"_s.arg(self).arg(computer));
+    qsizetype found = 0;
+    for (const QByteArray &name : FileSystem::entryBytes(m_dir->path()))
+        found +=
+            rawTemporary.match(FileSystem::shown(FileSystem::fromNativeBytes(name))).hasMatch();
+    QCOMPARE(found, 1);
+#endif
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--begin-writing") == 0)
+        return beginWriting(QString::fromLocal8Bit(argv[2]));
+    SafeFileWriterTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "SafeFileWriterTest.moc"

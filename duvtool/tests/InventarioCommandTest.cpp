@@ -5,8 +5,10 @@
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +16,16 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
 
 /// duvtool inventario on a demo installation written by duvtool demo.
 class InventarioCommandTest : public QObject
@@ -29,11 +41,16 @@ private slots:
     void refusals_data();
     void refusals();
     void validarCountsTheRecords();
+    void movementOpenElsewhereIsRefused();
+    void unfinishedImportIsDoneAgainOnRequest();
 
 private:
     using Result = DuvtoolResult;
     static Result run(const QStringList &args) { return runDuvtool(args); }
     QStringList gerar(const QStringList &extra = {});
+    /// gerar and imprimir of the movement with another program folder (made
+    /// here with its "Dados" and "TXT").
+    QList<QStringList> bothCommands(const QString &program, const QStringList &extra = {});
 
     QTemporaryDir m_dir;
     QString m_duv;
@@ -47,6 +64,18 @@ QStringList InventarioCommandTest::gerar(const QStringList &extra)
                        m_movement.period, u"31/12/2005"_s, u"1"_s, u"2006"_s,
                        u"--programa"_s,   m_program} +
            extra;
+}
+
+QList<QStringList> InventarioCommandTest::bothCommands(const QString &program,
+                                                       const QStringList &extra)
+{
+    QDir().mkpath(program + u"/Dados"_s);
+    QDir().mkpath(program + u"/TXT"_s);
+    QStringList gerarHere = gerar(extra);
+    gerarHere[gerarHere.indexOf(u"--programa"_s) + 1] = program;
+    return {gerarHere, QStringList{u"inventario"_s, u"imprimir"_s, m_duv, m_movement.registration,
+                                   m_movement.period, u"--programa"_s, program} +
+                           extra};
 }
 
 void InventarioCommandTest::initTestCase()
@@ -124,6 +153,7 @@ void InventarioCommandTest::writesThePrintout()
     TDM dm(prompts, program);
     dm.open(m_movement.registration, m_movement.period);
     QCOMPARE(bytes, InventoryPrintout::html(dm.sqlcds7475()));
+    dm.close(); // one program at a time on a movement
 
     const QString other = m_dir.filePath(u"tabela.html"_s);
     const Result again = run({u"inventario"_s, u"imprimir"_s, m_duv, m_movement.registration,
@@ -260,5 +290,77 @@ void InventarioCommandTest::validarCountsTheRecords()
     QCOMPARE(run({u"validar"_s}).code, 2);
 }
 
-QTEST_APPLESS_MAIN(InventarioCommandTest)
+// While another program (this test's store) holds the movement open, both
+// commands say who holds it and write nothing; once it is closed they run.
+void InventarioCommandTest::movementOpenElsewhereIsRefused()
+{
+    const QString program = m_dir.filePath(u"Aberto"_s);
+    const QList<QStringList> commands = bothCommands(program);
+    QCOMPARE(run(commands.first()).code, 0);
+    const QString store =
+        QDir(program).filePath(u"Dados/"_s + m_movement.folderName + u"_Inventario.cds"_s);
+    const QString text =
+        QDir(program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.txt"_s);
+    QVERIFY(QFile::remove(text));
+    const QByteArray saved = readBytes(store);
+
+    ScriptedPrompts prompts;
+    TDM other(prompts, program);
+    QVERIFY(other.open(m_movement.registration, m_movement.period));
+    for (const QStringList &command : commands) {
+        const Result r = run(command);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(u"Este movimento já está aberto em outro programa (%1, "_s.arg(
+                     QFileInfo(QCoreApplication::applicationFilePath()).fileName())),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"processo %1)"_s.arg(QCoreApplication::applicationPid())),
+                 qPrintable(r.err));
+    }
+    QCOMPARE(readBytes(store), saved);
+    QVERIFY(!QFileInfo::exists(text));
+    QVERIFY(!QFileInfo::exists(QDir(program).filePath(u"htmlfile.html"_s)));
+
+    other.close();
+    for (const QStringList &command : commands)
+        QCOMPARE(run(command).code, 0);
+}
+
+// A program killed after the first import saved the store but before it
+// removed the import's marker: both commands stop and name --reimportar,
+// which imports again; afterwards nothing is asked.
+void InventarioCommandTest::unfinishedImportIsDoneAgainOnRequest()
+{
+    const QString program = m_dir.filePath(u"Reimportar"_s);
+    const QList<QStringList> commands = bothCommands(program);
+    const QList<QStringList> reimporting = bothCommands(program, {u"--reimportar"_s});
+    QCOMPARE(run(commands.first()).code, 0);
+    const QString store =
+        QDir(program).filePath(u"Dados/"_s + m_movement.folderName + u"_Inventario.cds"_s);
+    const QString marker = TDM::importMarker(store);
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        QFile leftBehind(marker);
+        QVERIFY(leftBehind.open(QIODevice::WriteOnly));
+        leftBehind.close();
+
+        const Result refused = run(commands[i]);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(u"não foi concluída. Para importá-los de novo, apagando os "
+                                      u"itens já gravados no inventário, use --reimportar."_s),
+                 qPrintable(refused.err));
+        QVERIFY(QFileInfo::exists(marker));
+
+        const Result again = run(reimporting[i]);
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QVERIFY2(again.err.contains(u"Continua? Sim (--reimportar)."_s), qPrintable(again.err));
+        QVERIFY(!QFileInfo::exists(marker));
+        QCOMPARE(Table::fromFile(store).rowCount(), m_movement.products);
+
+        const Result after = run(commands[i]);
+        QCOMPARE(after.code, 0);
+        QCOMPARE(after.err, QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(InventarioCommandTest)
 #include "InventarioCommandTest.moc"

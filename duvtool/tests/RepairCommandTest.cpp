@@ -1,9 +1,12 @@
 #include "DuvtoolRun.h"
 
 #include "DemoInstallation.h"
+#include "FileLock.h"
 #include "Table.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +22,7 @@ private slots:
     void repairsDemoInstallation_data();
     void repairsDemoInstallation();
     void manyMovementFolders();
+    void secondRepairIsRefused();
     void usage();
 };
 
@@ -91,6 +95,51 @@ void RepairCommandTest::manyMovementFolders()
     const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
     QCOMPARE(r.code, 0);
     QCOMPARE(Table::fromFile(duv + u"/Dados/Movimento.cds"_s).rowCount(), 40);
+}
+
+// While another program repairs the same DUV (this test holds its lock),
+// duvtool says who does and ends before writing anything; afterwards it runs.
+void RepairCommandTest::secondRepairIsRefused()
+{
+    QTemporaryDir dir;
+    const QString duv = dir.filePath(u"DUV"_s);
+    QCOMPARE(runDuvtool({u"demo"_s, duv}).code, 0);
+    QFile::resize(duv + u"/Dados/Movimento.cds"_s, 3);
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(duv, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = it.next();
+            QFile file(name);
+            files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return files;
+    };
+
+    FileLock other(duv + u"/RecuperaTabelas.lock"_s);
+    QCOMPARE(other.tryLock(), FileLock::Result::Locked);
+    const QMap<QString, QByteArray> before = snapshot();
+    const DuvtoolResult refused = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QCOMPARE(refused.code, 2);
+    QCOMPARE(refused.out, QString());
+    QVERIFY2(
+        refused.err.startsWith(u"Outra recuperação das tabelas do DUV em \"%1\" está em "
+                               u"andamento (%2, "_s.arg(
+                                   QDir::toNativeSeparators(duv),
+                                   QFileInfo(QCoreApplication::applicationFilePath()).fileName())),
+        qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(
+                 u"processo %1).\nNada foi alterado."_s.arg(QCoreApplication::applicationPid())),
+             qPrintable(refused.err));
+    QCOMPARE(snapshot(), before);
+
+    other.unlock();
+    const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(Table::fromFile(duv + u"/Dados/Movimento.cds"_s).rowCount(),
+             int(DemoInstallation::plan().movements.size()));
+    QVERIFY(!QFileInfo::exists(duv + u"/RecuperaTabelas.lock"_s));
 }
 
 void RepairCommandTest::usage()

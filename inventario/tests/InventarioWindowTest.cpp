@@ -6,6 +6,7 @@
 #include "InventoryPrintout.h"
 #include "Opener.h"
 #include "SingleInstanceGuard.h"
+#include "TDM.h"
 
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
@@ -170,6 +171,7 @@ private slots:
     void dialogWritesTheTextFile();
     void printoutWrittenAndShown();
     void helpOpensTheReadme();
+    void movementOpenElsewhereIsNotOpened();
 };
 
 void InventarioWindowTest::initTestCase()
@@ -584,6 +586,34 @@ void InventarioWindowTest::helpOpensTheReadme()
     leiame.close();
     QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
     QCOMPARE(p.opener.textViewer, QStringList{leiame.fileName()});
+}
+
+// Another program on the same program folder (another user) has the
+// movement open: the window says who, opens nothing and writes nothing.
+void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    ScriptedPrompts otherPrompts;
+    TDM other(otherPrompts, p.program.path());
+    QVERIFY(other.open(duv.movement(0).registration, duv.movement(0).period));
+    const QByteArray stored = readBytes(other.fileName());
+
+    QVERIFY(!p.open(duv.movement(0)));
+    QCOMPARE(p.prompts.messages().size(), 1);
+    QVERIFY2(p.prompts.messages().first().startsWith(
+                 u"Este movimento já está aberto em outro programa ("_s),
+             qPrintable(p.prompts.messages().first()));
+    QCOMPARE(p.prompts.asked.first().icon, Prompts::Icon::Warning);
+    QVERIFY(!form.Button1->isEnabled());
+    QVERIFY(!p.about.dm()->isOpen());
+    QCOMPARE(form.StatusBar1Panel->text(), u"Arquivo:"_s);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
+    QCOMPARE(readBytes(other.fileName()), stored);
+
+    other.close();
+    QVERIFY(p.open(duv.movement(0)));
 }
 
 QTEST_MAIN(InventarioWindowTest)

@@ -4,6 +4,8 @@
 #include "ScriptedPrompts.h"
 #include "TableError.h"
 
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +33,7 @@ private slots:
     void orderAndCaseSensitivePrefixLocate();
     void missingDadosFolder();
     void failedSaveKeepsRowPosted();
+    void oneProgramAtATimeOnAMovement();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -322,5 +325,46 @@ void TDMTest::failedSaveKeepsRowPosted()
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
-QTEST_APPLESS_MAIN(TDMTest)
+// Two programs on one program folder (two users): the second opening of a
+// movement is refused, names who holds it and writes nothing, so that
+// neither saves its copy over the other's items.
+void TDMTest::oneProgramAtATimeOnAMovement()
+{
+    OpenStore first;
+    QVERIFY(first.add(Good));
+    const QString file = first.dm.fileName();
+    QVERIFY(QFileInfo::exists(TDM::lockFile(file)));
+    QCOMPARE(TDM::lockFile(file), file + u".lock"_s);
+    const QByteArray saved = readBytes(file);
+
+    ScriptedPrompts prompts;
+    TDM second(prompts, first.program.path());
+    QVERIFY(!second.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!second.isOpen());
+    QCOMPARE(second.fileName(), QString());
+    QCOMPARE(prompts.messages().size(), 1);
+    const QString message = prompts.messages().first();
+    const QString holder = u"%1, usuário %2, computador %3, processo %4"_s.arg(
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QFileInfo(file).owner(),
+        QSysInfo::machineHostName(), QString::number(QCoreApplication::applicationPid()));
+    QVERIFY2(message.startsWith(
+                 u"Este movimento já está aberto em outro programa (%1).\r"_s.arg(holder)),
+             qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
+    QCOMPARE(readBytes(file), saved);
+    QVERIFY(first.dm.isOpen());
+
+    // Another movement is free; once the first store moves on, the second
+    // opens the movement with the first's items, and the first is refused.
+    QVERIFY(second.open(u"18001"_s, u"022006"_s));
+    first.dm.open(u"18001"_s, u"032006"_s);
+    QVERIFY(second.open(u"18001"_s, u"012006"_s));
+    QCOMPARE(second.sqlcds7475().rowCount(), 1);
+    QVERIFY(!first.dm.open(u"18001"_s, u"012006"_s));
+    second.close();
+    QVERIFY(!QFileInfo::exists(TDM::lockFile(file)));
+    QVERIFY(first.dm.open(u"18001"_s, u"012006"_s));
+}
+
+QTEST_GUILESS_MAIN(TDMTest)
 #include "TDMTest.moc"

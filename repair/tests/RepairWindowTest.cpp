@@ -92,6 +92,7 @@ private slots:
     void closingBeforeRepairWritesNothing();
     void busyWhileRepairing();
     void stopEndsBusyState();
+    void oneRepairAtATime();
 };
 
 void RepairWindowTest::startsWithIntroduction()
@@ -242,6 +243,44 @@ void RepairWindowTest::stopEndsBusyState()
     QVERIFY(!f.window->Animate1->isActive());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(backups(f.duvDir.path()).size(), 1);
+}
+
+// Two windows on one DUV folder: while the first is open after its repair
+// (its "Finalizar" writes the lists again), the second's repair is refused,
+// names who holds the folder and writes nothing; once the first has closed
+// it runs.
+void RepairWindowTest::oneRepairAtATime()
+{
+    Fixture f;
+    f.locate();
+    f.press();
+    QCOMPARE(f.caption(), u"Finalizar"_s);
+    const QMap<QString, QByteArray> before = snapshot(f.duvDir.path());
+
+    ScriptedPrompts prompts;
+    TForm1 second(prompts, f.programDir.path());
+    second.show();
+    prompts.answer(QDir(f.duvDir.path()).filePath(u"duv.exe"_s));
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(second.BitBtn1, Qt::LeftButton);
+    QCOMPARE(second.BitBtn1->text(), u"Recuperar o DUV"_s);
+    QCOMPARE(prompts.messages().size(), 1);
+    const QString message = prompts.messages().first();
+    QVERIFY2(message.startsWith(
+                 u"Outra recuperação das tabelas do DUV em \"%1\" está em andamento (%2, "_s.arg(
+                     QDir::toNativeSeparators(QDir::cleanPath(f.duvDir.path())),
+                     QFileInfo(QCoreApplication::applicationFilePath()).fileName())),
+             qPrintable(message));
+    QVERIFY2(message.contains(u"processo %1)"_s.arg(QCoreApplication::applicationPid())),
+             qPrintable(message));
+    QVERIFY(second.BitBtn1->isEnabled());
+    QCOMPARE(snapshot(f.duvDir.path()), before);
+
+    f.press();
+    QVERIFY(!f.window->isVisible());
+    QTest::mouseClick(second.BitBtn1, Qt::LeftButton);
+    QCOMPARE(prompts.messages().last(), TableRebuild::SuccessMessage);
+    QCOMPARE(second.BitBtn1->text(), u"Finalizar"_s);
 }
 
 QTEST_MAIN(RepairWindowTest)

@@ -1,0 +1,25 @@
+#include "RepairLock.h"
+
+#include "DuvError.h"
+
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace RecuperaTabelas {
+
+RepairLock::RepairLock(const QString &pastaDuv)
+    : m_pastaDuv(pastaDuv), m_lock(pastaDuv + u'/' + QString::fromUtf16(FileName))
+{}
+
+void RepairLock::take()
+{
+    if (m_lock.tryLock() != FileLock::Result::HeldElsewhere)
+        return;
+    throw DuvError(u"Outra recuperação das tabelas do DUV em \"%1\" está em andamento (%2).\r"
+                   u"Nada foi alterado. Espere que ela termine e feche o programa que a faz "
+                   u"antes de recuperar de novo."_s.arg(QDir::toNativeSeparators(m_pastaDuv),
+                                                        m_lock.holder().shown()));
+}
+
+} // namespace RecuperaTabelas

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FileLock.h"
+
+#include <QString>
+
+namespace RecuperaTabelas {
+
+/// One repair at a time per DUV installation. Two repairs of one folder
+/// would each open the lists the other is rebuilding and write every row
+/// twice. The lock is the file "RecuperaTabelas.lock" in DUV's folder; the
+/// window holds it from its repair until it closes (its "Finalizar" and its
+/// closing write the lists again), duvtool for the whole command.
+class RepairLock
+{
+public:
+    static constexpr char16_t FileName[] = u"RecuperaTabelas.lock";
+
+    /// `pastaDuv`: DUV's folder, without a trailing separator.
+    explicit RepairLock(const QString &pastaDuv);
+
+    /// Takes the lock before anything is written. Throws DuvError saying that
+    /// another repair is running, and who runs it, when another program
+    /// holds it. A lock file that cannot be made (a read-only folder) does
+    /// not stop the repair, which then fails at its first write.
+    void take();
+
+    const QString &pastaDuv() const { return m_pastaDuv; }
+
+private:
+    QString m_pastaDuv;
+    FileLock m_lock;
+};
+
+} // namespace RecuperaTabelas
