@@ -186,6 +186,7 @@ private slots:
     void stopsEndBusyState_data();
     void stopsEndBusyState();
     void fullDiskAtEachSave();
+    void failedFinalStepPutsTablesBack();
     void backupKeepsReplacedTables();
     void symbolicLinkStopsBeforeReplacing_data();
     void symbolicLinkStopsBeforeReplacing();
@@ -582,6 +583,29 @@ void TableRebuildTest::fullDiskAtEachSave()
     }
     QVERIFY(sawStop);
     QVERIFY(sawBackupNamed);
+}
+
+void TableRebuildTest::failedFinalStepPutsTablesBack()
+{
+    Installation inst;
+    // The last table cannot be put in place (a folder stands where it
+    // goes) after the seven before it were.
+    QVERIFY(QFile::remove(inst.dataFile(u"Mascara.cds"_s)));
+    QVERIFY(QDir(inst.data()).mkdir(u"Mascara.cds"_s));
+    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
+    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    inst.run();
+    QVERIFY2(inst.stopped.contains(u"Não foi possível substituir a tabela \""_s +
+                                   native(inst.dataFile(u"Mascara.cds"_s))),
+             qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(u"o DUV está como antes da correção"_s),
+             qPrintable(inst.stopped));
+    const QStringList backups =
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(inst.stopped.contains(backups.first()));
+    QCOMPARE(snapshot(inst.data()), before);
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
 }
 
 void TableRebuildTest::backupKeepsReplacedTables()
