@@ -186,6 +186,7 @@ private slots:
     void stopsEndBusyState_data();
     void stopsEndBusyState();
     void fullDiskAtEachSave();
+    void readOnlyDiskIsNamed();
     void failedFinalStepPutsTablesBack();
     void backupKeepsReplacedTables();
     void symbolicLinkStopsBeforeReplacing_data();
@@ -583,6 +584,30 @@ void TableRebuildTest::fullDiskAtEachSave()
     }
     QVERIFY(sawStop);
     QVERIFY(sawBackupNamed);
+}
+
+void TableRebuildTest::readOnlyDiskIsNamed()
+{
+    SmallDisk disk(1024);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString duv = disk.filePath(u"DUV"_s);
+    DemoInstallation::write(duv, Installation::smallOptions());
+    if (!disk.makeReadOnly())
+        QSKIP("the disk cannot be mounted read-only");
+    ScriptedPrompts prompts;
+    RecordedEvents events;
+    TableRebuild rebuild(prompts, events);
+    rebuild.PastaDUV = duv;
+    rebuild.walk = TableRebuild::walkList(duv);
+    try {
+        rebuild.Button1Click();
+        QFAIL("nothing can be written");
+    } catch (const RecuperaTabelas::RepairStopped &error) {
+        QVERIFY2(error.message().contains(u": o disco é somente leitura. Nenhuma tabela do DUV "
+                                          u"foi substituída."_s),
+                 qPrintable(error.message()));
+    }
 }
 
 void TableRebuildTest::failedFinalStepPutsTablesBack()
