@@ -194,7 +194,11 @@ Cause causeOf(const DuvError &error)
 {
     if (dynamic_cast<const TableFileError *>(&error))
         return {u"o arquivo está danificado ou não é uma tabela do DUV"_s, error.message()};
-    return {error.message(), {}};
+    // Put inside a sentence of its own: without the full stop.
+    QString text = error.message();
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return {text, {}};
 }
 
 bool isSystemFolder(const QString &path)
