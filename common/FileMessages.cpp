@@ -72,6 +72,59 @@ template <typename Pieces> QString quotedPieces(qsizetype count, Pieces piece)
     return out;
 }
 
+// The system's cause behind a device's error, for the few causes a user can
+// act on. Qt words the system's errors in English (No space left on
+// device); the code is found again from that text. Default when none.
+std::error_code systemCause(const QFileDevice &device)
+{
+    const QString text = device.errorString();
+    if (text.isEmpty())
+        return {};
+    struct Known
+    {
+        std::error_code worded; // as the system words it
+        std::errc cause;
+    };
+    static const Known known[] = {
+        {std::make_error_code(std::errc::no_space_on_device), std::errc::no_space_on_device},
+        {std::make_error_code(std::errc::read_only_file_system), std::errc::read_only_file_system},
+        {std::make_error_code(std::errc::file_too_large), std::errc::file_too_large},
+        {std::make_error_code(std::errc::too_many_files_open), std::errc::too_many_files_open},
+        {std::make_error_code(std::errc::too_many_files_open_in_system),
+         std::errc::too_many_files_open_in_system},
+#ifdef Q_OS_WIN
+        // ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL, ERROR_WRITE_PROTECT
+        {std::error_code(39, std::system_category()), std::errc::no_space_on_device},
+        {std::error_code(112, std::system_category()), std::errc::no_space_on_device},
+        {std::error_code(19, std::system_category()), std::errc::read_only_file_system},
+#endif
+    };
+    for (const Known &k : known) {
+        const QString message = QString::fromLocal8Bit(k.worded.message()).trimmed();
+        if (!message.isEmpty() && text.contains(message, Qt::CaseInsensitive))
+            return std::make_error_code(k.cause);
+    }
+    return {};
+}
+
+// The same cause in Portuguese, for a name being written; a full disk that
+// still has room was out of entries for new files. Empty when the device's
+// error is none of those.
+QString systemWriteCause(const QString &fileName, const QFileDevice &device)
+{
+    const std::error_code cause = systemCause(device);
+    if (!cause)
+        return {};
+    if (cause == std::errc::no_space_on_device) {
+        std::error_code ec;
+        const auto space =
+            std::filesystem::space(FileSystem::path(FileSystem::absoluteFolder(fileName)), ec);
+        if (!ec && space.available >= std::uintmax_t(NearlyFull))
+            return FileMessages::diskFull() + u": não cabem mais arquivos nele"_s;
+    }
+    return FileMessages::systemFailure(fileName, cause, true);
+}
+
 // Why the name cannot be read or written as a file: it is a folder or a
 // special file. Empty for a regular file or a missing one.
 QString kindProblem(FileSystem::Kind kind)
@@ -95,12 +148,16 @@ QString reason(const QFileDevice &device)
     case QFileDevice::ReadError:
         return u"erro de leitura"_s;
     case QFileDevice::WriteError:
+        if (const std::error_code cause = systemCause(device))
+            return systemFailure(QString(), cause, true);
         return u"erro de gravação (%1)"_s.arg(device.errorString());
     case QFileDevice::FatalError:
         return u"erro grave do sistema de arquivos"_s;
     case QFileDevice::ResourceError:
         return u"faltam recursos do sistema (disco cheio ou arquivos demais abertos)"_s;
     case QFileDevice::OpenError:
+        if (const std::error_code cause = systemCause(device))
+            return systemFailure(QString(), cause, true);
         return u"o arquivo não pôde ser aberto (%1)"_s.arg(device.errorString());
     case QFileDevice::AbortError:
         return u"operação interrompida"_s;
@@ -150,6 +207,8 @@ QString writeFailure(const QString &fileName, const QFileDevice &device)
         return problem;
     if (const QString folder = folderProblem(fileName); !folder.isEmpty())
         return folder;
+    if (const QString cause = systemWriteCause(fileName, device); !cause.isEmpty())
+        return cause;
     const bool wroteFailed = device.error() == QFileDevice::WriteError ||
                              device.error() == QFileDevice::ResourceError ||
                              device.error() == QFileDevice::NoError;
@@ -164,12 +223,12 @@ QString writeFailure(const QString &fileName, const QFileDevice &device)
     const QStorageInfo storage(info.absolutePath());
     if (wroteFailed && storage.isValid() && storage.bytesAvailable() < NearlyFull)
         return diskFull();
+    if (storage.isValid() && storage.isReadOnly())
+        return u"o disco é somente leitura"_s;
     if (!QFileInfo(info.absolutePath()).isWritable())
         return u"permissão negada (a pasta não aceita gravação)"_s;
     if (info.exists() && !info.isWritable())
         return u"permissão negada (o arquivo é somente leitura)"_s;
-    if (storage.isValid() && storage.isReadOnly())
-        return u"o disco é somente leitura"_s;
     if (info.exists() &&
         (device.error() == QFileDevice::RenameError || device.error() == QFileDevice::OpenError))
         return u"o arquivo pode estar em uso por outro programa"_s;

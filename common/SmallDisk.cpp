@@ -25,7 +25,7 @@ bool run(const QString &program, const QStringList &arguments, QString *output =
 
 } // namespace
 
-SmallDisk::SmallDisk(qint64 sizeInKb)
+SmallDisk::SmallDisk(qint64 sizeInKb, const QString &options)
 {
 #ifdef Q_OS_LINUX
     if (!m_dir.isValid()) {
@@ -35,12 +35,15 @@ SmallDisk::SmallDisk(qint64 sizeInKb)
     QString output;
     m_mounted =
         run(u"mount"_s,
-            {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1k"_s.arg(sizeInKb), u"tmpfs"_s, m_dir.path()},
+            {u"-t"_s, u"tmpfs"_s, u"-o"_s,
+             u"size=%1k"_s.arg(sizeInKb) + (options.isEmpty() ? QString() : u","_s + options),
+             u"tmpfs"_s, m_dir.path()},
             &output);
     if (!m_mounted)
         m_why = u"a small tmpfs cannot be mounted here (needs root): "_s + output;
 #else
     Q_UNUSED(sizeInKb);
+    Q_UNUSED(options);
     m_why = u"small file systems are only mounted on Linux"_s;
 #endif
 }
@@ -49,6 +52,11 @@ SmallDisk::~SmallDisk()
 {
     if (m_mounted)
         run(u"umount"_s, {m_dir.path()});
+}
+
+bool SmallDisk::makeReadOnly()
+{
+    return m_mounted && run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_dir.path()});
 }
 
 qint64 SmallDisk::freeBytes() const

@@ -10,7 +10,8 @@
 class SmallDisk
 {
 public:
-    explicit SmallDisk(qint64 sizeInKb);
+    /// `options`: more mount options of tmpfs ("nr_inodes=8", ...).
+    explicit SmallDisk(qint64 sizeInKb, const QString &options = QString());
     ~SmallDisk();
 
     SmallDisk(const SmallDisk &) = delete;
@@ -26,6 +27,8 @@ public:
     bool fill(qint64 freeBytes);
     /// Bytes still free.
     qint64 freeBytes() const;
+    /// Mounts the disk again, read-only. False when that fails.
+    bool makeReadOnly();
 
 private:
     QTemporaryDir m_dir;

@@ -81,6 +81,10 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     } catch (const std::exception &error) {
         console.out().flush();
         console.err() << Prompts::shownText(ErrorReport::messageOf(error)) << Qt::endl;
+        // The technical cause the window leaves out (a damaged file's byte).
+        if (const auto *stopped = dynamic_cast<const RecuperaTabelas::RepairStopped *>(&error);
+            stopped && !stopped->detail().isEmpty())
+            console.err() << u"Detalhe: "_s << stopped->detail() << Qt::endl;
         return 2;
     }
 }

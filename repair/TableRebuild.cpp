@@ -5,17 +5,26 @@
 #include "DuvFolder.h"
 #include "DuvNames.h"
 #include "DuvTables.h"
+#include "FileMessages.h"
 #include "FileReading.h"
+#include "FileSystem.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
 #include "TableError.h"
+#include "ValueConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <iterator>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -153,9 +162,15 @@ constexpr int NewCfopVersion = 15;
 
 const QString BackupPrefix = u"Dados_antes_da_correcao_"_s;
 
+/// What a new table is called while it waits beside its live one for the
+/// final step.
+const QString StagedSuffix = u".correcao"_s;
+
+const QString NothingReplaced = u"Nenhuma tabela do DUV foi substituída."_s;
+
 QString shown(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return FileSystem::shown(path);
 }
 
 /// Reads a whole file; throws FileError naming it (also for a special file
@@ -164,6 +179,26 @@ QByteArray readWhole(const QString &fileName)
 {
     constexpr qint64 MaxCopiedFileSize = 256 * 1024 * 1024;
     return FileReading::readAll(fileName, MaxCopiedFileSize);
+}
+
+/// A failed read of a table as people read it, the technical detail (the
+/// byte where a damaged file stopped making sense) kept apart for the
+/// command line.
+struct Cause
+{
+    QString text;
+    QString detail;
+};
+
+Cause causeOf(const DuvError &error)
+{
+    if (dynamic_cast<const TableFileError *>(&error))
+        return {u"o arquivo está danificado ou não é uma tabela do DUV"_s, error.message()};
+    // Put inside a sentence of its own: without the full stop.
+    QString text = error.message();
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return {text, {}};
 }
 
 bool isSystemFolder(const QString &path)
@@ -178,34 +213,122 @@ bool isSystemFolder(const QString &path)
 #endif
 }
 
+/// Stops the repair unless `duv` holds a "Dados" folder with its clean-copy
+/// folder: names what is missing, or what stands where a folder should be.
+void checkInstallation(const DuvFolder &duv)
+{
+    const QString folder = duv.path();
+    switch (FileSystem::kind(folder)) {
+    case FileSystem::Kind::Missing:
+        throw RepairStopped(u"A pasta do DUV \"%1\" não existe."_s.arg(shown(folder)));
+    case FileSystem::Kind::Folder:
+        break;
+    default:
+        if (QFileInfo(folder).fileName().compare(DuvNames::Program, Qt::CaseInsensitive) == 0) {
+            throw RepairStopped(u"\"%1\" é o programa do DUV, não a sua pasta: informe a pasta "
+                                u"onde está o duv.exe."_s.arg(shown(folder)));
+        }
+        throw RepairStopped(u"\"%1\" não é uma pasta: informe a pasta do DUV, a que contém "
+                            u"duv.exe e Dados."_s.arg(shown(folder)));
+    }
+    const QString data = duv.dataFolder();
+    switch (FileSystem::kind(data)) {
+    case FileSystem::Kind::Missing:
+        throw RepairStopped(u"A pasta \"%1\" não tem a pasta Dados: não é a pasta do DUV, ou o "
+                            u"DUV não guardou nela os seus dados."_s.arg(shown(folder)));
+    case FileSystem::Kind::Folder:
+        break;
+    default:
+        throw RepairStopped(
+            u"\"%1\" não é uma pasta: a pasta Dados do DUV não pode ser lida."_s.arg(shown(data)));
+    }
+    const QString clean = duv.cleanCopyFolder();
+    switch (FileSystem::kind(clean)) {
+    case FileSystem::Kind::Missing:
+        throw RepairStopped(u"Não há cópias limpas das tabelas do DUV: a pasta \"%1\" não "
+                            u"existe. "_s.arg(shown(clean)) +
+                            NothingReplaced);
+    case FileSystem::Kind::Folder:
+        break;
+    default:
+        throw RepairStopped(u"\"%1\" não é uma pasta: as cópias limpas das tabelas do DUV não "
+                            u"podem ser lidas. "_s.arg(shown(clean)) +
+                            NothingReplaced);
+    }
+}
+
+/// The backup folders that a repair left incomplete (killed while it wrote
+/// them), as paths.
+QStringList incompleteBackups(const DuvFolder &duv)
+{
+    const QDir parent(duv.path());
+    QStringList found;
+    for (const QString &name :
+         parent.entryList({BackupPrefix + u'*' + TableRebuild::IncompleteSuffix}, QDir::Dirs))
+        found << parent.filePath(name);
+    return found;
+}
+
+QString incompleteNote(const QStringList &folders)
+{
+    QString note;
+    for (const QString &folder : folders) {
+        note +=
+            u"\r\rAtenção: a pasta \"%1\" é uma cópia de segurança incompleta, de uma "
+            u"correção interrompida; ela não guarda todas as tabelas do DUV."_s.arg(shown(folder));
+    }
+    return note;
+}
+
 /// Copies the live tables into a new folder beside "Dados", made for this
-/// repair. Returns the folder, or an empty text when there was no live table
-/// to keep. Throws DuvError when the copy cannot be written whole; the new
-/// folder is then removed.
+/// repair: written under a name that says it is incomplete and renamed when
+/// every table is in. Returns the folder, or an empty text when there was no
+/// live table to keep. Throws RepairStopped when the copy cannot be written
+/// whole; the new folder is then removed.
 QString writeBackup(const DuvFolder &duv, const QStringList &liveTables)
 {
     if (liveTables.isEmpty())
         return {};
-    const QDir parent(duv.path());
+    QDir parent(duv.path());
     const QString stem = TableRebuild::backupFolderName(QDateTime::currentDateTime());
+    const auto taken = [&](const QString &name) {
+        for (const QString &candidate : {name, name + TableRebuild::IncompleteSuffix}) {
+            const QString path = parent.filePath(candidate);
+            if (FileSystem::kind(path) != FileSystem::Kind::Missing || FileSystem::isSymLink(path))
+                return true;
+        }
+        return false;
+    };
     QString name = stem;
-    for (int n = 2; parent.exists(name) || QFileInfo(parent.filePath(name)).isSymLink(); ++n)
+    for (int n = 2; taken(name); ++n)
         name = stem + u'_' + QString::number(n);
     const QString folder = parent.filePath(name);
-    if (!parent.mkdir(name)) {
-        throw DuvError(u"Não foi possível criar a pasta \"%1\" para guardar as tabelas do DUV "
-                       u"antes da correção. Nenhuma tabela foi substituída."_s.arg(shown(folder)));
+    const QString incomplete = folder + TableRebuild::IncompleteSuffix;
+    std::error_code failure;
+    if (!std::filesystem::create_directory(FileSystem::path(incomplete), failure)) {
+        if (!failure)
+            failure = std::make_error_code(std::errc::file_exists);
+        throw RepairStopped(
+            u"Não foi possível criar a pasta \"%1\" para guardar as tabelas do "
+            u"DUV antes da correção: %2. "_s.arg(
+                shown(incomplete), FileMessages::systemFailure(incomplete, failure, true)) +
+            NothingReplaced);
     }
     try {
         for (const QString &table : liveTables) {
-            SafeFileWriter::writeWholeFile(QDir(folder).filePath(QFileInfo(table).fileName()),
+            SafeFileWriter::writeWholeFile(QDir(incomplete).filePath(QFileInfo(table).fileName()),
                                            readWhole(table));
+            TableRebuild::pauseForTests("backup");
+        }
+        if (!parent.rename(QFileInfo(incomplete).fileName(), name)) {
+            throw DuvError(u"a pasta \"%1\" não pôde ser renomeada para \"%2\"."_s.arg(
+                shown(incomplete), name));
         }
     } catch (const DuvError &error) {
-        QDir(folder).removeRecursively();
-        throw DuvError(
-            u"Não foi possível guardar as tabelas do DUV na pasta \"%1\" antes da "
-            u"correção: %2 Nenhuma tabela foi substituída."_s.arg(shown(folder), error.message()));
+        QDir(incomplete).removeRecursively();
+        throw RepairStopped(u"Não foi possível guardar as tabelas do DUV na pasta \"%1\" antes da "
+                            u"correção: %2 "_s.arg(shown(folder), error.message()) +
+                            NothingReplaced);
     }
     return folder;
 }
@@ -217,6 +340,30 @@ QString backupNote(const QString &folder)
 }
 
 } // namespace
+
+/// The tables the repair replaces and what goes in their place.
+struct TableRebuild::Plan
+{
+    struct Entry
+    {
+        QString name;  ///< as the tools spell it
+        QString clean; ///< the clean copy, empty when there is none
+        QString live;  ///< the live table (spelled as on disk where it exists)
+        /// The new content of a table copied whole; null when it is not
+        /// replaced (no clean copy, or one that could not be read).
+        QByteArray bytes;
+        Table *list = nullptr; ///< the rebuilt list that replaces it
+    };
+    std::vector<Entry> tables;
+
+    Entry &entry(const QString &name)
+    {
+        return *std::find_if(tables.begin(), tables.end(),
+                             [&](const Entry &e) { return e.name == name; });
+    }
+};
+
+const QString TableRebuild::IncompleteSuffix = u"_incompleta"_s;
 
 const QString TableRebuild::ClosingText =
     u"Os procedimentos de correção terminaram. Agora abra o DUV, ajuste o cadastro de cada "
@@ -251,6 +398,23 @@ QStringList TableRebuild::walkList(const QString &pastaDuv)
     QStringList names = duv.subFolderNames();
     const QString data = duv.dataFolder();
     names.removeIf([&](const QString &name) { return isSystemFolder(QDir(data).filePath(name)); });
+#ifndef Q_OS_WIN
+    // Qt leaves out names that are not UTF-8 (old Latin-1 names): they are
+    // taken as the system gives them, and read through FileSystem.
+    const qsizetype before = names.size();
+    for (const QByteArray &bytes : FileSystem::entryBytes(data)) {
+        const QString name = FileSystem::fromNativeBytes(bytes);
+        if (FileSystem::holdsRawBytes(name) && !name.startsWith(u'.') &&
+            FileSystem::kind(data + u'/' + name) == FileSystem::Kind::Folder)
+            names << name;
+    }
+    if (names.size() != before) {
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            const int order = a.compare(b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
+        });
+    }
+#endif
     return names;
 }
 
@@ -265,20 +429,45 @@ void TableRebuild::show(const QString &text)
                       Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }
 
+void TableRebuild::pauseForTests(const char *step)
+{
+    static const QByteArray wanted = qgetenv("DUV_REPAIR_TEST_PAUSE_AT");
+    if (wanted.isEmpty() || wanted != step)
+        return;
+    std::fprintf(stderr, "pausa: %s\n", step);
+    std::fflush(stderr);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 RebuildOutcome TableRebuild::Button1Click()
 {
     RebuildOutcome outcome;
     m_events.busyStarted();
+    QStringList incomplete;
     {
         // Step 9 ends the busy state before the outcome, and also when the
         // repair stops.
         const auto endBusy = qScopeGuard([this] { m_events.busyEnded(); });
         try {
-            run(outcome);
-        } catch (const DuvError &error) {
-            if (outcome.backupFolder.isEmpty())
+            incomplete = incompleteBackups(DuvFolder(PastaDUV));
+            run(outcome, incomplete);
+        } catch (const std::exception &error) {
+            // The lists, rebuilt or not, are not the live tables: closing
+            // them must not write them anywhere.
+            for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+                list->cancel();
+                list->setFileName(QString());
+            }
+            const auto *stopped = dynamic_cast<const RepairStopped *>(&error);
+            const auto *duvError = dynamic_cast<const DuvError *>(&error);
+            if (!duvError)
                 throw;
-            throw DuvError(error.message() + u"\r\r"_s + backupNote(outcome.backupFolder));
+            QString message = duvError->message();
+            if (!outcome.backupFolder.isEmpty() && !message.contains(shown(outcome.backupFolder)))
+                message += u"\r\r"_s + backupNote(outcome.backupFolder);
+            message += incompleteNote(incomplete);
+            throw RepairStopped(message, stopped ? stopped->detail() : QString());
         }
     }
 
@@ -288,140 +477,268 @@ RebuildOutcome TableRebuild::Button1Click()
         return outcome;
     }
     m_events.playSound(u"Success.wav"_s);
-    for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
-        // Whoever shows the list sees it once, tidied, not row by row.
-        const Table::BulkUpdate bulk(*list);
-        list->loadFromFile(list->fileName());
-        tidy(*list);
-        list->saveToFile(list->fileName(), TableFormat::Binary);
-        list->markUnchanged();
-    }
     show(SuccessMessage);
     return outcome;
 }
 
-void TableRebuild::run(RebuildOutcome &outcome)
+void TableRebuild::run(RebuildOutcome &outcome, const QStringList &incomplete)
 {
     const DuvFolder duv(PastaDUV);
+    checkInstallation(duv);
 
-    // Steps 3 and 4: the clean copies and the data version.
-    QString versionText;
-    copyCleanTables(outcome, versionText);
+    // The eight tables: their clean copies and the live tables they replace.
+    // A live table that is a symbolic link would have the file it points to
+    // replaced, wherever it lies: the repair writes only in DUV's folder.
+    Plan plan;
+    const QString cleanFolder = duv.cleanCopyFolder();
+    const QString dataFolder = duv.dataFolder();
+    QStringList liveTables;
+    bool anyClean = false;
+    for (const QString &table : DuvNames::CleanTables) {
+        Plan::Entry entry;
+        entry.name = table;
+        const QString clean = CaseInsensitiveName::path(cleanFolder, table);
+        if (FileSystem::kind(clean) == FileSystem::Kind::RegularFile) {
+            entry.clean = clean;
+            anyClean = true;
+        }
+        entry.live = CaseInsensitiveName::path(dataFolder, table);
+        if (FileSystem::isSymLink(entry.live)) {
+            const QString target = QFileInfo(entry.live).symLinkTarget();
+            throw RepairStopped(
+                u"A tabela \"%1\" é um atalho (link simbólico) para \"%2\": a "
+                u"correção não substitui tabelas através de atalhos, para não "
+                u"gravar fora da pasta do DUV. Troque o atalho pela própria "
+                u"tabela e corrija de novo. "_s.arg(shown(entry.live), shown(target)) +
+                NothingReplaced);
+        }
+        if (FileSystem::kind(entry.live) == FileSystem::Kind::RegularFile)
+            liveTables << entry.live;
+        // What a killed repair left waiting for its final step.
+        if (FileSystem::kind(entry.live + StagedSuffix) == FileSystem::Kind::RegularFile)
+            QFile::remove(entry.live + StagedSuffix);
+        plan.tables.push_back(entry);
+    }
+    if (anyClean)
+        outcome.backupFolder = writeBackup(duv, liveTables);
+
+    // Steps 3 and 4: the clean copies and the data version, read, not yet
+    // put in place.
+    const QString versionText = readCleanTables(plan);
     bool isNumber = false;
     const int version = versionText.toInt(&isNumber);
     if (!isNumber) {
         if (versionText.isEmpty()) {
-            throw DuvError(
-                u"Não há versão dos dados na cópia limpa \"%1\": a correção parou "
-                u"antes de reconstruir as listas de contribuintes e de movimentos."_s.arg(
-                    shown(duv.cleanTable(DuvNames::VersaoDados))));
+            throw RepairStopped(u"Não há versão dos dados na cópia limpa \"%1\": a correção parou "
+                                u"antes de substituir qualquer tabela."_s.arg(
+                                    shown(duv.cleanTable(DuvNames::VersaoDados))));
         }
-        throw DuvError(
-            u"A versão dos dados \"%1\" não é um número inteiro: a correção parou "
-            u"antes de reconstruir as listas de contribuintes e de movimentos."_s.arg(versionText));
+        throw RepairStopped(u"A versão dos dados \"%1\" não é um número inteiro: a correção "
+                            u"parou antes de substituir qualquer tabela."_s.arg(versionText));
     }
     if (version < NewCfopVersion) {
         const QString source = CaseInsensitiveName::path(PastaPrograma, DuvNames::Cfop);
         if (QFileInfo(source).isFile()) {
-            const QString target = duv.dataTable(DuvNames::Cfop);
+            Plan::Entry &cfop = plan.entry(DuvNames::Cfop);
             try {
-                copyOver(source, target);
+                cfop.bytes = readWhole(source);
             } catch (const DuvError &) {
-                show(u"Erro ao copiar "_s + shown(source) + u" para "_s + shown(target));
+                show(u"Erro ao copiar "_s + shown(source) + u" para "_s + shown(cfop.live));
             }
         }
     }
 
-    // Step 5: the lists, as step 3 left them. A list still open from an
-    // earlier run is dropped, never written over the copy just put in place.
-    for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
-        if (list->isActive()) {
-            list->cancel();
-            list->markUnchanged();
-            list->close();
-        }
-    }
-    cdsDestinoC.setFileName(duv.dataTable(DuvNames::Contribuintes));
-    cdsDestinoM.setFileName(duv.dataTable(DuvNames::Movimento));
-    cdsDestinoC.open();
-    cdsDestinoM.open();
+    // Step 5: the lists, from the clean copies where there are any.
+    openLists(plan);
 
     // Step 6: the walk. Names that are not movement folders are passed over.
     const int total = int(walk.size());
     for (int i = 0; i < total; ++i) {
-        if (walk[i].startsWith(DuvNames::MovementFolderPrefix))
+        if (walk[i].startsWith(DuvNames::MovementFolderPrefix)) {
             visit(walk[i], outcome);
+            pauseForTests("walk");
+        }
         m_events.folderVisited(i + 1, total);
     }
 
-    // Step 7: both lists saved whatever the failure count. What is saved is
-    // what the lists hold: closing them later has nothing more to write.
+    // Without failures the lists are saved tidied.
+    if (outcome.failures == 0) {
+        for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+            const Table::BulkUpdate bulk(*list);
+            tidy(*list);
+        }
+    }
+
+    // Step 7: every table replaced in one final step.
+    replaceTables(plan, outcome);
     for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
-        list->saveToFile(list->fileName(), TableFormat::Binary);
+        list->setFileName(
+            plan.entry(list == &cdsDestinoC ? DuvNames::Contribuintes : DuvNames::Movimento).live);
         list->markUnchanged();
     }
 
     // Step 8.
     QString closing = ClosingText;
+    if (!outcome.failedFolders.isEmpty()) {
+        QStringList names;
+        for (const QString &folder : outcome.failedFolders)
+            names << shown(folder);
+        closing += u"\r\rPastas de movimento que não puderam ser lidas (%1): %2."_s.arg(
+            QString::number(names.size()), names.join(u", "_s));
+    }
+    if (outcome.overlongRows > 0) {
+        QStringList names;
+        for (const QString &folder : outcome.overlongFolders)
+            names << shown(folder);
+        names.removeDuplicates();
+        closing += u"\r\r%1 linha(s) ficaram fora das listas porque um valor não cabe no seu "
+                   u"campo (pastas: %2); confira esses contribuintes e movimentos no DUV."_s.arg(
+                       QString::number(outcome.overlongRows), names.join(u", "_s));
+    }
     if (!outcome.backupFolder.isEmpty())
         closing += u"\r\r"_s + backupNote(outcome.backupFolder);
+    closing += incompleteNote(incomplete);
     m_events.closingText(closing);
 }
 
-void TableRebuild::copyCleanTables(RebuildOutcome &outcome, QString &versionText)
+QString TableRebuild::readCleanTables(Plan &plan)
 {
-    const DuvFolder duv(PastaDUV);
-    const QString cleanFolder = duv.cleanCopyFolder();
-    const QString dataFolder = duv.dataFolder();
-
-    // The clean copies that exist, spelled as on disk, and the live tables
-    // they (and the lists' rebuild, and the tool's CFOP table) may replace.
-    QStringList cleanNames;
-    QStringList liveTables;
-    for (const QString &table : DuvNames::CleanTables) {
-        const QString name = CaseInsensitiveName::find(cleanFolder, table);
-        const QFileInfo clean(QDir(cleanFolder).filePath(name));
-        cleanNames << (clean.exists() ? name : QString());
-        const QString live = CaseInsensitiveName::path(dataFolder, table);
-        if (QFileInfo(live).isFile())
-            liveTables << live;
-    }
-    const bool anyCopy =
-        std::any_of(cleanNames.cbegin(), cleanNames.cend(), [&](const QString &name) {
-            return !name.isEmpty() && QFileInfo(QDir(cleanFolder).filePath(name)).isFile();
-        });
-    if (anyCopy)
-        outcome.backupFolder = writeBackup(duv, liveTables);
-
-    for (qsizetype i = 0; i < cleanNames.size(); ++i) {
-        const QString &name = cleanNames[i];
-        if (name.isEmpty())
+    QString versionText;
+    for (Plan::Entry &entry : plan.tables) {
+        if (entry.clean.isEmpty())
             continue;
-        const QString source = QDir(cleanFolder).filePath(name);
-        if (QFileInfo(source).isFile()) {
-            const QString target = CaseInsensitiveName::path(dataFolder, name);
-            try {
-                copyOver(source, target);
-            } catch (const DuvError &) {
-                show(u"Erro ao copiar "_s + shown(source) + u" para "_s + shown(target));
-            }
+        if (entry.name == DuvNames::Contribuintes)
+            entry.list = &cdsDestinoC;
+        else if (entry.name == DuvNames::Movimento)
+            entry.list = &cdsDestinoM;
+        try {
+            entry.bytes = readWhole(entry.clean);
+        } catch (const DuvError &) {
+            entry.list = nullptr;
+            show(u"Erro ao copiar "_s + shown(entry.clean) + u" para "_s + shown(entry.live));
         }
-        if (i == 0) {
+        if (entry.name == DuvNames::VersaoDados) {
             try {
-                cdsVersao.loadFromFile(source);
+                cdsVersao.loadFromFile(entry.clean);
                 versionText = cdsVersao.field(DuvTables::VersaoDados::Versao.name).text() +
                               cdsVersao.field(DuvTables::VersaoDados::Release.name).text();
             } catch (const DuvError &error) {
-                throw DuvError(u"Não foi possível ler a versão dos dados da cópia limpa \"%1\": "
-                               u"%2"_s.arg(shown(source), error.message()));
+                const Cause cause = causeOf(error);
+                throw RepairStopped(u"Não foi possível ler a versão dos dados da cópia limpa "
+                                    u"\"%1\": %2. "_s.arg(shown(entry.clean), cause.text) +
+                                        NothingReplaced,
+                                    cause.detail);
             }
         }
     }
+    return versionText;
 }
 
-void TableRebuild::copyOver(const QString &source, const QString &target)
+void TableRebuild::openLists(const Plan &plan)
 {
-    SafeFileWriter::writeWholeFile(target, readWhole(source));
+    // A list still open from an earlier run is dropped, never written.
+    for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+        list->cancel();
+        list->setFileName(QString());
+        if (list->isActive()) {
+            list->markUnchanged();
+            list->close();
+        }
+    }
+    for (const QString &name : {DuvNames::Contribuintes, DuvNames::Movimento}) {
+        const Plan::Entry &entry =
+            *std::find_if(plan.tables.begin(), plan.tables.end(),
+                          [&](const Plan::Entry &e) { return e.name == name; });
+        Table &list = name == DuvNames::Contribuintes ? cdsDestinoC : cdsDestinoM;
+        const QString source = entry.list ? entry.clean : entry.live;
+        try {
+            list.loadFromFile(source);
+        } catch (const DuvError &error) {
+            const Cause cause = causeOf(error);
+            throw RepairStopped(u"A lista \"%1\" não pode ser aberta: %2. A correção parou antes "
+                                u"de substituir qualquer tabela."_s.arg(shown(source), cause.text),
+                                cause.detail);
+        }
+        list.markUnchanged();
+    }
+}
+
+void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome)
+{
+    struct Staged
+    {
+        QString live;
+        QString staged;
+        QString name;
+    };
+    std::vector<Staged> staged;
+    const auto removeStaged = [&](std::size_t from) {
+        for (std::size_t i = from; i < staged.size(); ++i)
+            QFile::remove(staged[i].staged);
+    };
+
+    // Every new table written whole beside its live one: a full disk here
+    // leaves the live tables as they are.
+    for (const Plan::Entry &entry : plan.tables) {
+        const bool isList =
+            entry.name == DuvNames::Contribuintes || entry.name == DuvNames::Movimento;
+        if (!isList && entry.bytes.isNull())
+            continue;
+        const Staged next{entry.live, entry.live + StagedSuffix, entry.name};
+        try {
+            if (isList) {
+                const Table &list =
+                    entry.name == DuvNames::Contribuintes ? cdsDestinoC : cdsDestinoM;
+                list.saveToFile(next.staged, TableFormat::Binary);
+            } else {
+                SafeFileWriter::writeWholeFile(next.staged, entry.bytes);
+            }
+        } catch (const DuvError &error) {
+            removeStaged(0);
+            throw RepairStopped(u"Não foi possível gravar a nova tabela \"%1\": %2 "_s.arg(
+                                    shown(entry.live), error.message()) +
+                                NothingReplaced + u" O DUV está como antes da correção."_s);
+        }
+        staged.push_back(next);
+    }
+    pauseForTests("replace");
+
+    // Then each put in place by a rename, which needs no room on the disk.
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        std::error_code failure;
+        std::filesystem::rename(FileSystem::path(staged[i].staged),
+                                FileSystem::path(staged[i].live), failure);
+        if (!failure)
+            continue;
+        removeStaged(i);
+        // What was already replaced goes back to what the backup kept.
+        QStringList notRestored;
+        for (std::size_t k = i; k-- > 0;) {
+            const QString kept =
+                outcome.backupFolder.isEmpty()
+                    ? QString()
+                    : QDir(outcome.backupFolder).filePath(QFileInfo(staged[k].live).fileName());
+            try {
+                if (!kept.isEmpty() && FileSystem::kind(kept) == FileSystem::Kind::RegularFile)
+                    SafeFileWriter::writeWholeFile(staged[k].live, readWhole(kept));
+                else if (!QFile::remove(staged[k].live))
+                    notRestored << shown(staged[k].live);
+            } catch (const DuvError &) {
+                notRestored << shown(staged[k].live);
+            }
+        }
+        QString message = u"Não foi possível substituir a tabela \"%1\": %2."_s.arg(
+            shown(staged[i].live), FileMessages::systemFailure(staged[i].live, failure, true));
+        if (notRestored.isEmpty()) {
+            message += u" As tabelas já substituídas foram restauradas: o DUV está como antes da "
+                       u"correção."_s;
+        } else {
+            message += u" Estas tabelas não puderam ser restauradas e o DUV não deve ser aberto "
+                       u"assim: %1. Copie-as da cópia de segurança para a pasta Dados."_s.arg(
+                           notRestored.join(u", "_s));
+        }
+        throw RepairStopped(message);
+    }
 }
 
 void TableRebuild::visit(const QString &folder, RebuildOutcome &outcome)
@@ -437,78 +754,122 @@ void TableRebuild::visit(const QString &folder, RebuildOutcome &outcome)
     } catch (const std::exception &) {
         show(u"Erro: Não carreguei "_s + shown(failing));
         ++outcome.failures;
+        outcome.failedFolders << folder;
         return;
     }
-    appendTaxpayer();
+    const auto overlong = [&](bool fits) {
+        if (fits)
+            return;
+        ++outcome.overlongRows;
+        outcome.overlongFolders << folder;
+    };
+    overlong(appendTaxpayer());
     ++outcome.sequence;
-    appendPeriod(outcome.sequence);
+    overlong(appendPeriod(outcome.sequence));
 }
 
 namespace {
 
+/// A value longer than the field it goes to: the row is left out rather
+/// than stored cut.
+class DoesNotFit : public TableError
+{
+public:
+    using TableError::TableError;
+};
+
+/// True when a value fits a field of fixed width without being cut.
+bool fits(const FieldDef &def, const QVariant &value)
+{
+    switch (def.type()) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+        return def.width() <= 0 || ValueConversion::textOf(value).size() <= def.width();
+    default:
+        return true;
+    }
+}
+
 /// Sets the fields of the row in edit as the assignments say, in order.
-/// Throws the table's errors (a missing field, a value the field refuses)
-/// and DuvError when PeriodoAnterior fails.
+/// Throws the table's errors (a missing field, a value the field refuses),
+/// DoesNotFit for a value longer than its field, and TableError when
+/// PeriodoAnterior fails.
 void assign(Table &target, const Assignment *begin, const Assignment *end, Table &identificacao,
             Table &apuracao, int sequence)
 {
     for (const Assignment *a = begin; a != end; ++a) {
         Field field = target.field(QStringView(a->target));
+        QVariant value;
         switch (a->source) {
         case Source::Identificacao:
-            field.setValue(identificacao.field(QStringView(a->sourceField)));
+            value = identificacao.field(QStringView(a->sourceField)).value();
             break;
         case Source::Apuracao:
-            field.setValue(apuracao.field(QStringView(a->sourceField)));
+            value = apuracao.field(QStringView(a->sourceField)).value();
             break;
         case Source::IntegerOne:
-            field.setValue(QVariant(1));
+            value = QVariant(1);
             break;
         case Source::Sequence:
-            field.setValue(QVariant(sequence));
+            value = QVariant(sequence);
             break;
         case Source::EmptyText:
-            field.setText(QString());
+            value = QVariant(QString());
             break;
         case Source::PreviousPeriod: {
             const QString period = identificacao.field(QStringView(PeriodField)).text();
             const std::optional<QString> previous = TableRebuild::PeriodoAnterior(period);
             if (!previous)
                 throw TableError(u"\"%1\" não é um período fiscal válido."_s.arg(period));
-            field.setText(*previous);
+            value = QVariant(*previous);
             break;
         }
         }
+        if (!value.isNull() && !fits(field.def(), value)) {
+            throw DoesNotFit(u"O valor \"%1\" não cabe no campo \"%2\" (%3 caracteres)."_s.arg(
+                ValueConversion::textOf(value), field.name(),
+                QString::number(field.def().width())));
+        }
+        field.setValue(value);
     }
 }
 
 } // namespace
 
-void TableRebuild::appendTaxpayer()
+bool TableRebuild::appendTaxpayer()
 {
     cdsDestinoC.append();
     try {
         assign(cdsDestinoC, std::begin(TaxpayerRow), std::end(TaxpayerRow), cdsOrigem,
                cdsOrigemSaldoAnt, 0);
         cdsDestinoC.post();
+    } catch (const DoesNotFit &) {
+        cdsDestinoC.cancel();
+        return false;
     } catch (const DuvError &) {
         // Dropped silently: a second folder of the same taxpayer, a missing
         // field, a value the field refuses.
         cdsDestinoC.cancel();
     }
+    return true;
 }
 
-void TableRebuild::appendPeriod(int sequence)
+bool TableRebuild::appendPeriod(int sequence)
 {
     cdsDestinoM.append();
     try {
         assign(cdsDestinoM, std::begin(PeriodRow), std::end(PeriodRow), cdsOrigem,
                cdsOrigemSaldoAnt, sequence);
         cdsDestinoM.post();
+    } catch (const DoesNotFit &) {
+        cdsDestinoM.cancel();
+        return false;
     } catch (const DuvError &) {
         // Dropped silently; its sequence number stays used.
         cdsDestinoM.cancel();
     }
+    return true;
 }
 
 void TableRebuild::tidy(Table &table)

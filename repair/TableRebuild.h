@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DuvError.h"
 #include "Table.h"
 
 #include <QDateTime>
@@ -39,11 +40,32 @@ public:
     virtual void playSound(const QString &name) { Q_UNUSED(name); }
 };
 
+/// A repair that stopped. message() is for the user; detail() keeps the
+/// technical cause (a damaged file's byte offset, ...) for the command line,
+/// empty when the message says it all.
+class RepairStopped : public DuvError
+{
+public:
+    explicit RepairStopped(QString message, QString detail = {})
+        : DuvError(std::move(message)), m_detail(std::move(detail))
+    {}
+    const QString &detail() const { return m_detail; }
+
+private:
+    QString m_detail;
+};
+
 /// How a repair that ran to its end went.
 struct RebuildOutcome
 {
     /// Movement folders whose two tables could not be loaded.
     int failures = 0;
+    /// Their names, in walk order.
+    QStringList failedFolders;
+    /// Rows left out of the lists because a value does not fit its field
+    /// (a name longer than the list's field, ...), and their folders.
+    int overlongRows = 0;
+    QStringList overlongFolders;
     /// Movement folders whose two tables were loaded (the last SEQUENCIAL).
     int sequence = 0;
     /// The folder the replaced live tables were copied into; empty when no
@@ -55,9 +77,17 @@ struct RebuildOutcome
 /// of "cdsLimpos" in place of DUV's live tables, the tool's own CFOP table
 /// below data version 15, and rebuilds the taxpayer list and the period list
 /// from the movement folders, one taxpayer row and one period row per
-/// folder. Before the first live table is replaced, every live table that
-/// the repair may replace is copied into a new dated folder beside "Dados";
-/// every table it writes is written whole or not at all.
+/// folder.
+///
+/// Nothing live is replaced until the repair has all it needs: first every
+/// live table it may replace is copied into a new dated folder beside
+/// "Dados" (under a name ending in "_incompleta" until every table is in),
+/// then the clean copies and the data version are read, and both lists are
+/// rebuilt in memory. Only then are the tables replaced, in one final step:
+/// each new table is first written whole beside its live one, and only when
+/// all are written are they renamed into place. A stop (or a killed
+/// process) before that step leaves every live table as it was; a failure
+/// during it puts back from the backup what was already replaced.
 ///
 /// The five working tables are members named as the window names them; the
 /// two lists stay open and bound to their files after the repair, for the
@@ -82,11 +112,12 @@ public:
     Table cdsDestinoM;
 
     /// The repair (Button1Click). Messages go through Prompts and wait for
-    /// OK. A stop (a clean VersaoDados.cds that cannot be read, a data
-    /// version that is no whole number, a list that cannot be opened or
-    /// saved, a backup that cannot be written) ends the busy state and
-    /// throws DuvError with the reason; what was written before stays, and
-    /// a backup made before is named in the message.
+    /// OK. A stop (no DUV folder or "Dados", a table that is a symbolic
+    /// link, a clean VersaoDados.cds that cannot be read, a data version that
+    /// is no whole number, a list that cannot be opened, a backup or a table
+    /// that cannot be written) ends the busy state and throws RepairStopped
+    /// with the reason: the live tables are then as they were, and a backup
+    /// made before is named in the message.
     RebuildOutcome Button1Click();
 
     /// "Finalizar": saves both lists to their bound files in binary form
@@ -106,6 +137,16 @@ public:
     /// The name of the backup folder for a moment:
     /// "Dados_antes_da_correcao_" + yyyy-MM-dd_HH-mm-ss.
     static QString backupFolderName(const QDateTime &when);
+    /// What a backup folder is called while it is being written.
+    static const QString IncompleteSuffix;
+
+    /// For tests that kill a running repair: when the environment variable
+    /// DUV_REPAIR_TEST_PAUSE_AT names a step ("backup": one table into the
+    /// backup; "walk": one movement folder visited; "replace": every new
+    /// table written beside its live one, none renamed yet), the repair
+    /// prints "pausa: " + the step on standard error there and waits for
+    /// ever.
+    static void pauseForTests(const char *step);
 
     static const QString ClosingText;
     static const QString SuccessMessage;
@@ -113,12 +154,15 @@ public:
     static const QString FailureMessage;
 
 private:
-    void run(RebuildOutcome &outcome);
-    void copyCleanTables(RebuildOutcome &outcome, QString &versionText);
-    void copyOver(const QString &source, const QString &target);
+    struct Plan;
+
+    void run(RebuildOutcome &outcome, const QStringList &incomplete);
+    QString readCleanTables(Plan &plan);
+    void openLists(const Plan &plan);
+    void replaceTables(const Plan &plan, const RebuildOutcome &outcome);
     void visit(const QString &folder, RebuildOutcome &outcome);
-    void appendTaxpayer();
-    void appendPeriod(int sequence);
+    bool appendTaxpayer();
+    bool appendPeriod(int sequence);
     void tidy(Table &table);
     void show(const QString &text);
 

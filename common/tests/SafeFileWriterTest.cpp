@@ -50,6 +50,8 @@ private slots:
     void fullDiskLeavesOldFile_data();
     void fullDiskLeavesOldFile();
     void realFullDiskLeavesOldFile();
+    void systemCausesAreNamed_data();
+    void systemCausesAreNamed();
     void specialTargetsAreRefused_data();
     void specialTargetsAreRefused();
     void symbolicLinkIsFollowed();
@@ -228,6 +230,50 @@ void SafeFileWriterTest::realFullDiskLeavesOldFile()
     QCOMPARE(file.readAll(), old);
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u".filler"_s, u"out.txt"_s}));
+}
+
+void SafeFileWriterTest::systemCausesAreNamed_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a file larger than the room left") << u"large"_s << u": disco cheio."_s;
+    QTest::newRow("no free inodes")
+        << u"inodes"_s << u": disco cheio: não cabem mais arquivos nele."_s;
+    QTest::newRow("read-only disk") << u"readOnly"_s << u": o disco é somente leitura."_s;
+}
+
+void SafeFileWriterTest::systemCausesAreNamed()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, cause);
+    SmallDisk disk(512, situation == u"inodes"_s ? u"nr_inodes=8"_s : QString());
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString target = disk.filePath(u"out.txt"_s);
+    SafeFileWriter::writeWholeFile(target, "antigo");
+    QByteArray data = "novo";
+    if (situation == u"large"_s)
+        data = QByteArray(1024 * 1024, 'n');
+    if (situation == u"inodes"_s) {
+        // Files until the disk takes no more.
+        for (int i = 0; i < 16; ++i) {
+            QFile file(disk.filePath(u"f%1"_s.arg(i)));
+            if (!file.open(QIODevice::WriteOnly))
+                break;
+        }
+    }
+    if (situation == u"readOnly"_s && !disk.makeReadOnly())
+        QSKIP("the disk cannot be mounted read-only");
+    try {
+        SafeFileWriter::writeWholeFile(target, data);
+        QFAIL("the write cannot succeed");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().endsWith(cause), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(u"No space"_s), qPrintable(error.message()));
+    }
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("antigo"));
 }
 
 void SafeFileWriterTest::specialTargetsAreRefused_data()

@@ -8,10 +8,41 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// The contents of every file under a folder, by relative path.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
+    }
+    return files;
+}
+
+/// A demo installation written by duvtool demo, its live lists damaged as
+/// the repair exists for.
+QString damagedInstallation(const QTemporaryDir &dir)
+{
+    const QString duv = dir.filePath(u"DUV"_s);
+    if (runDuvtool({u"demo"_s, duv}).code != 0)
+        return {};
+    QFile::resize(duv + u"/Dados/Contribuintes.cds"_s, 100);
+    QFile::resize(duv + u"/Dados/Movimento.cds"_s, 3);
+    return duv;
+}
+
+} // namespace
 
 /// duvtool repair on demo installations written by duvtool demo.
 class RepairCommandTest : public QObject
@@ -23,6 +54,10 @@ private slots:
     void repairsDemoInstallation();
     void manyMovementFolders();
     void secondRepairIsRefused();
+    void killedRepairLeavesLiveTables_data();
+    void killedRepairLeavesLiveTables();
+    void stopsNameTheirCause_data();
+    void stopsNameTheirCause();
     void usage();
 };
 
@@ -105,7 +140,7 @@ void RepairCommandTest::secondRepairIsRefused()
     const QString duv = dir.filePath(u"DUV"_s);
     QCOMPARE(runDuvtool({u"demo"_s, duv}).code, 0);
     QFile::resize(duv + u"/Dados/Movimento.cds"_s, 3);
-    const auto snapshot = [&] {
+    const auto everyEntry = [&] {
         QMap<QString, QByteArray> files;
         QDirIterator it(duv, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                         QDirIterator::Subdirectories);
@@ -119,7 +154,7 @@ void RepairCommandTest::secondRepairIsRefused()
 
     FileLock other(duv + u"/RecuperaTabelas.lock"_s);
     QCOMPARE(other.tryLock(), FileLock::Result::Locked);
-    const QMap<QString, QByteArray> before = snapshot();
+    const QMap<QString, QByteArray> before = everyEntry();
     const DuvtoolResult refused = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
     QCOMPARE(refused.code, 2);
     QCOMPARE(refused.out, QString());
@@ -132,7 +167,7 @@ void RepairCommandTest::secondRepairIsRefused()
     QVERIFY2(refused.err.contains(
                  u"processo %1).\nNada foi alterado."_s.arg(QCoreApplication::applicationPid())),
              qPrintable(refused.err));
-    QCOMPARE(snapshot(), before);
+    QCOMPARE(everyEntry(), before);
 
     other.unlock();
     const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
@@ -140,6 +175,109 @@ void RepairCommandTest::secondRepairIsRefused()
     QCOMPARE(Table::fromFile(duv + u"/Dados/Movimento.cds"_s).rowCount(),
              int(DemoInstallation::plan().movements.size()));
     QVERIFY(!QFileInfo::exists(duv + u"/RecuperaTabelas.lock"_s));
+}
+
+void RepairCommandTest::killedRepairLeavesLiveTables_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("while writing the backup") << u"backup"_s;
+    QTest::newRow("during the walk") << u"walk"_s;
+    QTest::newRow("new tables written, none in place") << u"replace"_s;
+}
+
+void RepairCommandTest::killedRepairLeavesLiveTables()
+{
+    QFETCH(QString, step);
+    QTemporaryDir dir;
+    const QString duv = damagedInstallation(dir);
+    QVERIFY(!duv.isEmpty());
+    const QString data = duv + u"/Dados"_s;
+    const QMap<QString, QByteArray> before = snapshot(data);
+
+    // The repair, stopped at the step and killed there.
+    QProcess repair;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DUV_REPAIR_TEST_PAUSE_AT"_s, step);
+    repair.setProcessEnvironment(env);
+    repair.setReadChannel(QProcess::StandardError);
+    const auto killed = qScopeGuard([&] {
+        repair.kill();
+        repair.waitForFinished();
+    });
+    repair.start(QStringLiteral(DUVTOOL_PATH), {u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QByteArray err;
+    while (!err.contains("pausa: " + step.toUtf8()) && repair.waitForReadyRead(60000))
+        err += repair.readAllStandardError();
+    QVERIFY2(err.contains("pausa: " + step.toUtf8()), err.constData());
+    repair.kill();
+    QVERIFY(repair.waitForFinished());
+    QCOMPARE(repair.exitStatus(), QProcess::CrashExit);
+
+    // Every live table as it was; what waited for the final step is beside.
+    QMap<QString, QByteArray> after = snapshot(data);
+    after.removeIf([](const auto &file) { return file.key().endsWith(u".correcao"_s); });
+    QCOMPARE(after, before);
+    const QStringList backups = QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    const bool incomplete = step == u"backup"_s;
+    QCOMPARE(backups.first().endsWith(u"_incompleta"_s), incomplete);
+
+    // A later repair runs to its end, names what the killed one left, and
+    // leaves nothing of it in Dados.
+    const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.contains(backups.first() + u"\" é uma cópia de segurança incompleta"_s),
+             incomplete);
+    for (const QString &file : snapshot(data).keys())
+        QVERIFY2(!file.endsWith(u".correcao"_s), qPrintable(file));
+    QCOMPARE(Table::fromFile(data + u"/Movimento.cds"_s).rowCount(),
+             int(DemoInstallation::plan().movements.size()));
+}
+
+void RepairCommandTest::stopsNameTheirCause_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no such folder") << u"missing"_s << u"DUV/nada\" não existe"_s;
+    QTest::newRow("folder without Dados") << u"noData"_s << u"não tem a pasta Dados"_s;
+    QTest::newRow("Dados is a file") << u"dataFile"_s << u"Dados\" não é uma pasta"_s;
+    QTest::newRow("cdsLimpos is a file") << u"cleanFile"_s << u"cdsLimpos\" não é uma pasta"_s;
+    QTest::newRow("duv.exe's path") << u"program"_s << u"é o programa do DUV"_s;
+    QTest::newRow("damaged clean data version")
+        << u"damagedVersion"_s << u"o arquivo está danificado"_s;
+}
+
+void RepairCommandTest::stopsNameTheirCause()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString duv = damagedInstallation(dir);
+    QVERIFY(!duv.isEmpty());
+    const QString data = duv + u"/Dados"_s;
+    QString folder = duv;
+    if (damage == u"missing"_s)
+        folder = duv + u"/nada"_s;
+    if (damage == u"program"_s)
+        folder = duv + u"/duv.exe"_s;
+    if (damage == u"noData"_s || damage == u"dataFile"_s)
+        QVERIFY(QDir(data).removeRecursively());
+    if (damage == u"cleanFile"_s)
+        QVERIFY(QDir(data + u"/cdsLimpos"_s).removeRecursively());
+    QFile file(damage == u"dataFile"_s ? data : data + u"/cdsLimpos"_s);
+    if (damage == u"dataFile"_s || damage == u"cleanFile"_s) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+    }
+    if (damage == u"damagedVersion"_s)
+        QVERIFY(QFile::resize(data + u"/cdsLimpos/VersaoDados.cds"_s, 10));
+
+    const DuvtoolResult r = runDuvtool({u"repair"_s, folder, u"--programa"_s, dir.path()});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(cause)), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"Não há versão dos dados"_s), qPrintable(r.err));
+    // The technical detail only where there is one.
+    QCOMPARE(r.err.contains(u"Detalhe: "_s), damage == u"damagedVersion"_s);
 }
 
 void RepairCommandTest::usage()

@@ -4,15 +4,20 @@
 #include "DemoInstallation.h"
 #include "DuvError.h"
 #include "DuvNames.h"
+#include "FileSystem.h"
 #include "ScriptedPrompts.h"
+#include "SmallDisk.h"
 #include "Table.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
 
 using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::RebuildEvents;
@@ -113,12 +118,13 @@ struct Installation
         return movementFile(movement, DuvNames::Identificacao);
     }
 
-    /// Runs the repair; a stop is kept in `stopped`.
-    RebuildOutcome run()
+    /// Runs the repair (on DUV's folder, or on another); a stop is kept in
+    /// `stopped`.
+    RebuildOutcome run(const QString &folder = QString())
     {
-        rebuild.PastaDUV = duvDir.path();
+        rebuild.PastaDUV = folder.isEmpty() ? duvDir.path() : folder;
         rebuild.PastaPrograma = programDir.path();
-        rebuild.walk = TableRebuild::walkList(duvDir.path());
+        rebuild.walk = TableRebuild::walkList(rebuild.PastaDUV);
         try {
             return rebuild.Button1Click();
         } catch (const DuvError &error) {
@@ -179,8 +185,17 @@ private slots:
     void dataVersionChoosesCfop();
     void stopsEndBusyState_data();
     void stopsEndBusyState();
+    void fullDiskAtEachSave();
+    void readOnlyDiskIsNamed();
+    void failedFinalStepPutsTablesBack();
     void backupKeepsReplacedTables();
-    void unreadableLiveTableStopsBeforeReplacing();
+    void symbolicLinkStopsBeforeReplacing_data();
+    void symbolicLinkStopsBeforeReplacing();
+    void overlongValuesDropTheRow_data();
+    void overlongValuesDropTheRow();
+    void incompleteBackupIsNamed();
+    void folderNamesThatAreNotUtf8_data();
+    void folderNamesThatAreNotUtf8();
     void walkListLeavesHiddenFoldersOut();
 };
 
@@ -376,6 +391,11 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
                          native(QDir(QFileInfo(missing).path()).filePath(u"Identificacao.cds"_s)),
                      u"2"_s + TableRebuild::FailureMessage}));
     QCOMPARE(inst.events.log.last(), u"sound Error.wav"_s);
+    // The closing text names the folders, not only how many.
+    QVERIFY2(inst.events.closing.contains(u"Pastas de movimento que não puderam ser lidas (2): "_s +
+                                          inst.summary.movements.at(0).folderName + u", "_s +
+                                          inst.summary.movements.at(2).folderName + u"."_s),
+             qPrintable(inst.events.closing));
     // Saved, but not tidied: the clean copy's empty row stays.
     const QStringList registrations =
         column(inst.dataFile(u"Movimento.cds"_s), u"INSCRICAOESTADUAL"_s);
@@ -435,27 +455,30 @@ void TableRebuildTest::stopsEndBusyState_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("messagePart");
-    QTest::addColumn<bool>("copiesMade");
-    QTest::addColumn<bool>("listCopied");
+    QTest::addColumn<bool>("backupMade");
     QTest::newRow("no VersaoDados.cds in cdsLimpos")
-        << u"noVersion"_s << u"Não há versão dos dados"_s << true << true;
-    QTest::newRow("damaged clean VersaoDados.cds: stops at the first table")
-        << u"damagedVersion"_s << u"VersaoDados.cds"_s << true << false;
-    QTest::newRow("data version no number") << u"version"_s << u"\"1x\""_s << true << true;
+        << u"noVersion"_s << u"Não há versão dos dados"_s << true;
+    QTest::newRow("damaged clean VersaoDados.cds")
+        << u"damagedVersion"_s << u"VersaoDados.cds\": o arquivo está danificado"_s << true;
+    QTest::newRow("data version no number") << u"version"_s << u"\"1x\""_s << true;
     QTest::newRow("damaged list without clean copy")
-        << u"damagedList"_s << u"Contribuintes.cds"_s << true << true;
-    QTest::newRow("empty cdsLimpos")
-        << u"emptyClean"_s << u"Não há versão dos dados"_s << false << false;
-    QTest::newRow("no Dados folder")
-        << u"noData"_s << u"Não há versão dos dados"_s << false << false;
+        << u"damagedList"_s << u"Contribuintes.cds\" não pode ser aberta"_s << true;
+    QTest::newRow("empty cdsLimpos") << u"emptyClean"_s << u"Não há versão dos dados"_s << false;
+    QTest::newRow("no cdsLimpos") << u"noClean"_s << u"cdsLimpos\" não existe"_s << false;
+    QTest::newRow("cdsLimpos is a file")
+        << u"cleanFile"_s << u"cdsLimpos\" não é uma pasta"_s << false;
+    QTest::newRow("no Dados folder") << u"noData"_s << u"não tem a pasta Dados"_s << false;
+    QTest::newRow("Dados is a file") << u"dataFile"_s << u"Dados\" não é uma pasta"_s << false;
+    QTest::newRow("DUV folder missing") << u"noDuv"_s << u"nada\" não existe"_s << false;
+    QTest::newRow("duv.exe given for the folder")
+        << u"program"_s << u"duv.exe\" é o programa do DUV"_s << false;
 }
 
 void TableRebuildTest::stopsEndBusyState()
 {
     QFETCH(QString, damage);
     QFETCH(QString, messagePart);
-    QFETCH(bool, copiesMade);
-    QFETCH(bool, listCopied);
+    QFETCH(bool, backupMade);
     DemoInstallation::Options options = Installation::smallOptions();
     if (damage == u"version"_s)
         options.release = u"x"_s;
@@ -468,37 +491,146 @@ void TableRebuildTest::stopsEndBusyState()
         QVERIFY(QFile::remove(inst.clean(u"Contribuintes.cds"_s)));
         writeBytes(inst.dataFile(u"Contribuintes.cds"_s), QByteArray("\x96\x19\xE0\xBD", 4));
     }
-    if (damage == u"emptyClean"_s) {
+    if (damage == u"emptyClean"_s || damage == u"noClean"_s || damage == u"cleanFile"_s) {
         QVERIFY(QDir(inst.clean(QString())).removeRecursively());
-        QVERIFY(QDir(inst.data()).mkdir(u"cdsLimpos"_s));
+        if (damage == u"emptyClean"_s)
+            QVERIFY(QDir(inst.data()).mkdir(u"cdsLimpos"_s));
+        if (damage == u"cleanFile"_s)
+            writeBytes(QDir(inst.data()).filePath(u"cdsLimpos"_s), "x");
     }
-    if (damage == u"noData"_s)
+    if (damage == u"noData"_s || damage == u"dataFile"_s) {
         QVERIFY(QDir(inst.data()).removeRecursively());
-    const QByteArray liveMovements = readBytes(inst.dataFile(u"Movimento.cds"_s));
+        if (damage == u"dataFile"_s)
+            writeBytes(inst.data(), "x");
+    }
+    const QMap<QString, QByteArray> before = snapshot(inst.duvDir.path());
 
-    inst.run();
+    QString duvFolder = inst.duvDir.path();
+    if (damage == u"noDuv"_s)
+        duvFolder = QDir(duvFolder).filePath(u"nada"_s);
+    if (damage == u"program"_s)
+        duvFolder = QDir(duvFolder).filePath(u"duv.exe"_s);
+    inst.run(duvFolder);
     QVERIFY2(inst.stopped.contains(messagePart), qPrintable(inst.stopped));
+    // Words for people: the byte where a file went wrong is left out.
+    QVERIFY2(!inst.stopped.contains(u"(byte"_s) && !inst.stopped.contains(u"nem binária"_s),
+             qPrintable(inst.stopped));
     // The busy state ended before the error was reported; no outcome.
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
     QCOMPARE(inst.prompts.messages(), QStringList());
-    // The lists are not rebuilt: the live period list is the clean copy
-    // where copies were made, and untouched elsewhere.
-    if (damage != u"noData"_s) {
-        const QByteArray expected =
-            listCopied ? readBytes(inst.clean(u"Movimento.cds"_s)) : liveMovements;
-        QCOMPARE(readBytes(inst.dataFile(u"Movimento.cds"_s)), expected);
-    }
-    // A backup exists exactly when copies were made, and the stop names it.
+    // Nothing live was replaced: every file of the installation is as it was.
+    QMap<QString, QByteArray> after = snapshot(inst.duvDir.path());
+    after.removeIf([](const auto &file) { return file.key().startsWith(u"Dados_antes"_s); });
+    QCOMPARE(after, before);
+    // A backup exists exactly when it was made, and the stop names it.
     const QStringList backups =
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
-    QCOMPARE(backups.size(), copiesMade ? 1 : 0);
-    if (copiesMade)
+    QCOMPARE(backups.size(), backupMade ? 1 : 0);
+    if (backupMade)
         QVERIFY(inst.stopped.contains(backups.first()));
-    // Nothing written outside "Dados" but the backup.
-    QStringList top = QDir(inst.duvDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    top.removeAll(u"Dados"_s);
-    top.removeAll(u"duv.exe"_s);
-    QCOMPARE(top, backups);
+    // The lists the window shows are bound to nothing: closing them writes
+    // nothing.
+    QVERIFY(inst.rebuild.cdsDestinoC.fileName().isEmpty());
+    QVERIFY(inst.rebuild.cdsDestinoM.fileName().isEmpty());
+}
+
+void TableRebuildTest::fullDiskAtEachSave()
+{
+    SmallDisk disk(1024);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString duv = disk.filePath(u"DUV"_s);
+    QTemporaryDir programDir;
+    bool sawStop = false;
+    bool sawBackupNamed = false;
+    // From a disk that cannot hold the backup's first table to one that
+    // holds everything, a page (4 KB) more each time: the disk fills at each
+    // of the backup's and the final step's saves in turn.
+    for (qint64 free = 0;; free += 4096) {
+        QVERIFY(QDir(duv).removeRecursively());
+        QFile::remove(disk.filePath(u".filler"_s));
+        DemoInstallation::write(duv, Installation::smallOptions());
+        const QMap<QString, QByteArray> before = snapshot(QDir(duv).filePath(u"Dados"_s));
+        QVERIFY(disk.fill(free));
+
+        ScriptedPrompts prompts;
+        RecordedEvents events;
+        TableRebuild rebuild(prompts, events);
+        rebuild.PastaDUV = duv;
+        rebuild.PastaPrograma = programDir.path();
+        rebuild.walk = TableRebuild::walkList(duv);
+        try {
+            rebuild.Button1Click();
+        } catch (const RecuperaTabelas::RepairStopped &error) {
+            sawStop = true;
+            const QString message = error.message();
+            QVERIFY2(message.contains(u"disco cheio"_s), qPrintable(message));
+            QVERIFY2(!message.contains(u"No space"_s), qPrintable(message));
+            // Every live table as it was, nothing left half done.
+            QCOMPARE(snapshot(QDir(duv).filePath(u"Dados"_s)), before);
+            const QStringList backups =
+                QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+            QVERIFY(backups.size() <= 1);
+            if (!backups.isEmpty()) {
+                sawBackupNamed = true;
+                QVERIFY(!backups.first().endsWith(TableRebuild::IncompleteSuffix));
+                QVERIFY2(message.contains(backups.first()), qPrintable(message));
+            }
+            QVERIFY(rebuild.cdsDestinoM.fileName().isEmpty());
+            continue;
+        }
+        QCOMPARE(prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+        break;
+    }
+    QVERIFY(sawStop);
+    QVERIFY(sawBackupNamed);
+}
+
+void TableRebuildTest::readOnlyDiskIsNamed()
+{
+    SmallDisk disk(1024);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    const QString duv = disk.filePath(u"DUV"_s);
+    DemoInstallation::write(duv, Installation::smallOptions());
+    if (!disk.makeReadOnly())
+        QSKIP("the disk cannot be mounted read-only");
+    ScriptedPrompts prompts;
+    RecordedEvents events;
+    TableRebuild rebuild(prompts, events);
+    rebuild.PastaDUV = duv;
+    rebuild.walk = TableRebuild::walkList(duv);
+    try {
+        rebuild.Button1Click();
+        QFAIL("nothing can be written");
+    } catch (const RecuperaTabelas::RepairStopped &error) {
+        QVERIFY2(error.message().contains(u": o disco é somente leitura. Nenhuma tabela do DUV "
+                                          u"foi substituída."_s),
+                 qPrintable(error.message()));
+    }
+}
+
+void TableRebuildTest::failedFinalStepPutsTablesBack()
+{
+    Installation inst;
+    // The last table cannot be put in place (a folder stands where it
+    // goes) after the seven before it were.
+    QVERIFY(QFile::remove(inst.dataFile(u"Mascara.cds"_s)));
+    QVERIFY(QDir(inst.data()).mkdir(u"Mascara.cds"_s));
+    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
+    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    inst.run();
+    QVERIFY2(inst.stopped.contains(u"Não foi possível substituir a tabela \""_s +
+                                   native(inst.dataFile(u"Mascara.cds"_s))),
+             qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(u"o DUV está como antes da correção"_s),
+             qPrintable(inst.stopped));
+    const QStringList backups =
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(inst.stopped.contains(backups.first()));
+    QCOMPARE(snapshot(inst.data()), before);
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
 }
 
 void TableRebuildTest::backupKeepsReplacedTables()
@@ -540,25 +672,164 @@ void TableRebuildTest::backupKeepsReplacedTables()
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 2);
 }
 
-void TableRebuildTest::unreadableLiveTableStopsBeforeReplacing()
+void TableRebuildTest::symbolicLinkStopsBeforeReplacing_data()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("needs a file that opens but cannot be read (/proc/self/mem)");
-#else
+    QTest::addColumn<bool>("outside");
+    QTest::newRow("to a file outside DUV's folder") << true;
+    QTest::newRow("to a file inside Dados") << false;
+}
+
+void TableRebuildTest::symbolicLinkStopsBeforeReplacing()
+{
+    QFETCH(bool, outside);
     Installation inst;
-    // A live table that opens but cannot be read: its backup fails.
-    const QString live = inst.dataFile(u"Mascara.cds"_s);
-    QVERIFY(QFile::remove(live));
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, live));
-    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    QTemporaryDir elsewhere;
+    const QString target = outside ? elsewhere.filePath(u"Movimento.cds"_s)
+                                   : inst.dataFile(u"Movimento_original.cds"_s);
+    const QString live = inst.dataFile(u"Movimento.cds"_s);
+    QVERIFY(QFile::rename(live, target));
+    if (!QFile::link(target, live))
+        QSKIP("symbolic links cannot be made here");
+    const QByteArray targetBytes = readBytes(target);
+    const QMap<QString, QByteArray> before = snapshot(inst.duvDir.path());
     inst.run();
-    QVERIFY2(inst.stopped.contains(u"Nenhuma tabela foi substituída"_s), qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(native(live)), qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(u"Nenhuma tabela do DUV foi substituída"_s),
+             qPrintable(inst.stopped));
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
-    QCOMPARE(snapshot(inst.data()).keys(), before.keys());
-    for (const QString &name : {u"Contribuintes.cds"_s, u"Movimento.cds"_s, u"Generico.cds"_s})
-        QCOMPARE(readBytes(inst.dataFile(name)), before.value(name));
-    QCOMPARE(QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs),
-             QStringList());
+    QCOMPARE(snapshot(inst.duvDir.path()), before);
+    QCOMPARE(readBytes(target), targetBytes);
+    QVERIFY(QFileInfo(live).isSymLink());
+}
+
+void TableRebuildTest::overlongValuesDropTheRow_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("taxpayers");
+    QTest::addColumn<int>("periods");
+    QTest::newRow("a name of 50 characters")
+        << u"Nome_Contribuinte"_s << QString(50, u'N') << 2 << 3;
+    QTest::newRow("Codigo_NaturezaOperacao 34")
+        << u"Codigo_NaturezaOperacao"_s << u"34"_s << 3 << 2;
+}
+
+void TableRebuildTest::overlongValuesDropTheRow()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(int, taxpayers);
+    QFETCH(int, periods);
+    DemoInstallation::Options options = Installation::smallOptions();
+    options.minPeriods = options.maxPeriods = 1;
+    Installation inst(options);
+    // DUV's own identification table may hold more than the lists take: the
+    // field is widened to hold the value.
+    const QString ident = inst.identification(0);
+    {
+        Table old = Table::fromFile(ident);
+        QList<FieldDef> defs = old.fieldDefs();
+        for (FieldDef &def : defs) {
+            if (def.name() == field)
+                def = FieldDef::string(field, 60);
+        }
+        Table wide(defs);
+        wide.append();
+        for (int i = 0; i < defs.size(); ++i)
+            wide.field(i).setValue(old.field(i).value());
+        wide.field(field).setText(value);
+        wide.post();
+        wide.saveToFile(ident);
+    }
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QCOMPARE(outcome.overlongRows, 1);
+    QCOMPARE(column(inst.dataFile(u"Contribuintes.cds"_s), u"Insc_Estadual"_s).size(), taxpayers);
+    QCOMPARE(column(inst.dataFile(u"Movimento.cds"_s), u"Periodo_Fiscal"_s).size(), periods);
+    // The row is left out, not stored cut.
+    const QString list =
+        field == u"Nome_Contribuinte"_s ? u"Contribuintes.cds"_s : u"Movimento.cds"_s;
+    const QString key =
+        field == u"Nome_Contribuinte"_s ? u"Insc_Estadual"_s : u"INSCRICAOESTADUAL"_s;
+    QVERIFY(!column(inst.dataFile(list), key).contains(inst.summary.movements.at(0).registration));
+    QVERIFY2(inst.events.closing.contains(u"1 linha(s) ficaram fora das listas"_s),
+             qPrintable(inst.events.closing));
+    QVERIFY(inst.events.closing.contains(inst.summary.movements.at(0).folderName));
+}
+
+void TableRebuildTest::incompleteBackupIsNamed()
+{
+    Installation inst;
+    const QString left = QDir(inst.duvDir.path())
+                             .filePath(u"Dados_antes_da_correcao_2020-01-02_03-04-05"_s +
+                                       TableRebuild::IncompleteSuffix);
+    QVERIFY(QDir().mkpath(left));
+    inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QVERIFY2(
+        inst.events.closing.contains(native(left) + u"\" é uma cópia de segurança incompleta"_s),
+        qPrintable(inst.events.closing));
+    // This repair's own backup is complete, under the normal name.
+    QStringList backups =
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    backups.removeAll(QFileInfo(left).fileName());
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(!backups.first().endsWith(TableRebuild::IncompleteSuffix));
+    // A repair that stops names it too.
+    QVERIFY(QFile::remove(inst.clean(u"VersaoDados.cds"_s)));
+    inst.run();
+    QVERIFY2(inst.stopped.contains(native(left)), qPrintable(inst.stopped));
+}
+
+void TableRebuildTest::folderNamesThatAreNotUtf8_data()
+{
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("read exactly") << true;
+    QTest::newRow("unreadable: counted and named") << false;
+}
+
+void TableRebuildTest::folderNamesThatAreNotUtf8()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16");
+#else
+    QFETCH(bool, readable);
+    Installation inst;
+    // The first movement folder renamed with a Latin-1 byte: "...\xe9".
+    const QString folder = QDir(inst.data()).filePath(inst.summary.movements.at(0).folderName);
+    const QByteArray rawName = inst.summary.movements.at(0).folderName.toUtf8() + "\xe9";
+    std::filesystem::rename(FileSystem::path(folder),
+                            FileSystem::path(inst.data()) / std::string(rawName.constData()));
+    // Qt cannot remove the folder: the test does.
+    const auto removeRaw = qScopeGuard([&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(
+            FileSystem::path(inst.data()) / std::string(rawName.constData()), ignored);
+    });
+    if (!readable)
+        std::filesystem::remove(FileSystem::path(inst.data()) / std::string(rawName.constData()) /
+                                inst.summary.movements.at(0).identificationFile.toStdString());
+    const QString shownName = native(folder) + u"\\xe9"_s;
+    QVERIFY(
+        TableRebuild::walkList(inst.duvDir.path()).contains(FileSystem::fromNativeBytes(rawName)));
+
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(inst.stopped, QString());
+    const int movements = int(inst.summary.movements.size());
+    const QStringList registrations =
+        column(inst.dataFile(u"Movimento.cds"_s), u"INSCRICAOESTADUAL"_s);
+    if (readable) {
+        QCOMPARE(outcome.failures, 0);
+        QCOMPARE(registrations.size(), movements);
+        QVERIFY(registrations.contains(inst.summary.movements.at(0).registration));
+        return;
+    }
+    QCOMPARE(outcome.failures, 1);
+    QCOMPARE(registrations.size(), movements - 1);
+    QCOMPARE(inst.prompts.messages().first(),
+             u"Erro: Não carreguei "_s + shownName + u"/Identificacao.cds"_s);
+    QVERIFY2(inst.events.closing.contains(shownName.mid(shownName.lastIndexOf(u'/') + 1)),
+             qPrintable(inst.events.closing));
 #endif
 }
 
