@@ -28,6 +28,10 @@ private slots:
     void escapeCancelsTheRow();
     void pickListEditsThroughADropDown();
     void titleClickIsTold();
+    void refusedMoveKeepsTheSelection_data();
+    void refusedMoveKeepsTheSelection();
+    void typedKeyChoosesFromThePickList();
+    void pickListShowsItsEntriesWhole();
     void openEditorNeverOutlivesItsRow_data();
     void openEditorNeverOutlivesItsRow();
 
@@ -234,6 +238,95 @@ void TableGridTest::titleClickIsTold()
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked[0][0].toInt(), 1);
     QCOMPARE(clicked[0][1].toString(), u"Desc"_s);
+}
+
+void TableGridTest::refusedMoveKeepsTheSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("down key") << u"down"_s;
+    QTest::newRow("down key from an open editor") << u"editor down"_s;
+    QTest::newRow("click on another row") << u"click"_s;
+    QTest::newRow("tab out of the last cell") << u"tab"_s;
+}
+
+// A move refused by the checks leaves the user where the row in edit is:
+// current, selected, and the next keys go there.
+void TableGridTest::refusedMoveKeepsTheSelection()
+{
+    QFETCH(QString, how);
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(1, 1));
+    typeInCurrentCell(u" "_s);
+    QCOMPARE(m_table->state(), Table::State::Edit);
+
+    if (how == u"down"_s) {
+        QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    } else if (how == u"editor down"_s) {
+        typeInOpenEditor(u" "_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    } else if (how == u"click"_s) {
+        const QRect cell = m_grid->visualRect(m_model->index(2, 0));
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
+    } else {
+        m_grid->setCurrentIndex(m_model->index(1, 2));
+        QTest::keyClick(m_grid.get(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_refusals, 1);
+    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_grid->currentIndex().row(), 1);
+    const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
+    QVERIFY(!selected.isEmpty());
+    for (const QModelIndex &index : selected)
+        QCOMPARE(index.row(), 1);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        QVERIFY(!m_grid->indexWidget(m_model->index(2, column)));
+
+    // Typing goes to the row in edit.
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(1, 1));
+    typeInCurrentCell(u"Porca"_s);
+    QVERIFY(m_model->post());
+    QCOMPARE(m_table->textAt(1, 1), u"Porca"_s);
+    QCOMPARE(m_table->textAt(2, 1), u"Item P3"_s);
+}
+
+// A digit typed on a pick list cell chooses that entry, as typing replaces
+// the value of any other cell.
+void TableGridTest::typedKeyChoosesFromThePickList()
+{
+    m_table->edit();
+    m_table->field(2).setText(u"1"_s);
+    m_table->post();
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(0, 2));
+    QTest::keyClick(m_grid.get(), Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_table->text(2), u"2"_s);
+    QVERIFY(m_model->post());
+    QCOMPARE(m_table->textAt(0, 2), u"2"_s);
+}
+
+// The drop-down list is as wide as its longest entry, however narrow its
+// column.
+void TableGridTest::pickListShowsItsEntriesWhole()
+{
+    m_grid->horizontalHeader()->resizeSection(2, 40);
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(0, 2));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QComboBox *combo = m_grid->findChild<QComboBox *>(u"pickList"_s);
+    QVERIFY(combo);
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const int longest = list->fontMetrics().horizontalAdvance(u"2 - Matérias-primas"_s);
+    QVERIFY2(list->viewport()->width() >= longest,
+             qPrintable(u"%1 < %2"_s.arg(list->viewport()->width()).arg(longest)));
+    combo->hidePopup();
 }
 
 enum class ModelAction
