@@ -128,6 +128,10 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
 
     // The page guard: other pages open only once a movement is open.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        // A cell editor left open on a hidden page hands its text to the
+        // row in edit, which stays in edit.
+        if (PageControl1->widget(index) != TabSheet1)
+            DBGrid1->endCellEditing(true);
         if (!m_duv->PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
             PageControl1->setCurrentWidget(TabSheet4);
     });
@@ -420,6 +424,9 @@ void TForm1::FormShow()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // The row in edit is not saved at the end (every post was): its open
+    // editor goes without a word.
+    DBGrid1->endCellEditing(false);
     m_dm.close();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
@@ -582,10 +589,7 @@ void TForm1::Edit1Change(const QString &text)
 
 bool TForm1::postPending()
 {
-    // An open cell editor hands its text over as it loses the focus.
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != DBGrid1 && DBGrid1->isAncestorOf(focus))
-        DBGrid1->setFocus();
+    // The model's post hands the open cell editor's text over first.
     return !m_dm.isOpen() || m_itens->post();
 }
 
@@ -594,6 +598,13 @@ void TForm1::navigate(QToolButton *button)
     if (!m_dm.isOpen())
         return;
     TableModel &itens = *m_itens;
+    const bool move =
+        button == NavFirst || button == NavPrior || button == NavNext || button == NavLast;
+    // A move posts the row in edit even when it stays (the last row's next).
+    if (move && !postPending()) {
+        DBGrid1->setFocus();
+        return;
+    }
     const int atual = itens.currentRow();
     if (button == NavCancel) {
         itens.cancel();

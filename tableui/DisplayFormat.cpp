@@ -1,5 +1,6 @@
 #include "DisplayFormat.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -180,7 +181,14 @@ QString DisplayFormat::formatNumber(double value, const QString &format)
 QString DisplayFormat::numberText(const QString &text, const QString &format)
 {
     QString result = text.trimmed();
-    if (sections(format).value(0).contains(u',') && result.contains(DecimalSeparator))
+    const qsizetype comma = result.indexOf(DecimalSeparator);
+    if (comma < 0)
+        return result;
+    // "1.234,5": dots that group the whole part by thousands before the
+    // comma, whatever the format.
+    static const QRegularExpression grouped(u"^[+-]?[0-9]{1,3}(\\.[0-9]{3})+$"_s);
+    if (sections(format).value(0).contains(u',') ||
+        grouped.match(QStringView(result).left(comma)).hasMatch())
         result.remove(ThousandsSeparator);
     return result;
 }

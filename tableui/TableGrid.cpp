@@ -1,10 +1,12 @@
 #include "TableGrid.h"
 
 #include "TableItemDelegate.h"
+#include "Table.h"
 #include "TableModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 
 TableGrid::TableGrid(QWidget *parent) : QTableView(parent)
 {
@@ -31,6 +33,7 @@ void TableGrid::setTableModel(TableModel *model)
         return;
     connect(model, &QAbstractItemModel::modelReset, this, &TableGrid::applyWidths);
     connect(model, &TableModel::currentRowChanged, this, &TableGrid::followCursor);
+    connect(model, &TableModel::editorsAboutToClose, this, &TableGrid::endCellEditing);
     applyWidths();
     followCursor(model->currentRow());
 }
@@ -56,16 +59,36 @@ void TableGrid::followCursor(int row)
     m_following = false;
 }
 
+void TableGrid::endCellEditing(bool keepText)
+{
+    if (state() != EditingState)
+        return;
+    QPointer<QWidget> editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    // Without the delegate watching it, the editor can no longer hand its
+    // text over by itself (as it does when it loses the focus, which a
+    // refusal's message box takes).
+    editor->removeEventFilter(itemDelegateForIndex(currentIndex()));
+    if (keepText)
+        commitData(editor);
+    if (editor)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    // The base class first hands the open editor's text to the model.
+    // The base class first hands the open editor's text to the model (which
+    // refuses it while the table is telling a change: the row may be gone).
     QTableView::currentChanged(current, previous);
-    if (!m_model || m_following || !current.isValid() || current.row() == previous.row())
+    if (!m_model || m_following || m_model->isTellingChange() || !current.isValid() ||
+        current.row() == previous.row())
         return;
     const QPersistentModelIndex target = current;
     if (!m_model->setCurrentRow(current.row())) {
         // The row in edit was refused: stay on it.
         followCursor(m_model->currentRow());
+        m_moveRefused = true;
         return;
     }
     // Posting may have moved rows: keep to the row the user chose.
@@ -80,5 +103,38 @@ void TableGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    m_moveRefused = false;
     QTableView::keyPressEvent(event);
+    selectCurrent();
+}
+
+void TableGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_moveRefused = false;
+    QTableView::mousePressEvent(event);
+    selectCurrent();
+}
+
+void TableGrid::selectCurrent()
+{
+    if (!m_moveRefused)
+        return;
+    m_moveRefused = false;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel())
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    selectionModel()->select(current, flags);
+}
+
+bool TableGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // Only the row in edit may be edited while it is: a refused move must
+    // not open an editor on the row the user tried to reach.
+    if (m_model && m_model->table() && m_model->table()->isEditing() && index.isValid() &&
+        index.row() != m_model->currentRow())
+        return false;
+    return QTableView::edit(index, trigger, event);
 }

@@ -2,7 +2,10 @@
 
 #include "TableModel.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
 
 QWidget *TableItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
@@ -15,6 +18,13 @@ QWidget *TableItemDelegate::createEditor(QWidget *parent, const QStyleOptionView
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(choices);
+    // The list shows its entries whole, however narrow the column.
+    QAbstractItemView *list = combo->view();
+    int widest = 0;
+    for (const QString &choice : choices)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(choice));
+    list->setMinimumWidth(widest + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width() + 12);
     return combo;
 }
 
@@ -27,6 +37,9 @@ void TableItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
             combo->setCurrentIndex(found);
         else
             combo->setEditText(text);
+        // A key that opens the editor replaces the choice, as it replaces
+        // the text of any other cell.
+        combo->lineEdit()->selectAll();
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);

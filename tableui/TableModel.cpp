@@ -4,6 +4,8 @@
 #include "Table.h"
 #include "TableError.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 bool isFloating(FieldType type)
@@ -123,12 +125,16 @@ bool TableModel::isAppendedRow(int row) const
 
 bool TableModel::setCurrentRow(int row)
 {
+    if (m_telling > 0)
+        return false;
     const Immediate immediate(*this);
     if (!m_table || row < 0 || row >= m_rows)
         return false;
     QPersistentModelIndex target = index(row, 0);
-    if (m_table->isEditing() && row != currentRow()) {
-        if (!post())
+    if (row != currentRow() && (!closeEditors(true) || !target.isValid()))
+        return false;
+    if (m_table->isEditing() && target.row() != currentRow()) {
+        if (!postRow())
             return false;
         if (!target.isValid())
             return false;
@@ -139,6 +145,25 @@ bool TableModel::setCurrentRow(int row)
 }
 
 bool TableModel::post()
+{
+    if (m_telling > 0)
+        return false;
+    const Immediate immediate(*this);
+    return closeEditors(true) && postRow();
+}
+
+bool TableModel::closeEditors(bool commit)
+{
+    if (m_closingEditors)
+        return true;
+    m_closingEditors = true;
+    m_editorRefused = false;
+    const auto done = qScopeGuard([this] { m_closingEditors = false; });
+    emit editorsAboutToClose(commit);
+    return !m_editorRefused;
+}
+
+bool TableModel::postRow()
 {
     const Immediate immediate(*this);
     if (!m_table || !m_table->isEditing())
@@ -160,15 +185,20 @@ bool TableModel::post()
 
 void TableModel::cancel()
 {
+    if (m_telling > 0)
+        return;
     const Immediate immediate(*this);
+    closeEditors(false);
     if (m_editTable)
         m_editTable->cancel();
 }
 
 bool TableModel::appendRow()
 {
+    if (m_telling > 0)
+        return false;
     const Immediate immediate(*this);
-    if (!m_table || !m_editable || !m_table->isActive() || !post())
+    if (!m_table || !m_editable || !m_table->isActive() || !closeEditors(true) || !postRow())
         return false;
     m_editTable->append();
     return true;
@@ -176,16 +206,21 @@ bool TableModel::appendRow()
 
 bool TableModel::deleteRow(int row)
 {
+    if (m_telling > 0)
+        return false;
     const Immediate immediate(*this);
     if (!m_table || !m_editable || row < 0 || row >= m_rows)
         return false;
-    if (isAppendedRow(row)) {
+    QPersistentModelIndex target = index(row, 0);
+    // The editor of the row deleted goes with it; another one is posted.
+    if (!closeEditors(row != currentRow()) || !target.isValid())
+        return false;
+    if (isAppendedRow(target.row())) {
         m_editTable->cancel();
         return true;
     }
-    QPersistentModelIndex target = index(row, 0);
-    if (m_table->isEditing() && row != currentRow()) {
-        if (!post() || !target.isValid())
+    if (m_table->isEditing() && target.row() != currentRow()) {
+        if (!postRow() || !target.isValid())
             return false;
     }
     if (target.row() != m_table->recNo())
@@ -288,7 +323,10 @@ QVariant TableModel::storedValue(const TableColumn &column, int field, const QVa
     }
     if (!column.editMask.isEmpty())
         text = DisplayFormat::unapplyMask(text, column.editMask);
-    if (isFloating(m_table->fieldDefs()[field].type()))
+    const FieldDef &def = m_table->fieldDefs()[field];
+    if (def.isNumeric() && text.trimmed().isEmpty())
+        return {}; // an emptied number holds nothing, which reads as zero
+    if (isFloating(def.type()))
         text = DisplayFormat::numberText(text, column.displayFormat);
     return text;
 }
@@ -298,7 +336,7 @@ bool TableModel::editRow(const QPersistentModelIndex &index, bool *started)
     *started = false;
     if (m_table->isEditing() && index.row() == currentRow())
         return true;
-    if (m_table->isEditing() && (!post() || !index.isValid()))
+    if (m_table->isEditing() && (!postRow() || !index.isValid()))
         return false;
     if (index.row() != m_table->recNo())
         m_editTable->setRecNo(index.row());
@@ -309,20 +347,25 @@ bool TableModel::editRow(const QPersistentModelIndex &index, bool *started)
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !flags(index).testFlag(Qt::ItemIsEditable))
+    // Never while the table is telling a change: an editor closed by the
+    // change would write into a row that is going or has gone.
+    if (role != Qt::EditRole || m_telling > 0 || !flags(index).testFlag(Qt::ItemIsEditable))
         return false;
     const Immediate immediate(*this);
     const QPersistentModelIndex target = index;
     const TableColumn column = m_columns[index.column()];
     const int field = m_fields[index.column()];
     bool started = false;
-    if (!editRow(target, &started))
-        return false;
     try {
+        if (!editRow(target, &started)) {
+            m_editorRefused = true;
+            return false;
+        }
         m_editTable->setValue(field, storedValue(column, field, value));
     } catch (const DuvError &error) {
-        if (started)
+        if (started && m_table->isEditing())
             m_editTable->cancel();
+        m_editorRefused = true;
         emit editRefused(error.message());
         return false;
     }
@@ -390,6 +433,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 
 void TableModel::rowAboutToBeInserted(int position)
 {
+    ++m_telling;
     if (m_pendingAppend && m_immediate == 0 && position == shownStoredRows() + m_pendingRows) {
         // Appended at the end by code: it joins the rows shown later.
         m_pendingAppend = false;
@@ -410,6 +454,7 @@ void TableModel::rowAboutToBeInserted(int position)
 
 void TableModel::rowInserted(int position)
 {
+    const auto told = qScopeGuard([this] { --m_telling; });
     if (m_insertGathered) {
         m_insertGathered = false;
         return;
@@ -429,6 +474,7 @@ void TableModel::rowInserted(int position)
 
 void TableModel::rowAboutToBeRemoved(int position)
 {
+    ++m_telling;
     showPendingRows();
     beginRemoveRows({}, position, position);
 }
@@ -437,10 +483,12 @@ void TableModel::rowRemoved(int /*position*/)
 {
     --m_rows;
     endRemoveRows();
+    --m_telling;
 }
 
 void TableModel::rowAboutToBeMoved(int from, int to)
 {
+    ++m_telling;
     showPendingRows();
     // Qt names the place before which the row goes, counted before the move.
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
@@ -450,6 +498,7 @@ void TableModel::rowMoved(int from, int to)
 {
     endMoveRows();
     emit dataChanged(index(to, 0), index(to, columnCount() - 1));
+    --m_telling;
     Q_UNUSED(from);
 }
 
@@ -481,10 +530,12 @@ void TableModel::appendStarted()
         return;
     }
     showPendingRows();
+    ++m_telling;
     beginInsertRows({}, m_rows, m_rows);
     ++m_rows;
     m_appending = true;
     endInsertRows();
+    --m_telling;
 }
 
 void TableModel::appendCancelled()
@@ -495,14 +546,17 @@ void TableModel::appendCancelled()
     }
     if (!m_appending)
         return;
+    ++m_telling;
     beginRemoveRows({}, m_rows - 1, m_rows - 1);
     --m_rows;
     m_appending = false;
     endRemoveRows();
+    --m_telling;
 }
 
 void TableModel::aboutToBeReset()
 {
+    ++m_telling;
     beginResetModel();
 }
 
@@ -510,6 +564,7 @@ void TableModel::reset()
 {
     refresh();
     endResetModel();
+    --m_telling;
     emit currentRowChanged(currentRow());
 }
 

@@ -197,9 +197,22 @@ public:
     /// Deletes the rows one by one (deleteRow()); stops at the first refusal.
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
+    /// True while a change of the table is being told to the views (between
+    /// the "about to" signals and their ends): the model then refuses every
+    /// edit and move, since the table may not be changed from inside its
+    /// own change.
+    bool isTellingChange() const { return m_telling > 0; }
+
 signals:
     /// The table's cursor moved to another row (currentRow()).
     void currentRowChanged(int row);
+    /// Told before the model's own post, move, append, delete and cancel
+    /// change the table: a view closes its open cell editor first, handing
+    /// its text over (`commit` true) or dropping it (`commit` false: before
+    /// a cancel, or the delete of the row in edit), so that no editor
+    /// outlives its row or writes into another. A text handed over and
+    /// refused stops the operation, which then returns false.
+    void editorsAboutToClose(bool commit);
     /// A value or a post was refused; the message is the user's, in
     /// Portuguese, for the window to show through its Prompts.
     void editRefused(const QString &message);
@@ -234,6 +247,11 @@ private:
     QVariant storedValue(const TableColumn &column, int field, const QVariant &value) const;
     /// Puts the row in edit (posting another one first); false when refused.
     bool editRow(const QPersistentModelIndex &index, bool *started);
+    /// Asks the views to close their editors (editorsAboutToClose()); false
+    /// when a text they handed over was refused.
+    bool closeEditors(bool commit);
+    /// post() without closing the editors first.
+    bool postRow();
 
     const Table *m_table;
     Table *m_editTable = nullptr; // null when the table may not be changed
@@ -250,6 +268,9 @@ private:
     bool m_insertGathered = false; // the insertion being told joined the pending rows
     bool m_showingScheduled = false;
     int m_immediate = 0;
+    int m_telling = 0;             // changes being told (see isTellingChange())
+    bool m_closingEditors = false; // editorsAboutToClose() is being told
+    bool m_editorRefused = false;  // a value set meanwhile was refused
     bool m_editable = false;
     PostFunction m_post;
     DeleteFunction m_delete;

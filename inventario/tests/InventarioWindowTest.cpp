@@ -148,6 +148,23 @@ void pickInCell(TableGrid *grid, int column, int entry)
     QCoreApplication::processEvents();
 }
 
+/// Opens the editor of a cell of the grid's current row and types into it,
+/// leaving it open (an empty text empties the cell).
+void typeInOpenEditor(TableGrid *grid, int column, const QString &text)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(line);
+    line->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(line, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(line, text);
+    QVERIFY(grid->indexWidget(grid->currentIndex()));
+}
+
 } // namespace
 
 /// DUV_Inventario's windows driven as a user drives them, every box
@@ -168,6 +185,9 @@ private slots:
     void movementWhoseStoreCannotBeMadeIsNotOpened();
     void itemsTypedInTheGridAreChecked();
     void titleClicksOrderAndSearch();
+    void openCellEditorBeforeAnAction_data();
+    void openCellEditorBeforeAnAction();
+    void openCellEditorWhenTheWindowCloses();
     void dialogWritesTheTextFile();
     void printoutWrittenAndShown();
     void helpOpensTheReadme();
@@ -508,6 +528,118 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     clickTitle(form.DBGrid1, 0);
     QCOMPARE(dm.order(), TDM::Order::CodProd);
     QCOMPARE(model.index(model.rowCount() - 1, 0).data().toString(), u"Z9"_s);
+}
+
+void InventarioWindowTest::openCellEditorBeforeAnAction_data()
+{
+    QTest::addColumn<bool>("newRow");    // "+" first, else the first row
+    QTest::addColumn<int>("column");     // of the editor left open
+    QTest::addColumn<QString>("typed");  // into it
+    QTest::addColumn<QString>("action"); // a button's name, or "page"
+    QTest::addColumn<QString>("told");   // what the message says, if any
+    QTest::addColumn<bool>("editing");   // the row still in edit
+
+    const QString checks = TDM::checksMessage({2, 3, 4, 5, 6});
+    QTest::newRow("cancel") << true << 0 << u"QQ"_s << u"NavCancel"_s << QString() << false;
+    QTest::newRow("post") << true << 0 << u"QQ"_s << u"NavPost"_s << checks << true;
+    for (const QString &move : {u"NavFirst"_s, u"NavPrior"_s, u"NavNext"_s, u"NavLast"_s})
+        QTest::addRow("%s", qPrintable(move)) << true << 0 << u"QQ"_s << move << checks << true;
+    QTest::newRow("insert") << true << 0 << u"QQ"_s << u"NavInsert"_s << checks << true;
+    QTest::newRow("delete") << true << 0 << u"QQ"_s << u"NavDelete"_s << u"Excluir registro?"_s
+                            << false;
+    QTest::newRow("import") << true << 0 << u"QQ"_s << u"BitBtn1"_s << checks << true;
+    QTest::newRow("page change") << true << 0 << u"QQ"_s << u"page"_s << QString() << true;
+    QTest::newRow("cancel, emptied quantity")
+        << false << 4 << QString() << u"NavCancel"_s << QString() << false;
+    QTest::newRow("import, emptied quantity")
+        << false << 4 << QString() << u"BitBtn1"_s << TDM::checksMessage({5}) << true;
+}
+
+// A cell editor left open when the user clicks a button or changes page is
+// closed first: before a cancel its text is dropped, before anything else
+// it goes to its own row, whose post may be refused. Either way the grid and
+// the store stay in step, and what is typed afterwards is stored.
+void InventarioWindowTest::openCellEditorBeforeAnAction()
+{
+    QFETCH(bool, newRow);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, action);
+    QFETCH(QString, told);
+    QFETCH(bool, editing);
+
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.about.dm();
+    TableModel &model = *form.itemModel();
+    const int items = dm.sqlcds7475().rowCount();
+    QVERIFY(p.active);
+
+    form.DBGrid1->setCurrentIndex(model.index(0, 0));
+    if (newRow)
+        QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    const int row = model.currentRow();
+    typeInOpenEditor(form.DBGrid1, column, typed);
+
+    p.prompts.answer(Prompts::Answer::Yes); // the delete's question
+    if (action == u"page"_s)
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+    else
+        QTest::mouseClick(form.findChild<QWidget *>(action), Qt::LeftButton);
+
+    QVERIFY(!form.DBGrid1->indexWidget(form.DBGrid1->currentIndex()));
+    QCOMPARE(p.prompts.messages(), told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(dm.sqlcds7475().isEditing(), editing);
+    QCOMPARE(model.rowCount(), dm.sqlcds7475().rowCount() +
+                                   (dm.sqlcds7475().state() == Table::State::Insert ? 1 : 0));
+    if (editing) {
+        // The text went to its row and stays there, on the row shown.
+        QCOMPARE(model.currentRow(), row);
+        QCOMPARE(model.index(row, column).data().toString(), typed);
+        form.PageControl1->setCurrentWidget(form.TabSheet1);
+        QCOMPARE(form.DBGrid1->currentIndex().row(), row);
+        QVERIFY(form.DBGrid1->selectionModel()->isSelected(form.DBGrid1->currentIndex()));
+        QTest::mouseClick(form.NavCancel, Qt::LeftButton);
+    }
+    QCOMPARE(model.rowCount(), items);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items);
+
+    // What is typed next is stored, shown and saved.
+    p.prompts.asked.clear();
+    form.DBGrid1->setCurrentIndex(model.index(1, 0));
+    typeInCell(form.DBGrid1, 3, u"KG"_s);
+    typeInCell(form.DBGrid1, 4, u"9"_s);
+    pickInCell(form.DBGrid1, 2, 0);
+    typeInCell(form.DBGrid1, 5, u"2,5"_s);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Up);
+    QCOMPARE(p.prompts.messages(), QStringList());
+    QVERIFY(!dm.sqlcds7475().isEditing());
+    QCOMPARE(model.index(1, 3).data().toString(), u"KG"_s);
+    QCOMPARE(model.index(1, 4).data().toString(), u"9,000"_s);
+    const Table saved = Table::fromFile(dm.fileName());
+    QCOMPARE(saved.textAt(1, saved.fieldIndex(TDM::Fields::Und)), u"KG"_s);
+    QCOMPARE(saved.valueAt(1, saved.fieldIndex(TDM::Fields::Quant)).toDouble(), 9.0);
+}
+
+// Closing the window with an editor open on a new row: no message, and the
+// row, never posted, is not saved.
+void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.about.dm();
+    const QString file = dm.fileName();
+    const int items = dm.sqlcds7475().rowCount();
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    typeInOpenEditor(form.DBGrid1, 0, u"QQ"_s);
+    QVERIFY(form.close());
+    QCOMPARE(p.prompts.asked.size(), 0);
+    QVERIFY(!dm.isOpen());
+    QCOMPARE(Table::fromFile(file).rowCount(), items);
 }
 
 void InventarioWindowTest::dialogWritesTheTextFile()

@@ -28,10 +28,20 @@ private slots:
     void escapeCancelsTheRow();
     void pickListEditsThroughADropDown();
     void titleClickIsTold();
+    void refusedMoveKeepsTheSelection_data();
+    void refusedMoveKeepsTheSelection();
+    void typedKeyChoosesFromThePickList();
+    void pickListShowsItsEntriesWhole();
+    void openEditorNeverOutlivesItsRow_data();
+    void openEditorNeverOutlivesItsRow();
 
 private:
     /// Types text into the current cell and confirms it with Enter.
     void typeInCurrentCell(const QString &text);
+    /// Opens the current cell's editor and types text, leaving it open.
+    void typeInOpenEditor(const QString &text);
+    /// The descriptions of the rows, as the model shows them.
+    QStringList shownDescriptions() const;
 
     std::unique_ptr<Table> m_table;
     std::unique_ptr<TableModel> m_model;
@@ -77,6 +87,7 @@ void TableGridTest::init()
     });
 
     m_grid = std::make_unique<TableGrid>();
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setTableModel(m_model.get());
     m_grid->resize(600, 300);
     m_grid->show();
@@ -101,6 +112,24 @@ void TableGridTest::typeInCurrentCell(const QString &text)
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits in a queued call
+}
+
+void TableGridTest::typeInOpenEditor(const QString &text)
+{
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(line);
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QVERIFY(m_grid->indexWidget(m_grid->currentIndex()));
+}
+
+QStringList TableGridTest::shownDescriptions() const
+{
+    QStringList descriptions;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        descriptions << m_model->index(row, 1).data().toString();
+    return descriptions;
 }
 
 void TableGridTest::columnsGetTheirWidthsAndCursorFollows()
@@ -209,6 +238,210 @@ void TableGridTest::titleClickIsTold()
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked[0][0].toInt(), 1);
     QCOMPARE(clicked[0][1].toString(), u"Desc"_s);
+}
+
+void TableGridTest::refusedMoveKeepsTheSelection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("down key") << u"down"_s;
+    QTest::newRow("down key from an open editor") << u"editor down"_s;
+    QTest::newRow("click on another row") << u"click"_s;
+    QTest::newRow("tab out of the last cell") << u"tab"_s;
+}
+
+// A move refused by the checks leaves the user where the row in edit is:
+// current, selected, and the next keys go there.
+void TableGridTest::refusedMoveKeepsTheSelection()
+{
+    QFETCH(QString, how);
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(1, 1));
+    typeInCurrentCell(u" "_s);
+    QCOMPARE(m_table->state(), Table::State::Edit);
+
+    if (how == u"down"_s) {
+        QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    } else if (how == u"editor down"_s) {
+        typeInOpenEditor(u" "_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    } else if (how == u"click"_s) {
+        const QRect cell = m_grid->visualRect(m_model->index(2, 0));
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
+    } else {
+        m_grid->setCurrentIndex(m_model->index(1, 2));
+        QTest::keyClick(m_grid.get(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_refusals, 1);
+    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_grid->currentIndex().row(), 1);
+    const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
+    QVERIFY(!selected.isEmpty());
+    for (const QModelIndex &index : selected)
+        QCOMPARE(index.row(), 1);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        QVERIFY(!m_grid->indexWidget(m_model->index(2, column)));
+
+    // Typing goes to the row in edit.
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(1, 1));
+    typeInCurrentCell(u"Porca"_s);
+    QVERIFY(m_model->post());
+    QCOMPARE(m_table->textAt(1, 1), u"Porca"_s);
+    QCOMPARE(m_table->textAt(2, 1), u"Item P3"_s);
+}
+
+// A digit typed on a pick list cell chooses that entry, as typing replaces
+// the value of any other cell.
+void TableGridTest::typedKeyChoosesFromThePickList()
+{
+    m_table->edit();
+    m_table->field(2).setText(u"1"_s);
+    m_table->post();
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(0, 2));
+    QTest::keyClick(m_grid.get(), Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_table->text(2), u"2"_s);
+    QVERIFY(m_model->post());
+    QCOMPARE(m_table->textAt(0, 2), u"2"_s);
+}
+
+// The drop-down list is as wide as its longest entry, however narrow its
+// column.
+void TableGridTest::pickListShowsItsEntriesWhole()
+{
+    m_grid->horizontalHeader()->resizeSection(2, 40);
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(0, 2));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QComboBox *combo = m_grid->findChild<QComboBox *>(u"pickList"_s);
+    QVERIFY(combo);
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const int longest = list->fontMetrics().horizontalAdvance(u"2 - Matérias-primas"_s);
+    QVERIFY2(list->viewport()->width() >= longest,
+             qPrintable(u"%1 < %2"_s.arg(list->viewport()->width()).arg(longest)));
+    combo->hidePopup();
+}
+
+enum class ModelAction
+{
+    Cancel,
+    MoveTo0,
+    Post,
+    Append,
+    DeleteRowInEdit,
+    TableEmptiedByCode,
+    RowDeletedByCode,
+};
+
+void TableGridTest::openEditorNeverOutlivesItsRow_data()
+{
+    QTest::addColumn<bool>("appended"); // the editor is on a new row
+    QTest::addColumn<QString>("typed"); // into the description's editor
+    QTest::addColumn<ModelAction>("action");
+    QTest::addColumn<QStringList>("shown"); // descriptions afterwards
+    QTest::addColumn<bool>("editing");      // the table still in edit
+    QTest::addColumn<int>("refusals");
+
+    const QString p1 = u"Item P1"_s, p2 = u"Item P2"_s, p3 = u"Item P3"_s;
+    QTest::newRow("cancel drops a new row's text")
+        << true << u"Novo"_s << ModelAction::Cancel << QStringList{p1, p2, p3} << false << 0;
+    QTest::newRow("cancel drops a row's text")
+        << false << u"Novo"_s << ModelAction::Cancel << QStringList{p1, p2, p3} << false << 0;
+    QTest::newRow("a move posts the text first") << false << u"Novo"_s << ModelAction::MoveTo0
+                                                 << QStringList{p1, u"Novo"_s, p3} << false << 0;
+    QTest::newRow("a refused move keeps the new row")
+        << true << u" "_s << ModelAction::MoveTo0 << QStringList{p1, p2, p3, u" "_s} << true << 1;
+    QTest::newRow("post takes the text")
+        << false << u"Novo"_s << ModelAction::Post << QStringList{p1, u"Novo"_s, p3} << false << 0;
+    QTest::newRow("append posts the text first")
+        << false << u"Novo"_s << ModelAction::Append << QStringList{p1, u"Novo"_s, p3, QString()}
+        << true << 0;
+    QTest::newRow("deleting the row drops its text")
+        << false << u"Novo"_s << ModelAction::DeleteRowInEdit << QStringList{p1, p3} << false << 0;
+    QTest::newRow("deleting the new row drops it")
+        << true << u"Novo"_s << ModelAction::DeleteRowInEdit << QStringList{p1, p2, p3} << false
+        << 0;
+    QTest::newRow("rows emptied by code")
+        << false << u"Novo"_s << ModelAction::TableEmptiedByCode << QStringList{} << false << 0;
+    QTest::newRow("row deleted by code")
+        << false << u"Novo"_s << ModelAction::RowDeletedByCode << QStringList{p1, p3} << false << 0;
+}
+
+// Whatever the model or the code does while a cell editor is open, the
+// editor closes, writes nowhere but its own row, and the grid, the model
+// and the table stay in step for the edits that follow.
+void TableGridTest::openEditorNeverOutlivesItsRow()
+{
+    QFETCH(bool, appended);
+    QFETCH(QString, typed);
+    QFETCH(ModelAction, action);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, editing);
+    QFETCH(int, refusals);
+
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(1, 1));
+    if (appended) {
+        QVERIFY(m_model->appendRow());
+        m_grid->setCurrentIndex(m_model->index(3, 1));
+    }
+    typeInOpenEditor(typed);
+    const int row = m_model->currentRow();
+
+    switch (action) {
+    case ModelAction::Cancel:
+        m_model->cancel();
+        break;
+    case ModelAction::MoveTo0:
+        m_model->setCurrentRow(0);
+        break;
+    case ModelAction::Post:
+        QVERIFY(m_model->post());
+        break;
+    case ModelAction::Append:
+        QVERIFY(m_model->appendRow());
+        break;
+    case ModelAction::DeleteRowInEdit:
+        QVERIFY(m_model->deleteRow(row));
+        break;
+    case ModelAction::TableEmptiedByCode:
+        m_table->emptyTable();
+        break;
+    case ModelAction::RowDeletedByCode:
+        m_table->deleteRow();
+        break;
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(!m_grid->indexWidget(m_grid->currentIndex()));
+    QCOMPARE(shownDescriptions(), shown);
+    QCOMPARE(m_table->isEditing(), editing);
+    QCOMPARE(m_refusals, refusals);
+    QCOMPARE(m_model->rowCount(),
+             m_table->rowCount() + (m_table->state() == Table::State::Insert ? 1 : 0));
+    if (!editing)
+        QCOMPARE(m_table->state(), Table::State::Browse);
+    if (m_table->rowCount() > 0) {
+        QCOMPARE(m_grid->currentIndex().row(), m_model->currentRow());
+        QVERIFY(m_grid->selectionModel()->isSelected(m_grid->currentIndex()));
+    }
+
+    // The grid goes on working: an edit lands in the row shown.
+    m_model->cancel();
+    if (m_table->rowCount() == 0)
+        return;
+    m_grid->setCurrentIndex(m_model->index(0, 1));
+    typeInCurrentCell(u"Depois"_s);
+    QVERIFY(m_model->post());
+    QCOMPARE(m_table->textAt(0, 1), u"Depois"_s);
+    QCOMPARE(m_model->index(0, 1).data().toString(), u"Depois"_s);
 }
 
 QTEST_MAIN(TableGridTest)

@@ -30,6 +30,8 @@ private slots:
     void refusedPostKeepsTheRowInEdit_data();
     void refusedPostKeepsTheRowInEdit();
     void refusedValueIsReported();
+    void typedNumbersAreRead_data();
+    void typedNumbersAreRead();
     void appendedRowShowsLastUntilPosted();
     void deleteGoesThroughTheDeleteFunction();
     void tableChangesReachTheViews();
@@ -426,6 +428,43 @@ void TableModelTest::refusedValueIsReported()
     QCOMPARE(table.state(), Table::State::Edit);
     QCOMPARE(model.index(0, 1).data().toString(), u"Caixa grande"_s);
     QCOMPARE(model.index(0, 3).data().toString(), u"2,500"_s);
+}
+
+void TableModelTest::typedNumbersAreRead_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored"); // invalid: refused
+    QTest::addColumn<bool>("null");
+
+    QTest::newRow("decimal comma") << u"2,5"_s << QVariant(2.5) << false;
+    QTest::newRow("decimal point") << u"2.5"_s << QVariant(2.5) << false;
+    QTest::newRow("thousands dot") << u"1.234,5"_s << QVariant(1234.5) << false;
+    QTest::newRow("thousands dots") << u"-12.345.678,9"_s << QVariant(-12345678.9) << false;
+    QTest::newRow("emptied: nothing, read as zero") << QString() << QVariant(0.0) << true;
+    QTest::newRow("blanks: nothing") << u"  "_s << QVariant(0.0) << true;
+    QTest::newRow("dot that groups nothing") << u"1.2,5"_s << QVariant() << false;
+    QTest::newRow("words") << u"doze"_s << QVariant() << false;
+}
+
+// A number cell reads what a Brazilian user types, in a column whose format
+// asks for no thousands separators ("#######0.000").
+void TableModelTest::typedNumbersAreRead()
+{
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, null);
+
+    Table table = items();
+    TableModel model(table);
+    model.setColumns(itemColumns());
+    model.setEditable(true);
+    QSignalSpy refused(&model, &TableModel::editRefused);
+    QCOMPARE(model.setData(model.index(0, 3), typed), stored.isValid());
+    QCOMPARE(refused.size(), stored.isValid() ? 0 : 1);
+    if (!stored.isValid())
+        return;
+    QCOMPARE(table.isNull(3), null);
+    QCOMPARE(table.number(3), stored.toDouble());
 }
 
 void TableModelTest::appendedRowShowsLastUntilPosted()
