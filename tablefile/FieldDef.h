@@ -105,7 +105,10 @@ public:
     const QString &name() const { return m_name; }
     FieldType type() const { return m_type; }
     /// As given to the constructor (for a field read from a file: its WIDTH
-    /// parameter, or the byte size of a fixed Bytes or non-varying string).
+    /// parameter, or the byte size of a fixed Bytes or non-varying string; a
+    /// varying string or VarBytes whose WIDTH is missing, 0 or too large
+    /// takes the widest width its length prefix is written for: 254 bytes
+    /// with a 1-byte prefix, 65535 with a 2-byte one).
     int width() const { return m_width; }
     int decimals() const { return m_decimals; }
     /// The SUBTYPE parameter ("Text", "Binary", "Money", "Autoinc", ...);

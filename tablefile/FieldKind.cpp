@@ -10,6 +10,9 @@ constexpr qint32 Int32Min = std::numeric_limits<qint32>::min();
 constexpr qint32 Int32Max = std::numeric_limits<qint32>::max();
 constexpr quint32 UInt32Max = std::numeric_limits<quint32>::max();
 constexpr quint32 AnyPrefix = sizeBits({1, 2, 4});
+/// Varying values of fewer bytes than this are stored with a 1-byte
+/// length, wider ones with a 2-byte length.
+constexpr qint64 ShortPrefixLimit = 255;
 
 } // namespace
 
@@ -151,7 +154,7 @@ quint32 FieldKind::typeWordFor(int fieldWidth) const
 {
     switch (width) {
     case FieldWidth::Varying:
-        return typeWord(base, qint64(fieldWidth) * unit < 255 ? 1 : 2, true);
+        return typeWord(base, qint64(fieldWidth) * unit < ShortPrefixLimit ? 1 : 2, true);
     case FieldWidth::InSize:
         return typeWord(base, quint32(fieldWidth));
     case FieldWidth::Declared:
@@ -225,7 +228,10 @@ int FieldKind::storedWidth(quint32 storedSize, bool varying, std::optional<qint6
             return int(storedSize) / unit;
         if (declaredFits)
             return int(*declared);
-        return (storedSize == 1 ? 255 : MaxFieldWidth) / unit;
+        // Without a WIDTH of 1 or more the length prefix is the only width
+        // the file states: the widest field written with that prefix, so
+        // that the field is written back, in either form, as it was read.
+        return int((storedSize == 1 ? ShortPrefixLimit - 1 : MaxFieldWidth) / unit);
     case FieldWidth::InSize:
         return int(storedSize);
     case FieldWidth::Precision:

@@ -186,7 +186,9 @@ struct FieldKind
     /// The largest width the kind takes (Varying, InSize, Declared).
     int maxWidth() const;
     /// The width of a stored field of the kind: its WIDTH parameter when
-    /// that is in range, else what the stored form allows.
+    /// that is in range, else what the stored form allows (a varying field
+    /// without a WIDTH of 1 or more: the widest width written with its
+    /// length prefix, 254 bytes with a 1-byte prefix, 65535 with a wider one).
     int storedWidth(quint32 storedSize, bool varying, std::optional<qint64> declared) const;
     bool isNumeric() const
     {

@@ -1,7 +1,8 @@
 // Writes the fuzzer's seed corpus: small tables of every kind of field, in
 // both forms, with and without indexes, a packet with a change log, and the
 // shapes of the platform's own files (ADT fields, keys of 4-byte elements,
-// field parameters, change-log states, XML parameters of several types).
+// field parameters, change-log states, XML parameters of several types,
+// WIDTH 0).
 //
 //   tablefile_fuzz_seeds FOLDER
 
@@ -237,6 +238,17 @@ QByteArray changeStatesPacket()
                      row(6, 4, "f"), le(4, 1) + le(0x0A, 1)});
 }
 
+/// Strings and var-bytes whose WIDTH is 0, with a 1-byte and a 2-byte
+/// length prefix: the width comes from the prefix.
+QByteArray widthZeroPacket()
+{
+    const QByteArray zero = parameter("WIDTH", 0x00020002, le(0, 2));
+    return packetOf({descriptor("Nome", 0x00490001, {zero}),
+                     descriptor("Longo", 0x00490002, {zero}),
+                     descriptor("Dados", 0x004B0001, {zero})},
+                    {}, {le(0, 1) + le(0, 1) + named("abc") + le(2, 2) + "zz" + le(1, 1) + "x"});
+}
+
 /// XML of the platform: parameters of several types, UTF-8 text that
 /// Windows-1252 cannot hold, field names with spaces and dots.
 QByteArray platformXml()
@@ -281,5 +293,8 @@ int main(int argc, char **argv)
          XmlTableWriter::toBytes(TableFile::fromBytes(adtPacket(), u"adt.cds"_s)));
     save(folder, u"changestates.cds"_s, changeStatesPacket());
     save(folder, u"platform.xml"_s, platformXml());
+    save(folder, u"widthzero.cds"_s, widthZeroPacket());
+    save(folder, u"widthzero.xml"_s,
+         XmlTableWriter::toBytes(TableFile::fromBytes(widthZeroPacket(), u"widthzero.cds"_s)));
     return 0;
 }

@@ -30,6 +30,8 @@ private slots:
     void everyFieldTypeRoundTrips();
     void emptyStringSurvives();
     void widthLeftToThePrefixSurvives();
+    void widthZeroKeepsTheStoredForm_data();
+    void widthZeroKeepsTheStoredForm();
     void oddParametersSurvive();
     void platformStyleXmlIsRead();
     void changeLogInXml();
@@ -188,7 +190,8 @@ void XmlFormatTest::emptyStringSurvives()
 void XmlFormatTest::widthLeftToThePrefixSurvives()
 {
     // A string without WIDTH (or with a WIDTH of another type, or one that
-    // does not fit) still gets its width in XML, so that the XML reads back.
+    // does not fit) still gets its width in XML, so that the XML reads back:
+    // without WIDTH, the widest width its length prefix is written for.
     using namespace PacketBytes;
     const QByteArray binary = packet(
         {field("Livre", 0x00490001),
@@ -196,17 +199,58 @@ void XmlFormatTest::widthLeftToThePrefixSurvives()
          field("Largo", 0x004A0002, {widthParam(40000)})},
         {}, {u8(0) + u8(0) + str("sem largura") + str("oito") + u16(2) + QByteArray("A\0", 2)});
     Table table = TableReader::read(binary, u"a.cds"_s);
-    QCOMPARE(table.fieldDefs()[0].width(), 255);
+    QCOMPARE(table.fieldDefs()[0].width(), 254);
     QCOMPARE(table.fieldDefs()[1].width(), 8);
     const QByteArray xml = XmlTableWriter::toBytes(table);
-    QVERIFY(xml.contains("<FIELD attrname=\"Livre\" fieldtype=\"string\" WIDTH=\"255\"/>"));
+    QVERIFY(xml.contains("<FIELD attrname=\"Livre\" fieldtype=\"string\" WIDTH=\"254\"/>"));
     Table back = XmlTableReader::read(xml, u"a.xml"_s);
     QCOMPARE(back.field(0).text(), u"sem largura"_s);
+    QCOMPARE(back.fieldDefs()[0].typeWord(), table.fieldDefs()[0].typeWord());
     QCOMPARE(back.field(1).text(), u"oito"_s);
     QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
     QCOMPARE(table.fieldDefs()[2].width(), 32767); // 40000 UTF-16 characters do not fit
     QCOMPARE(back.field(2).text(), u"A"_s);
     QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
+}
+
+void XmlFormatTest::widthZeroKeepsTheStoredForm_data()
+{
+    // A WIDTH of 0 states no width: the length prefix is the only width the
+    // file gives, and the field takes the widest width written with it.
+    using namespace PacketBytes;
+    QTest::addColumn<QByteArray>("descriptor");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("width");
+    const QByteArray zero = widthParam(0);
+    QTest::newRow("string, 1-byte prefix")
+        << field("Nome", 0x00490001, {zero}) << str("abc") << 254;
+    QTest::newRow("string, 2-byte prefix")
+        << field("Nome", 0x00490002, {zero}) << u16(3) + "abc" << 65535;
+    QTest::newRow("fixed-char string, 1-byte prefix")
+        << field("Nome", 0x00490001, {subtypeParam("FixedChar"), zero}) << str("ab") << 254;
+    QTest::newRow("wide string, 1-byte prefix")
+        << field("Nome", 0x004A0001, {zero}) << u8(2) + QByteArray("A\0", 2) << 127;
+    QTest::newRow("var-bytes, 1-byte prefix")
+        << field("Dados", 0x004B0001, {zero}) << u8(2) + "\x01\xFF" << 254;
+    QTest::newRow("var-bytes, 2-byte prefix")
+        << field("Dados", 0x004B0002, {zero}) << u16(1) + "z" << 65535;
+}
+
+void XmlFormatTest::widthZeroKeepsTheStoredForm()
+{
+    using namespace PacketBytes;
+    QFETCH(QByteArray, descriptor);
+    QFETCH(QByteArray, value);
+    QFETCH(int, width);
+    const QByteArray binary = packet({descriptor}, {}, {u8(0) + u8(0) + value});
+    const Table table = TableReader::read(binary, u"a.cds"_s);
+    QCOMPARE(table.fieldDefs()[0].width(), width);
+
+    // Binary -> XML -> binary: the same field, the same file.
+    const Table back = XmlTableReader::read(XmlTableWriter::toBytes(table), u"a.xml"_s);
+    QCOMPARE(back.fieldDefs()[0], table.fieldDefs()[0]);
+    QCOMPARE(back.valueAt(0, 0), table.valueAt(0, 0));
+    QCOMPARE(TableWriter::toBytes(back), binary);
 }
 
 void XmlFormatTest::oddParametersSurvive()
