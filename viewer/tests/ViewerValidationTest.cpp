@@ -85,6 +85,8 @@ private slots:
     void init();
     void cleanup();
     void listsTheFindingsAndShowsThemInTheEditor();
+    void findingSelectsItsOwnColumns_data();
+    void findingSelectsItsOwnColumns();
     void cleanFileSaysSo();
     void checksUnsavedEdits();
     void copiesAndSavesCsv();
@@ -169,17 +171,20 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QVERIFY(
         row(2).startsWith(u"5 | 33-40 | erro | Total de Registros | O registro 90 totaliza 3 "_s));
 
-    // Enter on a finding: its field selected as the locator selects it.
+    // Enter on a finding: its field selected and named. The press goes to
+    // the list, which gives the editor the focus; the release then goes to
+    // the editor, as the platform sends it to the focus.
     QTableView *list = dock.FindingsList;
     list->setFocus();
     list->setCurrentIndex(model.index(1, 0));
-    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyPress(list, Qt::Key_Return);
+    QVERIFY(w.RichEdit1->hasFocus());
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{2, 45}));
     QCOMPARE(w.RichEdit1->selectedText(), u"12A456"_s);
     QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 46-51 (6)"_s);
     QVERIFY(w.StatusBar2->text(0).startsWith(u"Campo: Número ("_s));
-    QVERIFY(w.RichEdit1->hasFocus());
 
     // A double click on the last one: record 90's count.
     list->scrollTo(model.index(2, 0));
@@ -190,6 +195,52 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QCOMPARE(w.RichEdit1->selectedText(), u"00000003"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 33-40 (8)"_s);
     QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 90"_s);
+}
+
+void ViewerValidationTest::findingSelectsItsOwnColumns_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("line");   // from 0
+    QTest::addColumn<int>("column"); // of the selection's start, from 0
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QString>("campo");
+    QList<QByteArray> lines = cleanLines();
+    // Record 90's second pair (columns 41-50): no field of the layout there,
+    // the locator's scan would run on to column 126.
+    lines[4] = with(lines[4], 43, "00000009");
+    QTest::newRow("record 90 past column 40")
+        << joined(lines) << 4 << 42 << u"00000009"_s << u"Coluna: 43-50 (8)"_s
+        << u"Campo: Total de Registros"_s;
+    // One column of a wider field: that column, the field named.
+    lines = cleanLines();
+    lines[2] = with(lines[2], 44, "\t");
+    QTest::newRow("control byte inside a field")
+        << joined(lines) << 2 << 43 << u"\t"_s << u"Coluna: 43-45 (3)"_s << u"Campo: Série ("_s;
+}
+
+void ViewerValidationTest::findingSelectsItsOwnColumns()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, selected);
+    QFETCH(QString, coluna);
+    QFETCH(QString, campo);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"achado.txt"_s, file)));
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(model.rowCount(), 1);
+    QTableView *list = w.ValidationDock->FindingsList;
+    list->setFocus();
+    list->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{line, column}));
+    QCOMPARE(w.RichEdit1->selectedText(), selected);
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: %1"_s.arg(line + 1));
+    QCOMPARE(w.StatusBar1->text(1), coluna);
+    QVERIFY2(w.StatusBar2->text(0).startsWith(campo), qPrintable(w.StatusBar2->text(0)));
 }
 
 void ViewerValidationTest::cleanFileSaysSo()
