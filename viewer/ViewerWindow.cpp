@@ -126,6 +126,9 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar2 = new StatusPanels({300}, {u"Campo:"_s}, true, this);
     StatusBar2->setObjectName(u"StatusBar2"_s);
+    // A field's name and description run to some 220 characters: whole,
+    // on a second line where the window is narrow.
+    StatusBar2->setMaxLines(0, 3);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,7 @@ private slots:
     void checksUnsavedEdits();
     void copiesAndSavesCsv();
     void secondRunCancelsTheFirst();
+    void fieldTextIsWholeAtTheFirstSize();
     void longFieldTextsEndInAnEllipsis();
     void replaceDialogMnemonicsAreDistinct();
 
@@ -332,23 +334,90 @@ void ViewerValidationTest::secondRunCancelsTheFirst()
     QVERIFY(!dock.ValidationProgress->isVisible());
 }
 
+namespace {
+
+/// The places where a panel's shown text breaks a line: after a word, never
+/// inside one.
+/// A line of record 88-35-00, whose field at columns 101-113 has the
+/// layout's longest name and description.
+QByteArray longestFieldLine()
+{
+    QByteArray line = "88000000001"
+                      "3500";
+    return line + QByteArray(152 - line.size(), '0');
+}
+
+bool breaksBetweenWords(const QString &shown, const QString &whole)
+{
+    qsizetype at = 0;
+    for (const QString &line : shown.split(u'\n')) {
+        at += line.size();
+        if (at < whole.size() && at > 0 && whole[at - 1].isLetterOrNumber() &&
+            whole[at].isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ViewerValidationTest::fieldTextIsWholeAtTheFirstSize()
+{
+    // The longest name and description of the layout (record 88-35-00,
+    // columns 101-113), in a window of the size it opens with.
+    TForm1 w(*m_prompts);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), QSize(748, 583));
+    QVERIFY(w.openFile(writeFile(u"longo.txt"_s, longestFieldLine() + "\r\n")));
+    w.RichEdit1->setCaret({0, 105});
+    w.runLocator(35);
+    const QString whole = w.StatusBar2->text(0);
+    QVERIFY(whole.startsWith(u"Campo: Saldo Devedor Relativo à Faixa Incentivada"_s));
+    QVERIFY(whole.endsWith(u"(com 2 decimais))"_s));
+    QLabel *panel = w.StatusBar2->panel(0);
+    QTRY_COMPARE(QString(panel->text()).remove(u'\n'), whole);
+    QVERIFY2(panel->text().contains(u'\n'), qPrintable(panel->text()));
+    QVERIFY2(breaksBetweenWords(panel->text(), whole), qPrintable(panel->text()));
+    for (const QString &shownLine : panel->text().split(u'\n'))
+        QVERIFY(panel->fontMetrics().horizontalAdvance(shownLine.trimmed()) <=
+                panel->contentsRect().width());
+    // The bar is as tall as the lines; the editor keeps the rest.
+    QVERIFY(panel->height() >= 2 * panel->fontMetrics().height());
+    QTRY_VERIFY(w.statusBar()->height() >= w.StatusBar1->height() + panel->height());
+
+    // A short text again: one line.
+    w.RichEdit1->setCaret({0, 1});
+    w.runLocator(35);
+    QCOMPARE(panel->text(), u"Campo: Tipo (88)"_s);
+    QTRY_VERIFY(panel->height() < 2 * panel->fontMetrics().height());
+}
+
 void ViewerValidationTest::longFieldTextsEndInAnEllipsis()
 {
     TForm1 &w = *m_window;
     w.resize(300, 500); // as narrow as the window goes
-    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
-    w.RichEdit1->setCaret({0, 40}); // record 10's "Nome do contribuinte"
+    QVERIFY(w.openFile(writeFile(u"longo.txt"_s, longestFieldLine() + "\r\n")));
+    w.RichEdit1->setCaret({0, 105});
     w.runLocator(35);
     const QString whole = w.StatusBar2->text(0);
-    QVERIFY(whole.startsWith(u"Campo: Nome do contribuinte (Nome empresarial"_s));
+    QVERIFY(whole.startsWith(u"Campo: Saldo Devedor Relativo à Faixa Incentivada"_s));
     QLabel *panel = w.StatusBar2->panel(0);
     QTRY_VERIFY(panel->text().endsWith(u"…"_s));
-    QVERIFY(whole.startsWith(panel->text().chopped(1)));
+    // At most three lines, the last cut after a whole word.
+    const QString shown = QString(panel->text()).remove(u'\n').chopped(1);
+    QVERIFY2(whole.startsWith(shown), qPrintable(panel->text()));
+    QVERIFY2(!whole[shown.size() - 1].isLetterOrNumber() || !whole[shown.size()].isLetterOrNumber(),
+             qPrintable(panel->text()));
+    QVERIFY(breaksBetweenWords(panel->text(), whole));
+    QCOMPARE(panel->text().count(u'\n'), 2);
     QCOMPARE(panel->toolTip(), whole);
-    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->width());
+    for (const QString &shownLine : panel->text().split(u'\n'))
+        QVERIFY(panel->fontMetrics().horizontalAdvance(shownLine.trimmed()) <=
+                panel->contentsRect().width());
     // Wide enough again: the whole text.
     w.resize(1400, 500);
-    QTRY_COMPARE(panel->text(), whole);
+    QTRY_COMPARE(QString(panel->text()).remove(u'\n'), whole);
 }
 
 void ViewerValidationTest::replaceDialogMnemonicsAreDistinct()
