@@ -4,8 +4,62 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSizeGrip>
+#include <QTextLayout>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace viewer {
+
+namespace {
+
+/// `text` cut after its last whole word that leaves room for "…" within
+/// `width`; a single word too long for the width is cut where it must.
+QString elidedAfterWord(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis = u"…"_s;
+    for (qsizetype space = text.lastIndexOf(u' '); space > 0;
+         space = text.lastIndexOf(u' ', space - 1)) {
+        const QString head = text.left(space).trimmed();
+        if (!head.isEmpty() && metrics.horizontalAdvance(head + ellipsis) <= width)
+            return head + ellipsis;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+/// `text` broken at word boundaries into lines of at most `width`; the
+/// lines joined by "\n", so that taking the "\n" out gives the text again.
+/// Past `maxLines` the last line ends in "…".
+QString wrapped(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+    }
+    layout.endLayout();
+    QString out;
+    const int lines = qMin(layout.lineCount(), maxLines);
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (i > 0)
+            out += u'\n';
+        if (i == maxLines - 1 && layout.lineCount() > maxLines)
+            out += elidedAfterWord(text.mid(line.textStart()), QFontMetrics(font), width);
+        else
+            out += text.mid(line.textStart(), line.textLength());
+    }
+    return out;
+}
+
+} // namespace
 
 StatusPanels::StatusPanels(const QList<int> &widths, const QStringList &texts, bool sizeGrip,
                            QWidget *parent)
@@ -30,6 +84,7 @@ StatusPanels::StatusPanels(const QList<int> &widths, const QStringList &texts, b
         layout->addWidget(label, last ? 1 : 0);
         m_panels.append(label);
         m_texts.append(texts.value(i));
+        m_maxLines.append(1);
     }
     if (sizeGrip)
         layout->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
@@ -47,13 +102,28 @@ void StatusPanels::setText(int panel, const QString &text)
     fit(panel);
 }
 
+void StatusPanels::setMaxLines(int panel, int lines)
+{
+    m_maxLines[panel] = qMax(lines, 1);
+    fit(panel);
+}
+
 void StatusPanels::fit(int panel)
 {
     QLabel *label = m_panels[panel];
-    const int room = label->contentsRect().width() - 2 * label->indent() - 2;
+    const int room = qMax(label->contentsRect().width() - 2 * label->indent() - 2, 0);
     const QString &text = m_texts[panel];
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, qMax(room, 0)));
     label->setToolTip(text);
+    const int maxLines = m_maxLines[panel];
+    if (maxLines == 1) {
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+        return;
+    }
+    label->setText(wrapped(text, label->font(), room, maxLines));
+    // As tall as its lines: the bar grows and shrinks with the text (the
+    // label's hint is never below its minimum, so that goes first).
+    label->setMinimumHeight(0);
+    label->setFixedHeight(label->sizeHint().height());
 }
 
 bool StatusPanels::eventFilter(QObject *watched, QEvent *event)

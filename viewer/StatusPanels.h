@@ -9,7 +9,10 @@ namespace viewer {
 
 /// A status bar of fixed-width panels, each showing one text. The last
 /// panel takes the room that is left. A text longer than its panel ends in
-/// "…"; the panel's tooltip shows it whole. Optionally ends in a size grip.
+/// "…"; the panel's tooltip shows it whole. A panel may instead wrap its
+/// text at word boundaries onto a few lines, the bar growing to show them;
+/// only a text longer than those lines ends in "…", after a whole word.
+/// Optionally ends in a size grip.
 class StatusPanels : public QFrame
 {
     Q_OBJECT
@@ -23,6 +26,8 @@ public:
     QString text(int panel) const;
     void setText(int panel, const QString &text);
     QLabel *panel(int panel) const { return m_panels[panel]; }
+    /// Lets a panel wrap its text onto at most `lines` lines.
+    void setMaxLines(int panel, int lines);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,6 +37,7 @@ private:
 
     QList<QLabel *> m_panels;
     QStringList m_texts;
+    QList<int> m_maxLines;
 };
 
 } // namespace viewer

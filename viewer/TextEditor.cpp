@@ -436,6 +436,8 @@ void TextEditor::moveCaret(Move move, bool extend)
 
 void TextEditor::keyPressEvent(QKeyEvent *event)
 {
+    if (!m_pressedKeys.contains(event->key()))
+        m_pressedKeys.append(event->key());
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;
@@ -555,7 +557,7 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
 
 void TextEditor::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->isAutoRepeat()) {
+    if (event->isAutoRepeat() || !m_pressedKeys.removeOne(event->key())) {
         event->ignore();
         return;
     }
@@ -625,6 +627,7 @@ void TextEditor::focusInEvent(QFocusEvent *event)
 void TextEditor::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    m_pressedKeys.clear();
     m_blink.stop();
     m_caretShown = false;
     viewport()->update();

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QList>
 #include <QScopeGuard>
 
 namespace viewer {
@@ -101,8 +102,11 @@ public slots:
     void selectAll();
 
 signals:
-    /// A key was released while the editor had the focus; the Windows
-    /// virtual-key code of the key (VirtualKey). Not sent for auto-repeat.
+    /// A key pressed while the editor had the focus was released; the
+    /// Windows virtual-key code of the key (VirtualKey). Not sent for
+    /// auto-repeat, nor for a key whose press went elsewhere: the Enter
+    /// that chose a line of a list and put the focus here, a window
+    /// shortcut's key.
     void keyReleased(quint16 virtualKey);
     /// A mouse button was released over the editor.
     void mouseReleased();
@@ -170,6 +174,7 @@ private:
     bool m_caretShown = true;
     bool m_wasModified = false;
     QBasicTimer m_blink;
+    QList<int> m_pressedKeys; // pressed here and not yet released
 };
 
 } // namespace viewer

@@ -126,6 +126,9 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar2 = new StatusPanels({300}, {u"Campo:"_s}, true, this);
     StatusBar2->setObjectName(u"StatusBar2"_s);
+    // A field's name and description run to some 220 characters: whole,
+    // on a second line where the window is narrow.
+    StatusBar2->setMaxLines(0, 3);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -526,7 +529,7 @@ void TForm1::runLocator(quint16 virtualKey)
     locate(virtualKey, true);
 }
 
-bool TForm1::locate(quint16 virtualKey, bool selectField)
+FieldLocation TForm1::locate(quint16 virtualKey, bool selectField)
 {
     const TextPosition end = RichEdit1->selectionEnd();
     const QString line =
@@ -535,7 +538,7 @@ bool TForm1::locate(quint16 virtualKey, bool selectField)
         FieldLocator::LocalizarRegistro(m_table, line, end.line, end.column, virtualKey);
     DBGrid1->selectRow(found.currentRow);
     if (!found.found)
-        return false;
+        return found;
     if (found.selects && selectField)
         RichEdit1->setSelection({end.line, found.selectionStart},
                                 {end.line, found.selectionStart + found.selectionLength});
@@ -544,7 +547,7 @@ bool TForm1::locate(quint16 virtualKey, bool selectField)
     StatusBar1->setText(2, found.registroTipo);
     StatusBar2->setText(0, found.campo);
     RichEdit1->ensureCaretVisible();
-    return true;
+    return found;
 }
 
 void TForm1::validar()
@@ -563,11 +566,22 @@ void TForm1::showFinding(const Finding &finding)
     const TextDocument &doc = RichEdit1->document();
     const qsizetype line = qBound<qsizetype>(0, finding.line - 1, doc.lineCount() - 1);
     PageControl1->setCurrentWidget(TabSheet2);
-    RichEdit1->setCaret({line, finding.first});
     RichEdit1->setFocus();
-    if (!locate(VirtualKey::End, true)) {
-        RichEdit1->setSelection({line, finding.first - 1}, {line, finding.last});
-        RichEdit1->ensureCaretVisible();
+    // The status bars name the field that holds the finding's first column;
+    // the selection is the finding's own columns all the same.
+    RichEdit1->setCaret({line, finding.first});
+    const FieldLocation found = locate(VirtualKey::End, false);
+    RichEdit1->setSelection({line, finding.first - 1}, {line, finding.last});
+    RichEdit1->ensureCaretVisible();
+    if (!found.found || found.beyondLayout)
+        return;
+    const LayoutRow &row = m_table.row(found.currentRow);
+    if (finding.first < row.ini || finding.first > row.fim) {
+        // Columns no field covers: the locator's scan ran on to a later one.
+        StatusBar1->setText(1, u"Coluna: %1-%2 (%3)"_s.arg(finding.first)
+                                   .arg(finding.last)
+                                   .arg(finding.last - finding.first + 1));
+        StatusBar2->setText(0, u"Campo: "_s + finding.field);
     }
 }
 

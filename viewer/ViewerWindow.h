@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+struct FieldLocation;
 struct Finding;
 class LayoutTable;
 class Prompts;
@@ -49,10 +50,11 @@ public:
     /// unsaved edits) on a worker thread; the findings appear in the list
     /// below the editor. A run under way is cancelled.
     void validar();
-    /// Shows a finding in the editor: the caret on its line and column and
-    /// the locator run there, so that its field is selected and named in
-    /// the status bars; where the line has no layout, its columns are
-    /// selected.
+    /// Shows a finding in the editor: its own columns selected on its line
+    /// (whatever field the locator finds there), and the field that holds
+    /// its first column named in the status bars. Columns that no field of
+    /// the layout covers (record 90's further pairs of type and count) are
+    /// named by the finding itself.
     void showFinding(const Finding &finding);
 
     /// The full path of the file last opened, dropped or saved under a new
@@ -133,8 +135,9 @@ private:
     /// The find loop: search from the end of the selection (or the start of
     /// the text), ask to go on from the start when nothing is found.
     bool findNext(FindDialog *dialog, bool selectField);
-    /// Runs the locator; returns whether it found the line's layout.
-    bool locate(quint16 virtualKey, bool selectField);
+    /// Runs the locator and applies what it found (the grid's row, the
+    /// status texts, with `selectField` the field's selection).
+    FieldLocation locate(quint16 virtualKey, bool selectField);
 
     Prompts &m_prompts;
     const LayoutTable &m_table;

@@ -295,6 +295,13 @@ void TextEditorTest::reportsKeyAndMouseReleases()
     key(Qt::Key_Home);
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(m_editor, &repeat);
+    // A release whose press went to another widget (which then gave the
+    // focus here), and one whose press came before the focus left.
+    QTest::keyRelease(m_editor, Qt::Key_Return);
+    QTest::keyPress(m_editor, Qt::Key_Down);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(m_editor, &out);
+    QTest::keyRelease(m_editor, Qt::Key_Down);
     QCOMPARE(keys.size(), 4);
     QCOMPARE(keys[0][0].value<quint16>(), quint16(39));
     QCOMPARE(keys[1][0].value<quint16>(), quint16(35));

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,10 +86,13 @@ private slots:
     void init();
     void cleanup();
     void listsTheFindingsAndShowsThemInTheEditor();
+    void findingSelectsItsOwnColumns_data();
+    void findingSelectsItsOwnColumns();
     void cleanFileSaysSo();
     void checksUnsavedEdits();
     void copiesAndSavesCsv();
     void secondRunCancelsTheFirst();
+    void fieldTextIsWholeAtTheFirstSize();
     void longFieldTextsEndInAnEllipsis();
     void replaceDialogMnemonicsAreDistinct();
 
@@ -169,17 +173,20 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QVERIFY(
         row(2).startsWith(u"5 | 33-40 | erro | Total de Registros | O registro 90 totaliza 3 "_s));
 
-    // Enter on a finding: its field selected as the locator selects it.
+    // Enter on a finding: its field selected and named. The press goes to
+    // the list, which gives the editor the focus; the release then goes to
+    // the editor, as the platform sends it to the focus.
     QTableView *list = dock.FindingsList;
     list->setFocus();
     list->setCurrentIndex(model.index(1, 0));
-    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyPress(list, Qt::Key_Return);
+    QVERIFY(w.RichEdit1->hasFocus());
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{2, 45}));
     QCOMPARE(w.RichEdit1->selectedText(), u"12A456"_s);
     QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 46-51 (6)"_s);
     QVERIFY(w.StatusBar2->text(0).startsWith(u"Campo: Número ("_s));
-    QVERIFY(w.RichEdit1->hasFocus());
 
     // A double click on the last one: record 90's count.
     list->scrollTo(model.index(2, 0));
@@ -190,6 +197,52 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QCOMPARE(w.RichEdit1->selectedText(), u"00000003"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 33-40 (8)"_s);
     QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 90"_s);
+}
+
+void ViewerValidationTest::findingSelectsItsOwnColumns_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("line");   // from 0
+    QTest::addColumn<int>("column"); // of the selection's start, from 0
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QString>("campo");
+    QList<QByteArray> lines = cleanLines();
+    // Record 90's second pair (columns 41-50): no field of the layout there,
+    // the locator's scan would run on to column 126.
+    lines[4] = with(lines[4], 43, "00000009");
+    QTest::newRow("record 90 past column 40")
+        << joined(lines) << 4 << 42 << u"00000009"_s << u"Coluna: 43-50 (8)"_s
+        << u"Campo: Total de Registros"_s;
+    // One column of a wider field: that column, the field named.
+    lines = cleanLines();
+    lines[2] = with(lines[2], 44, "\t");
+    QTest::newRow("control byte inside a field")
+        << joined(lines) << 2 << 43 << u"\t"_s << u"Coluna: 43-45 (3)"_s << u"Campo: Série ("_s;
+}
+
+void ViewerValidationTest::findingSelectsItsOwnColumns()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, selected);
+    QFETCH(QString, coluna);
+    QFETCH(QString, campo);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"achado.txt"_s, file)));
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(model.rowCount(), 1);
+    QTableView *list = w.ValidationDock->FindingsList;
+    list->setFocus();
+    list->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{line, column}));
+    QCOMPARE(w.RichEdit1->selectedText(), selected);
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: %1"_s.arg(line + 1));
+    QCOMPARE(w.StatusBar1->text(1), coluna);
+    QVERIFY2(w.StatusBar2->text(0).startsWith(campo), qPrintable(w.StatusBar2->text(0)));
 }
 
 void ViewerValidationTest::cleanFileSaysSo()
@@ -281,23 +334,90 @@ void ViewerValidationTest::secondRunCancelsTheFirst()
     QVERIFY(!dock.ValidationProgress->isVisible());
 }
 
+namespace {
+
+/// The places where a panel's shown text breaks a line: after a word, never
+/// inside one.
+/// A line of record 88-35-00, whose field at columns 101-113 has the
+/// layout's longest name and description.
+QByteArray longestFieldLine()
+{
+    QByteArray line = "88000000001"
+                      "3500";
+    return line + QByteArray(152 - line.size(), '0');
+}
+
+bool breaksBetweenWords(const QString &shown, const QString &whole)
+{
+    qsizetype at = 0;
+    for (const QString &line : shown.split(u'\n')) {
+        at += line.size();
+        if (at < whole.size() && at > 0 && whole[at - 1].isLetterOrNumber() &&
+            whole[at].isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ViewerValidationTest::fieldTextIsWholeAtTheFirstSize()
+{
+    // The longest name and description of the layout (record 88-35-00,
+    // columns 101-113), in a window of the size it opens with.
+    TForm1 w(*m_prompts);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), QSize(748, 583));
+    QVERIFY(w.openFile(writeFile(u"longo.txt"_s, longestFieldLine() + "\r\n")));
+    w.RichEdit1->setCaret({0, 105});
+    w.runLocator(35);
+    const QString whole = w.StatusBar2->text(0);
+    QVERIFY(whole.startsWith(u"Campo: Saldo Devedor Relativo à Faixa Incentivada"_s));
+    QVERIFY(whole.endsWith(u"(com 2 decimais))"_s));
+    QLabel *panel = w.StatusBar2->panel(0);
+    QTRY_COMPARE(QString(panel->text()).remove(u'\n'), whole);
+    QVERIFY2(panel->text().contains(u'\n'), qPrintable(panel->text()));
+    QVERIFY2(breaksBetweenWords(panel->text(), whole), qPrintable(panel->text()));
+    for (const QString &shownLine : panel->text().split(u'\n'))
+        QVERIFY(panel->fontMetrics().horizontalAdvance(shownLine.trimmed()) <=
+                panel->contentsRect().width());
+    // The bar is as tall as the lines; the editor keeps the rest.
+    QVERIFY(panel->height() >= 2 * panel->fontMetrics().height());
+    QTRY_VERIFY(w.statusBar()->height() >= w.StatusBar1->height() + panel->height());
+
+    // A short text again: one line.
+    w.RichEdit1->setCaret({0, 1});
+    w.runLocator(35);
+    QCOMPARE(panel->text(), u"Campo: Tipo (88)"_s);
+    QTRY_VERIFY(panel->height() < 2 * panel->fontMetrics().height());
+}
+
 void ViewerValidationTest::longFieldTextsEndInAnEllipsis()
 {
     TForm1 &w = *m_window;
     w.resize(300, 500); // as narrow as the window goes
-    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
-    w.RichEdit1->setCaret({0, 40}); // record 10's "Nome do contribuinte"
+    QVERIFY(w.openFile(writeFile(u"longo.txt"_s, longestFieldLine() + "\r\n")));
+    w.RichEdit1->setCaret({0, 105});
     w.runLocator(35);
     const QString whole = w.StatusBar2->text(0);
-    QVERIFY(whole.startsWith(u"Campo: Nome do contribuinte (Nome empresarial"_s));
+    QVERIFY(whole.startsWith(u"Campo: Saldo Devedor Relativo à Faixa Incentivada"_s));
     QLabel *panel = w.StatusBar2->panel(0);
     QTRY_VERIFY(panel->text().endsWith(u"…"_s));
-    QVERIFY(whole.startsWith(panel->text().chopped(1)));
+    // At most three lines, the last cut after a whole word.
+    const QString shown = QString(panel->text()).remove(u'\n').chopped(1);
+    QVERIFY2(whole.startsWith(shown), qPrintable(panel->text()));
+    QVERIFY2(!whole[shown.size() - 1].isLetterOrNumber() || !whole[shown.size()].isLetterOrNumber(),
+             qPrintable(panel->text()));
+    QVERIFY(breaksBetweenWords(panel->text(), whole));
+    QCOMPARE(panel->text().count(u'\n'), 2);
     QCOMPARE(panel->toolTip(), whole);
-    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->width());
+    for (const QString &shownLine : panel->text().split(u'\n'))
+        QVERIFY(panel->fontMetrics().horizontalAdvance(shownLine.trimmed()) <=
+                panel->contentsRect().width());
     // Wide enough again: the whole text.
     w.resize(1400, 500);
-    QTRY_COMPARE(panel->text(), whole);
+    QTRY_COMPARE(QString(panel->text()).remove(u'\n'), whole);
 }
 
 void ViewerValidationTest::replaceDialogMnemonicsAreDistinct()
