@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -230,7 +231,9 @@ public:
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons, Answer defaultAnswer) override
     {
-        m_window.showListsNow();
+        // The user's input waits for the box, which keeps it from the
+        // window.
+        m_window.showListsNow(QEventLoop::ExcludeUserInputEvents);
         const Answer answer = m_prompts.message(parent ? parent : &m_window, caption, text, icon,
                                                 buttons, defaultAnswer);
         if (m_window.m_repairing) {
@@ -406,7 +409,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::BitBtn1Click()
 {
-    if (m_repairing)
+    if (m_inRepair)
         return;
     // The caption is the step; the tests run from the last step back, so
     // one press performs one step.
@@ -482,8 +485,11 @@ void TForm1::backToLocate()
 
 bool TForm1::Button1Click()
 {
-    if (m_repairing)
+    // Also after the busy state ends the repair is not over: its last
+    // message is still to come.
+    if (m_inRepair)
         return false;
+    const QScopedValueRollback inRepair(m_inRepair, true);
     m_rebuild.PastaDUV = m_pastaDuv;
     m_rebuild.PastaPrograma = m_pastaPrograma;
     return ErrorReport::guard(m_prompts, this, [this] { m_rebuild.Button1Click(); });
@@ -518,21 +524,22 @@ void TForm1::holdGrids(bool hold)
     }
 }
 
-void TForm1::showListsNow()
+void TForm1::showListsNow(QEventLoop::ProcessEventsFlags flags)
 {
     holdGrids(false);
     m_dsC->showPendingRows();
     m_dsM->showPendingRows();
     m_fitC->fitShownRows();
     m_fitM->fitShownRows();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(flags);
 }
 
 void TForm1::folderVisited(int, int)
 {
     if (m_sinceRepaint.elapsed() < RepaintInterval)
         return;
-    showListsNow();
+    // The user's input is taken here and dropped (InputBlocker).
+    showListsNow(QEventLoop::AllEvents);
     holdGrids(true);
     m_sinceRepaint.restart();
 }

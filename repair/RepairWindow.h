@@ -5,6 +5,7 @@
 #include "TableRebuild.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <QWidget>
 
@@ -100,7 +101,7 @@ private:
     void holdGrids(bool hold);
     /// Lets the grids show the lists as they are now and repaint; during
     /// the repair they are held again by the caller.
-    void showListsNow();
+    void showListsNow(QEventLoop::ProcessEventsFlags flags);
 
     Prompts &m_prompts;
     QString m_pastaPrograma;
@@ -122,6 +123,9 @@ private:
     std::unique_ptr<QObject> m_inputBlocker;
     QElapsedTimer m_sinceRepaint;
     bool m_repairing = false;
+    /// From the press on "Recuperar o DUV" until the repair's last message
+    /// is dismissed.
+    bool m_inRepair = false;
     bool m_shown = false;
 };
 

@@ -347,7 +347,14 @@ void RepairWindowTest::busyWhileRepairing()
                   5);
     f.locate();
     bool busySeen = false;
+    qsizetype askedWhenPressedAgain = -1;
     f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.text == u"1"_s + TableRebuild::FailureMessage) {
+            // The button is usable again, but the repair is not over.
+            const qsizetype before = f.prompts.asked.size();
+            f.press();
+            askedWhenPressedAgain = f.prompts.asked.size() - before;
+        }
         if (!asked.text.startsWith(u"Erro: Não carreguei"_s))
             return;
         busySeen = !f.window->BitBtn1->isEnabled() && f.window->Animate1->isVisible() &&
@@ -356,6 +363,7 @@ void RepairWindowTest::busyWhileRepairing()
     };
     f.press();
     QVERIFY(busySeen);
+    QCOMPARE(askedWhenPressedAgain, 0);
     QCOMPARE(f.prompts.messages().last(), u"1"_s + TableRebuild::FailureMessage);
     // With failures the repair still ends normally.
     QCOMPARE(f.caption(), u"Finalizar"_s);
