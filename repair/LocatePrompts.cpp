@@ -1,13 +1,33 @@
 #include "LocatePrompts.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace RecuperaTabelas {
+
+QString LocatePrompts::startFolder(const QString &initial)
+{
+    QString folder = QDir::cleanPath(initial);
+    if (folder.isEmpty() || !QFileInfo(folder).isAbsolute())
+        return QDir::homePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            return QDir::homePath();
+        folder = up;
+    }
+    return folder;
+}
 
 QString LocatePrompts::openFileName(QWidget *parent, const QString &title, const QString &initial,
                                     const QString &filter)
 {
-    QFileDialog dialog(parentFor(parent), title, initial);
+    // Given a folder that does not exist, Qt's dialog would open in the
+    // working folder (the program's own, when started from its icon) with
+    // the folder's last name typed in, so that one Enter would choose it.
+    QFileDialog dialog(parentFor(parent), title);
+    dialog.setDirectory(startFolder(initial));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
 #ifndef Q_OS_WIN

@@ -12,12 +12,20 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +44,10 @@ const QString DialogFilter = u"Arquivo DUV|duv.exe"_s;
 
 /// The window repaints at most this often during the repair.
 constexpr int RepaintInterval = 40;
+
+/// No column is made wider than this, so that one long value never fills
+/// the grid alone.
+constexpr int MaxColumnWidth = 560;
 
 /// Holds off the user's input while the repair runs: keys and clicks meant
 /// for the window are dropped, not kept for later, so that a click made
@@ -73,6 +85,190 @@ private:
 
 } // namespace
 
+/// Keeps a grid's columns wide enough for their titles and for the values
+/// measured so far (a 14-digit registration, a taxpayer's name), up to
+/// MaxColumnWidth; columns only widen until the table's fields change.
+/// Every row is measured once the grid's model has settled, at the next turn
+/// of the event loop; while the lists grow row by row, only the rows in
+/// sight are, when the window asks.
+class ColumnFitter : public QObject
+{
+public:
+    ColumnFitter(TableGrid *grid, TableModel *model)
+        : QObject(grid), m_grid(grid), m_model(model), m_metrics(grid->font())
+    {
+        m_latin1Advances.fill(-1);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            if (m_widths.size() != m_model->columnCount())
+                m_widths.clear();
+            apply();
+            if (m_measureEveryRow)
+                scheduleAllRows();
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) {
+                    if (m_measureEveryRow)
+                        fit(first, last);
+                });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    if (m_measureEveryRow)
+                        fit(topLeft.row(), bottomRight.row());
+                });
+    }
+
+    /// False while the lists change thousands of times; true measures every
+    /// row again (at the next turn of the event loop).
+    void setMeasureEveryRow(bool every)
+    {
+        m_measureEveryRow = every;
+        if (every)
+            scheduleAllRows();
+    }
+
+    /// The rows in sight: at the top of the grid, and around the list's
+    /// current row, to which the grid goes when it next lays itself out.
+    void fitShownRows()
+    {
+        constexpr int MaxRowsInSight = 100;
+        const int rowHeight = std::max(m_grid->verticalHeader()->defaultSectionSize(), 1);
+        const int inSight = std::min(m_grid->viewport()->height() / rowHeight + 1, MaxRowsInSight);
+        const int top = std::max(m_grid->rowAt(0), 0);
+        fit(top, top + inSight);
+        const int current = m_model->currentRow();
+        if (current >= 0)
+            fit(current - inSight, current + inSight);
+    }
+
+private:
+    void scheduleAllRows()
+    {
+        if (m_allRowsScheduled)
+            return;
+        m_allRowsScheduled = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_allRowsScheduled = false;
+                if (m_measureEveryRow)
+                    fit(0, m_model->rowCount() - 1);
+            },
+            Qt::QueuedConnection);
+    }
+
+    /// A text's width in the grid's font: the sum of its characters'
+    /// advances, each measured once (measuring whole texts would take most
+    /// of the time of a large repair's last repaint).
+    int textWidth(const QString &text)
+    {
+        qreal width = 0;
+        for (const QChar ch : text) {
+            const char16_t code = ch.unicode();
+            if (code < m_latin1Advances.size()) {
+                qreal &advance = m_latin1Advances[code];
+                if (advance < 0)
+                    advance = m_metrics.horizontalAdvance(ch);
+                width += advance;
+                continue;
+            }
+            auto found = m_advances.constFind(code);
+            if (found == m_advances.cend())
+                found = m_advances.insert(code, m_metrics.horizontalAdvance(ch));
+            width += *found;
+        }
+        return int(std::ceil(width));
+    }
+
+    void fit(int first, int last)
+    {
+        const int columns = m_model->columnCount();
+        m_widths.resize(columns, 0);
+        first = std::max(first, 0);
+        last = std::min(last, m_model->rowCount() - 1);
+        // A cell's text has a margin on each side and is laid out a pixel
+        // wider than its advance; the grid line takes a pixel of the column.
+        const int textMargin =
+            m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
+        const int padding = 2 * textMargin + 1 + (m_grid->showGrid() ? 1 : 0);
+        QHeaderView *header = m_grid->horizontalHeader();
+        for (int c = 0; c < columns; ++c) {
+            int width = std::max(m_widths[c], header->sectionSizeHint(c));
+            for (int r = first; r <= last && width < MaxColumnWidth; ++r)
+                width =
+                    std::max(width, textWidth(m_model->index(r, c).data().toString()) + padding);
+            m_widths[c] = std::min(width, MaxColumnWidth);
+        }
+        apply();
+    }
+
+    void apply()
+    {
+        QHeaderView *header = m_grid->horizontalHeader();
+        for (int c = 0; c < m_widths.size() && c < header->count(); ++c) {
+            if (m_widths[c] > 0 && header->sectionSize(c) != m_widths[c])
+                header->resizeSection(c, m_widths[c]);
+        }
+    }
+
+    TableGrid *m_grid;
+    TableModel *m_model;
+    QFontMetricsF m_metrics;
+    std::array<qreal, 256> m_latin1Advances;
+    QHash<char16_t, qreal> m_advances;
+    QList<int> m_widths;
+    bool m_measureEveryRow = true;
+    bool m_allRowsScheduled = false;
+};
+
+/// The prompts the repair asks through: the window's, with the grids
+/// brought up to date before each message box, so that a box never stands
+/// over grids that lag behind the lists. A box without a window of its own
+/// belongs to Form1.
+class TForm1::RebuildPrompts : public Prompts
+{
+public:
+    RebuildPrompts(Prompts &prompts, TForm1 &window) : m_prompts(prompts), m_window(window) {}
+
+    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                   Buttons buttons, Answer defaultAnswer) override
+    {
+        // The user's input waits for the box, which keeps it from the
+        // window.
+        m_window.showListsNow(QEventLoop::ExcludeUserInputEvents);
+        const Answer answer = m_prompts.message(parent ? parent : &m_window, caption, text, icon,
+                                                buttons, defaultAnswer);
+        if (m_window.m_repairing) {
+            m_window.holdGrids(true);
+            m_window.m_sinceRepaint.restart();
+        }
+        return answer;
+    }
+    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &initial) override
+    {
+        return m_prompts.inputText(parent, caption, prompt, initial);
+    }
+    QString openFileName(QWidget *parent, const QString &title, const QString &initial,
+                         const QString &filter) override
+    {
+        return m_prompts.openFileName(parent, title, initial, filter);
+    }
+    QString saveFileName(QWidget *parent, const QString &title, const QString &initial,
+                         const QString &filter) override
+    {
+        return m_prompts.saveFileName(parent, title, initial, filter);
+    }
+    QString existingDirectory(QWidget *parent, const QString &title,
+                              const QString &initial) override
+    {
+        return m_prompts.existingDirectory(parent, title, initial);
+    }
+
+private:
+    Prompts &m_prompts;
+    TForm1 &m_window;
+};
+
 const QString TForm1::IntroText =
     u"Este aplicativo visa corrigir alguns erros causados na base de dados do DUV originados por "
     u"queda de tensão, travamento do Windows®, vírus, utilização inadequada do computador, etc."
@@ -86,13 +282,20 @@ const QString TForm1::LocatedText =
     u"Clicando no botão ao lado haverá uma varredura nas tabelas de dados lançados pelo usuário, "
     u"de maneira a tentar reconstituir o que foi perdido.\r\rIMPORTANTE: O DUV DEVE ESTAR "
     u"FECHADO AGORA!!."_s;
+const QString TForm1::NoDataFolderText =
+    u"A pasta \"%1\" não tem a pasta \"Dados\" do DUV.\r\rLocalize o arquivo \"Duv.exe\" na pasta "
+    u"onde o DUV está instalado."_s;
+const QString TForm1::ProgramFolderText =
+    u"A pasta \"%1\" é a pasta deste programa, não a do DUV.\r\rLocalize o arquivo \"Duv.exe\" "
+    u"na pasta onde o DUV está instalado."_s;
 
 TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts), m_pastaPrograma(pastaPrograma), m_rebuild(prompts, *this),
-      m_sounds(pastaPrograma)
+      m_prompts(prompts), m_pastaPrograma(pastaPrograma), m_dialogFolder(DuvFolder::defaultPath()),
+      m_rebuildPrompts(std::make_unique<RebuildPrompts>(prompts, *this)),
+      m_rebuild(*m_rebuildPrompts, *this), m_sounds(pastaPrograma)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Corretor de tabelas DUV"_s);
@@ -151,6 +354,8 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
     m_dsM = std::make_unique<TableModel>(std::as_const(m_rebuild.cdsDestinoM));
     DBGrid1->setTableModel(m_dsC.get());
     DBGrid2->setTableModel(m_dsM.get());
+    m_fitC = new ColumnFitter(DBGrid1, m_dsC.get());
+    m_fitM = new ColumnFitter(DBGrid2, m_dsM.get());
 
     Button1 = new QPushButton(u"Copia Arquivos"_s, this);
     Button1->setObjectName(u"Button1"_s);
@@ -206,6 +411,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::BitBtn1Click()
 {
+    if (m_inRepair)
+        return;
     // The caption is the step; the tests run from the last step back, so
     // one press performs one step.
     if (BitBtn1->text() == Finalizar) {
@@ -214,8 +421,13 @@ void TForm1::BitBtn1Click()
         return;
     }
     if (BitBtn1->text() == Recuperar) {
+        // A repair that stopped may have stopped at the wrong folder: DUV
+        // is located again, the dialog starting where it was found.
         if (Button1Click())
             BitBtn1->setText(Finalizar);
+        else if (!m_refusedByOtherRepair)
+            backToLocate();
+        return;
     }
     if (BitBtn1->text() == Localizar)
         Button2Click();
@@ -227,33 +439,72 @@ void TForm1::BitBtn1Click()
 
 void TForm1::Button2Click()
 {
-    // The locate step reports nothing; what was done before a failure stays.
+    // Only a refused folder is reported; what was done before another
+    // failure stays.
+    QString refusal;
     try {
         const QString file =
-            m_prompts.openFileName(this, DialogTitle, DuvFolder::defaultPath(), DialogFilter);
+            m_prompts.openFileName(this, DialogTitle, m_dialogFolder, DialogFilter);
         if (file.isEmpty())
             return;
-        BitBtn1->setText(Recuperar);
-        m_pastaDuv = QDir::cleanPath(QFileInfo(file).absolutePath());
-        Label1->setText(u"Local do DUV: "_s + QDir::toNativeSeparators(m_pastaDuv));
-        m_rebuild.walk = TableRebuild::walkList(m_pastaDuv);
-        setMemo(LocatedText);
+        const QString folder = QDir::cleanPath(QFileInfo(file).absolutePath());
+        refusal = refusedFolder(file, folder);
+        if (refusal.isEmpty()) {
+            BitBtn1->setText(Recuperar);
+            m_pastaDuv = folder;
+            m_dialogFolder = folder;
+            Label1->setText(u"Local do DUV: "_s + QDir::toNativeSeparators(m_pastaDuv));
+            m_rebuild.walk = TableRebuild::walkList(m_pastaDuv);
+            setMemo(LocatedText);
+        }
     } catch (const std::exception &) {
     }
+    if (!refusal.isEmpty())
+        m_prompts.inform(this, QCoreApplication::applicationName(), refusal,
+                         Prompts::Icon::Warning);
+}
+
+QString TForm1::refusedFolder(const QString &chosenFile, const QString &folder) const
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    // A name typed in the program's own folder (where a dialog opens when
+    // DUV's folder is missing) is not DUV's program.
+    if (!QFileInfo(chosenFile).isFile() && QFileInfo(folder) == QFileInfo(m_pastaPrograma))
+        return ProgramFolderText.arg(shown);
+    if (!QFileInfo(DuvFolder(folder).dataFolder()).isDir())
+        return NoDataFolderText.arg(shown);
+    return {};
+}
+
+void TForm1::backToLocate()
+{
+    BitBtn1->setText(Localizar);
+    setMemo(LocateText);
+    Label1->clear();
+    m_pastaDuv.clear();
+    m_rebuild.walk.clear();
 }
 
 bool TForm1::Button1Click()
 {
-    if (m_repairing)
+    // Also after the busy state ends the repair is not over: its last
+    // message is still to come.
+    if (m_inRepair)
         return false;
+    const QScopedValueRollback inRepair(m_inRepair, true);
     m_rebuild.PastaDUV = m_pastaDuv;
     m_rebuild.PastaPrograma = m_pastaPrograma;
-    return ErrorReport::guard(m_prompts, this, [this] {
+    m_refusedByOtherRepair = false;
+    const bool locked = ErrorReport::guard(m_prompts, this, [this] {
         if (!m_repairLock || m_repairLock->pastaDuv() != m_pastaDuv)
             m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
         m_repairLock->take();
-        m_rebuild.Button1Click();
     });
+    if (!locked) {
+        m_refusedByOtherRepair = true;
+        return false;
+    }
+    return ErrorReport::guard(m_prompts, this, [this] { m_rebuild.Button1Click(); });
 }
 
 void TForm1::busyStarted()
@@ -267,7 +518,10 @@ void TForm1::busyStarted()
     qApp->installEventFilter(m_inputBlocker.get());
     QCoreApplication::processEvents();
     // The lists change row by row thousands of times: the grids are told in
-    // one reset each time the window repaints, not at every row.
+    // one reset each time the window repaints, not at every row, and measure
+    // only the rows in sight.
+    m_fitC->setMeasureEveryRow(false);
+    m_fitM->setMeasureEveryRow(false);
     holdGrids(true);
     m_sinceRepaint.start();
 }
@@ -282,12 +536,22 @@ void TForm1::holdGrids(bool hold)
     }
 }
 
+void TForm1::showListsNow(QEventLoop::ProcessEventsFlags flags)
+{
+    holdGrids(false);
+    m_dsC->showPendingRows();
+    m_dsM->showPendingRows();
+    m_fitC->fitShownRows();
+    m_fitM->fitShownRows();
+    QCoreApplication::processEvents(flags);
+}
+
 void TForm1::folderVisited(int, int)
 {
     if (m_sinceRepaint.elapsed() < RepaintInterval)
         return;
-    holdGrids(false);
-    QCoreApplication::processEvents();
+    // The user's input is taken here and dropped (InputBlocker).
+    showListsNow(QEventLoop::AllEvents);
     holdGrids(true);
     m_sinceRepaint.restart();
 }
@@ -295,6 +559,8 @@ void TForm1::folderVisited(int, int)
 void TForm1::busyEnded()
 {
     holdGrids(false);
+    m_fitC->setMeasureEveryRow(true);
+    m_fitM->setMeasureEveryRow(true);
     BitBtn1->setEnabled(true);
     BitBtn1->setFocus();
     Animate1->stop();

@@ -5,6 +5,7 @@
 #include "TableRebuild.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ namespace RecuperaTabelas {
 
 class BusyAnimation;
 class RepairLock;
+class ColumnFitter;
 
 /// RecuperaTabelas's one window, Form1: the guidance text, the wizard button
 /// that performs one step per press ("Avançar", "Localizar o DUV",
@@ -62,11 +64,16 @@ public:
     static const QString IntroText;
     static const QString LocateText;
     static const QString LocatedText;
+    /// Shown when the chosen folder cannot be DUV's (the folder follows).
+    static const QString NoDataFolderText;
+    static const QString ProgramFolderText;
 
 public slots:
     /// The wizard button: one step per press.
     void BitBtn1Click();
-    /// The locate step.
+    /// The locate step. A folder without "Dados", or the program's own
+    /// folder when no duv.exe is there, is refused with a message and the
+    /// step stays at "Localizar o DUV".
     void Button2Click();
     /// The repair; true when it ended normally.
     bool Button1Click();
@@ -76,6 +83,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class RebuildPrompts;
+
     // RebuildEvents
     void busyStarted() override;
     void busyEnded() override;
@@ -84,24 +93,45 @@ private:
     void playSound(const QString &name) override;
 
     void setMemo(const QString &text);
+    /// After a stop: DUV is to be located again.
+    void backToLocate();
+    /// Why a chosen folder cannot be DUV's; empty when it can.
+    QString refusedFolder(const QString &chosenFile, const QString &folder) const;
     /// Holds the grids' updates (a bulk update of both lists) or lets them
     /// catch up in one go.
     void holdGrids(bool hold);
+    /// Lets the grids show the lists as they are now and repaint; during
+    /// the repair they are held again by the caller.
+    void showListsNow(QEventLoop::ProcessEventsFlags flags);
 
     Prompts &m_prompts;
     QString m_pastaPrograma;
     QString m_pastaDuv;
+    /// Where the open dialog starts: DUV's default folder, or the folder
+    /// chosen last.
+    QString m_dialogFolder;
+    /// The repair's messages go through these, which bring the grids up to
+    /// date before each box.
+    std::unique_ptr<Prompts> m_rebuildPrompts;
     TableRebuild m_rebuild;
     std::unique_ptr<TableModel> m_dsC;
     std::unique_ptr<TableModel> m_dsM;
     /// Held from the repair until the window closes.
     std::unique_ptr<RepairLock> m_repairLock;
+    /// The last repair was refused because another program repairs DUV's
+    /// folder: the folder is right, so the step stays.
+    bool m_refusedByOtherRepair = false;
+    ColumnFitter *m_fitC = nullptr;
+    ColumnFitter *m_fitM = nullptr;
     SoundPlayer m_sounds;
     std::optional<BusyCursor> m_busyCursor;
     /// Drops the user's input to the window while the repair runs.
     std::unique_ptr<QObject> m_inputBlocker;
     QElapsedTimer m_sinceRepaint;
     bool m_repairing = false;
+    /// From the press on "Recuperar o DUV" until the repair's last message
+    /// is dismissed.
+    bool m_inRepair = false;
     bool m_shown = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "BusyAnimation.h"
 #include "DemoInstallation.h"
+#include "DuvFolder.h"
+#include "LocatePrompts.h"
 #include "ScriptedPrompts.h"
 #include "TableGrid.h"
 #include "TableModel.h"
@@ -10,12 +12,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::TableRebuild;
@@ -37,20 +43,34 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
+DemoInstallation::Options threeTaxpayers()
+{
+    DemoInstallation::Options options;
+    options.taxpayers = 3;
+    options.minProducts = options.maxProducts = 0;
+    return options;
+}
+
 /// A demo installation and the window, shown, with scripted prompts.
 struct Fixture
 {
-    Fixture()
+    explicit Fixture(const DemoInstallation::Options &options = threeTaxpayers())
     {
-        DemoInstallation::Options options;
-        options.taxpayers = 3;
-        options.minProducts = options.maxProducts = 0;
         summary = DemoInstallation::write(duvDir.path(), options);
         window = std::make_unique<TForm1>(prompts, programDir.path());
         window->show();
     }
 
     QString dados() const { return QDir(duvDir.path()).filePath(u"Dados"_s); }
+    /// Makes every `every`-th movement folder fail to load.
+    void breakMovements(int every)
+    {
+        for (qsizetype i = every - 1; i < summary.movements.size(); i += every) {
+            QFile::resize(QDir(dados()).filePath(summary.movements.at(i).folderName +
+                                                 u"/ApuracaoCreditoImposto.cds"_s),
+                          5);
+        }
+    }
     QString caption() const { return window->BitBtn1->text(); }
     QString memo() const { return window->Memo1->toPlainText(); }
     void press() { QTest::mouseClick(window->BitBtn1, Qt::LeftButton); }
@@ -74,6 +94,34 @@ QStringList backups(const QString &duvFolder)
     return QDir(duvFolder).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
 }
 
+/// The cells of rows first..last that the grid cuts, as "row/field: text".
+QStringList cutCells(const TableGrid *grid, int first, int last)
+{
+    QStringList cut;
+    const QAbstractItemModel *model = grid->model();
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    for (int r = std::max(first, 0); r <= last && r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            if (grid->columnWidth(c) - gridLine < grid->sizeHintForIndex(index).width()) {
+                cut << u"%1/%2: %3"_s.arg(r).arg(model->headerData(c, Qt::Horizontal).toString(),
+                                                 index.data().toString());
+            }
+        }
+    }
+    return cut;
+}
+
+/// The rows a grid has in sight.
+std::pair<int, int> rowsInSight(const TableGrid *grid)
+{
+    const int first = std::max(grid->rowAt(0), 0);
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    if (last < 0)
+        last = grid->model()->rowCount() - 1;
+    return {first, last};
+}
+
 } // namespace
 
 /// RecuperaTabelas's wizard driven as a user drives it: presses of the
@@ -88,10 +136,14 @@ private slots:
     void startsWithIntroduction();
     void fourPressesRepair();
     void cancelledDialogKeepsLocateStep();
-    void typedNameIsAccepted();
+    void chosenFolder_data();
+    void chosenFolder();
+    void locateDialogOpensWithNoNameTyped();
     void closingBeforeRepairWritesNothing();
     void busyWhileRepairing();
-    void stopEndsBusyState();
+    void stopGoesBackToLocate();
+    void gridsShowListsAtEveryMessage();
+    void columnsFitTheirValues();
     void oneRepairAtATime();
 };
 
@@ -134,6 +186,7 @@ void RepairWindowTest::fourPressesRepair()
     QCOMPARE(dialog.kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(dialog.caption, u"Localize o diretório onde está o DUV"_s);
     QCOMPARE(dialog.filter, u"Arquivo DUV|duv.exe"_s);
+    QCOMPARE(dialog.initial, DuvFolder::defaultPath());
     QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
     QCOMPARE(f.window->PastaDUV(), QDir::cleanPath(f.duvDir.path()));
     QCOMPARE(f.window->Label1->text(),
@@ -174,22 +227,106 @@ void RepairWindowTest::cancelledDialogKeepsLocateStep()
     QCOMPARE(f.caption(), u"Localizar o DUV"_s);
 }
 
-void RepairWindowTest::typedNameIsAccepted()
+void RepairWindowTest::chosenFolder_data()
 {
-    // A name that exists nowhere: its folder is DUV's folder all the same,
-    // and the repair then stops at the data version, reported.
+    // The folder of the chosen file, inside DUV's demo installation or the
+    // program's folder; a refused folder gets its message and the step
+    // stays, before the repair could stop at it.
+    QTest::addColumn<bool>("inProgramFolder");
+    QTest::addColumn<QString>("subFolder");
+    QTest::addColumn<bool>("makeDados");
+    QTest::addColumn<bool>("makeDuvExe");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("name typed in DUV's folder")
+        << false << QString() << false << false << u"DUV.EXE"_s << QString();
+    QTest::newRow("folder that does not exist")
+        << true << u"outro"_s << false << false << u"DUV.EXE"_s << TForm1::NoDataFolderText;
+    QTest::newRow("duv.exe in a folder without Dados")
+        << true << u"vazia"_s << false << true << u"duv.exe"_s << TForm1::NoDataFolderText;
+    QTest::newRow("name typed in the program's folder")
+        << true << QString() << true << false << u"DUV"_s << TForm1::ProgramFolderText;
+    QTest::newRow("duv.exe in the program's folder")
+        << true << QString() << true << true << u"duv.exe"_s << QString();
+}
+
+void RepairWindowTest::chosenFolder()
+{
+    QFETCH(bool, inProgramFolder);
+    QFETCH(QString, subFolder);
+    QFETCH(bool, makeDados);
+    QFETCH(bool, makeDuvExe);
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
+
     Fixture f;
-    const QString elsewhere = QDir(f.programDir.path()).filePath(u"outro"_s);
+    QDir base(inProgramFolder ? f.programDir.path() : f.duvDir.path());
+    const QString folder = QDir::cleanPath(base.filePath(subFolder));
+    if (makeDuvExe || makeDados)
+        QVERIFY(QDir().mkpath(folder));
+    if (makeDados)
+        QVERIFY(QDir(folder).mkdir(u"Dados"_s));
+    if (makeDuvExe) {
+        QFile exe(QDir(folder).filePath(chosen));
+        QVERIFY(exe.open(QIODevice::WriteOnly));
+    }
+
     f.press();
-    f.prompts.answer(elsewhere + u"/DUV.EXE"_s);
+    f.prompts.answer(QDir(folder).filePath(chosen));
     f.press();
+    if (refusal.isEmpty()) {
+        QCOMPARE(f.prompts.messages(), QStringList());
+        QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
+        QCOMPARE(f.window->PastaDUV(), folder);
+        QCOMPARE(f.window->walkList(), TableRebuild::walkList(folder));
+        return;
+    }
+    QCOMPARE(f.prompts.messages(), QStringList{refusal.arg(QDir::toNativeSeparators(folder))});
+    QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Warning);
+    QCOMPARE(f.caption(), u"Localizar o DUV"_s);
+    QCOMPARE(f.memo(), Prompts::shownText(TForm1::LocateText));
+    QCOMPARE(f.window->PastaDUV(), QString());
+    QCOMPARE(f.window->Label1->text(), QString());
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(u"Dados/Contribuintes.cds"_s)));
+
+    // The next press opens the dialog again, where it opened before.
+    f.prompts.answer(QDir(f.duvDir.path()).filePath(u"duv.exe"_s));
+    f.press();
+    QCOMPARE(f.prompts.asked.last().kind, ScriptedPrompts::Kind::OpenFile);
+    QCOMPARE(f.prompts.asked.last().initial, DuvFolder::defaultPath());
     QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
-    QCOMPARE(f.window->PastaDUV(), QDir::cleanPath(elsewhere));
-    QCOMPARE(f.window->walkList(), QStringList());
-    f.press();
-    QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
-    QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Error);
-    QVERIFY(!QFileInfo::exists(elsewhere));
+    QCOMPARE(f.window->PastaDUV(), QDir::cleanPath(f.duvDir.path()));
+}
+
+void RepairWindowTest::locateDialogOpensWithNoNameTyped()
+{
+    // DUV's folder is missing but a folder above it exists: the dialog opens
+    // there, not in the working folder with "DUV" typed in.
+    QTemporaryDir drive;
+    QVERIFY(QDir(drive.path()).mkdir(u"Arquivos de programas"_s));
+    const QString existing = QDir(drive.path()).filePath(u"Arquivos de programas"_s);
+    const QString missing = existing + u"/Korvani/DUV"_s;
+
+    QString openedIn;
+    QString typed = u"(not seen)"_s;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        openedIn = dialog->directory().absolutePath();
+        if (auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+            typed = name->text();
+        dialog->reject();
+    });
+    RecuperaTabelas::LocatePrompts prompts;
+    QCOMPARE(prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s, missing,
+                                  u"Arquivo DUV|duv.exe"_s),
+             QString());
+    QCOMPARE(openedIn, existing);
+    QCOMPARE(typed, QString());
+
+    QCOMPARE(RecuperaTabelas::LocatePrompts::startFolder(existing), existing);
+    QCOMPARE(RecuperaTabelas::LocatePrompts::startFolder(u"DUV"_s), QDir::homePath());
 }
 
 void RepairWindowTest::closingBeforeRepairWritesNothing()
@@ -211,7 +348,14 @@ void RepairWindowTest::busyWhileRepairing()
                   5);
     f.locate();
     bool busySeen = false;
+    qsizetype askedWhenPressedAgain = -1;
     f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.text == u"1"_s + TableRebuild::FailureMessage) {
+            // The button is usable again, but the repair is not over.
+            const qsizetype before = f.prompts.asked.size();
+            f.press();
+            askedWhenPressedAgain = f.prompts.asked.size() - before;
+        }
         if (!asked.text.startsWith(u"Erro: Não carreguei"_s))
             return;
         busySeen = !f.window->BitBtn1->isEnabled() && f.window->Animate1->isVisible() &&
@@ -220,29 +364,108 @@ void RepairWindowTest::busyWhileRepairing()
     };
     f.press();
     QVERIFY(busySeen);
+    QCOMPARE(askedWhenPressedAgain, 0);
     QCOMPARE(f.prompts.messages().last(), u"1"_s + TableRebuild::FailureMessage);
     // With failures the repair still ends normally.
     QCOMPARE(f.caption(), u"Finalizar"_s);
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void RepairWindowTest::stopEndsBusyState()
+void RepairWindowTest::stopGoesBackToLocate()
 {
     Fixture f;
-    QVERIFY(QFile::remove(QDir(f.dados()).filePath(u"cdsLimpos/VersaoDados.cds"_s)));
+    const QString clean = QDir(f.dados()).filePath(u"cdsLimpos/VersaoDados.cds"_s);
+    QFile cleanFile(clean);
+    QVERIFY(cleanFile.open(QIODevice::ReadOnly));
+    const QByteArray version = cleanFile.readAll();
+    cleanFile.close();
+    QVERIFY(!version.isEmpty());
+    QVERIFY(QFile::remove(clean));
     f.locate();
     f.press();
-    // Reported by the general error report, and the window usable again.
+    // Reported by the general error report, the window usable again.
     QCOMPARE(f.prompts.asked.last().kind, ScriptedPrompts::Kind::Message);
     QCOMPARE(f.prompts.asked.last().caption, Title);
     QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Error);
     QVERIFY(f.prompts.asked.last().text.contains(u"Não há versão dos dados"_s));
-    QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
     QVERIFY(f.window->BitBtn1->isEnabled());
     QVERIFY(!f.window->Animate1->isVisible());
     QVERIFY(!f.window->Animate1->isActive());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(backups(f.duvDir.path()).size(), 1);
+    // DUV is to be located again.
+    QCOMPARE(f.caption(), u"Localizar o DUV"_s);
+    QCOMPARE(f.memo(), Prompts::shownText(TForm1::LocateText));
+    QCOMPARE(f.window->Label1->text(), QString());
+    QCOMPARE(f.window->PastaDUV(), QString());
+
+    // Mended, the installation is located again from where it was found and
+    // repaired.
+    QFile restored(clean);
+    QVERIFY(restored.open(QIODevice::WriteOnly));
+    QCOMPARE(restored.write(version), version.size());
+    restored.close();
+    const qsizetype asked = f.prompts.asked.size();
+    f.prompts.answer(QDir(f.duvDir.path()).filePath(u"duv.exe"_s));
+    f.press();
+    QCOMPARE(f.prompts.asked.size(), asked + 1);
+    QCOMPARE(f.prompts.asked.last().initial, QDir::cleanPath(f.duvDir.path()));
+    QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
+    f.press();
+    QCOMPARE(f.prompts.messages().last(), TableRebuild::SuccessMessage);
+    QCOMPARE(f.caption(), u"Finalizar"_s);
+    QCOMPARE(f.window->dsM()->rowCount(), int(f.summary.movements.size()));
+}
+
+void RepairWindowTest::gridsShowListsAtEveryMessage()
+{
+    // While a message box waits, the grids show every row the lists hold.
+    DemoInstallation::Options options = threeTaxpayers();
+    options.taxpayers = 8;
+    Fixture f(options);
+    f.breakMovements(2);
+    f.locate();
+    const TableRebuild &rebuild = f.window->rebuild();
+    QStringList seen;
+    QStringList expected;
+    f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.kind != ScriptedPrompts::Kind::Message)
+            return;
+        const auto shown = [](const TableGrid *grid) { return grid->verticalHeader()->count(); };
+        seen << u"%1 %2"_s.arg(shown(f.window->DBGrid1)).arg(shown(f.window->DBGrid2));
+        expected
+            << u"%1 %2"_s.arg(rebuild.cdsDestinoC.rowCount()).arg(rebuild.cdsDestinoM.rowCount());
+    };
+    f.press();
+    QVERIFY(f.prompts.messages().size() >= 4);
+    QCOMPARE(seen, expected);
+}
+
+void RepairWindowTest::columnsFitTheirValues()
+{
+    // Registrations of 14 digits, long names: no cell is cut, neither in
+    // sight while a message box waits, nor anywhere after the repair.
+    DemoInstallation::Options options = threeTaxpayers();
+    options.awkwardCases = true;
+    Fixture f(options);
+    f.breakMovements(3);
+    f.locate();
+    QStringList cutWhileAsked;
+    f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.kind != ScriptedPrompts::Kind::Message)
+            return;
+        const auto [first, last] = rowsInSight(f.window->DBGrid1);
+        cutWhileAsked << cutCells(f.window->DBGrid1, first, last);
+    };
+    f.press();
+    QCOMPARE(f.caption(), u"Finalizar"_s);
+    QCOMPARE(cutWhileAsked, QStringList());
+    for (int tab = 0; tab < 2; ++tab) {
+        f.window->PageControl1->setCurrentIndex(tab);
+        const TableGrid *grid = tab == 0 ? f.window->DBGrid1 : f.window->DBGrid2;
+        QVERIFY(grid->model()->rowCount() > 3);
+        QCOMPARE(cutCells(grid, 0, grid->model()->rowCount() - 1), QStringList());
+    }
 }
 
 // Two windows on one DUV folder: while the first is open after its repair
