@@ -44,8 +44,8 @@ const QList<CommandEntry> &commands()
          u"gerar: grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do\n"
          u"ano ANO (em PASTA/TXT). imprimir: grava a tabela de itens como o botão\n"
          u"\"Imprimir Tabela\" (PASTA/htmlfile.html), sem abrir o navegador.\n"
-         u"Um movimento aberto em outro programa é recusado. Se a importação de um\n"
-         u"movimento não foi concluída, os dois param, a não ser com --reimportar."_s,
+         u"Um movimento aberto em outro programa é recusado. Se a primeira importação\n"
+         u"do movimento não foi concluída, os dois param; --reimportar a faz de novo."_s,
          {QCommandLineOption(u"programa"_s,
                              u"pasta do programa, com \"Dados\" e \"TXT\" (a do duvtool se "
                              u"omitida)"_s,

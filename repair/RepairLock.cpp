@@ -17,9 +17,9 @@ void RepairLock::take()
     if (m_lock.tryLock() != FileLock::Result::HeldElsewhere)
         return;
     throw DuvError(u"Outra recuperação das tabelas do DUV em \"%1\" está em andamento (%2).\r"
-                   u"Nada foi alterado. Espere que ela termine e feche o programa que a faz "
-                   u"antes de recuperar de novo."_s.arg(QDir::toNativeSeparators(m_pastaDuv),
-                                                        m_lock.holder().shown()));
+                   u"Nada foi alterado. Espere que ela termine (o RecuperaTabelas só a encerra "
+                   u"quando a sua janela é fechada) e tente de novo."_s.arg(
+                       QDir::toNativeSeparators(m_pastaDuv), m_lock.holder().shown()));
 }
 
 } // namespace RecuperaTabelas

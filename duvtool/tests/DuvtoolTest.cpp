@@ -86,10 +86,10 @@ void DuvtoolTest::helpOnStandardOutput_data()
     QTest::newRow("inventario --help")
         << QStringList{u"inventario"_s, u"--help"_s}
         << QStringList{u"Uso: duvtool inventario gerar PASTA_DUV IE PERIODO DATA MES ANO "
-                       u"[--programa PASTA] [--out ARQUIVO]"_s,
+                       u"[--programa PASTA] [--out ARQUIVO] [--reimportar]"_s,
                        u"     duvtool inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] "
-                       u"[--out ARQUIVO]"_s,
-                       u"  --programa PASTA "_s, u"  --out ARQUIVO "_s};
+                       u"[--out ARQUIVO] [--reimportar]"_s,
+                       u"  --programa PASTA "_s, u"  --out ARQUIVO "_s, u"  --reimportar "_s};
     QTest::newRow("layout --help")
         << QStringList{u"layout"_s, u"--help"_s} << QStringList{u"Uso: duvtool layout"_s};
     QTest::newRow("repair --help")
