@@ -187,6 +187,7 @@ private slots:
     void openCellEditorBeforeAnAction_data();
     void openCellEditorBeforeAnAction();
     void openCellEditorWhenTheWindowCloses();
+    void longTextsNeverWidenTheWindow();
     void dialogWritesTheTextFile();
     void printoutWrittenAndShown();
     void helpOpensTheReadme();
@@ -638,6 +639,34 @@ void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
     QCOMPARE(p.prompts.asked.size(), 0);
     QVERIFY(!dm.isOpen());
     QCOMPARE(Table::fromFile(file).rowCount(), items);
+}
+
+// A failed search's long hint, a long company name and a long file name
+// wrap or are shortened: the window stays maximised and fits a 1024 pixels
+// wide screen, the search box keeps its width.
+void InventarioWindowTest::longTextsNeverWidenTheWindow()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    QVERIFY(form.isMaximized());
+    const int minimumWidth = form.minimumSizeHint().width();
+    QVERIFY2(minimumWidth <= 1024, qPrintable(QString::number(minimumWidth)));
+    const int searchWidth = form.Edit1->width();
+
+    clickTitle(form.DBGrid1, 0);
+    QTest::keyClicks(form.Edit1, u"QQQ"_s);
+    QCOMPARE(p.prompts.messages().last(), u"Texto não encontrado na coluna Código do produto"_s);
+    QVERIFY(form.Label1->text().startsWith(u"Clique no cabeçalho das colunas"_s));
+    form.Label2->setText(u"Razão Social: "_s + QString(200, u'X') + u" - 123456789"_s);
+    form.StatusBar1Panel->setText(u"Arquivo: "_s + QString(300, u'y'));
+    QTest::qWait(100); // the layouts settle
+
+    QCOMPARE(form.minimumSizeHint().width(), minimumWidth);
+    QVERIFY(form.minimumWidth() <= minimumWidth);
+    QVERIFY(form.isMaximized());
+    QCOMPARE(form.Edit1->width(), searchWidth);
 }
 
 void InventarioWindowTest::dialogWritesTheTextFile()
