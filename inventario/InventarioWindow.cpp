@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -366,6 +367,11 @@ QWidget *TForm1::createMovementPage()
     JvDirectoryEdit1Button->setToolTip(u"Procurar a pasta do DUV"_s);
     connect(JvDirectoryEdit1Button, &QToolButton::clicked, this,
             &TForm1::JvDirectoryEdit1ButtonClick);
+    // Enter reads the folder typed, as choosing it with the button does.
+    connect(JvDirectoryEdit1, &QLineEdit::returnPressed, this, [this] {
+        lerPastaDUV(
+            QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
+    });
 
     auto *searchLabel = new QLabel(u"Pesquise por Razão Social"_s, TabSheet4);
     searchLabel->setObjectName(u"Label4"_s);
@@ -389,6 +395,13 @@ QWidget *TForm1::createMovementPage()
     DBGrid4->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(DBGrid4, &QAbstractItemView::doubleClicked, this, &TForm1::Button2Click);
+    // Enter on the list opens the movement too.
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)}) {
+        auto *enter =
+            new QShortcut(QKeySequence(key), DBGrid4, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, &TForm1::Button2Click);
+    }
 
     auto *folder = new QHBoxLayout;
     folder->setSpacing(0);
