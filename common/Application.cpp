@@ -12,12 +12,22 @@ using namespace Qt::Literals::StringLiterals;
 Application::Application(int &argc, char **argv, const QString &title) : QApplication(argc, argv)
 {
     setApplicationName(title);
-    // Qt's own dialogs (file pickers, input boxes) speak the users' language
-    // when Qt's Portuguese translation is installed.
-    auto *translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), u"qtbase"_s, u"_"_s,
+    usePortuguese();
+}
+
+void Application::usePortuguese()
+{
+    // The users read Brazilian Portuguese whatever the system's language.
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(brazil);
+    // Qt's own dialogs (file pickers, input boxes) speak it too when Qt's
+    // Portuguese translation is installed.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(brazil, u"qtbase"_s, u"_"_s,
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -15,6 +15,12 @@ class Application : public QApplication
 public:
     Application(int &argc, char **argv, const QString &title);
 
+    /// Brazilian Portuguese for every program whatever the system's
+    /// language: the default locale (dates, numbers, the calendar, the file
+    /// dialogs) and Qt's own texts when its translation is installed. The
+    /// constructor calls it.
+    static void usePortuguese();
+
     /// The prompts the last-resort report uses; QtPrompts unless set.
     void setPrompts(Prompts *prompts) { m_prompts = prompts; }
 

@@ -2,11 +2,18 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTreeView>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,6 +50,43 @@ QMessageBox::Icon toIcon(Prompts::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+/// The files of Qt's file dialog with the types of folders and the dates
+/// in the programs' language: Qt writes "Folder" whatever the language, and
+/// the dates in the system's.
+class PortugueseFileModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case TypeColumn: {
+            const QFileInfo info = files->fileInfo(source);
+            if (info.isRoot())
+                return u"Unidade"_s;
+            if (info.isDir())
+                return u"Pasta"_s;
+            break;
+        }
+        case DateColumn:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // QFileSystemModel's columns: name, size, type, date modified.
+    static constexpr int TypeColumn = 2;
+    static constexpr int DateColumn = 3;
+};
 
 } // namespace
 
@@ -115,24 +159,65 @@ std::optional<QString> QtPrompts::inputText(QWidget *parent, const QString &capt
     return text;
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::fileDialog(QWidget *parent, const QString &title,
+                                                   const QString &initial, const QString &filter)
+{
+    auto dialog =
+        std::make_unique<QFileDialog>(parentFor(parent), title, QString(), qtFilter(filter));
+    // Qt's own dialog: a desktop's native one speaks the system's language.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new PortugueseFileModel(dialog.get()));
+    // Wide enough for the names, types and dates in full.
+    if (auto *details = dialog->findChild<QTreeView *>(u"treeView"_s))
+        details->header()->resizeSection(
+            3, details->fontMetrics().horizontalAdvance(u"00/00/0000 00:00"_s) + 24);
+    dialog->resize(std::max(dialog->sizeHint().width(), 820),
+                   std::max(dialog->sizeHint().height(), 480));
+    const QFileInfo info(initial);
+    if (initial.isEmpty() || info.isDir()) {
+        dialog->setDirectory(initial);
+    } else {
+        dialog->setDirectory(info.absolutePath());
+        dialog->selectFile(info.fileName());
+    }
+    return dialog;
+}
+
+namespace {
+
+QString chosen(QFileDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+} // namespace
+
 QString QtPrompts::openFileName(QWidget *parent, const QString &title, const QString &initial,
                                 const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentFor(parent), title, initial, qtFilter(filter));
+    const auto dialog = fileDialog(parent, title, initial, filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return chosen(*dialog);
 }
 
 QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QString &initial,
                                 const QString &filter)
 {
+    const auto dialog = fileDialog(parent, title, initial, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // The suite's save dialogs never ask before overwriting; the windows that
     // want a question ask it themselves.
-    return QFileDialog::getSaveFileName(parentFor(parent), title, initial, qtFilter(filter),
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return chosen(*dialog);
 }
 
 QString QtPrompts::existingDirectory(QWidget *parent, const QString &title, const QString &initial)
 {
-    return QFileDialog::getExistingDirectory(parentFor(parent), title, initial);
+    const auto dialog = fileDialog(parent, title, initial, QString());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return chosen(*dialog);
 }
 
 void QtPrompts::fitToCaption(QMessageBox &box)

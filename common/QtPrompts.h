@@ -2,6 +2,9 @@
 
 #include "Prompts.h"
 
+#include <memory>
+
+class QFileDialog;
 class QMessageBox;
 
 /// Prompts shown with Qt's message boxes, input dialog and file dialogs.
@@ -27,6 +30,13 @@ public:
     /// "Arquivo texto (*.txt)|*.txt" in the form Qt's dialogs take:
     /// "Arquivo texto (*.txt)", entries separated by ";;".
     static QString qtFilter(const QString &filter);
+
+    /// The file dialog of every picker: Qt's own, never the desktop's native
+    /// one (which follows the system's language), with folder types and
+    /// dates in the programs' language; opened on `initial`, a folder or a
+    /// file to select. The caller owns it and chooses its mode.
+    static std::unique_ptr<QFileDialog> fileDialog(QWidget *parent, const QString &title,
+                                                   const QString &initial, const QString &filter);
 
     /// Widens a message box so that its title bar shows the whole caption
     /// (title bars do not widen a box; "Terminou" alone would cut it).

@@ -20,7 +20,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -48,6 +50,35 @@ public:
         return Acceptable;
     }
 };
+
+/// A one-line label that shows as much of its text as fits, the middle
+/// left out ("…"), so that a long text never widens its window.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()),
+                              foregroundRole());
+    }
+};
+
+/// A label whose text wraps within the width its layout gives it, never
+/// asking for more.
+QLabel *wrappingLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 const QString ProcurarTexto = u"Clique no cabeçalho das colunas \"Código do produto\" ou "
                               u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
@@ -120,7 +151,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
-    StatusBar1Panel = new QLabel(u"Arquivo:"_s, this);
+    StatusBar1Panel = new ElidingLabel(u"Arquivo:"_s, this);
     StatusBar1Panel->setObjectName(u"StatusBar1Panel"_s);
     statusBar()->setObjectName(u"StatusBar1"_s);
     statusBar()->setSizeGripEnabled(true);
@@ -199,7 +230,7 @@ TForm1::~TForm1() = default;
 QWidget *TForm1::createTopBar()
 {
     auto *bar = new QWidget(this);
-    Label2 = new QLabel(u"Razão Social"_s, bar);
+    Label2 = wrappingLabel(u"Razão Social"_s, bar);
     Label2->setObjectName(u"Label2"_s);
     QFont bold = Label2->font();
     bold.setBold(true);
@@ -254,7 +285,9 @@ QWidget *TForm1::createItemPage()
 
     auto *panel = new QWidget(TabSheet1);
     panel->setObjectName(u"Panel1"_s);
-    Label1 = new QLabel(u"Texto para Pesquisa"_s, panel);
+    // The hint after a failed search is long: it has the panel's width
+    // above the box, and wraps when that is not enough.
+    Label1 = wrappingLabel(u"Texto para Pesquisa"_s, panel);
     Label1->setObjectName(u"Label1"_s);
     Edit1 = new QLineEdit(panel);
     Edit1->setObjectName(u"Edit1"_s);
@@ -274,17 +307,14 @@ QWidget *TForm1::createItemPage()
     Button3 = new QPushButton(u"Imprimir Tabela "_s, panel);
     Button3->setObjectName(u"Button3"_s);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    Label6 = new QLabel(u"Clique no cabeçalho de uma das colunas \"Código do produto\" ou "
-                        u"\"Descrição\", para definir ORDENAÇÂO e localizar um ITEM"_s,
-                        panel);
+    Label6 = wrappingLabel(u"Clique no cabeçalho de uma das colunas \"Código do produto\" ou "
+                           u"\"Descrição\", para definir ORDENAÇÂO e localizar um ITEM"_s,
+                           panel);
     Label6->setObjectName(u"Label6"_s);
     Label6->setStyleSheet(u"color: #000080;"_s);
 
-    auto *search = new QVBoxLayout;
-    search->addWidget(Label1);
-    search->addWidget(Edit1);
     auto *row = new QHBoxLayout;
-    row->addLayout(search);
+    row->addWidget(Edit1, 0, Qt::AlignBottom);
     row->addSpacing(12);
     row->addWidget(createNavigator(), 0, Qt::AlignBottom);
     row->addSpacing(12);
@@ -294,6 +324,7 @@ QWidget *TForm1::createItemPage()
     row->addStretch(1);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(6, 6, 6, 4);
+    panelLayout->addWidget(Label1);
     panelLayout->addLayout(row);
     panelLayout->addWidget(Label6);
 
@@ -336,6 +367,11 @@ QWidget *TForm1::createMovementPage()
     JvDirectoryEdit1Button->setToolTip(u"Procurar a pasta do DUV"_s);
     connect(JvDirectoryEdit1Button, &QToolButton::clicked, this,
             &TForm1::JvDirectoryEdit1ButtonClick);
+    // Enter reads the folder typed, as choosing it with the button does.
+    connect(JvDirectoryEdit1, &QLineEdit::returnPressed, this, [this] {
+        lerPastaDUV(
+            QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
+    });
 
     auto *searchLabel = new QLabel(u"Pesquise por Razão Social"_s, TabSheet4);
     searchLabel->setObjectName(u"Label4"_s);
@@ -359,6 +395,13 @@ QWidget *TForm1::createMovementPage()
     DBGrid4->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(DBGrid4, &QAbstractItemView::doubleClicked, this, &TForm1::Button2Click);
+    // Enter on the list opens the movement too.
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)}) {
+        auto *enter =
+            new QShortcut(QKeySequence(key), DBGrid4, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, &TForm1::Button2Click);
+    }
 
     auto *folder = new QHBoxLayout;
     folder->setSpacing(0);

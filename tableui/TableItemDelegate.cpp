@@ -39,7 +39,10 @@ void TableItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
             combo->setEditText(text);
         // A key that opens the editor replaces the choice, as it replaces
         // the text of any other cell.
-        combo->lineEdit()->selectAll();
+        // Selected from the end back, so that its beginning, the value,
+        // is what the cell shows.
+        const int length = int(combo->currentText().size());
+        combo->lineEdit()->setSelection(length, -length);
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "BusyCursor.h"
 #include "ErrorReport.h"
 #include "QtPrompts.h"
@@ -6,7 +7,15 @@
 #include <QMessageBox>
 #include "ScriptedPrompts.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +36,8 @@ private slots:
     void loneCarriageReturnBreaksTheLine();
     void coreMessageBelongsToTheActiveWindow();
     void messageBoxFitsItsCaption();
+    void portugueseWhateverTheSystem();
+    void fileDialogsAreQtsOwnInPortuguese();
 };
 
 void UiPiecesTest::guardShowsEscapingErrorAndGoesOn_data()
@@ -167,6 +178,45 @@ void UiPiecesTest::messageBoxFitsItsCaption()
     bold.setBold(true);
     QVERIFY(box.sizeHint().width() > before);
     QVERIFY(box.sizeHint().width() >= QFontMetrics(bold).horizontalAdvance(caption) + 100);
+}
+
+void UiPiecesTest::portugueseWhateverTheSystem()
+{
+    QLocale::setDefault(QLocale::c());
+    Application::usePortuguese();
+    QCOMPARE(QLocale().name(), u"pt_BR"_s);
+    QCOMPARE(QLocale().monthName(12), u"dezembro"_s);
+    QCalendarWidget calendar;
+    QCOMPARE(calendar.locale().name(), u"pt_BR"_s);
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           u"/qtbase_pt_BR.qm"_s))
+        QSKIP("Qt's Portuguese translation is not installed");
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Procurar em:"_s);
+}
+
+// The pickers are Qt's own dialog, whose folders are "Pasta" and whose
+// dates are written as in Brazil.
+void UiPiecesTest::fileDialogsAreQtsOwnInPortuguese()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"Dados"_s));
+    const QString folder = dir.filePath(u"Dados"_s);
+    const auto dialog = QtPrompts::fileDialog(nullptr, u"Abrir"_s, dir.filePath(u"nota.txt"_s),
+                                              u"Arquivo texto (*.txt)|*.txt"_s);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+    QAbstractProxyModel *shown = dialog->proxyModel();
+    QVERIFY(shown);
+    auto *files = qobject_cast<QFileSystemModel *>(shown->sourceModel());
+    QVERIFY(files);
+    QTRY_VERIFY(files->index(folder).isValid());
+    const QModelIndex name = shown->mapFromSource(files->index(folder));
+    QCOMPARE(name.siblingAtColumn(2).data().toString(), u"Pasta"_s);
+    QCOMPARE(name.siblingAtColumn(3).data().toString(),
+             QLocale(QLocale::Portuguese, QLocale::Brazil)
+                 .toString(QFileInfo(folder).lastModified(), QLocale::ShortFormat));
 }
 
 QTEST_MAIN(UiPiecesTest)

@@ -188,6 +188,9 @@ private slots:
     void openCellEditorBeforeAnAction_data();
     void openCellEditorBeforeAnAction();
     void openCellEditorWhenTheWindowCloses();
+    void longTextsNeverWidenTheWindow();
+    void enterActsAsTheButtons();
+    void insertKeepsTheCurrentColumn();
     void dialogWritesTheTextFile();
     void printoutWrittenAndShown();
     void helpOpensTheReadme();
@@ -640,6 +643,91 @@ void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
     QCOMPARE(p.prompts.asked.size(), 0);
     QVERIFY(!dm.isOpen());
     QCOMPARE(Table::fromFile(file).rowCount(), items);
+}
+
+// A failed search's long hint, a long company name and a long file name
+// wrap or are shortened: the window stays maximised and fits a 1024 pixels
+// wide screen, the search box keeps its width.
+void InventarioWindowTest::longTextsNeverWidenTheWindow()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    QVERIFY(form.isMaximized());
+    const int minimumWidth = form.minimumSizeHint().width();
+    QVERIFY2(minimumWidth <= 1024, qPrintable(QString::number(minimumWidth)));
+    const int searchWidth = form.Edit1->width();
+
+    clickTitle(form.DBGrid1, 0);
+    QTest::keyClicks(form.Edit1, u"QQQ"_s);
+    QCOMPARE(p.prompts.messages().last(), u"Texto não encontrado na coluna Código do produto"_s);
+    QVERIFY(form.Label1->text().startsWith(u"Clique no cabeçalho das colunas"_s));
+    form.Label2->setText(u"Razão Social: "_s + QString(200, u'X') + u" - 123456789"_s);
+    form.StatusBar1Panel->setText(u"Arquivo: "_s + QString(300, u'y'));
+    QTest::qWait(100); // the layouts settle
+
+    QCOMPARE(form.minimumSizeHint().width(), minimumWidth);
+    QVERIFY(form.minimumWidth() <= minimumWidth);
+    QVERIFY(form.isMaximized());
+    QCOMPARE(form.Edit1->width(), searchWidth);
+}
+
+// Enter in the DUV folder box reads the folder, as its browse button does;
+// Enter on the movement list opens the movement, as "Abrir o Movimento".
+void InventarioWindowTest::enterActsAsTheButtons()
+{
+    DemoDuv duv;
+    QTemporaryDir notDuv;
+    Program p(notDuv.path());
+    TForm1 &form = *p.form;
+    QVERIFY(p.active);
+    p.prompts.asked.clear();
+
+    form.JvDirectoryEdit1->setFocus();
+    form.JvDirectoryEdit1->setText(QDir::toNativeSeparators(duv.path()));
+    QTest::keyClick(form.JvDirectoryEdit1, Qt::Key_Return);
+    QCOMPARE(p.prompts.asked.size(), 0);
+    QCOMPARE(form.duvImport().sqlContribCad.rowCount(), 2);
+    QVERIFY(form.Button2->isEnabled());
+
+    QVERIFY(form.duvImport().sqlContribCad.locate(DuvImport::IE, duv.movement(1).registration));
+    form.DBGrid4->setFocus();
+    QTest::keyClick(form.DBGrid4, Qt::Key_Return);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+    QCOMPARE(form.StatusBar1Panel->text().contains(duv.movement(1).folderName), true);
+}
+
+// "+" starts the new row in the column the user was in.
+void InventarioWindowTest::insertKeepsTheCurrentColumn()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    const int items = p.about.dm()->sqlcds7475().rowCount();
+    form.DBGrid1->setFocus();
+    form.DBGrid1->setCurrentIndex(form.itemModel()->index(3, 4));
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    QCOMPARE(form.DBGrid1->currentIndex().row(), form.itemModel()->rowCount() - 1);
+    QCOMPARE(form.DBGrid1->currentIndex().column(), 4);
+    QTest::keyClicks(form.DBGrid1, u"7"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.about.dm()->value(TDM::Fields::Quant).toDouble(), 7.0);
+
+    // The same from a row that "+" posts, its editor still open.
+    typeInCell(form.DBGrid1, 0, u"ZZ7"_s);
+    typeInCell(form.DBGrid1, 1, u"ARRUELA"_s);
+    pickInCell(form.DBGrid1, 2, 0);
+    typeInCell(form.DBGrid1, 3, u"UN"_s);
+    typeInCell(form.DBGrid1, 5, u"1,5"_s);
+    typeInOpenEditor(form.DBGrid1, 4, u"8"_s);
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    QCOMPARE(p.prompts.messages(), QStringList());
+    QCOMPARE(form.DBGrid1->currentIndex().row(), form.itemModel()->rowCount() - 1);
+    QCOMPARE(form.DBGrid1->currentIndex().column(), 4);
+    QCOMPARE(Table::fromFile(p.about.dm()->fileName()).rowCount(), items + 1);
 }
 
 void InventarioWindowTest::dialogWritesTheTextFile()
