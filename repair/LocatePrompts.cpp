@@ -26,19 +26,14 @@ QString LocatePrompts::openFileName(QWidget *parent, const QString &title, const
     // Given a folder that does not exist, Qt's dialog would open in the
     // working folder (the program's own, when started from its icon) with
     // the folder's last name typed in, so that one Enter would choose it.
-    QFileDialog dialog(parentFor(parent), title);
-    dialog.setDirectory(startFolder(initial));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-#ifndef Q_OS_WIN
-    // Qt's own dialog, whose filter can ignore case ("DUV.EXE" is duv.exe).
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-#endif
-    dialog.setNameFilter(qtFilter(filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = fileDialog(parent, title, startFolder(initial), filter);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The filter ignores case ("DUV.EXE" is duv.exe), as Windows does.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace RecuperaTabelas
