@@ -228,6 +228,8 @@ private:
     /// that does not end a line is dropped.
     void write(QByteArrayView bytes)
     {
+        if (bytes.isEmpty())
+            return; // an empty view may hold no pointer at all
         const char *p = bytes.data();
         const char *end = p + bytes.size();
         while (const void *cr = std::memchr(p, '\r', size_t(end - p))) {
