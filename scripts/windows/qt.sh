@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Qt 6.4.2 for Windows (64-bit, MinGW-w64), built once per machine from
+# Debian's own Qt sources and kept in a cache folder outside the tree.
+#   scripts/windows/qt.sh             builds and installs it (nothing when it is there)
+#   scripts/windows/qt.sh --check     exits 0 when it is ready, 1 when not; quick
+#   scripts/windows/qt.sh --prefix    prints the folder it is installed in
+#   scripts/windows/qt.sh --pack F    writes the installed Qt as the archive F (.tar.xz)
+#   scripts/windows/qt.sh --unpack F  installs the archive F instead of building
+# An archive at ../shared/windows/qt6-win.tar.xz (beside the repository) with
+# its .sha256 is unpacked instead of building. Nothing prebuilt is downloaded.
+# Only the modules the suite uses are built: qtbase (Core, Gui, Widgets,
+# Network, Test) as shared libraries, without OpenGL, SQL, D-Bus or printing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/deps.sh
+
+QT_VERSION=6.4.2
+CACHE=${DUV_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/duv-suite}
+PREFIX=$CACHE/qt6-windows-$QT_VERSION
+SHARED_ARCHIVE=../shared/windows/qt6-win.tar.xz
+TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64.cmake
+
+# The tools of the cross build: the compiler, Wine to run what it builds,
+# and the Linux Qt's host tools (moc, rcc, uic).
+DUV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev qt6-base-dev-tools xz-utils)
+
+ready() {
+    [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$PREFIX/bin/Qt6Widgets.dll" ] &&
+        [ -f "$PREFIX/plugins/platforms/qwindows.dll" ] && [ -f "$PREFIX/.complete" ]
+}
+
+unpack() {
+    local archive=$1
+    if [ -f "$archive.sha256" ]; then
+        echo "Conferindo $archive"
+        (cd "$(dirname "$archive")" && sha256sum --check --quiet "$(basename "$archive").sha256")
+    fi
+    rm -rf "$PREFIX.new"
+    mkdir -p "$PREFIX.new"
+    tar -xJf "$archive" -C "$PREFIX.new"
+    [ -f "$PREFIX.new/lib/cmake/Qt6/Qt6Config.cmake" ] || {
+        echo "O arquivo $archive não contém o Qt para Windows." >&2
+        rm -rf "$PREFIX.new"
+        exit 1
+    }
+    touch "$PREFIX.new/.complete"
+    rm -rf "$PREFIX"
+    mv "$PREFIX.new" "$PREFIX"
+    echo "Qt para Windows instalado em $PREFIX"
+}
+
+sources() {
+    # Debian's source packages: a deb-src entry beside the existing sources.
+    local list=/etc/apt/sources.list.d/duv-debian-src.sources
+    if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
+        local sudo=()
+        [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            "${sudo[@]}" tee "$list" >/dev/null
+        "${sudo[@]}" apt-get update -qq
+    fi
+    mkdir -p "$CACHE/src"
+    if [ ! -d "$CACHE/src/qtbase-src" ]; then
+        (cd "$CACHE/src" && apt-get source --download-only qt6-base &&
+            tar -xf qt6-base_"$QT_VERSION"*.orig.tar.* &&
+            mv "qtbase-everywhere-src-$QT_VERSION" qtbase-src)
+    fi
+}
+
+build() {
+    sources
+    # Debian's repacked source leaves out the Wintab headers: no tablet
+    # input (the suite needs none), and no Direct2D plugin, which also wants them.
+    if [ ! -f "$CACHE/qtbase-build/build.ninja" ]; then
+        cmake -G Ninja -S "$CACHE/src/qtbase-src" -B "$CACHE/qtbase-build" \
+            -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
+            -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
+            -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF \
+            -DFEATURE_system_zlib=OFF -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF
+    fi
+    cmake --build "$CACHE/qtbase-build" -j "$(nproc 2>/dev/null || echo 2)"
+    cmake --install "$CACHE/qtbase-build"
+    touch "$PREFIX/.complete"
+    echo "Qt para Windows instalado em $PREFIX"
+}
+
+case "${1:-}" in
+    --check)
+        ready
+        ;;
+    --prefix)
+        echo "$PREFIX"
+        ;;
+    --pack)
+        [ -n "${2:-}" ] || { echo "Uso: $0 --pack ARQUIVO.tar.xz" >&2; exit 2; }
+        ready || { echo "O Qt para Windows não está instalado em $PREFIX." >&2; exit 1; }
+        tar -cJf "$2" -C "$PREFIX" --exclude=.complete .
+        (cd "$(dirname "$2")" && sha256sum "$(basename "$2")" > "$(basename "$2").sha256")
+        echo "Gravado $2 (e $2.sha256)"
+        ;;
+    --unpack)
+        [ -n "${2:-}" ] || { echo "Uso: $0 --unpack ARQUIVO.tar.xz" >&2; exit 2; }
+        unpack "$2"
+        ;;
+    "")
+        ready && { echo "Qt para Windows já está em $PREFIX"; exit 0; }
+        duv_install_missing "${DUV_WINDOWS_PACKAGES[@]}"
+        if [ -f "$SHARED_ARCHIVE" ]; then
+            unpack "$SHARED_ARCHIVE"
+        else
+            build
+        fi
+        ;;
+    *)
+        echo "Uso: $0 [--check | --prefix | --pack ARQUIVO | --unpack ARQUIVO]" >&2
+        exit 2
+        ;;
+esac
