@@ -70,7 +70,9 @@ sources() {
 build() {
     sources
     # Debian's repacked source leaves out the Wintab headers: no tablet
-    # input (the suite needs none), and no Direct2D plugin, which also wants them.
+    # input (the suite needs none). Direct2D stays on: without it QtGui
+    # leaves out the DirectWrite font database that the Windows platform
+    # plugin still links against.
     if [ ! -f "$CACHE/qtbase-build/build.ninja" ]; then
         cmake -G Ninja -S "$CACHE/src/qtbase-src" -B "$CACHE/qtbase-build" \
             -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
@@ -79,7 +81,7 @@ build() {
             -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
             -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
             -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF \
-            -DFEATURE_system_zlib=OFF -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF
+            -DFEATURE_system_zlib=OFF -DFEATURE_tabletevent=OFF
     fi
     cmake --build "$CACHE/qtbase-build" -j "$(nproc 2>/dev/null || echo 2)"
     cmake --install "$CACHE/qtbase-build"
