@@ -125,7 +125,7 @@ bool TableModel::isAppendedRow(int row) const
 
 bool TableModel::setCurrentRow(int row)
 {
-    if (m_telling > 0)
+    if (isTellingChange())
         return false;
     const Immediate immediate(*this);
     if (!m_table || row < 0 || row >= m_rows)
@@ -146,7 +146,7 @@ bool TableModel::setCurrentRow(int row)
 
 bool TableModel::post()
 {
-    if (m_telling > 0)
+    if (isTellingChange())
         return false;
     const Immediate immediate(*this);
     return closeEditors(true) && postRow();
@@ -185,7 +185,7 @@ bool TableModel::postRow()
 
 void TableModel::cancel()
 {
-    if (m_telling > 0)
+    if (isTellingChange())
         return;
     const Immediate immediate(*this);
     closeEditors(false);
@@ -195,7 +195,7 @@ void TableModel::cancel()
 
 bool TableModel::appendRow()
 {
-    if (m_telling > 0)
+    if (isTellingChange())
         return false;
     const Immediate immediate(*this);
     if (!m_table || !m_editable || !m_table->isActive() || !closeEditors(true) || !postRow())
@@ -206,7 +206,7 @@ bool TableModel::appendRow()
 
 bool TableModel::deleteRow(int row)
 {
-    if (m_telling > 0)
+    if (isTellingChange())
         return false;
     const Immediate immediate(*this);
     if (!m_table || !m_editable || row < 0 || row >= m_rows)
@@ -349,7 +349,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     // Never while the table is telling a change: an editor closed by the
     // change would write into a row that is going or has gone.
-    if (role != Qt::EditRole || m_telling > 0 || !flags(index).testFlag(Qt::ItemIsEditable))
+    if (role != Qt::EditRole || isTellingChange() || !flags(index).testFlag(Qt::ItemIsEditable))
         return false;
     const Immediate immediate(*this);
     const QPersistentModelIndex target = index;

@@ -140,21 +140,10 @@ void RepairCommandTest::secondRepairIsRefused()
     const QString duv = dir.filePath(u"DUV"_s);
     QCOMPARE(runDuvtool({u"demo"_s, duv}).code, 0);
     QFile::resize(duv + u"/Dados/Movimento.cds"_s, 3);
-    const auto everyEntry = [&] {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(duv, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString name = it.next();
-            QFile file(name);
-            files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-        }
-        return files;
-    };
 
     FileLock other(duv + u"/RecuperaTabelas.lock"_s);
     QCOMPARE(other.tryLock(), FileLock::Result::Locked);
-    const QMap<QString, QByteArray> before = everyEntry();
+    const QMap<QString, QByteArray> before = snapshot(duv);
     const DuvtoolResult refused = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
     QCOMPARE(refused.code, 2);
     QCOMPARE(refused.out, QString());
@@ -167,7 +156,7 @@ void RepairCommandTest::secondRepairIsRefused()
     QVERIFY2(refused.err.contains(
                  u"processo %1).\nNada foi alterado."_s.arg(QCoreApplication::applicationPid())),
              qPrintable(refused.err));
-    QCOMPARE(everyEntry(), before);
+    QCOMPARE(snapshot(duv), before);
 
     other.unlock();
     const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
