@@ -5,12 +5,31 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 Console::Console() : m_out(stdout), m_err(stderr)
 {
     m_out.setEncoding(QStringConverter::Utf8);
     m_err.setEncoding(QStringConverter::Utf8);
+#ifdef Q_OS_WIN
+    m_consoleCodePage = GetConsoleOutputCP();
+    if (m_consoleCodePage != 0)
+        SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
+Console::~Console()
+{
+    m_out.flush();
+    m_err.flush();
+#ifdef Q_OS_WIN
+    if (m_consoleCodePage != 0)
+        SetConsoleOutputCP(m_consoleCodePage);
+#endif
 }
 
 QString folderArgument(const QString &argument)

@@ -4,12 +4,16 @@
 #include <QStringList>
 #include <QTextStream>
 
-/// duvtool's output: UTF-8 on standard output and standard error, whatever
-/// the console's code page.
+/// duvtool's output: UTF-8 on standard output and standard error. On
+/// Windows the console is switched to UTF-8 while duvtool runs, so that its
+/// accents show, and given back its own code page at the end.
 class Console
 {
 public:
     Console();
+    ~Console();
+    Console(const Console &) = delete;
+    Console &operator=(const Console &) = delete;
 
     QTextStream &out() { return m_out; }
     QTextStream &err() { return m_err; }
@@ -20,6 +24,7 @@ public:
 private:
     QTextStream m_out;
     QTextStream m_err;
+    [[maybe_unused]] unsigned m_consoleCodePage = 0; // Windows: the code page to give back
 };
 
 /// A wrong command line: duvtool prints the message and the usage and exits

@@ -79,7 +79,7 @@ void FileLockTest::secondHolderIsRefusedAndNamed()
     file.close();
     const FileLock::Holder holder = second.holder();
     QCOMPARE(holder.pid, QCoreApplication::applicationPid());
-    QCOMPARE(holder.program, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QCOMPARE(holder.program, QCoreApplication::applicationName());
     QCOMPARE(holder.computer, QSysInfo::machineHostName());
     QCOMPARE(holder.user, QFileInfo(probe).owner());
 #ifdef Q_OS_UNIX

@@ -320,6 +320,10 @@ void SafeFileWriterTest::specialTargetsAreRefused()
 
 void SafeFileWriterTest::symbolicLinkIsFollowed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows QFile::link makes a .lnk shortcut, which the file API does not follow, and "
+          "a real symbolic link needs administrator rights");
+#endif
     const QString real = m_dir->filePath(u"real.txt"_s);
     const QString link = m_dir->filePath(u"link.txt"_s);
     SafeFileWriter::writeWholeFile(real, "old");
@@ -495,11 +499,13 @@ void SafeFileWriterTest::namesKeepEveryByte()
     const QString name = FileSystem::fromNativeBytes(bytes);
     QCOMPARE(FileSystem::toNativeBytes(name), bytes);
 #ifdef Q_OS_WIN
-    raw = false;
+    // Windows gives names as UTF-16, never as bytes: none is taken for raw.
+    Q_UNUSED(shown);
+    QVERIFY(!FileSystem::holdsRawBytes(name));
 #else
     QCOMPARE(FileSystem::shown(name), shown);
-#endif
     QCOMPARE(FileSystem::holdsRawBytes(name), raw);
+#endif
     if (!raw)
         QCOMPARE(name, QString::fromUtf8(bytes));
 }

@@ -12,6 +12,17 @@ struct DuvtoolResult
     QString err;
 };
 
+/// What duvtool printed, with its line ends as "\n": on Windows its
+/// standard output and error are text streams, which end lines with CR LF.
+inline QString printed(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+#ifdef Q_OS_WIN
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
 /// Runs the duvtool under test (DUVTOOL_PATH) with the arguments, as a user
 /// does from a shell. A run that does not end within two minutes gives
 /// code -1.
@@ -21,6 +32,6 @@ inline DuvtoolResult runDuvtool(const QStringList &args)
     process.start(QStringLiteral(DUVTOOL_PATH), args);
     if (!process.waitForFinished(120000))
         return {-1, {}, QStringLiteral("timeout")};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return {process.exitCode(), printed(process.readAllStandardOutput()),
+            printed(process.readAllStandardError())};
 }

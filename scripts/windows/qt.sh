@@ -9,10 +9,13 @@
 # An archive at ../shared/windows/qt6-win.tar.xz (beside the repository) with
 # its .sha256 is unpacked instead of building. Nothing prebuilt is downloaded.
 # Only the modules the suite uses are built: qtbase (Core, Gui, Widgets,
-# Network, Test) as shared libraries, without OpenGL, SQL, D-Bus or printing.
+# Network, Test) as shared libraries, without OpenGL, SQL, D-Bus or printing;
+# qtmultimedia for the sounds (Windows Media Foundation), and qtshadertools,
+# which qtmultimedia needs to build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh
+source scripts/windows/packages.sh
 
 QT_VERSION=6.4.2
 CACHE=${DUV_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/duv-suite}
@@ -20,13 +23,11 @@ PREFIX=$CACHE/qt6-windows-$QT_VERSION
 SHARED_ARCHIVE=../shared/windows/qt6-win.tar.xz
 TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64.cmake
 
-# The tools of the cross build: the compiler, Wine to run what it builds,
-# and the Linux Qt's host tools (moc, rcc, uic).
-DUV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev qt6-base-dev-tools xz-utils)
 
 ready() {
     [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$PREFIX/bin/Qt6Widgets.dll" ] &&
-        [ -f "$PREFIX/plugins/platforms/qwindows.dll" ] && [ -f "$PREFIX/.complete" ]
+        [ -f "$PREFIX/plugins/platforms/qwindows.dll" ] && [ -f "$PREFIX/bin/Qt6Multimedia.dll" ] &&
+        [ -f "$PREFIX/.complete" ]
 }
 
 unpack() {
@@ -65,6 +66,29 @@ sources() {
             tar -xf qt6-base_"$QT_VERSION"*.orig.tar.* &&
             mv "qtbase-everywhere-src-$QT_VERSION" qtbase-src)
     fi
+    local module
+    for module in shadertools multimedia; do
+        if [ ! -d "$CACHE/src/qt$module-src" ]; then
+            (cd "$CACHE/src" && apt-get source --download-only "qt6-$module" &&
+                tar -xf "qt6-${module}_$QT_VERSION".orig.tar.* &&
+                mv "qt$module-everywhere-src-$QT_VERSION" "qt$module-src")
+        fi
+    done
+}
+
+# One more Qt module built against the installed qtbase and installed beside it.
+build_module() {
+    local module=$1
+    shift
+    if [ ! -f "$CACHE/qt$module-build/build.ninja" ]; then
+        cmake -G Ninja -S "$CACHE/src/qt$module-src" -B "$CACHE/qt$module-build" \
+            -DCMAKE_TOOLCHAIN_FILE="$PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@"
+    fi
+    cmake --build "$CACHE/qt$module-build" -j "$(nproc 2>/dev/null || echo 2)"
+    cmake --install "$CACHE/qt$module-build"
 }
 
 build() {
@@ -85,6 +109,24 @@ build() {
     fi
     cmake --build "$CACHE/qtbase-build" -j "$(nproc 2>/dev/null || echo 2)"
     cmake --install "$CACHE/qtbase-build"
+    build_module shadertools
+    # Sounds only: no FFmpeg, no spatial audio, no QML. Windows Media
+    # Foundation's libraries are looked for as Mf, Mfplat...: MinGW-w64 names
+    # them in lower case, which a Linux file system tells apart.
+    # Its sources also include some Windows headers in another case than
+    # MinGW-w64's (Mferror.h for mferror.h): a folder of links in that case.
+    local mingw=/usr/x86_64-w64-mingw32/lib
+    local headers=$CACHE/mingw-header-case
+    mkdir -p "$headers"
+    local name
+    for name in Dbt Functiondiscoverykeys_devpkey InitGuid Mferror Mfreadwrite Wmcodecdsp; do
+        ln -sf "/usr/x86_64-w64-mingw32/include/${name,,}.h" "$headers/$name.h"
+    done
+    build_module multimedia -DCMAKE_CXX_FLAGS="-I$headers" -DFEATURE_ffmpeg=OFF \
+        -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF -DFEATURE_wmf=ON \
+        -DWMF_MF_LIBRARY=$mingw/libmf.a -DWMF_MFPLAT_LIBRARY=$mingw/libmfplat.a \
+        -DWMF_MFUUID_LIBRARY=$mingw/libmfuuid.a -DWMF_MFCORE_LIBRARY=$mingw/libmfcore.a \
+        -DWMF_PROPSYS_LIBRARY=$mingw/libpropsys.a
     touch "$PREFIX/.complete"
     echo "Qt para Windows instalado em $PREFIX"
 }
