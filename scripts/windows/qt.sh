@@ -21,8 +21,10 @@ SHARED_ARCHIVE=../shared/windows/qt6-win.tar.xz
 TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64.cmake
 
 # The tools of the cross build: the compiler, Wine to run what it builds,
-# and the Linux Qt's host tools (moc, rcc, uic).
-DUV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev qt6-base-dev-tools xz-utils)
+# the Linux Qt's host tools (moc, rcc, uic), and what makes the programs'
+# .ico files (rsvg-convert renders the SVG, icotool packs the sizes).
+DUV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev qt6-base-dev-tools xz-utils
+                      librsvg2-bin icoutils)
 
 ready() {
     [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$PREFIX/bin/Qt6Widgets.dll" ] &&
