@@ -2,12 +2,14 @@
 
 #include "Application.h"
 #include "QtPrompts.h"
+#include "ResourceIcons.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char **argv)
 {
     Application app(argc, argv, u"Corrige CRLF - 1.0"_s);
+    app.setWindowIcon(ResourceIcons::program(u"CRLF"_s));
     QtPrompts prompts;
     app.setPrompts(&prompts);
     crlf::TForm1 window(prompts);

@@ -3,13 +3,13 @@
 #include "GerarTextoDialog.h"
 #include "InventarioWindow.h"
 #include "Prompts.h"
+#include "ResourceIcons.h"
 #include "SingleInstanceGuard.h"
 #include "TDM.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,33 +34,7 @@ QString TAboutBox::oneInstanceMessage()
 
 QIcon TAboutBox::programIcon()
 {
-    // A stock list on a clipboard: the inventory.
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 64.0, size / 64.0);
-        p.setPen(QPen(QColor(0x5a, 0x3a, 0x1a), 2));
-        p.setBrush(QColor(0xb0, 0x7a, 0x40));
-        p.drawRoundedRect(QRectF(8, 6, 48, 56), 4, 4);
-        p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(13, 13, 38, 45));
-        p.setBrush(QColor(0x90, 0x90, 0x90));
-        p.drawRoundedRect(QRectF(22, 2, 20, 9), 2, 2);
-        for (int row = 0; row < 5; ++row) {
-            const double y = 21 + row * 7.5;
-            p.setPen(QPen(QColor(0x1f, 0x5f, 0xa8), 3));
-            p.drawPoint(QPointF(19, y));
-            p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
-            p.drawLine(QPointF(24, y), QPointF(row % 2 ? 38 : 45, y));
-        }
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return ResourceIcons::program(u"DUV_Inventario"_s);
 }
 
 bool TAboutBox::claimSingleInstance(SingleInstanceGuard &guard, Prompts &prompts)

@@ -35,7 +35,8 @@ public:
     /// The single-instance guard's identifier and message.
     static QString oneInstanceIdentifier();
     static QString oneInstanceMessage();
-    /// The program's icon, drawn.
+    /// The program's icon (the suite's sheet with the inventory's tick), as
+    /// its window, the about box and Windows show it.
     static QIcon programIcon();
 
     /// Claims the single-instance guard. When another copy runs it has been

@@ -21,11 +21,10 @@ duv_install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What every build needs (libqt6svg6 carries the SVG icon engine plugin that
-# draws the viewer's tool bar, in the tests too; libqt6multimedia6 plays the
-# repair tool's sounds).
+# What every build needs (librsvg2-bin's rsvg-convert renders the SVG icons to
+# PNG at build time; libqt6multimedia6 plays the repair tool's sounds).
 DUV_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
-                    qt6-svg-dev libqt6svg6 qt6-multimedia-dev libqt6multimedia6 libgl-dev
+                    librsvg2-bin qt6-multimedia-dev libqt6multimedia6 libgl-dev
                     fonts-dejavu-core)
 
 # What starting the programs adds: Qt's Portuguese texts for its own dialogs.

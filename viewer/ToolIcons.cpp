@@ -1,5 +1,7 @@
 #include "ToolIcons.h"
 
+#include "ResourceIcons.h"
+
 #include <QString>
 
 using namespace Qt::Literals::StringLiterals;
@@ -10,7 +12,7 @@ namespace {
 
 QIcon fromResource(const QString &name)
 {
-    return QIcon(u":/viewer/icons/"_s + name + u".svg"_s);
+    return ResourceIcons::fromFolder(u":/viewer/icons/"_s + name);
 }
 
 } // namespace

@@ -4,11 +4,10 @@
 
 namespace viewer {
 
-/// The pictures of the viewer's tool bar and menu: SVG files in the
-/// program's resources (viewer/icons), drawn on a 16 x 16 grid and sharp at
-/// any size. Each icon's disabled form is the greyed picture Qt derives from
-/// it. The pictures need Qt's SVG icon engine (a plugin of the Qt SVG
-/// module); without it the icons come out empty, never wrong.
+/// The pictures of the viewer's tool bar and menu, drawn as SVG on a 16 x 16
+/// grid (viewer/icons) and compiled in as PNG files rendered at 16, 24, 32
+/// and 48 pixels; other sizes are scaled from the nearest one. Each icon's
+/// disabled form is the greyed picture Qt derives from it.
 namespace ToolIcons {
 
 QIcon open();

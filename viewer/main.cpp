@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "FileSystem.h"
 #include "QtPrompts.h"
+#include "ResourceIcons.h"
 
 #include <QTimer>
 
@@ -11,6 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char **argv)
 {
     Application app(argc, argv, u"DUVviewer 1.2a (11-05-2004)"_s);
+    app.setWindowIcon(ResourceIcons::program(u"DUVViewer"_s));
     QtPrompts prompts;
     app.setPrompts(&prompts);
     viewer::TForm1 window(prompts);

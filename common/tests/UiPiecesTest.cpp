@@ -2,6 +2,7 @@
 #include "BusyCursor.h"
 #include "ErrorReport.h"
 #include "QtPrompts.h"
+#include "ResourceIcons.h"
 
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -38,6 +40,8 @@ private slots:
     void messageBoxFitsItsCaption();
     void portugueseWhateverTheSystem();
     void fileDialogsAreQtsOwnInPortuguese();
+    void programIconAtEveryShippedSize_data();
+    void programIconAtEveryShippedSize();
 };
 
 void UiPiecesTest::guardShowsEscapingErrorAndGoesOn_data()
@@ -217,6 +221,58 @@ void UiPiecesTest::fileDialogsAreQtsOwnInPortuguese()
     QCOMPARE(name.siblingAtColumn(3).data().toString(),
              QLocale(QLocale::Portuguese, QLocale::Brazil)
                  .toString(QFileInfo(folder).lastModified(), QLocale::ShortFormat));
+}
+
+void UiPiecesTest::programIconAtEveryShippedSize_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("colouredBadge");
+    QTest::newRow("viewer") << u"DUVViewer"_s << true;
+    QTest::newRow("inventory") << u"DUV_Inventario"_s << true;
+    QTest::newRow("repair") << u"RecuperaTabelas"_s << true;
+    QTest::newRow("line ends") << u"CRLF"_s << true;
+    // The command line has no window; this test carries its picture, the one
+    // its Windows .ico is made of, to see that it draws. Its badge is grey.
+    QTest::newRow("command line") << u"duvtool"_s << false;
+}
+
+// Each program's icon holds a picture drawn at every size the window icon
+// and the Windows .ico are made at, not one scaled from another: a sheet on
+// a transparent ground with the program's coloured badge.
+void UiPiecesTest::programIconAtEveryShippedSize()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, colouredBadge);
+    const QIcon icon = ResourceIcons::program(program);
+    QVERIFY(!icon.isNull());
+    const QList<QSize> shipped{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}};
+    QList<QSize> available = icon.availableSizes();
+    std::sort(available.begin(), available.end(),
+              [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(available, shipped);
+    for (const QSize &size : shipped) {
+        const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), size);
+        int opaque = 0;
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                ++opaque;
+                if (std::max({c.red(), c.green(), c.blue()}) -
+                        std::min({c.red(), c.green(), c.blue()}) >
+                    40)
+                    ++coloured;
+            }
+        }
+        const int area = size.width() * size.height();
+        QVERIFY2(opaque > area / 2 && opaque < area, qPrintable(QString::number(opaque)));
+        if (colouredBadge)
+            QVERIFY2(coloured > area / 10, qPrintable(QString::number(coloured)));
+    }
+    QVERIFY(ResourceIcons::program(u"Desconhecido"_s).isNull());
 }
 
 QTEST_MAIN(UiPiecesTest)

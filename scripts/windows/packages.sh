@@ -1,7 +1,8 @@
 # The Debian packages of the Windows build, sourced by the scripts beside it:
 # the MinGW-w64 compiler, Wine to run what it builds (and a virtual X server
 # for its windows), the Linux Qt's host tools (moc, rcc, uic, qsb), the
-# source package tools, and Qt's Portuguese translations shipped beside the
-# programs.
+# source package tools, rsvg-convert and icotool for the programs' .ico
+# files, and Qt's Portuguese translations shipped beside the programs.
 DUV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth dpkg-dev qt6-base-dev-tools
-                      qt6-shadertools-dev qt6-shader-baker xz-utils qt6-translations-l10n)
+                      qt6-shadertools-dev qt6-shader-baker librsvg2-bin icoutils xz-utils
+                      qt6-translations-l10n)

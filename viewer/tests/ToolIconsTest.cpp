@@ -7,9 +7,9 @@
 
 namespace ToolIcons = viewer::ToolIcons;
 
-/// The tool bar's pictures come from the SVG files in the resources: each
-/// draws at the sizes the tool bar and the menu ask, and greys out when its
-/// action is disabled.
+/// The tool bar's pictures come from the PNG files the build renders from
+/// the SVG sources: each draws at the sizes the tool bar and the menu ask,
+/// and greys out when its action is disabled.
 class ToolIconsTest : public QObject
 {
     Q_OBJECT
