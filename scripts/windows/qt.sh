@@ -114,14 +114,21 @@ build() {
     # Foundation's libraries are looked for as Mf, Mfplat...: MinGW-w64 names
     # them in lower case, which a Linux file system tells apart.
     # Its sources also include some Windows headers in another case than
-    # MinGW-w64's (Mferror.h for mferror.h): a folder of links in that case.
+    # MinGW-w64's (Mferror.h for mferror.h, QUrl.h for qurl.h): a folder of links
+    # in that case.
     local mingw=/usr/x86_64-w64-mingw32/lib
     local headers=$CACHE/mingw-header-case
     mkdir -p "$headers"
     local name
-    for name in Dbt Functiondiscoverykeys_devpkey InitGuid Mferror Mfreadwrite Wmcodecdsp; do
+    for name in Dbt Functiondiscoverykeys_devpkey InitGuid Mferror Mfidl Mfreadwrite Wmcodecdsp; do
         ln -sf "/usr/x86_64-w64-mingw32/include/${name,,}.h" "$headers/$name.h"
     done
+    ln -sf "$PREFIX/include/QtCore/qurl.h" "$headers/QUrl.h"
+    # The suite plays sounds only (QSoundEffect, which the library itself
+    # plays through Windows' audio): the media player and camera plugin,
+    # which needs QtConcurrent, is left out.
+    sed -i 's/^if (QT_FEATURE_wmf)$/if (QT_FEATURE_wmf AND TARGET Qt::Concurrent)/' \
+        "$CACHE/src/qtmultimedia-src/src/plugins/multimedia/CMakeLists.txt"
     build_module multimedia -DCMAKE_CXX_FLAGS="-I$headers" -DFEATURE_ffmpeg=OFF \
         -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF -DFEATURE_wmf=ON \
         -DWMF_MF_LIBRARY=$mingw/libmf.a -DWMF_MFPLAT_LIBRARY=$mingw/libmfplat.a \
