@@ -32,7 +32,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-ru
                @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 
-# duv_deploy_windows(target): the Qt and MinGW pieces beside the program.
+# duv_deploy_windows(target): the Qt and MinGW pieces beside the program
+# (with Qt's offscreen platform too, for running it without a screen, as the
+# tests built beside a program do).
 function(duv_deploy_windows target)
     set(dir $<TARGET_FILE_DIR:${target}>)
     set(qt ${DUV_QT_WINDOWS})
@@ -41,7 +43,8 @@ function(duv_deploy_windows target)
     set(commands
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} ${dir}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/platforms ${dir}/styles ${dir}/imageformats
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/platforms/qwindows.dll ${dir}/platforms
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/platforms/qwindows.dll
+                ${qt}/plugins/platforms/qoffscreen.dll ${dir}/platforms
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/styles/qwindowsvistastyle.dll
                 ${dir}/styles
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/imageformats/qico.dll

@@ -10,28 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
 #endif
 
-namespace {
-
-// The user who made the lock file: its owner.
-QString ownerOf(const QString &fileName)
-{
-#ifdef Q_OS_WIN
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    const QNtfsPermissionCheckGuard ownersAreRead;
-    return QFileInfo(fileName).owner();
-#else
-    ++qt_ntfs_permission_lookup;
-    const QString owner = QFileInfo(fileName).owner();
-    --qt_ntfs_permission_lookup;
-    return owner;
-#endif
-#else
-    return QFileInfo(fileName).owner();
-#endif
-}
-
-} // namespace
-
 QString FileLock::Holder::shown() const
 {
     QStringList parts;
@@ -70,4 +48,21 @@ FileLock::Holder FileLock::holder() const
         return {};
     holder.user = ownerOf(m_fileName);
     return holder;
+}
+
+QString FileLock::ownerOf(const QString &fileName)
+{
+#ifdef Q_OS_WIN
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    const QNtfsPermissionCheckGuard ownersAreRead;
+    return QFileInfo(fileName).owner();
+#else
+    ++qt_ntfs_permission_lookup;
+    const QString owner = QFileInfo(fileName).owner();
+    --qt_ntfs_permission_lookup;
+    return owner;
+#endif
+#else
+    return QFileInfo(fileName).owner();
+#endif
 }

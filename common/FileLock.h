@@ -56,6 +56,10 @@ public:
     Holder holder() const;
     const QString &fileName() const { return m_fileName; }
 
+    /// The user who owns a file, as a lock names its holder (on Windows Qt
+    /// reads owners only when asked to).
+    static QString ownerOf(const QString &fileName);
+
 private:
     QString m_fileName;
     QLockFile m_lock;

@@ -79,12 +79,16 @@ void FileLockTest::secondHolderIsRefusedAndNamed()
     file.close();
     const FileLock::Holder holder = second.holder();
     QCOMPARE(holder.pid, QCoreApplication::applicationPid());
-    QCOMPARE(holder.program, QCoreApplication::applicationName());
+    // The program's name without the ".exe" Windows gives it.
+    QCOMPARE(holder.program, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+#ifdef Q_OS_WIN
+    // Windows names the computer in capitals where Qt gives the host name.
+    QCOMPARE(holder.computer.toLower(), QSysInfo::machineHostName().toLower());
+#else
     QCOMPARE(holder.computer, QSysInfo::machineHostName());
-    QCOMPARE(holder.user, QFileInfo(probe).owner());
-#ifdef Q_OS_UNIX
-    QVERIFY(!holder.user.isEmpty());
 #endif
+    QCOMPARE(holder.user, FileLock::ownerOf(probe));
+    QVERIFY(!holder.user.isEmpty());
     QCOMPARE(holder.shown(), u"%1, usuário %2, computador %3, processo %4"_s
                                  .arg(holder.program, holder.user, holder.computer)
                                  .arg(holder.pid));

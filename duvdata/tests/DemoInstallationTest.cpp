@@ -638,12 +638,18 @@ void DemoInstallationTest::refusesFolderWithData()
         QFile file(dir.filePath(entry));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+#ifdef Q_OS_WIN
+    // Windows finds the entry under any spelling, and the message keeps DUV's.
+    const Qt::CaseSensitivity spelling = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity spelling = Qt::CaseSensitive;
+#endif
     try {
         DemoInstallation::write(dir.path());
         QFAIL("a folder with DUV's data was written into");
     } catch (const DuvError &error) {
         QVERIFY2(error.message().contains(QDir::toNativeSeparators(dir.path())) &&
-                     error.message().contains(u"já contém \"%1\""_s.arg(entry)),
+                     error.message().contains(u"já contém \"%1\""_s.arg(entry), spelling),
                  qPrintable(error.message()));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -226,7 +226,7 @@ void InventarioCommandTest::refusals()
     args[argument] = value;
     const Result r = run(args);
     QCOMPARE(r.code, code);
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(message)), qPrintable(r.err));
 }
 
 void InventarioCommandTest::validarCountsTheRecords()
@@ -312,7 +312,7 @@ void InventarioCommandTest::movementOpenElsewhereIsRefused()
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(u"Este movimento já está aberto em outro programa (%1, "_s.arg(
-                     QFileInfo(QCoreApplication::applicationFilePath()).fileName())),
+                     QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())),
                  qPrintable(r.err));
         QVERIFY2(r.err.contains(u"processo %1)"_s.arg(QCoreApplication::applicationPid())),
                  qPrintable(r.err));

@@ -147,12 +147,12 @@ void RepairCommandTest::secondRepairIsRefused()
     const DuvtoolResult refused = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
     QCOMPARE(refused.code, 2);
     QCOMPARE(refused.out, QString());
-    QVERIFY2(
-        refused.err.startsWith(u"Outra recuperação das tabelas do DUV em \"%1\" está em "
-                               u"andamento (%2, "_s.arg(
-                                   QDir::toNativeSeparators(duv),
-                                   QFileInfo(QCoreApplication::applicationFilePath()).fileName())),
-        qPrintable(refused.err));
+    QVERIFY2(refused.err.startsWith(
+                 u"Outra recuperação das tabelas do DUV em \"%1\" está em "
+                 u"andamento (%2, "_s.arg(
+                     QDir::toNativeSeparators(duv),
+                     QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())),
+             qPrintable(refused.err));
     QVERIFY2(refused.err.contains(
                  u"processo %1).\nNada foi alterado."_s.arg(QCoreApplication::applicationPid())),
              qPrintable(refused.err));

@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <atomic>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace Inventario;
 
@@ -241,9 +244,19 @@ void InventarioWindowTest::secondCopyWarnsAndActivatesTheFirst()
     QVERIFY(first.claim());
     QSignalSpy activated(&first, &SingleInstanceGuard::activationRequested);
 
+    // The second copy runs on a thread of its own, as it would in a process
+    // of its own: the first one answers from its event loop meanwhile.
     ScriptedPrompts prompts;
-    SingleInstanceGuard second(name);
-    QVERIFY(!TAboutBox::claimSingleInstance(second, prompts));
+    std::atomic<bool> claimed = true;
+    std::atomic<bool> done = false;
+    std::thread secondCopy([&] {
+        SingleInstanceGuard second(name);
+        claimed = TAboutBox::claimSingleInstance(second, prompts);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    secondCopy.join();
+    QVERIFY(!claimed);
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(prompts.asked[0].caption, Title);
     QCOMPARE(prompts.asked[0].text, u"Este programa já está rodando!"_s);

@@ -1,6 +1,7 @@
 #include "InventoryFixture.h"
 #include "TDM.h"
 
+#include "FileLock.h"
 #include "ScriptedPrompts.h"
 #include "TableError.h"
 
@@ -312,7 +313,15 @@ void TDMTest::failedSaveKeepsRowPosted()
 {
     OpenStore store;
     TDM &dm = store.dm;
+#ifdef Q_OS_WIN
+    // Windows keeps a folder that holds an open file (the movement's lock):
+    // there the save fails on a store file another program holds open,
+    // which Windows does not replace.
+    QFile storeFile(dm.fileName());
+    QVERIFY(storeFile.open(QIODevice::ReadOnly));
+#else
     QVERIFY(QDir(store.program.file(u"Dados"_s)).removeRecursively());
+#endif
     dm.append();
     store.fill(Good);
     QVERIFY_THROWS_EXCEPTION(FileError, dm.post());
@@ -320,7 +329,11 @@ void TDMTest::failedSaveKeepsRowPosted()
     QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
 
     // The next successful save writes everything.
+#ifdef Q_OS_WIN
+    storeFile.close();
+#else
     QVERIFY(QDir(store.program.path()).mkdir(u"Dados"_s));
+#endif
     QVERIFY(store.add({u"P2"_s, u"D"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
@@ -345,11 +358,19 @@ void TDMTest::oneProgramAtATimeOnAMovement()
     QCOMPARE(prompts.messages().size(), 1);
     const QString message = prompts.messages().first();
     const QString holder = u"%1, usuário %2, computador %3, processo %4"_s.arg(
-        QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QFileInfo(file).owner(),
-        QSysInfo::machineHostName(), QString::number(QCoreApplication::applicationPid()));
-    QVERIFY2(message.startsWith(
-                 u"Este movimento já está aberto em outro programa (%1).\r"_s.arg(holder)),
-             qPrintable(message));
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
+        FileLock::ownerOf(file), QSysInfo::machineHostName(),
+        QString::number(QCoreApplication::applicationPid()));
+#ifdef Q_OS_WIN
+    // Windows names the computer in capitals where Qt gives the host name.
+    const Qt::CaseSensitivity computerCase = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity computerCase = Qt::CaseSensitive;
+#endif
+    QVERIFY2(
+        message.startsWith(u"Este movimento já está aberto em outro programa (%1).\r"_s.arg(holder),
+                           computerCase),
+        qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QCOMPARE(readBytes(file), saved);
     QVERIFY(first.dm.isOpen());

@@ -492,7 +492,7 @@ void RepairWindowTest::oneRepairAtATime()
     QVERIFY2(message.startsWith(
                  u"Outra recuperação das tabelas do DUV em \"%1\" está em andamento (%2, "_s.arg(
                      QDir::toNativeSeparators(QDir::cleanPath(f.duvDir.path())),
-                     QFileInfo(QCoreApplication::applicationFilePath()).fileName())),
+                     QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())),
              qPrintable(message));
     QVERIFY2(message.contains(u"processo %1)"_s.arg(QCoreApplication::applicationPid())),
              qPrintable(message));

@@ -682,6 +682,10 @@ void TableRebuildTest::symbolicLinkStopsBeforeReplacing_data()
 void TableRebuildTest::symbolicLinkStopsBeforeReplacing()
 {
     QFETCH(bool, outside);
+#ifdef Q_OS_WIN
+    QSKIP("on Windows QFile::link makes a .lnk shortcut, which DUV and the file API do not "
+          "follow, and a real symbolic link needs administrator rights");
+#endif
     Installation inst;
     QTemporaryDir elsewhere;
     const QString target = outside ? elsewhere.filePath(u"Movimento.cds"_s)

@@ -16,12 +16,16 @@ scripts/windows/build.sh
 source scripts/windows/packages.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-# One Wine server for the whole run, instead of one per test program.
+# One Wine server for the whole run, with Wine's own background programs
+# (services, the desktop window) started before the tests: started by a
+# test, they would keep its output open and CTest would wait for them.
 export WINEPREFIX=$PWD/build-windows/wine-prefix
-build-windows/wine-run cmd /c exit 0
-/usr/lib/wine/wineserver -p
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash -c "cd build-windows && ctest --output-on-failure -j $jobs" || status=1
-/usr/lib/wine/wineserver -k || true
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
+    /usr/lib/wine/wineserver -p
+    build-windows/wine-run wineboot </dev/null >/dev/null 2>&1
+    (cd build-windows && ctest --output-on-failure -j $jobs)
+    status=\$?
+    /usr/lib/wine/wineserver -k
+    exit \$status" || status=1
 exit $status
