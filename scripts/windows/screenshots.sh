@@ -99,18 +99,17 @@ wine_reg() {
 }
 wine_reg 'HKCU\Software\Wine\Explorer' Desktop Default
 wine_reg 'HKCU\Software\Wine\Explorer\Desktops' Default 1280x800
-# Debian's wine64 leaves Wine's own fonts (Tahoma, Courier New, Marlett) to
-# the package fonts-wine; without it Wine falls back to a serif face whose
-# capital accents are cut. DejaVu (which the build installs) stands in.
-if [ ! -e /usr/share/wine/fonts/tahoma.ttf ]; then
-    for font in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' 'Microsoft Sans Serif' \
-                'Segoe UI' Arial Verdana; do
-        wine_reg 'HKCU\Software\Wine\Fonts\Replacements' "$font" 'DejaVu Sans'
-    done
-    for font in 'Courier New' Courier 'Lucida Console' Consolas; do
-        wine_reg 'HKCU\Software\Wine\Fonts\Replacements' "$font" 'DejaVu Sans Mono'
-    done
-fi
+# Windows' fonts are DejaVu (which the build installs), with or without
+# Wine's own (Debian's package fonts-wine): the windows then have the same
+# layout on every machine, which the clicks below rely on, and without
+# fonts-wine Wine's fallback is a serif face whose capital accents are cut.
+for font in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' 'Microsoft Sans Serif' \
+            'Segoe UI' Arial Verdana; do
+    wine_reg 'HKCU\Software\Wine\Fonts\Replacements' "$font" 'DejaVu Sans'
+done
+for font in 'Courier New' Courier 'Lucida Console' Consolas; do
+    wine_reg 'HKCU\Software\Wine\Fonts\Replacements' "$font" 'DejaVu Sans Mono'
+done
 "$wineserver" -w
 
 drive_c=$prefix/drive_c
@@ -219,7 +218,7 @@ typed() {
 # Wine's frames are left out: without fonts-wine their buttons lack Marlett's
 # symbols.
 shot() {
-    local file=$out/$1 id geometry x y w h
+    local file=$out/$1 id geometry x y w h frame=${FRAME:-4}
     local left=100000 top=100000 right=0 bottom=0
     shift
     xdotool mousemove 1279 799
@@ -230,8 +229,9 @@ shot() {
         y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
         w=$(sed -n 's/.*Width: *//p' <<<"$geometry")
         h=$(sed -n 's/.*Height: *//p' <<<"$geometry")
-        # Wine's frame: 4 pixels around, 19 more for the title.
-        x=$((x + 4)) y=$((y + 23)) w=$((w - 8)) h=$((h - 27))
+        # Wine's frame: FRAME pixels around (4, or 3 for a window of fixed
+        # size), 19 more for the title.
+        x=$((x + frame)) y=$((y + frame + 19)) w=$((w - 2 * frame)) h=$((h - 2 * frame - 19))
         ((x < left)) && left=$x
         ((y < top)) && top=$y
         ((x + w > right)) && right=$((x + w))
@@ -315,7 +315,7 @@ shot_repair() {
     box=$(other_window '^Reparador de tabelas DUV' "$form" 120)
     keys Return
     gone "$box"
-    shot windows-recupera.png "$form"
+    FRAME=3 shot windows-recupera.png "$form"
     press "$form" 376 140
     gone "$form"
 }
@@ -364,7 +364,7 @@ shot_crlf() {
     box=$(other_window '^Corrige CRLF' "$form" 30)
     keys Return
     gone "$box"
-    shot windows-crlf.png "$form"
+    FRAME=3 shot windows-crlf.png "$form"
     xdotool windowclose "$form" 2>/dev/null || keys alt+F4
 }
 
