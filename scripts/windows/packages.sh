@@ -6,3 +6,8 @@
 DUV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth dpkg-dev qt6-base-dev-tools
                       qt6-shadertools-dev qt6-shader-baker librsvg2-bin icoutils xz-utils
                       qt6-translations-l10n)
+
+# What scripts/windows/screenshots.sh adds: xdotool drives the programs,
+# ImageMagick's import takes the pictures, xwininfo (x11-utils) finds the
+# windows' places.
+DUV_WINDOWS_SCREENSHOT_PACKAGES=(xdotool imagemagick x11-utils)
