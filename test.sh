@@ -2,7 +2,9 @@
 # Installs what is missing, builds the suite twice (a normal build with
 # warnings as errors, and a clang build with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the fuzz targets) and runs every test of
-# both through CTest.
+# both through CTest; then, when this machine has the Windows Qt
+# (scripts/windows/qt.sh), builds the suite for Windows and runs every test
+# again under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -22,5 +24,7 @@ cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs") || status=1
+
+scripts/windows/test.sh || status=1
 
 exit $status
