@@ -21,13 +21,22 @@ void Application::usePortuguese()
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     QLocale::setDefault(brazil);
     // Qt's own dialogs (file pickers, input boxes) speak it too when Qt's
-    // Portuguese translation is installed.
+    // Portuguese translation is there: shipped beside the program (Windows)
+    // or installed with Qt.
     auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(brazil, u"qtbase"_s, u"_"_s,
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    for (const QString &folder : translationFolders()) {
+        if (translator->load(brazil, u"qtbase"_s, u"_"_s, folder)) {
+            QCoreApplication::installTranslator(translator);
+            return;
+        }
+    }
+    delete translator;
+}
+
+QStringList Application::translationFolders()
+{
+    return {QCoreApplication::applicationDirPath() + u"/translations"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

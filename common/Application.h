@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
 class Prompts;
 
@@ -20,6 +21,9 @@ public:
     /// dialogs) and Qt's own texts when its translation is installed. The
     /// constructor calls it.
     static void usePortuguese();
+    /// Where Qt's translation is looked for, first to last: "translations"
+    /// beside the program, then Qt's own folder.
+    static QStringList translationFolders();
 
     /// The prompts the last-resort report uses; QtPrompts unless set.
     void setPrompts(Prompts *prompts) { m_prompts = prompts; }

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 class UiPiecesTest : public QObject
@@ -192,8 +194,10 @@ void UiPiecesTest::portugueseWhateverTheSystem()
     QCOMPARE(QLocale().monthName(12), u"dezembro"_s);
     QCalendarWidget calendar;
     QCOMPARE(calendar.locale().name(), u"pt_BR"_s);
-    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                           u"/qtbase_pt_BR.qm"_s))
+    const QStringList folders = Application::translationFolders();
+    if (std::none_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
+            return QFileInfo::exists(folder + u"/qtbase_pt_BR.qm"_s);
+        }))
         QSKIP("Qt's Portuguese translation is not installed");
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Procurar em:"_s);
 }

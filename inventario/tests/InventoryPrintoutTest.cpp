@@ -118,6 +118,10 @@ void InventoryPrintoutTest::unwritableFileKeepsOldOne()
 // description's markup shown as text, the accents decoded.
 void InventoryPrintoutTest::chromiumShowsCellsAsText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("no browser for Windows on the build machine: the Linux build reads the printout with "
+          "Chromium; on Windows the same file opens in the default browser");
+#endif
     QString browser;
     for (const QString &name : {u"chromium"_s, u"chromium-browser"_s, u"google-chrome"_s}) {
         browser = QStandardPaths::findExecutable(name);

@@ -134,6 +134,10 @@ build() {
         -DWMF_MF_LIBRARY=$mingw/libmf.a -DWMF_MFPLAT_LIBRARY=$mingw/libmfplat.a \
         -DWMF_MFUUID_LIBRARY=$mingw/libmfuuid.a -DWMF_MFCORE_LIBRARY=$mingw/libmfcore.a \
         -DWMF_PROPSYS_LIBRARY=$mingw/libpropsys.a
+    # Qt's Portuguese texts, the same files on every platform (Debian's
+    # qt6-translations-l10n).
+    mkdir -p "$PREFIX/translations"
+    cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$PREFIX/translations/"
     touch "$PREFIX/.complete"
     echo "Qt para Windows instalado em $PREFIX"
 }

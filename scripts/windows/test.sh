@@ -24,8 +24,12 @@ status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
     /usr/lib/wine/wineserver -p
     build-windows/wine-run wineboot </dev/null >/dev/null 2>&1
-    (cd build-windows && ctest --output-on-failure -j $jobs)
+    # Every test's output goes to build-windows/ctest-wine.log; shown here
+    # are the tests, each failure and each skip with its reason.
+    (cd build-windows && ctest -V -j $jobs) > build-windows/ctest-wine.log 2>&1
     status=\$?
+    grep -aE '^ *[0-9]+/[0-9]+ Test|tests passed|Total Test time|^[0-9]+: (FAIL!|SKIP|QFATAL|   (Actual|Expected|Loc))' \
+        build-windows/ctest-wine.log
     /usr/lib/wine/wineserver -k
     exit \$status" || status=1
 exit $status
