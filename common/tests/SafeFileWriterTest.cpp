@@ -829,6 +829,13 @@ void SafeFileWriterTest::pathsLongerThanWindowsLimit()
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + u"/Contribuintes.cds"_s;
     QVERIFY(target.size() > 300);
+#ifdef Q_OS_WIN
+    // Wine takes long plain paths, Windows does not: the standard library
+    // gets them in the extended form, and the suite never shows that form.
+    QVERIFY(FileSystem::path(target).native().starts_with(LR"(\\?\)"));
+    QCOMPARE(FileSystem::fromPath(FileSystem::path(target)), QDir::toNativeSeparators(target));
+    QVERIFY(!FileSystem::path(m_dir->path()).native().starts_with(LR"(\\?\)"));
+#endif
     SafeFileWriter::writeWholeFile(target, "first");
     SafeFileWriter::writeWholeFile(target, "second");
     QCOMPARE(FileReading::readAll(target, 100), QByteArray("second"));

@@ -187,12 +187,14 @@ void DuvtoolTest::crlfPrintsReportAndWritesCopy()
     QFile result(dir.filePath(u"CorrigeCRLF_x.txt"_s));
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n"));
+    // Windows does not replace a file that is open.
+    result.close();
 
     // A missing file among others: reported, the rest still run, exit 1.
     r = run({u"crlf"_s, dir.filePath(u"nada.txt"_s), path});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(u"nada.txt"_s) && r.err.contains(u"não existe"_s), qPrintable(r.err));
-    QVERIFY(r.out.endsWith(copy + u"\n"_s));
+    QVERIFY2(r.out.endsWith(copy + u"\n"_s), qPrintable(r.out));
 }
 
 void DuvtoolTest::demoWritesInstallation()
