@@ -9,6 +9,18 @@ using namespace Qt::Literals::StringLiterals;
 
 DefaultFolderDemo::DefaultFolderDemo(const DemoInstallation::Options &options)
 {
+    claimFolder();
+    if (isValid())
+        m_summary = DemoInstallation::write(m_path, options);
+}
+
+DefaultFolderDemo::DefaultFolderDemo(EmptyTag)
+{
+    claimFolder();
+}
+
+void DefaultFolderDemo::claimFolder()
+{
 #ifdef Q_OS_WIN
     m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(u"duv-pasta-padrao.lock"_s));
     m_lock->setStaleLockTime(0);
@@ -29,7 +41,6 @@ DefaultFolderDemo::DefaultFolderDemo(const DemoInstallation::Options &options)
     m_made = QDir::cleanPath(m_path);
     while (!QFileInfo::exists(QFileInfo(m_made).absolutePath()))
         m_made = QFileInfo(m_made).absolutePath();
-    m_summary = DemoInstallation::write(m_path, options);
 }
 
 DefaultFolderDemo::~DefaultFolderDemo()

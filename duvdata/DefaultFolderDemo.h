@@ -20,6 +20,13 @@ class DefaultFolderDemo
 {
 public:
     explicit DefaultFolderDemo(const DemoInstallation::Options &options = {});
+    /// Only the folder's place, for a test that writes the installation
+    /// itself (as "duvtool demo" does); removed in the same way.
+    enum EmptyTag
+    {
+        Empty
+    };
+    explicit DefaultFolderDemo(EmptyTag);
     ~DefaultFolderDemo();
 
     DefaultFolderDemo(const DefaultFolderDemo &) = delete;
@@ -32,6 +39,8 @@ public:
     const DemoInstallation::Summary &summary() const { return m_summary; }
 
 private:
+    void claimFolder();
+
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_oldHome;
