@@ -400,6 +400,15 @@ void FileSafetyTest::accentedNamesInEveryCommand()
     QVERIFY(expectRun({u"crlf"_s, lines}));
     QCOMPARE(read(folder + u"/CorrigeCRLF_Çé.txt"_s), QByteArray("a\r\nb\r\n"));
     QVERIFY(expectRun({u"locate"_s, lines, u"2"_s, u"1"_s}));
+    // Letters that Windows' ANSI code page cannot hold.
+    const QString foreign = folder + u"/Ελληνικά 漢字.txt"_s;
+    SafeFileWriter::writeWholeFile(foreign, "a\nb");
+    const DuvtoolResult crlf = runDuvtool({u"crlf"_s, foreign});
+    QCOMPARE(crlf.code, 0);
+    QVERIFY2(crlf.out.contains(u"CorrigeCRLF_Ελληνικά 漢字.txt"_s), qPrintable(crlf.out));
+    QCOMPARE(read(folder + u"/CorrigeCRLF_Ελληνικά 漢字.txt"_s), QByteArray("a\r\nb\r\n"));
+    QVERIFY(QFile::remove(foreign));
+    QVERIFY(QFile::remove(folder + u"/CorrigeCRLF_Ελληνικά 漢字.txt"_s));
 
     const QString xml = folder + u"/Çé.xml"_s;
     QVERIFY(expectRun({u"cds"_s, u"convert"_s, duv + u"/Dados/Movimento.cds"_s, xml}));
