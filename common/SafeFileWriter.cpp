@@ -73,6 +73,20 @@ bool isReadOnly(const std::filesystem::path &file)
            !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// True when this user may not delete (so not replace) the file at all: an
+// access denied for another reason than a handle held open.
+bool deleteIsDenied(const std::filesystem::path &file)
+{
+    const HANDLE handle =
+        CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 // Puts from in the place of to. Empty on success, else the cause.
 QString replaceFile(const QString &fileName, const std::filesystem::path &from,
                     const std::filesystem::path &to)
@@ -84,6 +98,9 @@ QString replaceFile(const QString &fileName, const std::filesystem::path &from,
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED && isReadOnly(to))
             return FileMessages::readOnlyFile();
+        if (error == ERROR_ACCESS_DENIED && deleteIsDenied(to))
+            return FileMessages::systemFailure(
+                fileName, std::make_error_code(std::errc::permission_denied), true);
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                           error == ERROR_ACCESS_DENIED;
         if (!held) {
