@@ -131,7 +131,8 @@ void DuvImportTest::foldersWithoutDuv()
              QStringList{u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s});
     QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
 
-    if (!QFileInfo::exists(DuvFolder::defaultPath())) {
+    // DUV's default folder, held empty so that no other test fills it meanwhile.
+    if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid()) {
         QVERIFY(!f.duv.readDefaultFolder());
         QCOMPARE(f.prompts.asked.last().text,
                  u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
