@@ -40,9 +40,9 @@ bool run(const QString &program, const QStringList &arguments, QString *output =
 // the host's root is the drive Z:. Such a process is not one Windows can
 // wait for or ask for its exit code: what it did is checked by what it
 // changed.
-void runOnHost(const QString &program, const QStringList &arguments)
+bool runOnHost(const QString &program, const QStringList &arguments)
 {
-    QProcess::startDetached(u"Z:"_s + program, arguments);
+    return QProcess::startDetached(u"Z:"_s + program, arguments);
 }
 
 // The host's name of a Windows path; empty when not under Wine.
@@ -116,11 +116,14 @@ SmallDisk::SmallDisk(qint64 sizeInKb, const QString &options)
         m_why = u"small file systems are only mounted on Linux or under Wine"_s;
         return;
     }
-    runOnHost(u"/bin/mount"_s,
-              {u"-t"_s, u"tmpfs"_s, u"-o"_s,
-               u"size=%1k"_s.arg(sizeInKb) + (options.isEmpty() ? QString() : u","_s + options),
-               u"tmpfs"_s, m_hostPath});
     m_size = sizeInKb * 1024;
+    if (!runOnHost(u"/bin/mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s,
+                                     u"size=%1k"_s.arg(sizeInKb) +
+                                         (options.isEmpty() ? QString() : u","_s + options),
+                                     u"tmpfs"_s, m_hostPath})) {
+        m_why = u"the host's mount cannot be started"_s;
+        return;
+    }
     m_mounted = waitFor([&] {
         const qint64 total = folderSpace(m_dir.path(), true);
         return total >= 0 && total <= m_size;
