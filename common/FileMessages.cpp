@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -72,6 +78,25 @@ template <typename Pieces> QString quotedPieces(qsizetype count, Pieces piece)
     return out;
 }
 
+// The room left in the folder's own file system; nullopt when the system
+// cannot tell. On Windows the standard library of MinGW asks about the
+// folder above, and misses a disk mounted on the folder itself.
+std::optional<std::uintmax_t> freeSpace(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(FileSystem::path(folder + u'/').c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return available.QuadPart;
+#else
+    std::error_code ec;
+    const auto space = std::filesystem::space(FileSystem::path(folder), ec);
+    if (ec)
+        return std::nullopt;
+    return space.available;
+#endif
+}
+
 // The system's cause behind a device's error, for the few causes a user can
 // act on. Qt words the system's errors in English (No space left on
 // device); the code is found again from that text. Default when none.
@@ -97,6 +122,9 @@ std::error_code systemCause(const QFileDevice &device)
         {std::error_code(39, std::system_category()), std::errc::no_space_on_device},
         {std::error_code(112, std::system_category()), std::errc::no_space_on_device},
         {std::error_code(19, std::system_category()), std::errc::read_only_file_system},
+        // ERROR_ACCESS_DENIED (a file held open says ERROR_SHARING_VIOLATION)
+        {std::error_code(5, std::system_category()), std::errc::permission_denied},
+        {std::error_code(32, std::system_category()), std::errc::device_or_resource_busy},
 #endif
     };
     for (const Known &k : known) {
@@ -116,10 +144,8 @@ QString systemWriteCause(const QString &fileName, const QFileDevice &device)
     if (!cause)
         return {};
     if (cause == std::errc::no_space_on_device) {
-        std::error_code ec;
-        const auto space =
-            std::filesystem::space(FileSystem::path(FileSystem::absoluteFolder(fileName)), ec);
-        if (!ec && space.available >= std::uintmax_t(NearlyFull))
+        const auto available = freeSpace(FileSystem::absoluteFolder(fileName));
+        if (available && *available >= std::uintmax_t(NearlyFull))
             return FileMessages::diskFull() + u": não cabem mais arquivos nele"_s;
     }
     return FileMessages::systemFailure(fileName, cause, true);
@@ -213,10 +239,8 @@ QString writeFailure(const QString &fileName, const QFileDevice &device)
                              device.error() == QFileDevice::ResourceError ||
                              device.error() == QFileDevice::NoError;
     if (FileSystem::holdsRawBytes(fileName)) {
-        std::error_code ec;
-        const auto space =
-            std::filesystem::space(FileSystem::path(FileSystem::absoluteFolder(fileName)), ec);
-        if (wroteFailed && !ec && space.available < std::uintmax_t(NearlyFull))
+        const auto available = freeSpace(FileSystem::absoluteFolder(fileName));
+        if (wroteFailed && available && *available < std::uintmax_t(NearlyFull))
             return diskFull();
         return reason(device);
     }
@@ -228,7 +252,7 @@ QString writeFailure(const QString &fileName, const QFileDevice &device)
     if (!QFileInfo(info.absolutePath()).isWritable())
         return u"permissão negada (a pasta não aceita gravação)"_s;
     if (info.exists() && !info.isWritable())
-        return u"permissão negada (o arquivo é somente leitura)"_s;
+        return readOnlyFile();
     if (info.exists() &&
         (device.error() == QFileDevice::RenameError || device.error() == QFileDevice::OpenError))
         return u"o arquivo pode estar em uso por outro programa"_s;
@@ -274,6 +298,16 @@ QString notRegularFile()
 QString isFolder()
 {
     return u"é uma pasta, não um arquivo"_s;
+}
+
+QString readOnlyFile()
+{
+    return u"permissão negada (o arquivo é somente leitura)"_s;
+}
+
+QString heldOpen()
+{
+    return u"o arquivo está aberto em outro programa; feche-o e tente de novo"_s;
 }
 
 QString quoted(QByteArrayView bytes)

@@ -33,6 +33,11 @@ QString diskFull();
 QString notRegularFile();
 /// The cause named for a folder given where a file is expected.
 QString isFolder();
+/// The cause named for a file that is marked read-only.
+QString readOnlyFile();
+/// The cause named when another program holds the file open and the
+/// system will not replace it until that program closes it.
+QString heldOpen();
 
 /// File content quoted for a message: in double quotes, at most 40
 /// characters (longer text cut and ended by "..."), control characters and

@@ -81,6 +81,16 @@ qsizetype validSequenceLength(QByteArrayView bytes, qsizetype i)
     return length;
 }
 
+#ifdef Q_OS_WIN
+// Windows' file functions refuse a path of MAX_PATH (260) characters or
+// more unless it is absolute and begins with "\\?\". Qt adds that itself;
+// the standard library of MinGW does not, so path() does. From this length
+// on, as a folder's path must leave room for a short file name.
+constexpr qsizetype LongPathLength = 248;
+const QString ExtendedPrefix = u"\\\\?\\"_s;
+const QString ExtendedUncPrefix = u"\\\\?\\UNC\\"_s;
+#endif
+
 } // namespace
 
 QString fromNativeBytes(QByteArrayView bytes)
@@ -135,7 +145,13 @@ bool holdsRawBytes(QStringView name)
 std::filesystem::path path(const QString &name)
 {
 #ifdef Q_OS_WIN
-    return std::filesystem::path(name.toStdWString());
+    QString native = QDir::toNativeSeparators(name);
+    if (native.size() >= LongPathLength && !native.startsWith(ExtendedPrefix)) {
+        native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+        native = native.startsWith(u"\\\\"_s) ? ExtendedUncPrefix + native.mid(2)
+                                              : ExtendedPrefix + native;
+    }
+    return std::filesystem::path(native.toStdWString());
 #else
     const QByteArray bytes = toNativeBytes(name);
     return std::filesystem::path(std::string(bytes.constData(), size_t(bytes.size())));
@@ -145,7 +161,12 @@ std::filesystem::path path(const QString &name)
 QString fromPath(const std::filesystem::path &path)
 {
 #ifdef Q_OS_WIN
-    return QString::fromStdWString(path.native());
+    const QString name = QString::fromStdWString(path.native());
+    if (name.startsWith(ExtendedUncPrefix))
+        return u"\\\\"_s + name.mid(ExtendedUncPrefix.size());
+    if (name.startsWith(ExtendedPrefix))
+        return name.mid(ExtendedPrefix.size());
+    return name;
 #else
     return fromNativeBytes(QByteArrayView(path.native()));
 #endif

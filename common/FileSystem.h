@@ -29,10 +29,12 @@ QByteArray toNativeBytes(QStringView name);
 /// True when the name holds bytes that are not UTF-8: Qt cannot open it,
 /// and the functions below must be used. Always false on Windows.
 bool holdsRawBytes(QStringView name);
-/// The name as the standard library's path.
+/// The name as the standard library's path. On Windows a name too long for
+/// the system's plain form (about 260 characters) is made absolute and given
+/// in the extended form "\\?\C:\...", which the system takes at any length.
 std::filesystem::path path(const QString &name);
 /// The standard library's path as the suite holds names (the inverse of
-/// path()).
+/// path(): without the extended form's prefix).
 QString fromPath(const std::filesystem::path &path);
 /// The name as messages show it: native separators, and every byte that is
 /// not UTF-8 written as \xe9.

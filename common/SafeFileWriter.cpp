@@ -17,6 +17,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -50,6 +57,64 @@ Qt::CaseSensitivity namesCase()
     return Qt::CaseSensitive;
 #endif
 }
+
+#ifdef Q_OS_WIN
+// Windows will not replace a file that a program holds open without
+// allowing its deletion, as most programs (Qt's included) open files; such
+// a hold is often brief (an antivirus, an indexer, a reader of the suite),
+// so the replacement is tried again for about two seconds.
+constexpr int ReplaceAttempts = 20;
+constexpr std::chrono::milliseconds ReplacePause(100);
+
+bool isReadOnly(const std::filesystem::path &file)
+{
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// True when this user may not delete (so not replace) the file at all: an
+// access denied for another reason than a handle held open.
+bool deleteIsDenied(const std::filesystem::path &file)
+{
+    const HANDLE handle =
+        CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+// Puts from in the place of to. Empty on success, else the cause.
+QString replaceFile(const QString &fileName, const std::filesystem::path &from,
+                    const std::filesystem::path &to)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {};
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && isReadOnly(to))
+            return FileMessages::readOnlyFile();
+        if (error == ERROR_ACCESS_DENIED && deleteIsDenied(to))
+            return FileMessages::systemFailure(
+                fileName, std::make_error_code(std::errc::permission_denied), true);
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          error == ERROR_ACCESS_DENIED;
+        if (!held) {
+            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+                return FileMessages::diskFull();
+            return FileMessages::systemFailure(
+                fileName, std::error_code(int(error), std::system_category()), true);
+        }
+        if (attempt == ReplaceAttempts)
+            return FileMessages::heldOpen();
+        std::this_thread::sleep_for(ReplacePause);
+    }
+}
+#endif
 
 } // namespace
 
@@ -111,6 +176,12 @@ SafeFileWriter::SafeFileWriter(const QString &fileName)
         if (!ec)
             m_target = resolved;
     }
+#ifdef Q_OS_WIN
+    // Windows keeps a read-only file from being replaced: refused before
+    // anything is written.
+    if (isReadOnly(m_target))
+        throw FileError(FileMessages::cannotWrite(m_fileName, FileMessages::readOnlyFile()));
+#endif
     removeAbandonedTemporaries();
     openTemporary();
     m_sink = std::make_unique<Sink>(*this);
@@ -295,11 +366,18 @@ void SafeFileWriter::commit()
     if (!ec && std::filesystem::exists(old))
         std::filesystem::permissions(m_temp, old.permissions(), ec);
     ec.clear();
+#ifdef Q_OS_WIN
+    if (const QString cause = replaceFile(m_fileName, m_temp, m_target); !cause.isEmpty()) {
+        fail(cause);
+        throwFailure();
+    }
+#else
     std::filesystem::rename(m_temp, m_target, ec);
     if (ec) {
         fail(FileMessages::systemFailure(m_fileName, ec, true));
         throwFailure();
     }
+#endif
     m_temp.clear();
 }
 

@@ -32,7 +32,8 @@ class SafeFileWriter
 public:
     /// Opens the temporary file. Throws FileError naming the target and the
     /// cause when it cannot be created (missing folder, a file where a
-    /// folder should be, a special file, no permission).
+    /// folder should be, a special file, no permission) and, on Windows,
+    /// when the target is marked read-only.
     explicit SafeFileWriter(const QString &fileName);
     ~SafeFileWriter();
 
@@ -45,7 +46,10 @@ public:
 
     /// Replaces the target with what was written. Throws FileError naming
     /// the target on failure, also for a failure that device() reported
-    /// earlier; the target is then unchanged.
+    /// earlier; the target is then unchanged and the temporary file gone.
+    /// On Windows a target that another program holds open cannot be
+    /// replaced: the replacement is tried again for about two seconds, then
+    /// fails naming that cause (FileMessages::heldOpen()).
     void commit();
 
     /// The device being written, for code that writes through a QIODevice.

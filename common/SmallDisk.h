@@ -5,8 +5,9 @@
 
 /// For tests of full disks: a small file system of its own (tmpfs) mounted
 /// on a temporary folder, so that a write really meets a full disk. Mounting
-/// needs Linux and root; elsewhere isValid() is false and why() says why,
-/// for the test to skip with that message.
+/// needs Linux and root, or Wine on such a host (the host mounts it on the
+/// folder Wine shows); elsewhere isValid() is false and why() says why, for
+/// the test to skip with that message.
 class SmallDisk
 {
 public:
@@ -34,4 +35,9 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
     QString m_why;
+#ifdef Q_OS_WIN
+    // The folder as the host names it, under Wine, and the disk's size.
+    QString m_hostPath;
+    qint64 m_size = 0;
+#endif
 };

@@ -78,11 +78,13 @@ bool SingleInstanceGuard::claim()
 
 void SingleInstanceGuard::acceptConnection()
 {
+    // Only another copy connects to this name, and it may write and go
+    // before this copy's event loop runs (on Windows the pipe then loses
+    // what it wrote): the connection itself is the request.
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains(ActivateMessage.toByteArray().trimmed()))
-                emit activationRequested();
-        });
+        if (socket->state() == QLocalSocket::UnconnectedState)
+            socket->deleteLater();
+        emit activationRequested();
     }
 }

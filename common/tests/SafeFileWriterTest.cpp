@@ -67,6 +67,11 @@ private slots:
     void namesThatAreNotUtf8FailCleanly_data();
     void namesThatAreNotUtf8FailCleanly();
     void temporaryFilesOfDeadWritersAreRemoved();
+    void fileHeldOpenForReading_data();
+    void fileHeldOpenForReading();
+    void namesOfAnyAlphabetAreWritten_data();
+    void namesOfAnyAlphabetAreWritten();
+    void pathsLongerThanWindowsLimit();
 
 private:
     QByteArray read(const QString &name);
@@ -223,7 +228,8 @@ void SafeFileWriterTest::realFullDiskLeavesOldFile()
         QFAIL("the disk is full");
     } catch (const FileError &error) {
         QVERIFY2(error.message().endsWith(u": disco cheio."_s), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(target), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(target)),
+                 qPrintable(error.message()));
     }
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -239,7 +245,14 @@ void SafeFileWriterTest::systemCausesAreNamed_data()
     QTest::newRow("a file larger than the room left") << u"large"_s << u": disco cheio."_s;
     QTest::newRow("no free inodes")
         << u"inodes"_s << u": disco cheio: não cabem mais arquivos nele."_s;
+#ifdef Q_OS_WIN
+    // The small disk exists under Wine only, which reports a read-only disk
+    // as a denied access (Windows itself says ERROR_WRITE_PROTECT).
+    QTest::newRow("read-only disk")
+        << u"readOnly"_s << u": permissão negada (a pasta ou o arquivo não aceita gravação)."_s;
+#else
     QTest::newRow("read-only disk") << u"readOnly"_s << u": o disco é somente leitura."_s;
+#endif
 }
 
 void SafeFileWriterTest::systemCausesAreNamed()
@@ -352,6 +365,12 @@ void SafeFileWriterTest::causeOfFailureIsNamed_data()
         << true << u"folder"_s << FileMessages::isFolder() << false;
     QTest::newRow("write: a read-only folder")
         << true << u"locked/x.txt"_s << u"permissão negada (a pasta não aceita gravação)"_s << true;
+#ifdef Q_OS_WIN
+    // Elsewhere the folder decides: a read-only file in a folder that can be
+    // written is replaced.
+    QTest::newRow("write: a file marked read-only")
+        << true << u"readonly.txt"_s << FileMessages::readOnlyFile() << false;
+#endif
     QTest::newRow("write: full disk") << true << u"full.txt"_s << FileMessages::diskFull() << false;
     QTest::newRow("read: missing file")
         << false << u"absent.txt"_s << u"o arquivo não existe"_s << false;
@@ -381,6 +400,8 @@ void SafeFileWriterTest::causeOfFailureIsNamed()
     QFile::setPermissions(dir.filePath(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner);
     SafeFileWriter::writeWholeFile(dir.filePath(u"secret.txt"_s), "secret");
     QFile::setPermissions(dir.filePath(u"secret.txt"_s), QFile::WriteOwner);
+    SafeFileWriter::writeWholeFile(dir.filePath(u"readonly.txt"_s), "read only");
+    QFile::setPermissions(dir.filePath(u"readonly.txt"_s), QFile::ReadOwner);
     if (relative == u"fifo"_s && !makeFifo(dir.filePath(relative)))
         QSKIP("no pipes on this system");
     if (needsPermissions && QFileInfo(dir.filePath(u"secret.txt"_s)).isReadable())
@@ -403,6 +424,8 @@ void SafeFileWriterTest::causeOfFailureIsNamed()
     }
     QFile::setPermissions(dir.filePath(u"locked"_s),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath(u"readonly.txt"_s), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(read(u"readonly.txt"_s), QByteArray("read only"));
     QVERIFY2(message.contains(u'"' + QDir::toNativeSeparators(target) + u'"'), qPrintable(message));
     QVERIFY2(message.endsWith(u": "_s + cause + u'.'), qPrintable(message));
     QCOMPARE(read(u"plain.txt"_s), QByteArray("keep me"));
@@ -698,6 +721,135 @@ void SafeFileWriterTest::temporaryFilesOfDeadWritersAreRemoved()
             rawTemporary.match(FileSystem::shown(FileSystem::fromNativeBytes(name))).hasMatch();
     QCOMPARE(found, 1);
 #endif
+}
+
+// A file that another program, or the suite's own reader, holds open while
+// it is replaced. Unix replaces it and the reader goes on with the old
+// content. Windows refuses while the file is open (programs open files
+// without allowing their deletion, Qt too): the writer tries again for a
+// while, then fails naming the cause, the old file whole and no temporary
+// file left; a hold released meanwhile lets the replacement through.
+void SafeFileWriterTest::fileHeldOpenForReading_data()
+{
+    QTest::addColumn<bool>("suiteReader");
+    QTest::addColumn<bool>("releasedSoon");
+    QTest::newRow("another program's handle") << false << false;
+    QTest::newRow("the suite's reader") << true << false;
+    QTest::newRow("released during the retries") << false << true;
+}
+
+void SafeFileWriterTest::fileHeldOpenForReading()
+{
+    QFETCH(bool, suiteReader);
+    QFETCH(bool, releasedSoon);
+    const QString target = m_dir->filePath(u"Movimento.cds"_s);
+    SafeFileWriter::writeWholeFile(target, "old content");
+    QFile holder;
+    if (suiteReader) {
+        FileReading::open(holder, target);
+    } else {
+        holder.setFileName(target);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+    }
+    std::thread releaser;
+    if (releasedSoon) {
+        releaser = std::thread([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holder.close();
+        });
+    }
+    QString message;
+    try {
+        SafeFileWriter::writeWholeFile(target, "new content");
+    } catch (const FileError &error) {
+        message = error.message();
+    }
+    if (releaser.joinable())
+        releaser.join();
+#ifdef Q_OS_WIN
+    if (!releasedSoon) {
+        QCOMPARE(message, FileMessages::cannotWrite(target, FileMessages::heldOpen()));
+        QCOMPARE(holder.readAll(), QByteArray("old content"));
+        holder.close();
+        QCOMPARE(read(u"Movimento.cds"_s), QByteArray("old content"));
+        QCOMPARE(entries(), QStringList{u"Movimento.cds"_s});
+        return;
+    }
+#endif
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    if (holder.isOpen())
+        QCOMPARE(holder.readAll(), QByteArray("old content"));
+    holder.close();
+    QCOMPARE(read(u"Movimento.cds"_s), QByteArray("new content"));
+    QCOMPARE(entries(), QStringList{u"Movimento.cds"_s});
+}
+
+// Names in any alphabet, also letters that Windows' ANSI code page cannot
+// hold: written, replaced, read and listed under exactly their names.
+void SafeFileWriterTest::namesOfAnyAlphabetAreWritten_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Portuguese accents") << u"ação"_s << u"Çé.txt"_s;
+    QTest::newRow("Greek") << u"Ελληνικά"_s << u"αρχείο.cds"_s;
+    QTest::newRow("Chinese") << u"文件夹"_s << u"库存.txt"_s;
+}
+
+void SafeFileWriterTest::namesOfAnyAlphabetAreWritten()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(folder) && dir.cd(folder));
+    const QString target = dir.filePath(name);
+    SafeFileWriter::writeWholeFile(target, "first");
+    SafeFileWriter::writeWholeFile(target, "second");
+    QCOMPARE(FileReading::readAll(target, 100), QByteArray("second"));
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QCOMPARE(entries(), QStringList{folder});
+    // A missing file under such a name is named as it is.
+    try {
+        FileReading::readAll(dir.filePath(u"não-há-"_s + name), 100);
+        QFAIL("the file does not exist");
+    } catch (const FileError &error) {
+        QVERIFY2(
+            error.message().contains(QDir::toNativeSeparators(dir.filePath(u"não-há-"_s + name))),
+            qPrintable(error.message()));
+    }
+}
+
+// Windows' plain paths end at 260 characters; the suite writes, replaces
+// and reads files below that as everywhere else.
+void SafeFileWriterTest::pathsLongerThanWindowsLimit()
+{
+    QString folder = m_dir->path();
+    while (folder.size() < 300)
+        folder += u"/pasta com um nome bem comprido de quarenta"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + u"/Contribuintes.cds"_s;
+    QVERIFY(target.size() > 300);
+#ifdef Q_OS_WIN
+    // Wine takes long plain paths, Windows does not: the standard library
+    // gets them in the extended form, and the suite never shows that form.
+    QVERIFY(FileSystem::path(target).native().starts_with(LR"(\\?\)"));
+    QCOMPARE(FileSystem::fromPath(FileSystem::path(target)), QDir::toNativeSeparators(target));
+    QVERIFY(!FileSystem::path(m_dir->path()).native().starts_with(LR"(\\?\)"));
+#endif
+    SafeFileWriter::writeWholeFile(target, "first");
+    SafeFileWriter::writeWholeFile(target, "second");
+    QCOMPARE(FileReading::readAll(target, 100), QByteArray("second"));
+    QCOMPARE(FileSystem::kind(target), FileSystem::Kind::RegularFile);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Contribuintes.cds"_s});
+    try {
+        SafeFileWriter::writeWholeFile(folder + u"/falta/x.txt"_s, "x");
+        QFAIL("the folder does not exist");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().endsWith(u"a pasta \"%1\" não existe."_s.arg(
+                     QDir::toNativeSeparators(folder + u"/falta"_s))),
+                 qPrintable(error.message()));
+    }
 }
 
 int main(int argc, char **argv)

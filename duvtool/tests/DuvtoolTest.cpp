@@ -187,7 +187,7 @@ void DuvtoolTest::crlfPrintsReportAndWritesCopy()
     QFile result(dir.filePath(u"CorrigeCRLF_x.txt"_s));
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), QByteArray("10AB\r\n11CD\r\n50EF\r\n60GH\r\n"));
-    // Windows replaces no file that is open.
+    // Windows does not replace a file that is open.
     result.close();
 
     // A missing file among others: reported, the rest still run, exit 1.

@@ -42,6 +42,7 @@ private slots:
     void fileContentInMessagesIsEscaped();
     void namesThatAreNotUtf8AreUsedExactly_data();
     void namesThatAreNotUtf8AreUsedExactly();
+    void accentedNamesInEveryCommand();
     void cleanup();
 
 private:
@@ -107,7 +108,8 @@ void FileSafetyTest::fullDiskKeepsTheOldTable()
     QVERIFY(disk.fill(4096));
     const DuvtoolResult r = runDuvtool({u"cds"_s, u"convert"_s, in, out});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(u"disco cheio"_s) && r.err.contains(out), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"disco cheio"_s) && r.err.contains(QDir::toNativeSeparators(out)),
+             qPrintable(r.err));
     QCOMPARE(read(out), QByteArray(8944, 'o'));
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u".filler"_s, u"out.xml"_s}));
@@ -356,6 +358,67 @@ void FileSafetyTest::namesThatAreNotUtf8AreUsedExactly()
     QCOMPARE(FileSystem::entryBytes(folder), before);
     QCOMPARE(FileReading::readAll(raw("caf\xe9.txt"), 100), QByteArray("a\nb\r\n"));
 #endif
+}
+
+// Folders and files named with accents (UTF-16 on Windows, UTF-8 elsewhere)
+// through every program's core: each file written, then replaced, then read.
+void FileSafetyTest::accentedNamesInEveryCommand()
+{
+    const QString folder = m_dir->filePath(u"ação"_s);
+    const QString duv = folder + u"/DUV Çé"_s;
+    const QString program = folder + u"/Çé"_s;
+    QVERIFY(QDir().mkpath(program + u"/Dados"_s));
+    QVERIFY(QDir().mkpath(program + u"/TXT"_s));
+    const auto expectRun = [](const QStringList &args) {
+        const DuvtoolResult r = runDuvtool(args);
+        if (r.code != 0)
+            qWarning().noquote() << args.join(u' ') << r.err;
+        return r.code == 0 && !r.err.contains(QChar::ReplacementCharacter) &&
+               !r.out.contains(QChar::ReplacementCharacter);
+    };
+
+    QVERIFY(expectRun({u"demo"_s, duv}));
+    QVERIFY(QFileInfo(duv + u"/Dados/Movimento.cds"_s).isFile());
+
+    const DemoInstallation::Movement movement = DemoInstallation::plan().movements.first();
+    const QStringList gerar{u"inventario"_s, u"gerar"_s,      duv,    movement.registration,
+                            movement.period, u"31/12/2005"_s, u"1"_s, u"2006"_s,
+                            u"--programa"_s, program};
+    QVERIFY(expectRun(gerar));
+    QVERIFY(expectRun(gerar));
+    const QString text = program + u"/TXT/"_s + movement.folderName + u"_Inventario.txt"_s;
+    QVERIFY(read(text).startsWith("10"));
+    QCOMPARE(QDir(program + u"/TXT"_s).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    QVERIFY(expectRun({u"repair"_s, duv, u"--programa"_s, program}));
+    QCOMPARE(QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 1);
+    QVERIFY(QFileInfo(duv + u"/Dados/Movimento.cds"_s).isFile());
+
+    const QString lines = folder + u"/Çé.txt"_s;
+    SafeFileWriter::writeWholeFile(lines, "a\nb\r\n");
+    QVERIFY(expectRun({u"crlf"_s, lines}));
+    QVERIFY(expectRun({u"crlf"_s, lines}));
+    QCOMPARE(read(folder + u"/CorrigeCRLF_Çé.txt"_s), QByteArray("a\r\nb\r\n"));
+    QVERIFY(expectRun({u"locate"_s, lines, u"2"_s, u"1"_s}));
+    // Letters that Windows' ANSI code page cannot hold.
+    const QString foreign = folder + u"/Ελληνικά 漢字.txt"_s;
+    SafeFileWriter::writeWholeFile(foreign, "a\nb");
+    const DuvtoolResult crlf = runDuvtool({u"crlf"_s, foreign});
+    QCOMPARE(crlf.code, 0);
+    QVERIFY2(crlf.out.contains(u"CorrigeCRLF_Ελληνικά 漢字.txt"_s), qPrintable(crlf.out));
+    QCOMPARE(read(folder + u"/CorrigeCRLF_Ελληνικά 漢字.txt"_s), QByteArray("a\r\nb\r\n"));
+    QVERIFY(QFile::remove(foreign));
+    QVERIFY(QFile::remove(folder + u"/CorrigeCRLF_Ελληνικά 漢字.txt"_s));
+
+    const QString xml = folder + u"/Çé.xml"_s;
+    QVERIFY(expectRun({u"cds"_s, u"convert"_s, duv + u"/Dados/Movimento.cds"_s, xml}));
+    QVERIFY(expectRun({u"cds"_s, u"convert"_s, duv + u"/Dados/Movimento.cds"_s, xml}));
+    const DuvtoolResult dump = runDuvtool({u"cds"_s, u"dump"_s, xml});
+    QCOMPARE(dump.code, 0);
+    QVERIFY2(dump.out.contains(u"Tabela: "_s + QDir::toNativeSeparators(xml)),
+             qPrintable(dump.out));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"CorrigeCRLF_Çé.txt"_s, u"Çé.txt"_s, u"Çé.xml"_s}));
 }
 
 QTEST_GUILESS_MAIN(FileSafetyTest)

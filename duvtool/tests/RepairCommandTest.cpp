@@ -1,5 +1,6 @@
 #include "DuvtoolRun.h"
 
+#include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
 #include "FileLock.h"
 #include "Table.h"
@@ -53,6 +54,7 @@ private slots:
     void repairsDemoInstallation_data();
     void repairsDemoInstallation();
     void manyMovementFolders();
+    void demoAndRepairInDefaultFolder();
     void secondRepairIsRefused();
     void killedRepairLeavesLiveTables_data();
     void killedRepairLeavesLiveTables();
@@ -134,6 +136,23 @@ void RepairCommandTest::manyMovementFolders()
 
 // While another program repairs the same DUV (this test holds its lock),
 // duvtool says who does and ends before writing anything; afterwards it runs.
+// DUV's default folder as the user types it: on Windows
+// "C:\Arquivos de programas\Korvani\DUV", spaces and backslashes included.
+void RepairCommandTest::demoAndRepairInDefaultFolder()
+{
+    const DefaultFolderDemo place(DefaultFolderDemo::Empty);
+    if (!place.isValid())
+        QSKIP(qPrintable(place.why()));
+    const DuvtoolResult demo = runDuvtool({u"demo"_s, place.path()});
+    QVERIFY2(demo.code == 0, qPrintable(demo.err));
+    QVERIFY(QFileInfo(QDir(place.path()).filePath(u"Dados/Movimento.cds"_s)).isFile());
+    QTemporaryDir program;
+    const DuvtoolResult r =
+        runDuvtool({u"repair"_s, place.path(), u"--programa"_s, program.path()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(QDir(place.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 1);
+}
+
 void RepairCommandTest::secondRepairIsRefused()
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "TDM.h"
 
 #include "Collation.h"
+#include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
@@ -82,6 +83,7 @@ class DuvImportTest : public QObject
 private slots:
     void listHoldsEveryMovementByName();
     void foldersWithoutDuv();
+    void defaultFolderIsReadFirst();
     void searchByNameKeepsCase();
     void firstOpeningImportsWithoutAsking();
     void reopeningShowsWhatWasSavedAndAsksBeforeImport();
@@ -129,7 +131,8 @@ void DuvImportTest::foldersWithoutDuv()
              QStringList{u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s});
     QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
 
-    if (!QFileInfo::exists(DuvFolder::defaultPath())) {
+    // DUV's default folder, held empty so that no other test fills it meanwhile.
+    if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid()) {
         QVERIFY(!f.duv.readDefaultFolder());
         QCOMPARE(f.prompts.asked.last().text,
                  u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
@@ -138,6 +141,28 @@ void DuvImportTest::foldersWithoutDuv()
     }
     QVERIFY(f.duv.readChosenFolder(f.duvDir.path()));
     QCOMPARE(f.duv.sqlContribCad.rowCount(), f.summary.movements.size());
+}
+
+// A DUV installed in its default folder is listed without asking for a
+// folder, and its movements open from there.
+void DuvImportTest::defaultFolderIsReadFirst()
+{
+    const DefaultFolderDemo demo;
+    if (!demo.isValid())
+        QSKIP(qPrintable(demo.why()));
+#ifdef Q_OS_WIN
+    QCOMPARE(demo.path(), u"C:\\Arquivos de programas\\Korvani\\DUV"_s);
+#endif
+    ProgramFolder program;
+    ScriptedPrompts prompts;
+    TDM dm{prompts, program.path()};
+    DuvImport duv{prompts, dm};
+    QVERIFY(duv.readDefaultFolder());
+    QCOMPARE(duv.sqlContribCad.rowCount(), demo.summary().movements.size());
+    duv.sqlContribCad.first();
+    QVERIFY(duv.openMovement());
+    QCOMPARE(prompts.asked.size(), 0);
+    QVERIFY(dm.sqlcds7475().rowCount() > 0);
 }
 
 void DuvImportTest::searchByNameKeepsCase()

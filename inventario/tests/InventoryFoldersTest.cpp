@@ -1,6 +1,7 @@
 #include "InventoryFolders.h"
 
 #include "DuvError.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@ private slots:
     void writableProgramFolderIsUsed();
     void readOnlyProgramFolderGoesToUserFolder();
     void userFolderThatCannotBeMade();
+    void userFolderIsTheSystemsOwn();
+    void programFolderOnReadOnlyDisk();
 };
 
 void InventoryFoldersTest::writableProgramFolderIsUsed()
@@ -51,6 +54,10 @@ void InventoryFoldersTest::readOnlyProgramFolderGoesToUserFolder()
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
     const bool writable = InventoryFolders::isWritable(program.path());
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#ifdef Q_OS_WIN
+    // On Windows a folder's read-only attribute does not keep files out.
+    QVERIFY(writable);
+#endif
     if (writable)
         QSKIP("Esta conta grava mesmo em pastas somente de leitura (administrador).");
 }
@@ -63,6 +70,47 @@ void InventoryFoldersTest::userFolderThatCannotBeMade()
     QFile(file).open(QIODevice::WriteOnly);
     QVERIFY(!InventoryFolders::isWritable(file));
     QVERIFY_THROWS_EXCEPTION(FileError, InventoryFolders::choose(file, false, file + u"/DUV"_s));
+}
+
+// The per-user folder is the system's: %LOCALAPPDATA% on Windows, the XDG
+// data folder elsewhere.
+void InventoryFoldersTest::userFolderIsTheSystemsOwn()
+{
+#ifdef Q_OS_WIN
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    QVERIFY(!local.isEmpty());
+    QCOMPARE(QDir::cleanPath(InventoryFolders::perUserFolder()),
+             QDir::cleanPath(QDir::fromNativeSeparators(local)) + u"/DUV_Inventario"_s);
+#else
+    QTemporaryDir data;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString folder = InventoryFolders::perUserFolder();
+    qputenv("XDG_DATA_HOME", old);
+    QCOMPARE(folder, data.path() + u"/DUV_Inventario"_s);
+#endif
+}
+
+// A program folder where nothing can be made (here a read-only disk, as
+// for a copy installed where the user may not write) is seen as such, also
+// by administrators, and the tool's files go to the user's folder.
+void InventoryFoldersTest::programFolderOnReadOnlyDisk()
+{
+    SmallDisk disk(64);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.why()));
+    QVERIFY(InventoryFolders::isWritable(disk.path()));
+    QVERIFY(disk.makeReadOnly());
+    QVERIFY(!InventoryFolders::isWritable(disk.path()));
+    QTemporaryDir user;
+    const QString userFolder = user.filePath(u"DUV_Inventario"_s);
+    const InventoryFolders folders = InventoryFolders::choose(
+        disk.path(), InventoryFolders::isWritable(disk.path()), userFolder);
+    QVERIFY(folders.perUser);
+    QCOMPARE(folders.pastaPrograma, userFolder);
+    QCOMPARE(folders.programFolder, QDir::cleanPath(disk.path()));
+    QVERIFY(QFileInfo(userFolder + u"/Dados"_s).isDir());
+    QVERIFY(QFileInfo(userFolder + u"/TXT"_s).isDir());
 }
 
 QTEST_GUILESS_MAIN(InventoryFoldersTest)

@@ -1,6 +1,7 @@
 #include "RepairWindow.h"
 
 #include "BusyAnimation.h"
+#include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "LocatePrompts.h"
@@ -136,6 +137,7 @@ private slots:
     void startsWithIntroduction();
     void fourPressesRepair();
     void cancelledDialogKeepsLocateStep();
+    void defaultFolderIsLocatedAndRepaired();
     void chosenFolder_data();
     void chosenFolder();
     void locateDialogOpensWithNoNameTyped();
@@ -210,6 +212,32 @@ void RepairWindowTest::fourPressesRepair()
     QVERIFY(!f.window->isVisible());
     QCOMPARE(Table::fromFile(QDir(f.dados()).filePath(u"Movimento.cds"_s)).rowCount(),
              int(f.summary.movements.size()));
+}
+
+// The locate dialog opens in DUV's default folder: a DUV installed there is
+// chosen as it opens, repaired, and its old tables kept beside it.
+void RepairWindowTest::defaultFolderIsLocatedAndRepaired()
+{
+    const DefaultFolderDemo demo(threeTaxpayers());
+    if (!demo.isValid())
+        QSKIP(qPrintable(demo.why()));
+    ScriptedPrompts prompts;
+    QTemporaryDir programDir;
+    TForm1 window(prompts, programDir.path());
+    window.show();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    prompts.answer(QDir(demo.path()).filePath(u"duv.exe"_s));
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QCOMPARE(prompts.asked.first().initial, demo.path());
+    QCOMPARE(window.BitBtn1->text(), u"Recuperar o DUV"_s);
+    QCOMPARE(window.PastaDUV(), QDir::cleanPath(QDir::fromNativeSeparators(demo.path())));
+    QVERIFY(window.walkList().size() > demo.summary().movements.size());
+    QCOMPARE(window.walkList(), TableRebuild::walkList(demo.path()));
+
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QCOMPARE(prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(backups(demo.path()).size(), 1);
+    QCOMPARE(window.dsM()->rowCount(), int(demo.summary().movements.size()));
 }
 
 void RepairWindowTest::cancelledDialogKeepsLocateStep()

@@ -604,8 +604,15 @@ void TableRebuildTest::readOnlyDiskIsNamed()
         rebuild.Button1Click();
         QFAIL("nothing can be written");
     } catch (const RecuperaTabelas::RepairStopped &error) {
-        QVERIFY2(error.message().contains(u": o disco é somente leitura. Nenhuma tabela do DUV "
-                                          u"foi substituída."_s),
+#ifdef Q_OS_WIN
+        // The small disk exists under Wine only, which reports a read-only
+        // disk as a denied access (Windows itself says ERROR_WRITE_PROTECT).
+        const QString cause = u"permissão negada (a pasta ou o arquivo não aceita gravação)"_s;
+#else
+        const QString cause = u"o disco é somente leitura"_s;
+#endif
+        QVERIFY2(error.message().contains(u": "_s + cause +
+                                          u". Nenhuma tabela do DUV foi substituída."_s),
                  qPrintable(error.message()));
     }
 }
