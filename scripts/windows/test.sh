@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage of ./test.sh: builds the suite for Windows (warnings as
 # errors) and runs every test of it through CTest under Wine, in a Wine
-# prefix of the build's own, on a virtual X server. Without the Windows Qt
+# prefix of the build's own, on a virtual X server; then makes the setup
+# program and checks it (scripts/windows/installer-check.sh). Without the Windows Qt
 # (scripts/windows/qt.sh --check) it says so in one line and passes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -32,4 +33,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
         build-windows/ctest-wine.log
     /usr/lib/wine/wineserver -k
     exit \$status" || status=1
+
+# The setup program: made from this build, installed, started and
+# uninstalled in a Wine prefix of its own.
+scripts/windows/installer.sh --no-build || status=1
+scripts/windows/installer-check.sh || status=1
 exit $status
