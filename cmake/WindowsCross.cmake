@@ -5,6 +5,7 @@
 # MinGW runtime it needs, so that `wine X.exe` starts it.
 
 find_program(DUV_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The Wine server, for the scripts that start and stop it (screenshots.sh).
 find_program(DUV_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH
              REQUIRED)
 

@@ -89,6 +89,5 @@ run() {
     [ $failed = 0 ] && echo "Instalação, programas e desinstalação conferidos sob o Wine."
     return $failed
 }
-export -f run 2>/dev/null || true
 export setup wine shots
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$(declare -f run); run"

@@ -14,7 +14,6 @@ if ! scripts/windows/qt.sh --check; then
 fi
 
 scripts/windows/build.sh
-source scripts/windows/packages.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # One Wine server for the whole run, with Wine's own background programs
