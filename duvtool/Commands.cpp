@@ -47,8 +47,9 @@ const QList<CommandEntry> &commands()
          u"Um movimento aberto em outro programa é recusado. Se a primeira importação\n"
          u"do movimento não foi concluída, os dois param; --reimportar a faz de novo."_s,
          {QCommandLineOption(u"programa"_s,
-                             u"pasta do programa, com \"Dados\" e \"TXT\" (a do duvtool se "
-                             u"omitida)"_s,
+                             u"pasta do programa, com \"Dados\" e \"TXT\" (se omitida, a que o "
+                             u"DUV_Inventario usaria: a do duvtool ou, se instalado, a pasta de "
+                             u"dados do usuário)"_s,
                              u"PASTA"_s),
           QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA se omitido)"_s, u"ARQUIVO"_s),
           QCommandLineOption(u"reimportar"_s,
@@ -81,8 +82,8 @@ const QList<CommandEntry> &commands()
          u"pastas que não carregaram e com 2 se a recuperação parou (também quando\n"
          u"outra recuperação da mesma pasta está em andamento: nada é alterado)."_s,
          {QCommandLineOption(u"programa"_s,
-                             u"pasta do programa, com a sua tabela de CFOP (a do duvtool se "
-                             u"omitida)"_s,
+                             u"pasta com a tabela de CFOP do programa (se omitida, a instalada "
+                             u"com o duvtool)"_s,
                              u"PASTA"_s)},
          repairCommand},
         {u"validar"_s,

@@ -5,6 +5,7 @@
 #include "DuvError.h"
 #include "DuvImport.h"
 #include "FileSystem.h"
+#include "InventoryFolders.h"
 #include "InventoryPrintout.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -111,8 +112,11 @@ int imprimir(const QStringList &positional, const QString &programa, const QStri
 int inventarioCommand(const QCommandLineParser &args, Console &console)
 {
     const QStringList positional = args.positionalArguments();
-    const QString programa = args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
-                                                       : QCoreApplication::applicationDirPath();
+    // By default the folder DUV_Inventario itself would use beside this
+    // program: its own folder, or the user's data folder for an installed copy.
+    const QString programa =
+        args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
+                                  : InventoryFolders::choose(ProgramLocation::current()).pastaPrograma;
     const QString saida = args.value(u"out"_s);
     const bool reimportar = args.isSet(u"reimportar"_s);
     if (positional.value(0) == u"imprimir"_s)

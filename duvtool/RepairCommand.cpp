@@ -3,6 +3,7 @@
 #include "ConsolePrompts.h"
 
 #include "ErrorReport.h"
+#include "ProgramLocation.h"
 #include "Prompts.h"
 #include "RepairLock.h"
 #include "TableRebuild.h"
@@ -58,8 +59,9 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     if (folders.size() > 1)
         throw UsageError{u"Informe uma só pasta do DUV."_s};
     const QString folder = folderArgument(folders.value(0));
-    const QString programa = args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
-                                                       : QCoreApplication::applicationDirPath();
+    const QString programa = args.isSet(u"programa"_s)
+                                 ? folderArgument(args.value(u"programa"_s))
+                                 : ProgramLocation::current().shippedFolder;
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV (a que contém duv.exe e Dados)."_s};
 

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "ProgramLocation.h"
+
 #include <QString>
 
 /// Where the inventory tool keeps its own files. Beside the executable
 /// (PastaPrograma, with its "Dados" and "TXT" folders) while that folder
-/// can be written; otherwise, as for a copy installed system-wide, in the
-/// user's data folder, where "Dados" and "TXT" are created as needed. The
-/// readme "leiame.txt" is shipped beside the executable and only read.
+/// can be written and the copy is not an installed one; otherwise (a copy
+/// installed by the setup program or a package, or a folder that cannot be
+/// written) in the user's data folder, where "Dados" and "TXT" are created
+/// as needed. The readme "leiame.txt" is shipped with the program and only
+/// read.
 struct InventoryFolders
 {
     /// Dados, TXT and htmlfile.html live here; no trailing separator.
     QString pastaPrograma;
-    /// Where leiame.txt is.
+    /// Where leiame.txt is (the program's shipped files).
     QString programFolder;
     /// True when pastaPrograma is the user's data folder.
     bool perUser = false;
@@ -32,9 +36,11 @@ struct InventoryFolders
     /// created; throws FileError naming the folder that cannot be.
     static InventoryFolders choose(const QString &programFolder, bool programFolderWritable,
                                    const QString &perUserFolder);
-    /// The choice for an executable in programFolder as it is on disk.
-    static InventoryFolders choose(const QString &programFolder)
+    /// The choice for a program at location, as the disk is now.
+    static InventoryFolders choose(const ProgramLocation &location)
     {
-        return choose(programFolder, isWritable(programFolder), perUserFolder());
+        return choose(location.shippedFolder,
+                      !location.installed && isWritable(location.executableFolder),
+                      perUserFolder());
     }
 };

@@ -35,7 +35,7 @@ int main(int argc, char **argv)
 
     InventoryFolders folders;
     if (!ErrorReport::guard(prompts, nullptr, [&folders] {
-            folders = InventoryFolders::choose(QCoreApplication::applicationDirPath());
+            folders = InventoryFolders::choose(ProgramLocation::current());
         }))
         return 1;
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private slots:
     void userFolderThatCannotBeMade();
     void userFolderIsTheSystemsOwn();
     void programFolderOnReadOnlyDisk();
+    void installedCopyNeverWritesBesideItself_data();
+    void installedCopyNeverWritesBesideItself();
 };
 
 void InventoryFoldersTest::writableProgramFolderIsUsed()
@@ -111,6 +114,58 @@ void InventoryFoldersTest::programFolderOnReadOnlyDisk()
     QCOMPARE(folders.programFolder, QDir::cleanPath(disk.path()));
     QVERIFY(QFileInfo(userFolder + u"/Dados"_s).isDir());
     QVERIFY(QFileInfo(userFolder + u"/TXT"_s).isDir());
+}
+
+void InventoryFoldersTest::installedCopyNeverWritesBesideItself_data()
+{
+    // The executable's folder under a writable root, and what marks it as
+    // installed ("" for a copy that is not).
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("shipped");
+    QTest::newRow("Windows setup program")
+        << u"Ferramentas DUV"_s << u"Ferramentas DUV/Desinstalar.exe"_s << u"Ferramentas DUV"_s;
+    QTest::newRow("Linux package")
+        << u"usr/bin"_s << u"usr/share/ferramentas-duv/"_s << u"usr/share/ferramentas-duv"_s;
+    QTest::newRow("copy that is not installed") << u"DUV_Inventario"_s << QString() << QString();
+}
+
+// Installed, the tool keeps its files in the user's folder even when the
+// folder of its executable can be written (an administrator, Wine), and
+// reads its readme where the installation put it.
+void InventoryFoldersTest::installedCopyNeverWritesBesideItself()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, mark);
+    QFETCH(QString, shipped);
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath(executable));
+    if (mark.endsWith(u'/'))
+        QVERIFY(dir.mkpath(mark));
+    else if (!mark.isEmpty())
+        QVERIFY(QFile(dir.filePath(mark)).open(QIODevice::WriteOnly));
+
+    // The user's folder of the test mode, made here and removed at the end.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString userFolder = InventoryFolders::perUserFolder();
+    const bool userFolderExisted = QFileInfo::exists(userFolder);
+    const InventoryFolders folders =
+        InventoryFolders::choose(ProgramLocation::of(dir.filePath(executable)));
+    if (!userFolderExisted)
+        QDir(userFolder).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+
+    if (mark.isEmpty()) {
+        QVERIFY(!folders.perUser);
+        QCOMPARE(folders.pastaPrograma, dir.filePath(executable));
+        QCOMPARE(folders.programFolder, dir.filePath(executable));
+        return;
+    }
+    QVERIFY(folders.perUser);
+    QCOMPARE(folders.pastaPrograma, userFolder);
+    QCOMPARE(folders.programFolder, dir.filePath(shipped));
+    QVERIFY(!QFileInfo::exists(dir.filePath(executable) + u"/Dados"_s));
 }
 
 QTEST_GUILESS_MAIN(InventoryFoldersTest)

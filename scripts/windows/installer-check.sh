@@ -38,7 +38,6 @@ run() {
     done
     [ -f "$installed/platforms/qwindows.dll" ] || fail "o plugin qwindows não foi instalado"
     [ -f "$installed/translations/qtbase_pt_BR.qm" ] || fail "a tradução do Qt não foi instalada"
-    [ -d "$installed/Dados" ] && fail "Dados não pode estar na pasta dos programas"
     local shortcuts
     shortcuts=$(ls "$menu" 2>/dev/null | wc -l)
     [ "$shortcuts" -eq 4 ] || fail "atalhos no menu Iniciar: $shortcuts, esperados 4"
@@ -75,7 +74,14 @@ run() {
         done
     done
 
-    # The inventory's data went to the user's folder: it stays.
+    # Installed, the inventory tool keeps its files in the user's folder,
+    # although Wine lets it write into Program Files; they stay after the
+    # uninstall.
+    [ -e "$installed/Dados" ] && fail "o Inventário gravou Dados na pasta dos programas"
+    local data
+    data=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -path '*/AppData/Local/DUV_Inventario')
+    [ -n "$data" ] && [ -d "$data/Dados" ] && [ -d "$data/TXT" ] ||
+        fail "o Inventário não criou Dados e TXT na pasta de dados do usuário"
     "$wine" "$installed/Desinstalar.exe" /S "_?=C:\\Program Files\\Ferramentas DUV"
     # The uninstaller's work ends when Wine's last process does.
     /usr/lib/wine/wineserver -w
@@ -83,6 +89,7 @@ run() {
     rmdir "$installed" 2>/dev/null || true
     [ -e "$installed" ] && fail "sobrou na pasta dos programas: $(ls "$installed" | head -5 | tr '\n' ' ')"
     [ -e "$menu" ] && fail "sobraram os atalhos do menu Iniciar"
+    [ -n "$data" ] && [ -d "$data/Dados" ] || fail "a desinstalação apagou os dados do usuário"
     "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\FerramentasDUV' \
         >/dev/null 2>&1 && fail "continua na lista de programas do sistema"
     /usr/lib/wine/wineserver -k 2>/dev/null || true
