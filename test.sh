@@ -2,7 +2,8 @@
 # Installs what is missing, builds the suite twice (a normal build with
 # warnings as errors, and a clang build with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the fuzz targets) and runs every test of
-# both through CTest; then, when this machine has the Windows Qt
+# both through CTest; checks the Debian package of the first build
+# (scripts/linux/package-check.sh); then, when this machine has the Windows Qt
 # (scripts/windows/qt.sh), builds the suite for Windows and runs every test
 # again under Wine.
 set -euo pipefail
@@ -16,6 +17,8 @@ status=0
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUV_WERROR=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+# The Debian package of that build: made, checked, installed, started, removed.
+scripts/linux/package-check.sh || status=1
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_COMPILER=clang++ -DDUV_WERROR=ON -DDUV_SANITIZE=ON -DDUV_FUZZ=ON \

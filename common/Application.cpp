@@ -3,6 +3,7 @@
 #include "ErrorReport.h"
 #include "QtPrompts.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,6 +13,10 @@ using namespace Qt::Literals::StringLiterals;
 Application::Application(int &argc, char **argv, const QString &title) : QApplication(argc, argv)
 {
     setApplicationName(title);
+    // The desktop entry an installed program comes with (Linux), so that
+    // the desktop shows the program's own name and icon for its windows.
+    setDesktopFileName(u"ferramentas-duv-"_s +
+                       QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     usePortuguese();
 }
 

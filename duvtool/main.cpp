@@ -3,6 +3,7 @@
 
 #include "DuvError.h"
 #include "FileSystem.h"
+#include "SuiteVersion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -161,7 +162,7 @@ int run(const QStringList &args, Console &console)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(DUV_SUITE_VERSION));
+    QCoreApplication::setApplicationVersion(Suite::Version.toString());
     Console console;
     // Names as the system gives them: see FileSystem.
     return run(FileSystem::arguments(argc, argv), console);

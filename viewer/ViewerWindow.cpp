@@ -11,6 +11,7 @@
 #include "LayoutTableModel.h"
 #include "Prompts.h"
 #include "StatusPanels.h"
+#include "SuiteVersion.h"
 #include "TextEditor.h"
 #include "ToolIcons.h"
 #include "ValidationPanel.h"
@@ -448,7 +449,8 @@ void TForm1::Sobre1Click()
                      QCoreApplication::applicationName() +
                          u"\n\nVisualizador de arquivos texto do DUV no leiaute da Portaria "
                          u"415/2001: para a posição do cursor, mostra o tipo de registro e o "
-                         u"campo, com suas colunas, tamanho e descrição."_s);
+                         u"campo, com suas colunas, tamanho e descrição.\n\n"_s +
+                         u"%1 %2"_s.arg(Suite::ProductName, Suite::Version));
 }
 
 bool TForm1::findNext(FindDialog *dialog, bool selectField)

@@ -1,4 +1,5 @@
 #include "DuvtoolRun.h"
+#include "SuiteVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,7 @@ void DuvtoolTest::versionIsTheSuites()
     for (const QString &option : {u"--version"_s, u"-v"_s}) {
         const Result r = run({option});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, u"duvtool %1\n"_s.arg(QStringLiteral(DUV_SUITE_VERSION)));
+        QCOMPARE(r.out, u"duvtool %1\n"_s.arg(Suite::Version));
         QCOMPARE(r.err, QString());
     }
 }

@@ -6,6 +6,7 @@
 #include "LayoutTableModel.h"
 #include "ScriptedPrompts.h"
 #include "StatusPanels.h"
+#include "SuiteVersion.h"
 #include "TextEditor.h"
 
 #include <QAbstractItemModelTester>
@@ -774,6 +775,8 @@ void ViewerWindowTest::exitAndAbout()
     QCOMPARE(m_prompts->asked.size(), 1);
     QCOMPARE(m_prompts->asked[0].caption, u"Sobre"_s);
     QVERIFY(m_prompts->asked[0].text.startsWith(Title));
+    // The program's own version first, then the suite's.
+    QVERIFY(m_prompts->asked[0].text.endsWith(u"\n\nFerramentas DUV "_s + Suite::Version.toString()));
     w.Sair1->trigger();
     QVERIFY(!w.isVisible());
 }
