@@ -100,11 +100,8 @@ function(_usage lines)
     set(page "${page}" PARENT_SCOPE)
 endfunction()
 
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    string(TIMESTAMP date "%Y-%m-%d" UTC)
-else()
-    string(TIMESTAMP date "%Y-%m-%d")
-endif()
+# Today's date, or SOURCE_DATE_EPOCH's for a reproducible build.
+string(TIMESTAMP date "%Y-%m-%d" UTC)
 
 _help(top --help)
 set(page ".TH DUVTOOL 1 \"${date}\" \"Ferramentas DUV ${VERSION}\" \"Comandos do usuário\"\n")
