@@ -8,6 +8,8 @@
 #include "TDM.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,15 +45,25 @@ void DuvImport::createMovementList()
 void DuvImport::readDuvFolder(const QString &folder)
 {
     createMovementList();
-    PastaDUV = folder;
-    const DuvFolder duv(PastaDUV);
-    cdsContribuintes = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
-    cdsMovimento = Table::fromFile(duv.dataTable(DuvNames::Movimento));
+    m_duvFolder = folder;
+    const DuvFolder duv(m_duvFolder);
+    const QString taxpayersFile = duv.dataTable(DuvNames::Contribuintes);
+    const QString movementsFile = duv.dataTable(DuvNames::Movimento);
+    // DUV is not there when its tables are not; a table that is there but
+    // cannot be read says so itself.
+    for (const QString &file : {taxpayersFile, movementsFile}) {
+        if (!QFileInfo(file).isFile())
+            throw DuvNotInFolderError(
+                u"O DUV não está na pasta \"%1\": falta o arquivo \"%2\"."_s.arg(
+                    QDir::toNativeSeparators(folder), QDir::toNativeSeparators(file)));
+    }
+    m_taxpayers = Table::fromFile(taxpayersFile);
+    m_movements = Table::fromFile(movementsFile);
 
-    Field registration = cdsContribuintes.field(DuvTables::Contribuintes::Insc_Estadual.name);
-    Field name = cdsContribuintes.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
-    Field movimentoIE = cdsMovimento.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
-    Field period = cdsMovimento.field(DuvTables::Movimento::Periodo_Fiscal.name);
+    Field registration = m_taxpayers.field(DuvTables::Contribuintes::Insc_Estadual.name);
+    Field name = m_taxpayers.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
+    Field movimentoIE = m_movements.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
+    Field period = m_movements.field(DuvTables::Movimento::Periodo_Fiscal.name);
     Field razSoc = sqlContribCad.field(RazSoc);
     Field ie = sqlContribCad.field(IE);
     Field perFiscal = sqlContribCad.field(PerFiscal);
@@ -59,11 +71,11 @@ void DuvImport::readDuvFolder(const QString &folder)
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
     QHash<QString, QString> names;
-    for (int i = cdsContribuintes.rowCount() - 1; i >= 0; --i)
-        names.insert(cdsContribuintes.textAt(i, registration.index()),
-                     cdsContribuintes.textAt(i, name.index()));
+    for (int i = m_taxpayers.rowCount() - 1; i >= 0; --i)
+        names.insert(m_taxpayers.textAt(i, registration.index()),
+                     m_taxpayers.textAt(i, name.index()));
 
-    for (cdsMovimento.first(); !cdsMovimento.eof(); cdsMovimento.next()) {
+    for (m_movements.first(); !m_movements.eof(); m_movements.next()) {
         const QString movementIe = movimentoIE.text();
         sqlContribCad.append();
         razSoc.setText(names.value(movementIe));
@@ -74,40 +86,11 @@ void DuvImport::readDuvFolder(const QString &folder)
     sqlContribCad.first();
 }
 
-bool DuvImport::readDefaultFolder(const QString &folder)
-{
-    PodeTrocarAba = false;
-    m_dm.ArquivoNovo = false;
-    try {
-        readDuvFolder(folder.isEmpty() ? DuvFolder::defaultPath() : folder);
-        return true;
-    } catch (const std::exception &) {
-        m_prompts.inform(nullptr, u"Informação"_s,
-                         u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto "
-                         u"para verificação."_s);
-        return false;
-    }
-}
-
-bool DuvImport::readChosenFolder(const QString &folder)
-{
-    try {
-        readDuvFolder(folder);
-        return true;
-    } catch (const std::exception &) {
-        show(m_prompts, u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
-        return false;
-    }
-}
-
 bool DuvImport::findCompanyName(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return true;
-    if (sqlContribCad.locate(RazSoc, text, Table::PartialKey))
-        return true;
-    show(m_prompts, u"Nome Empresarial não encontrado."_s);
-    return false;
+    return sqlContribCad.locate(RazSoc, text, Table::PartialKey);
 }
 
 bool DuvImport::openMovement()
@@ -116,10 +99,11 @@ bool DuvImport::openMovement()
         return false;
     const QString ie = sqlContribCad.field(IE).text();
     const QString perFiscal = sqlContribCad.field(PerFiscal).text();
-    const DuvFolder duv(PastaDUV);
-    PastaMovimento = duv.movementFolder(ie, perFiscal);
-    openIe = ie;
-    openPerFiscal = perFiscal;
+    const DuvFolder duv(m_duvFolder);
+    m_movementOpen = false;
+    m_movementFolder = duv.movementFolder(ie, perFiscal);
+    m_openRegistration = ie;
+    m_openPeriod = perFiscal;
 
     if (!m_dm.open(ie, perFiscal))
         return false;
@@ -131,7 +115,7 @@ bool DuvImport::openMovement()
     m_companyLabel = u"Razão Social: "_s +
                      cdsEmpresa.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
                      u" - "_s + ie;
-    PodeTrocarAba = true;
+    m_movementOpen = true;
     if (m_dm.importPending() && !m_dm.ArquivoNovo)
         show(m_prompts, u"A importação dos dados do DUV para este movimento não foi concluída "
                         u"da última vez. Os dados serão importados novamente."_s);

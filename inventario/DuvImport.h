@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DuvError.h"
 #include "Table.h"
 
 #include <QString>
@@ -7,12 +8,24 @@
 class Prompts;
 class TDM;
 
+/// DUV's movement tables are not in the folder read: DUV is not installed
+/// there. The message names the table missing; a table that is there but
+/// cannot be read throws its own error instead.
+class DuvNotInFolderError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+
 /// The inventory tool's link to DUV's data folder: the movement list built
 /// from DUV's taxpayer and period lists, the opening of a movement (its
 /// inventory file and three of DUV's tables for that period) and the import
 /// of DUV's products and inventory into the item store. DUV's files are only
-/// ever read. Messages go through the Prompts given; other failures are
-/// thrown for the caller's error report.
+/// ever read. Holds no state of any window: the window shows the tables
+/// read here and keeps its own. Failures are thrown with their cause; the
+/// Prompts given only ask whether to import again over the rows typed, say
+/// that an earlier import is being done again, and show a post the import
+/// stopped at (the import goes on to its end state and reports false).
 class DuvImport
 {
 public:
@@ -24,21 +37,15 @@ public:
     DuvImport(Prompts &prompts, TDM &dm);
 
     /// Rebuilds the movement list from DUV's folder `folder` (its
-    /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws when they
-    /// cannot be read; the list then holds the rows read so far.
+    /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws
+    /// DuvNotInFolderError when either table is not there, and the table's
+    /// own error (FileError, TableFileError) when one cannot be read; the
+    /// list then holds the rows read so far.
     void readDuvFolder(const QString &folder);
-    /// At window show: reads the default DUV folder (`folder`, or DUV's own
-    /// installation folder when empty); on failure shows "O DUV não está
-    /// instalado na pasta padrão." and returns false.
-    bool readDefaultFolder(const QString &folder = {});
-    /// After the folder dialog: reads the chosen folder; on failure shows "Você
-    /// tentou abrir uma pasta onde não está o DUV. Tente Outra vez" and
-    /// returns false.
-    bool readChosenFolder(const QString &folder);
 
     /// Moves the list to the first taxpayer whose name begins with the text
-    /// (case kept). Blank text does nothing; no match shows "Nome
-    /// Empresarial não encontrado." and returns false.
+    /// (case kept). Blank text does nothing and counts as found; false when
+    /// no name begins so (the list's row stays).
     bool findCompanyName(const QString &text);
 
     /// Opens the movement of the list's current row: the item store on its
@@ -48,8 +55,8 @@ public:
     /// did not complete, says so and imports again (asking first only when
     /// the store holds rows). Returns false when the list is empty or the
     /// inventory file could not be created (the message was shown). Throws when a table cannot be
-    /// read (the opening stops there) or when the registration or period would lead a path out of
-    /// its folder.
+    /// read (the opening stops there, no movement is open) or when the registration or period
+    /// would lead a path out of its folder.
     bool openMovement();
 
     /// Replaces the item store's rows with DUV's products and their
@@ -59,29 +66,37 @@ public:
     /// store and in its file.
     bool importProducts();
 
+    /// Whether a movement was opened whole (its three tables read); false
+    /// until the first one is, and after an opening that stopped.
+    bool hasOpenMovement() const { return m_movementOpen; }
     /// "Razão Social: " + the taxpayer's name + " - " + the registration.
     const QString &companyLabel() const { return m_companyLabel; }
+    /// DUV's folder last read; no trailing separator.
+    const QString &duvFolder() const { return m_duvFolder; }
+    /// The open movement's folder in DUV's data folder.
+    const QString &movementFolder() const { return m_movementFolder; }
+    /// The open movement's identity.
+    const QString &openRegistration() const { return m_openRegistration; }
+    const QString &openPeriod() const { return m_openPeriod; }
 
-    QString PastaDUV;
-    QString PastaMovimento;
-    /// False until the first movement is opened: the window keeps to the
-    /// movement list meanwhile.
-    bool PodeTrocarAba = false;
-
+    /// The movement list (RazSoc, IE, PerFiscal), ordered by name; its
+    /// current row is the movement openMovement() opens.
     Table sqlContribCad;
-    Table cdsContribuintes;
-    Table cdsMovimento;
     Table cds75Digitados; ///< DUV's produto.cds of the open movement
     Table cds74Digitados; ///< DUV's inventario.cds of the open movement
     Table cdsEmpresa;     ///< DUV's identificacao.cds of the open movement
-    /// The open movement's identity.
-    QString openIe;
-    QString openPerFiscal;
 
 private:
     void createMovementList();
 
     Prompts &m_prompts;
     TDM &m_dm;
+    Table m_taxpayers;
+    Table m_movements;
+    QString m_duvFolder;
+    QString m_movementFolder;
+    QString m_openRegistration;
+    QString m_openPeriod;
     QString m_companyLabel;
+    bool m_movementOpen = false;
 };

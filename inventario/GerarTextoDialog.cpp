@@ -130,14 +130,14 @@ bool TfrmGerarTexto::gerar()
     bool written = false;
     ErrorReport::guard(m_prompts, this, [this, &written] {
         const QString caminho = TextFileGenerator::filePath(
-            m_dm.PastaPrograma, m_duv.openIe, m_duv.openPerFiscal);
+            m_dm.PastaPrograma, m_duv.openRegistration(), m_duv.openPeriod());
         Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(caminho));
         Label3->repaint();
         Memo1->clear();
 
         const TextFileGenerator::Period periodo{dtInventario->date(),
-                                                 cbPerFiscal->currentIndex() + 1,
-                                                 cbAnoPerFiscal->currentText().toInt()};
+                                                cbPerFiscal->currentIndex() + 1,
+                                                cbAnoPerFiscal->currentText().toInt()};
         const std::optional<QStringList> linhas =
             TextFileGenerator::lines(m_dm, m_duv.cdsEmpresa, periodo);
         if (!linhas)

@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "BusyCursor.h"
+#include "DuvFolder.h"
 #include "DuvImport.h"
 #include "ErrorReport.h"
 #include "GerarTextoDialog.h"
@@ -125,9 +126,9 @@ void applyDefaultWidths(TableGrid *grid)
 } // namespace
 
 TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
-               const QString &pastaDuvPadrao, QWidget *parent)
+               const QString &startDuvFolder, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_folders(folders),
-      m_pastaDuvPadrao(pastaDuvPadrao), m_duv(std::make_unique<DuvImport>(prompts, dm))
+      m_startDuvFolder(startDuvFolder), m_duv(std::make_unique<DuvImport>(prompts, dm))
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Inventário DUV"_s);
@@ -163,7 +164,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
         // row in edit, which stays in edit.
         if (PageControl1->widget(index) != TabSheet1)
             DBGrid1->endCellEditing(true);
-        if (!m_duv->PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
+        if (!PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
             PageControl1->setCurrentWidget(TabSheet4);
     });
     createModels();
@@ -369,7 +370,7 @@ QWidget *TForm1::createMovementPage()
             &TForm1::JvDirectoryEdit1ButtonClick);
     // Enter reads the folder typed, as choosing it with the button does.
     connect(JvDirectoryEdit1, &QLineEdit::returnPressed, this, [this] {
-        lerPastaDUV(
+        readChosenDuvFolder(
             QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
     });
 
@@ -435,12 +436,12 @@ QWidget *TForm1::createMovementPage()
     return TabSheet4;
 }
 
-void TForm1::setPodeTrocarAba(bool pode)
+void TForm1::setPodeTrocarAba(bool allowed)
 {
-    m_duv->PodeTrocarAba = pode;
+    PodeTrocarAba = allowed;
     for (int i = 0; i < PageControl1->count(); ++i) {
         if (PageControl1->widget(i) != TabSheet4)
-            PageControl1->setTabEnabled(i, pode);
+            PageControl1->setTabEnabled(i, allowed);
     }
 }
 
@@ -456,13 +457,29 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     setWindowTitle(QCoreApplication::applicationName());
-    {
-        BusyCursor busy;
-        m_duv->readDefaultFolder(m_pastaDuvPadrao);
-    }
-    JvDirectoryEdit1->setText(QDir::toNativeSeparators(m_duv->PastaDUV));
     setPodeTrocarAba(false);
+    const QString folder = m_startDuvFolder.isEmpty() ? DuvFolder::defaultPath() : m_startDuvFolder;
+    if (readDuvFolder(folder) == FolderRead::NoDuv)
+        m_prompts.inform(this, u"Informação"_s,
+                         u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto "
+                         u"para verificação."_s);
+    JvDirectoryEdit1->setText(QDir::toNativeSeparators(folder));
     PageControl1->setCurrentWidget(TabSheet4);
+}
+
+TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)
+{
+    BusyCursor busy;
+    try {
+        m_duv->readDuvFolder(folder);
+        return FolderRead::Read;
+    } catch (const DuvNotInFolderError &) {
+        return FolderRead::NoDuv;
+    } catch (const std::exception &error) {
+        // DUV's tables are there but cannot be read: the cause, not "no DUV".
+        ErrorReport::show(m_prompts, this, ErrorReport::messageOf(error));
+    }
+    return FolderRead::Failed;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -475,44 +492,45 @@ void TForm1::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-bool TForm1::lerPastaDUV(const QString &pasta)
+bool TForm1::readChosenDuvFolder(const QString &folder)
 {
-    bool lida = false;
-    {
-        BusyCursor busy;
-        lida = m_duv->readChosenFolder(pasta);
-    }
-    JvDirectoryEdit1->setText(QDir::toNativeSeparators(pasta));
-    Button2->setEnabled(lida);
-    return lida;
+    const FolderRead result = readDuvFolder(folder);
+    if (result == FolderRead::NoDuv)
+        inform(m_prompts, this,
+               u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
+    const bool read = result == FolderRead::Read;
+    JvDirectoryEdit1->setText(QDir::toNativeSeparators(folder));
+    Button2->setEnabled(read);
+    return read;
 }
 
 void TForm1::JvDirectoryEdit1ButtonClick()
 {
-    const QString pasta = m_prompts.existingDirectory(
+    const QString folder = m_prompts.existingDirectory(
         this, u"Procurar pasta"_s, QDir::fromNativeSeparators(JvDirectoryEdit1->text()));
-    if (!pasta.isEmpty())
-        lerPastaDUV(QDir::cleanPath(pasta));
+    if (!folder.isEmpty())
+        readChosenDuvFolder(QDir::cleanPath(folder));
 }
 
 void TForm1::Edit2Change(const QString &text)
 {
-    m_duv->findCompanyName(text);
+    if (!m_duv->findCompanyName(text))
+        inform(m_prompts, this, u"Nome Empresarial não encontrado."_s);
 }
 
-bool TForm1::abrirMovimento()
+bool TForm1::openMovement()
 {
     if (m_duv->sqlContribCad.isEmpty())
         return false;
     Button1->setEnabled(true);
-    bool aberto = false;
+    bool opened = false;
     {
         BusyCursor busy;
         const bool finished = ErrorReport::guard(
-            m_prompts, this, [this, &aberto] { aberto = m_duv->openMovement(); });
-        aberto = finished && aberto;
+            m_prompts, this, [this, &opened] { opened = m_duv->openMovement(); });
+        opened = finished && opened;
     }
-    if (!aberto) {
+    if (!opened) {
         // A movement opened only in part (one of DUV's tables missing or
         // damaged) would write the text file with another taxpayer's
         // identification, and one whose inventory file could not be made
@@ -536,25 +554,25 @@ bool TForm1::abrirMovimento()
 
 void TForm1::Button2Click()
 {
-    abrirMovimento();
+    openMovement();
 }
 
-bool TForm1::importarProdutos()
+bool TForm1::importProducts()
 {
     if (!m_dm.isOpen() || !postPending())
         return false;
-    bool importado = false;
-    ErrorReport::guard(m_prompts, this, [this, &importado] {
+    bool imported = false;
+    ErrorReport::guard(m_prompts, this, [this, &imported] {
         BusyCursor busy;
-        importado = m_duv->importProducts();
+        imported = m_duv->importProducts();
     });
     PageControl1->setCurrentWidget(TabSheet1);
-    return importado;
+    return imported;
 }
 
 void TForm1::BitBtn1Click()
 {
-    importarProdutos();
+    importProducts();
 }
 
 void TForm1::Button1Click()
@@ -563,29 +581,29 @@ void TForm1::Button1Click()
         m_frmGerarTexto->exec();
 }
 
-bool TForm1::imprimirTabela()
+bool TForm1::printTable()
 {
     if (!m_dm.isOpen() || !postPending())
         return false;
-    const QString arquivo =
+    const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
-    const bool gravado = ErrorReport::guard(m_prompts, this, [this, &arquivo] {
+    const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
         m_dm.first();
-        InventoryPrintout::write(arquivo, m_dm.sqlcds7475());
+        InventoryPrintout::write(fileName, m_dm.sqlcds7475());
     });
-    if (!gravado)
+    if (!written)
         return false;
-    if (!m_opener.openInBrowser(arquivo))
+    if (!m_opener.openInBrowser(fileName))
         ErrorReport::show(
             m_prompts, this,
             u"Não foi possível abrir o navegador para mostrar o arquivo \"%1\"."_s.arg(
-                QDir::toNativeSeparators(arquivo)));
+                QDir::toNativeSeparators(fileName)));
     return true;
 }
 
 void TForm1::Button3Click()
 {
-    imprimirTabela();
+    printTable();
 }
 
 void TForm1::BitBtn2Click()

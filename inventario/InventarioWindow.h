@@ -32,26 +32,31 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    /// pastaDuvPadrao: the DUV folder read at show (empty: DUV's default
+    /// startDuvFolder: the DUV folder read at show (empty: DUV's default
     /// installation folder).
     TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
-           const QString &pastaDuvPadrao = {}, QWidget *parent = nullptr);
+           const QString &startDuvFolder = {}, QWidget *parent = nullptr);
     ~TForm1() override;
 
     void setGerarTextoDialog(TfrmGerarTexto *dialog) { m_frmGerarTexto = dialog; }
     DuvImport &duvImport() { return *m_duv; }
 
     /// Reads a DUV folder chosen by the user into the movement list; on
-    /// failure the message and "Abrir o Movimento" disabled.
-    bool lerPastaDUV(const QString &pasta);
+    /// failure the message (or the cause, when DUV's tables are there but
+    /// cannot be read) and "Abrir o Movimento" disabled.
+    bool readChosenDuvFolder(const QString &folder);
     /// Opens the movement of the list's current row. Failures are shown;
     /// returns whether the movement opened whole.
-    bool abrirMovimento();
+    bool openMovement();
     /// "Importar Produtos" (asks first unless the store is new).
-    bool importarProdutos();
+    bool importProducts();
     /// "Imprimir Tabela ": writes htmlfile.html and opens it in the browser.
     /// Returns whether it was written.
-    bool imprimirTabela();
+    bool printTable();
+
+    /// False from show until a movement is open: the pages other than
+    /// "Contribuintes Cadastrados" refuse to open meanwhile.
+    bool podeTrocarAba() const { return PodeTrocarAba; }
     /// A click on the item grid's title of a column (0-5).
     void DBGrid1TitleClick(int column);
 
@@ -123,7 +128,14 @@ private:
     void createModels();
     QWidget *createMovementPage();
     QWidget *createNavigator();
-    void setPodeTrocarAba(bool pode);
+    void setPodeTrocarAba(bool allowed);
+    enum class FolderRead
+    {
+        Read,
+        NoDuv,  ///< DUV's tables are not in the folder (nothing shown yet)
+        Failed, ///< they could not be read (the cause was shown)
+    };
+    FolderRead readDuvFolder(const QString &folder);
     void navigate(QToolButton *button);
     /// Posts the row in edit, if any (checks, duplicate refusal, save):
     /// false when it stays in edit.
@@ -133,7 +145,7 @@ private:
     Opener &m_opener;
     TDM &m_dm;
     InventoryFolders m_folders;
-    QString m_pastaDuvPadrao;
+    QString m_startDuvFolder;
     std::unique_ptr<DuvImport> m_duv;
     // After the tables they show: they go first.
     std::unique_ptr<TableModel> m_itens;
@@ -142,6 +154,7 @@ private:
     std::unique_ptr<TableModel> m_movimentos;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     bool m_shown = false;
+    bool PodeTrocarAba = false;
 
     QString CampoPesquisa;
     QString TituloPesquisa;

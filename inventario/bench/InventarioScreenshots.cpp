@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     save(&form, out + u"/inventario-contribuintes.png"_s);
 
     form.duvImport().sqlContribCad.setRecNo(2);
-    form.abrirMovimento();
+    form.openMovement();
     form.DBGrid1TitleClick(1);
     save(&form, out + u"/inventario-itens.png"_s);
     form.PageControl1->setCurrentWidget(form.TabSheet2);

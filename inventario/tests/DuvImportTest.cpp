@@ -83,6 +83,7 @@ class DuvImportTest : public QObject
 private slots:
     void listHoldsEveryMovementByName();
     void foldersWithoutDuv();
+    void damagedDuvTableKeepsItsCause();
     void defaultFolderIsReadFirst();
     void searchByNameKeepsCase();
     void firstOpeningImportsWithoutAsking();
@@ -126,21 +127,34 @@ void DuvImportTest::foldersWithoutDuv()
 {
     Fixture f;
     QTemporaryDir empty;
-    QVERIFY(!f.duv.readChosenFolder(empty.path()));
-    QCOMPARE(f.prompts.messages(),
-             QStringList{u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s});
+    QVERIFY_THROWS_EXCEPTION(DuvNotInFolderError, f.duv.readDuvFolder(empty.path()));
     QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
 
     // DUV's default folder, held empty so that no other test fills it meanwhile.
-    if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid()) {
-        QVERIFY(!f.duv.readDefaultFolder());
-        QCOMPARE(f.prompts.asked.last().text,
-                 u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
-                 u"verificação."_s);
-        QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Information);
-    }
-    QVERIFY(f.duv.readChosenFolder(f.duvDir.path()));
+    if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid())
+        QVERIFY_THROWS_EXCEPTION(DuvNotInFolderError,
+                                 f.duv.readDuvFolder(DuvFolder::defaultPath()));
+    f.duv.readDuvFolder(f.duvDir.path());
     QCOMPARE(f.duv.sqlContribCad.rowCount(), f.summary.movements.size());
+    QCOMPARE(f.prompts.asked.size(), 0);
+}
+
+// A table of DUV that is there but damaged is not "DUV is not here": its
+// own error names the file.
+void DuvImportTest::damagedDuvTableKeepsItsCause()
+{
+    Fixture f;
+    const QString taxpayers = DuvFolder(f.duvDir.path()).dataTable(DuvNames::Contribuintes);
+    const QByteArray good = readBytes(taxpayers);
+    SafeFileWriter::writeWholeFile(taxpayers, good.left(good.size() / 2));
+    try {
+        f.duv.readDuvFolder(f.duvDir.path());
+        QFAIL("a damaged table must not read");
+    } catch (const DuvNotInFolderError &error) {
+        QFAIL(qPrintable(error.message()));
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(DuvNames::Contribuintes), qPrintable(error.message()));
+    }
 }
 
 // A DUV installed in its default folder is listed without asking for a
@@ -157,7 +171,7 @@ void DuvImportTest::defaultFolderIsReadFirst()
     ScriptedPrompts prompts;
     TDM dm{prompts, program.path()};
     DuvImport duv{prompts, dm};
-    QVERIFY(duv.readDefaultFolder());
+    duv.readDuvFolder(DuvFolder::defaultPath());
     QCOMPARE(duv.sqlContribCad.rowCount(), demo.summary().movements.size());
     duv.sqlContribCad.first();
     QVERIFY(duv.openMovement());
@@ -177,10 +191,9 @@ void DuvImportTest::searchByNameKeepsCase()
 
     const QString otherCase = prefix == prefix.toUpper() ? prefix.toLower() : prefix.toUpper();
     QVERIFY(!f.duv.findCompanyName(otherCase));
-    QCOMPARE(f.prompts.messages(), QStringList{u"Nome Empresarial não encontrado."_s});
     QCOMPARE(f.duv.sqlContribCad.recNo(), row);
     QVERIFY(f.duv.findCompanyName(u"   "_s));
-    QCOMPARE(f.prompts.asked.size(), 1);
+    QCOMPARE(f.prompts.asked.size(), 0);
 }
 
 void DuvImportTest::firstOpeningImportsWithoutAsking()
@@ -190,12 +203,12 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
     QVERIFY(f.select(m));
     QVERIFY(f.duv.openMovement());
     QCOMPARE(f.prompts.asked.size(), 0);
-    QVERIFY(f.duv.PodeTrocarAba);
+    QVERIFY(f.duv.hasOpenMovement());
     QVERIFY(!f.dm.ArquivoNovo);
     QVERIFY(f.dm.ValidarItens());
     QCOMPARE(f.duv.companyLabel(),
              u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
-    QCOMPARE(f.duv.PastaMovimento,
+    QCOMPARE(f.duv.movementFolder(),
              DuvFolder(f.duvDir.path()).movementFolder(m.registration, m.period));
 
     const Table &items = f.dm.sqlcds7475();
@@ -368,7 +381,7 @@ void DuvImportTest::unreadableMovementTableStopsOpening()
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(DuvNames::Produto), qPrintable(error.message()));
     }
-    QVERIFY(!f.duv.PodeTrocarAba);
+    QVERIFY(!f.duv.hasOpenMovement());
 }
 
 void DuvImportTest::failedFirstImportIsDoneAgain_data()

@@ -8,6 +8,7 @@
 #include "SingleInstanceGuard.h"
 #include "TDM.h"
 
+#include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "SafeFileWriter.h"
@@ -184,6 +185,8 @@ private slots:
     void pagesWaitForAMovement();
     void movementOpenedFromTheList();
     void folderMessages();
+    void defaultFolderWithoutDuv();
+    void damagedDuvFolderShowsTheCause();
     void movementWithMissingTableIsNotHalfOpen();
     void movementWhoseStoreCannotBeMadeIsNotOpened();
     void itemsTypedInTheGridAreChecked();
@@ -339,6 +342,43 @@ void InventarioWindowTest::folderMessages()
     QTest::keyClicks(form.Edit2, u"zz"_s);
     QCOMPARE(form.Edit2->text(), u"ZZ"_s);
     QCOMPARE(p.prompts.messages().last(), u"Nome Empresarial não encontrado."_s);
+}
+
+// DUV's default folder when the program is started without one: the
+// message says DUV is not installed there.
+void InventarioWindowTest::defaultFolderWithoutDuv()
+{
+    // DUV's default folder, held empty so that no other test fills it meanwhile.
+    const DefaultFolderDemo place(DefaultFolderDemo::Empty);
+    if (!place.isValid())
+        QSKIP(qPrintable(place.why()));
+    Program p{QString()};
+    QCOMPARE(p.prompts.asked.last().text,
+             u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
+             u"verificação."_s);
+    QCOMPARE(p.prompts.asked.last().icon, Prompts::Icon::Information);
+    QCOMPARE(p.form->JvDirectoryEdit1->text(), QDir::toNativeSeparators(DuvFolder::defaultPath()));
+}
+
+// A folder whose DUV tables are there but damaged shows what is wrong with
+// them, not that DUV is not there; "Abrir o Movimento" is disabled.
+void InventarioWindowTest::damagedDuvFolderShowsTheCause()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    const QString movements = DuvFolder(duv.path()).dataTable(u"Movimento.cds"_s);
+    const QByteArray good = readBytes(movements);
+    SafeFileWriter::writeWholeFile(movements, good.left(good.size() / 2));
+    p.prompts.asked.clear();
+    p.prompts.answer(duv.path());
+    QTest::mouseClick(form.JvDirectoryEdit1Button, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 2);
+    const QString shown = p.prompts.asked.last().text;
+    QVERIFY2(shown.contains(u"Movimento.cds"_s), qPrintable(shown));
+    QVERIFY(!shown.contains(u"não está o DUV"_s));
+    QCOMPARE(p.prompts.asked.last().icon, Prompts::Icon::Error);
+    QVERIFY(!form.Button2->isEnabled());
 }
 
 void InventarioWindowTest::movementWithMissingTableIsNotHalfOpen()
