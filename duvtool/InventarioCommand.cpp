@@ -114,9 +114,9 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     const QStringList positional = args.positionalArguments();
     // By default the folder DUV_Inventario itself would use beside this
     // program: its own folder, or the user's data folder for an installed copy.
-    const QString programa =
-        args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
-                                  : InventoryFolders::choose(ProgramLocation::current()).pastaPrograma;
+    const QString programa = args.isSet(u"programa"_s)
+                                 ? folderArgument(args.value(u"programa"_s))
+                                 : InventoryFolders::choose(ProgramLocation::current()).dataFolder;
     const QString saida = args.value(u"out"_s);
     const bool reimportar = args.isSet(u"reimportar"_s);
     if (positional.value(0) == u"imprimir"_s)

@@ -16,8 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-namespace Produto = DuvTables::Produto;
-namespace Inventario = DuvTables::Inventario;
+namespace ProductTable = DuvTables::Produto;
+namespace InventoryTable = DuvTables::Inventario;
 
 const QString RazSocIndex = u"RazSoc"_s;
 
@@ -151,11 +151,12 @@ bool DuvImport::importProducts()
     bool complete = true;
     try {
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
-        const Field product[] = {cds75Digitados.field(Produto::Codigo_Produto.position),
-                                 cds75Digitados.field(Produto::Descricao.position),
-                                 cds75Digitados.field(Produto::Unidade.position),
-                                 cds75Digitados.field(Produto::Codigo_Anterior.position),
-                                 cds75Digitados.field(Produto::Termo_Final_Utilizacao.position)};
+        const Field product[] = {
+            cds75Digitados.field(ProductTable::Codigo_Produto.position),
+            cds75Digitados.field(ProductTable::Descricao.position),
+            cds75Digitados.field(ProductTable::Unidade.position),
+            cds75Digitados.field(ProductTable::Codigo_Anterior.position),
+            cds75Digitados.field(ProductTable::Termo_Final_Utilizacao.position)};
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
@@ -173,14 +174,14 @@ bool DuvImport::importProducts()
         for (int i = 0; i < items.rowCount(); ++i)
             position.insert(items.textAt(i, codProd), i);
 
-        const Field code = cds74Digitados.field(Inventario::Codigo_Produto.position);
-        const Field quantity = cds74Digitados.field(Inventario::Quantidade.position);
-        const Field unitValue = cds74Digitados.field(Inventario::Valor_Unitario.position);
-        const Field inventory[] = {cds74Digitados.field(Inventario::Codigo_Posse.position),
-                                   cds74Digitados.field(Inventario::CNPJ_Possuidor.position),
-                                   cds74Digitados.field(Inventario::IE_Possuidor.position),
-                                   cds74Digitados.field(Inventario::UF_Possuidor.position),
-                                   cds74Digitados.field(Inventario::Codigo_Tipo_Item.position)};
+        const Field code = cds74Digitados.field(InventoryTable::Codigo_Produto.position);
+        const Field quantity = cds74Digitados.field(InventoryTable::Quantidade.position);
+        const Field unitValue = cds74Digitados.field(InventoryTable::Valor_Unitario.position);
+        const Field inventory[] = {cds74Digitados.field(InventoryTable::Codigo_Posse.position),
+                                   cds74Digitados.field(InventoryTable::CNPJ_Possuidor.position),
+                                   cds74Digitados.field(InventoryTable::IE_Possuidor.position),
+                                   cds74Digitados.field(InventoryTable::UF_Possuidor.position),
+                                   cds74Digitados.field(InventoryTable::Codigo_Tipo_Item.position)};
         const int inventoryTarget[] = {
             items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
             items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),

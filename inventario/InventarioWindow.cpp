@@ -1,11 +1,11 @@
 #include "InventarioWindow.h"
 
-#include "AboutBox.h"
 #include "BusyCursor.h"
 #include "DuvFolder.h"
 #include "DuvImport.h"
 #include "ErrorReport.h"
 #include "GerarTextoDialog.h"
+#include "InventarioApp.h"
 #include "InventoryPrintout.h"
 #include "ItemColumns.h"
 #include "Opener.h"
@@ -36,7 +36,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Inventario {
+namespace DuvInventario {
 
 namespace {
 
@@ -132,7 +132,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Inventário DUV"_s);
-    setWindowIcon(TAboutBox::programIcon());
+    setWindowIcon(InventarioApp::programIcon());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -160,12 +160,14 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
 
     // The page guard: other pages open only once a movement is open.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        // A cell editor left open on a hidden page hands its text to the
-        // row in edit, which stays in edit.
-        if (PageControl1->widget(index) != TabSheet1)
-            DBGrid1->endCellEditing(true);
-        if (!PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
-            PageControl1->setCurrentWidget(TabSheet4);
+        ErrorReport::guard(m_prompts, this, [this, index] {
+            // A cell editor left open on a hidden page hands its text to the
+            // row in edit, which stays in edit.
+            if (PageControl1->widget(index) != TabSheet1)
+                DBGrid1->endCellEditing(true);
+            if (!PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
+                PageControl1->setCurrentWidget(TabSheet4);
+        });
     });
     createModels();
     setPodeTrocarAba(false);
@@ -199,8 +201,9 @@ void TForm1::createModels()
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
     DBGrid1->setTableModel(m_itens.get());
 
-    connect(DBGrid1, &TableGrid::titleClicked, this,
-            [this](int column, const QString &) { DBGrid1TitleClick(column); });
+    connect(DBGrid1, &TableGrid::titleClicked, this, [this](int column, const QString &) {
+        ErrorReport::guard(m_prompts, this, [this, column] { DBGrid1TitleClick(column); });
+    });
 
     m_produtos = std::make_unique<TableModel>(m_duv->cds75Digitados);
     DBGrid2->setTableModel(m_produtos.get());
@@ -264,7 +267,8 @@ QWidget *TForm1::createNavigator()
         font.setPointSizeF(font.pointSizeF() * 1.1);
         font.setBold(true);
         b->setFont(font);
-        connect(b, &QToolButton::clicked, this, [this, b] { navigate(b); });
+        connect(b, &QToolButton::clicked, this,
+                [this, b] { ErrorReport::guard(m_prompts, this, [this, b] { navigate(b); }); });
         layout->addWidget(b);
         return b;
     };
@@ -370,8 +374,10 @@ QWidget *TForm1::createMovementPage()
             &TForm1::JvDirectoryEdit1ButtonClick);
     // Enter reads the folder typed, as choosing it with the button does.
     connect(JvDirectoryEdit1, &QLineEdit::returnPressed, this, [this] {
-        readChosenDuvFolder(
-            QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
+        ErrorReport::guard(m_prompts, this, [this] {
+            readChosenDuvFolder(
+                QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
+        });
     });
 
     auto *searchLabel = new QLabel(u"Pesquise por Razão Social"_s, TabSheet4);
@@ -450,7 +456,7 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;
-        FormShow();
+        ErrorReport::guard(m_prompts, this, [this] { FormShow(); });
     }
 }
 
@@ -486,8 +492,10 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // The row in edit is not saved at the end (every post was): its open
     // editor goes without a word.
-    DBGrid1->endCellEditing(false);
-    m_dm.close();
+    ErrorReport::guard(m_prompts, this, [this] {
+        DBGrid1->endCellEditing(false);
+        m_dm.close();
+    });
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
 }
@@ -509,13 +517,16 @@ void TForm1::JvDirectoryEdit1ButtonClick()
     const QString folder = m_prompts.existingDirectory(
         this, u"Procurar pasta"_s, QDir::fromNativeSeparators(JvDirectoryEdit1->text()));
     if (!folder.isEmpty())
-        readChosenDuvFolder(QDir::cleanPath(folder));
+        ErrorReport::guard(m_prompts, this,
+                           [this, &folder] { readChosenDuvFolder(QDir::cleanPath(folder)); });
 }
 
 void TForm1::Edit2Change(const QString &text)
 {
-    if (!m_duv->findCompanyName(text))
-        inform(m_prompts, this, u"Nome Empresarial não encontrado."_s);
+    ErrorReport::guard(m_prompts, this, [this, &text] {
+        if (!m_duv->findCompanyName(text))
+            inform(m_prompts, this, u"Nome Empresarial não encontrado."_s);
+    });
 }
 
 bool TForm1::openMovement()
@@ -554,7 +565,7 @@ bool TForm1::openMovement()
 
 void TForm1::Button2Click()
 {
-    openMovement();
+    ErrorReport::guard(m_prompts, this, [this] { openMovement(); });
 }
 
 bool TForm1::importProducts()
@@ -572,13 +583,13 @@ bool TForm1::importProducts()
 
 void TForm1::BitBtn1Click()
 {
-    importProducts();
+    ErrorReport::guard(m_prompts, this, [this] { importProducts(); });
 }
 
 void TForm1::Button1Click()
 {
     if (m_frmGerarTexto)
-        m_frmGerarTexto->exec();
+        ErrorReport::guard(m_prompts, this, [this] { m_frmGerarTexto->exec(); });
 }
 
 bool TForm1::printTable()
@@ -603,14 +614,16 @@ bool TForm1::printTable()
 
 void TForm1::Button3Click()
 {
-    printTable();
+    ErrorReport::guard(m_prompts, this, [this] { printTable(); });
 }
 
 void TForm1::BitBtn2Click()
 {
-    const QString leiame = m_folders.programFolder + u"/leiame.txt"_s;
-    if (QFileInfo::exists(leiame))
-        m_opener.openInTextViewer(leiame);
+    const QString readme = m_folders.shippedFolder + u"/leiame.txt"_s;
+    ErrorReport::guard(m_prompts, this, [this, &readme] {
+        if (QFileInfo::exists(readme))
+            m_opener.openInTextViewer(readme);
+    });
 }
 
 void TForm1::DBGrid1TitleClick(int column)
@@ -640,12 +653,12 @@ void TForm1::Edit1Change(const QString &text)
 {
     if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
         return;
-    if (!postPending())
-        return;
-    if (m_dm.locate(CampoPesquisa, text))
-        return;
-    inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
-    Label1->setText(ProcurarTexto);
+    ErrorReport::guard(m_prompts, this, [this, &text] {
+        if (!postPending() || m_dm.locate(CampoPesquisa, text))
+            return;
+        inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
+        Label1->setText(ProcurarTexto);
+    });
 }
 
 bool TForm1::postPending()
@@ -689,4 +702,4 @@ void TForm1::navigate(QToolButton *button)
     DBGrid1->setFocus();
 }
 
-} // namespace Inventario
+} // namespace DuvInventario

@@ -18,7 +18,7 @@ class TableModel;
 class QToolButton;
 class TDM;
 
-namespace Inventario {
+namespace DuvInventario {
 
 class TfrmGerarTexto;
 
@@ -160,4 +160,4 @@ private:
     QString TituloPesquisa;
 };
 
-} // namespace Inventario
+} // namespace DuvInventario
