@@ -4,6 +4,7 @@
 
 #include "DuvError.h"
 #include "DuvImport.h"
+#include "ErrorReport.h"
 #include "FileSystem.h"
 #include "InventoryFolders.h"
 #include "InventoryPrintout.h"
@@ -42,6 +43,26 @@ public:
 
 private:
     bool m_reimportar;
+};
+
+/// What the import tells, printed as the window would show it.
+class CommandEvents : public DuvImport::Events
+{
+public:
+    explicit CommandEvents(Prompts &prompts) : m_prompts(prompts) {}
+
+    void importRunsAgain(const QString &message) override
+    {
+        m_prompts.inform(nullptr, QCoreApplication::applicationName(), message,
+                         Prompts::Icon::NoIcon);
+    }
+    void importStopped(const QString &cause) override
+    {
+        ErrorReport::show(m_prompts, nullptr, cause);
+    }
+
+private:
+    Prompts &m_prompts;
 };
 
 int integerArgument(const QString &text, const QString &what, int low, int high)
@@ -89,7 +110,8 @@ int imprimir(const QStringList &positional, const QString &programa, const QStri
         throw UsageError{u"Argumentos inválidos."_s};
     CommandPrompts prompts(console, reimportar);
     TDM dm(prompts, programa);
-    DuvImport duv(prompts, dm);
+    CommandEvents events(prompts);
+    DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
         return 1;
     const QString caminho =
@@ -136,7 +158,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
 
     CommandPrompts prompts(console, reimportar);
     TDM dm(prompts, programa);
-    DuvImport duv(prompts, dm);
+    CommandEvents events(prompts);
+    DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, pastaDuv, ie, periodo))
         return 1;
 

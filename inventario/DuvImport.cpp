@@ -7,7 +7,6 @@
 #include "Prompts.h"
 #include "TDM.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -21,14 +20,10 @@ namespace InventoryTable = DuvTables::Inventario;
 
 const QString RazSocIndex = u"RazSoc"_s;
 
-void show(Prompts &prompts, const QString &text)
-{
-    prompts.inform(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon);
-}
-
 } // namespace
 
-DuvImport::DuvImport(Prompts &prompts, TDM &dm) : m_prompts(prompts), m_dm(dm)
+DuvImport::DuvImport(Prompts &prompts, Events &events, TDM &dm)
+    : m_prompts(prompts), m_events(events), m_dm(dm)
 {
     createMovementList();
 }
@@ -117,8 +112,9 @@ bool DuvImport::openMovement()
                      u" - "_s + ie;
     m_movementOpen = true;
     if (m_dm.importPending() && !m_dm.ArquivoNovo)
-        show(m_prompts, u"A importação dos dados do DUV para este movimento não foi concluída "
-                        u"da última vez. Os dados serão importados novamente."_s);
+        m_events.importRunsAgain(
+            u"A importação dos dados do DUV para este movimento não foi concluída "
+            u"da última vez. Os dados serão importados novamente."_s);
     if (m_dm.ArquivoNovo || m_dm.importPending())
         importProducts();
     return true;
@@ -204,7 +200,7 @@ bool DuvImport::importProducts()
     } catch (const std::exception &error) {
         m_dm.cancel();
         complete = false;
-        ErrorReport::show(m_prompts, nullptr, ErrorReport::messageOf(error));
+        m_events.importStopped(ErrorReport::messageOf(error));
     }
     m_dm.endBulkFill();
     m_dm.first();

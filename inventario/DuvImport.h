@@ -22,19 +22,31 @@ public:
 /// inventory file and three of DUV's tables for that period) and the import
 /// of DUV's products and inventory into the item store. DUV's files are only
 /// ever read. Holds no state of any window: the window shows the tables
-/// read here and keeps its own. Failures are thrown with their cause; the
-/// Prompts given only ask whether to import again over the rows typed, say
-/// that an earlier import is being done again, and show a post the import
-/// stopped at (the import goes on to its end state and reports false).
+/// read here and keeps its own. Failures are thrown with their cause; what
+/// happens on the way is told to Events; the Prompts given only ask whether
+/// to import again over the rows already in the store.
 class DuvImport
 {
 public:
+    /// What the import tells on its way, for the front end to show.
+    class Events
+    {
+    public:
+        virtual ~Events() = default;
+        /// The first import of the movement being opened did not complete
+        /// earlier: it runs again now. `message` says so to the user.
+        virtual void importRunsAgain(const QString &message) = 0;
+        /// The import stopped at a row it could not post; `cause` is that
+        /// error. The rows posted before it stay, in the store and its file.
+        virtual void importStopped(const QString &cause) = 0;
+    };
+
     /// Fields of the movement list.
     static constexpr char16_t RazSoc[] = u"RazSoc";
     static constexpr char16_t IE[] = u"IE";
     static constexpr char16_t PerFiscal[] = u"PerFiscal";
 
-    DuvImport(Prompts &prompts, TDM &dm);
+    DuvImport(Prompts &prompts, Events &events, TDM &dm);
 
     /// Rebuilds the movement list from DUV's folder `folder` (its
     /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws
@@ -61,9 +73,9 @@ public:
 
     /// Replaces the item store's rows with DUV's products and their
     /// inventory values. Unless the inventory file was new, asks first;
-    /// "No" changes nothing and returns false. A failed post is shown, stops
-    /// the import and returns false; the rows posted before it stay, in the
-    /// store and in its file.
+    /// "No" changes nothing and returns false. A failed post stops the
+    /// import (Events::importStopped) and returns false; the rows posted
+    /// before it stay, in the store and in its file.
     bool importProducts();
 
     /// Whether a movement was opened whole (its three tables read); false
@@ -90,6 +102,7 @@ private:
     void createMovementList();
 
     Prompts &m_prompts;
+    Events &m_events;
     TDM &m_dm;
     Table m_taxpayers;
     Table m_movements;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "DuvImport.h"
 #include "InventoryFolders.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
-class DuvImport;
 class Opener;
 class Prompts;
 class QLabel;
@@ -27,7 +27,7 @@ class TfrmGerarTexto;
 /// product and inventory tables of the movement, and the buttons for the
 /// import, the text file, the printout and the readme. Pages other than
 /// "Contribuintes Cadastrados" open only once a movement is open.
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, private DuvImport::Events
 {
     Q_OBJECT
 
@@ -129,6 +129,8 @@ private:
     QWidget *createMovementPage();
     QWidget *createNavigator();
     void setPodeTrocarAba(bool allowed);
+    void importRunsAgain(const QString &message) override;
+    void importStopped(const QString &cause) override;
     enum class FolderRead
     {
         Read,

@@ -61,7 +61,12 @@ int main(int argc, char **argv)
 
     ScriptedPrompts prompts;
     TDM dm(prompts, programDir.path());
-    DuvImport duv(prompts, dm);
+    struct : DuvImport::Events
+    {
+        void importRunsAgain(const QString &) override {}
+        void importStopped(const QString &cause) override { qFatal("%s", qUtf8Printable(cause)); }
+    } events;
+    DuvImport duv(prompts, events, dm);
     duv.readDuvFolder(duvDir.path());
 
     // First opening: creates the inventory file and imports without asking.
