@@ -30,11 +30,11 @@ DuvImport::DuvImport(Prompts &prompts, Events &events, TDM &dm)
 
 void DuvImport::createMovementList()
 {
-    sqlContribCad = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
-                           FieldDef::string(QString::fromUtf16(IE), 14),
-                           FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
-    sqlContribCad.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
-    sqlContribCad.setActiveIndex(RazSocIndex);
+    m_movementList = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
+                            FieldDef::string(QString::fromUtf16(IE), 14),
+                            FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
+    m_movementList.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
+    m_movementList.setActiveIndex(RazSocIndex);
 }
 
 void DuvImport::readDuvFolder(const QString &folder)
@@ -59,9 +59,9 @@ void DuvImport::readDuvFolder(const QString &folder)
     Field name = m_taxpayers.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
     Field movimentoIE = m_movements.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
     Field period = m_movements.field(DuvTables::Movimento::Periodo_Fiscal.name);
-    Field razSoc = sqlContribCad.field(RazSoc);
-    Field ie = sqlContribCad.field(IE);
-    Field perFiscal = sqlContribCad.field(PerFiscal);
+    Field razSoc = m_movementList.field(RazSoc);
+    Field ie = m_movementList.field(IE);
+    Field perFiscal = m_movementList.field(PerFiscal);
 
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
@@ -72,28 +72,28 @@ void DuvImport::readDuvFolder(const QString &folder)
 
     for (m_movements.first(); !m_movements.eof(); m_movements.next()) {
         const QString movementIe = movimentoIE.text();
-        sqlContribCad.append();
+        m_movementList.append();
         razSoc.setText(names.value(movementIe));
         ie.setText(movementIe);
         perFiscal.setText(period.text());
-        sqlContribCad.post();
+        m_movementList.post();
     }
-    sqlContribCad.first();
+    m_movementList.first();
 }
 
 bool DuvImport::findCompanyName(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return true;
-    return sqlContribCad.locate(RazSoc, text, Table::PartialKey);
+    return m_movementList.locate(RazSoc, text, Table::PartialKey);
 }
 
 bool DuvImport::openMovement()
 {
-    if (sqlContribCad.isEmpty())
+    if (m_movementList.isEmpty())
         return false;
-    const QString ie = sqlContribCad.field(IE).text();
-    const QString perFiscal = sqlContribCad.field(PerFiscal).text();
+    const QString ie = m_movementList.field(IE).text();
+    const QString perFiscal = m_movementList.field(PerFiscal).text();
     const DuvFolder duv(m_duvFolder);
     m_movementOpen = false;
     m_movementFolder = duv.movementFolder(ie, perFiscal);
@@ -102,14 +102,16 @@ bool DuvImport::openMovement()
 
     if (!m_dm.open(ie, perFiscal))
         return false;
-    cds75Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
-    cds74Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
-    cdsEmpresa = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
+    m_duvProducts = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
+    m_duvInventory = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
+    m_duvIdentification =
+        Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
-    cdsEmpresa.first();
-    m_companyLabel = u"Razão Social: "_s +
-                     cdsEmpresa.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
-                     u" - "_s + ie;
+    m_duvIdentification.first();
+    m_companyLabel =
+        u"Razão Social: "_s +
+        m_duvIdentification.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
+        u" - "_s + ie;
     m_movementOpen = true;
     if (m_dm.importPending() && !m_dm.ArquivoNovo)
         m_events.importRunsAgain(
@@ -137,7 +139,7 @@ bool DuvImport::importProducts()
     const Table &items = m_dm.sqlcds7475();
     m_dm.emptyTable();
     m_dm.beginBulkFill();
-    cds75Digitados.first();
+    m_duvProducts.first();
     m_dm.ArquivoNovo = false;
     m_dm.setValidarItens(false);
     // The store is saved once, when the import ends or stops: the file then
@@ -148,15 +150,15 @@ bool DuvImport::importProducts()
     try {
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
         const Field product[] = {
-            cds75Digitados.field(ProductTable::Codigo_Produto.position),
-            cds75Digitados.field(ProductTable::Descricao.position),
-            cds75Digitados.field(ProductTable::Unidade.position),
-            cds75Digitados.field(ProductTable::Codigo_Anterior.position),
-            cds75Digitados.field(ProductTable::Termo_Final_Utilizacao.position)};
+            m_duvProducts.field(ProductTable::Codigo_Produto.position),
+            m_duvProducts.field(ProductTable::Descricao.position),
+            m_duvProducts.field(ProductTable::Unidade.position),
+            m_duvProducts.field(ProductTable::Codigo_Anterior.position),
+            m_duvProducts.field(ProductTable::Termo_Final_Utilizacao.position)};
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
-        for (; !cds75Digitados.eof(); cds75Digitados.next()) {
+        for (; !m_duvProducts.eof(); m_duvProducts.next()) {
             m_dm.append();
             for (int i = 0; i < 5; ++i)
                 m_dm.setText(productTarget[i], product[i].text());
@@ -170,21 +172,21 @@ bool DuvImport::importProducts()
         for (int i = 0; i < items.rowCount(); ++i)
             position.insert(items.textAt(i, codProd), i);
 
-        const Field code = cds74Digitados.field(InventoryTable::Codigo_Produto.position);
-        const Field quantity = cds74Digitados.field(InventoryTable::Quantidade.position);
-        const Field unitValue = cds74Digitados.field(InventoryTable::Valor_Unitario.position);
-        const Field inventory[] = {cds74Digitados.field(InventoryTable::Codigo_Posse.position),
-                                   cds74Digitados.field(InventoryTable::CNPJ_Possuidor.position),
-                                   cds74Digitados.field(InventoryTable::IE_Possuidor.position),
-                                   cds74Digitados.field(InventoryTable::UF_Possuidor.position),
-                                   cds74Digitados.field(InventoryTable::Codigo_Tipo_Item.position)};
+        const Field code = m_duvInventory.field(InventoryTable::Codigo_Produto.position);
+        const Field quantity = m_duvInventory.field(InventoryTable::Quantidade.position);
+        const Field unitValue = m_duvInventory.field(InventoryTable::Valor_Unitario.position);
+        const Field inventory[] = {m_duvInventory.field(InventoryTable::Codigo_Posse.position),
+                                   m_duvInventory.field(InventoryTable::CNPJ_Possuidor.position),
+                                   m_duvInventory.field(InventoryTable::IE_Possuidor.position),
+                                   m_duvInventory.field(InventoryTable::UF_Possuidor.position),
+                                   m_duvInventory.field(InventoryTable::Codigo_Tipo_Item.position)};
         const int inventoryTarget[] = {
             items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
             items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),
             items.fieldIndex(TDM::Fields::CodTipoItem)};
         const int quant = items.fieldIndex(TDM::Fields::Quant);
         const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
-        for (cds74Digitados.first(); !cds74Digitados.eof(); cds74Digitados.next()) {
+        for (m_duvInventory.first(); !m_duvInventory.eof(); m_duvInventory.next()) {
             const auto found = position.constFind(code.text());
             if (found == position.constEnd())
                 continue;

@@ -92,11 +92,15 @@ public:
     const QString &openPeriod() const { return m_openPeriod; }
 
     /// The movement list (RazSoc, IE, PerFiscal), ordered by name; its
-    /// current row is the movement openMovement() opens.
-    Table sqlContribCad;
-    Table cds75Digitados; ///< DUV's produto.cds of the open movement
-    Table cds74Digitados; ///< DUV's inventario.cds of the open movement
-    Table cdsEmpresa;     ///< DUV's identificacao.cds of the open movement
+    /// current row is the movement openMovement() opens (the window's list
+    /// moves it). Rebuilt by readDuvFolder().
+    Table &movementList() { return m_movementList; }
+    /// DUV's produto.cds, inventario.cds and identificacao.cds of the open
+    /// movement, as read; empty before the first opening. They are shown
+    /// and read, never written.
+    Table &duvProducts() { return m_duvProducts; }
+    Table &duvInventory() { return m_duvInventory; }
+    Table &duvIdentification() { return m_duvIdentification; }
 
 private:
     void createMovementList();
@@ -104,6 +108,10 @@ private:
     Prompts &m_prompts;
     Events &m_events;
     TDM &m_dm;
+    Table m_movementList;
+    Table m_duvProducts;
+    Table m_duvInventory;
+    Table m_duvIdentification;
     Table m_taxpayers;
     Table m_movements;
     QString m_duvFolder;

@@ -139,7 +139,7 @@ bool TfrmGerarTexto::generate()
                                                cbPerFiscal->currentIndex() + 1,
                                                cbAnoPerFiscal->currentText().toInt()};
         const std::optional<QStringList> lines =
-            TextFileGenerator::lines(m_dm, m_duv.cdsEmpresa, period);
+            TextFileGenerator::lines(m_dm, m_duv.duvIdentification(), period);
         if (!lines)
             return; // the checks' box was shown
         Memo1->setPlainText(lines->join(u'\n'));

@@ -81,9 +81,9 @@ QLabel *wrappingLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-const QString ProcurarTexto = u"Clique no cabeçalho das colunas \"Código do produto\" ou "
-                              u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
-                              u"tabela."_s;
+const QString SearchHint = u"Clique no cabeçalho das colunas \"Código do produto\" ou "
+                           u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
+                           u"tabela."_s;
 
 void inform(Prompts &prompts, QWidget *parent, const QString &text)
 {
@@ -193,23 +193,23 @@ void TForm1::createModels()
         }
         itemColumns << column;
     }
-    m_itens = std::make_unique<TableModel>(m_dm.gridTable());
-    m_itens->setColumns(itemColumns);
-    m_itens->setEditable(true);
-    m_itens->setPostFunction([this] { return m_dm.post(); });
-    m_itens->setDeleteFunction([this] { m_dm.deleteRow(); });
-    connect(m_itens.get(), &TableModel::editRefused, this,
+    m_itemModel = std::make_unique<TableModel>(m_dm.gridTable());
+    m_itemModel->setColumns(itemColumns);
+    m_itemModel->setEditable(true);
+    m_itemModel->setPostFunction([this] { return m_dm.post(); });
+    m_itemModel->setDeleteFunction([this] { m_dm.deleteRow(); });
+    connect(m_itemModel.get(), &TableModel::editRefused, this,
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
-    DBGrid1->setTableModel(m_itens.get());
+    DBGrid1->setTableModel(m_itemModel.get());
 
     connect(DBGrid1, &TableGrid::titleClicked, this, [this](int column, const QString &) {
         ErrorReport::guard(m_prompts, this, [this, column] { DBGrid1TitleClick(column); });
     });
 
-    m_produtos = std::make_unique<TableModel>(m_duv->cds75Digitados);
-    DBGrid2->setTableModel(m_produtos.get());
-    m_inventario = std::make_unique<TableModel>(m_duv->cds74Digitados);
-    DBGrid3->setTableModel(m_inventario.get());
+    m_duvProductModel = std::make_unique<TableModel>(m_duv->duvProducts());
+    DBGrid2->setTableModel(m_duvProductModel.get());
+    m_duvInventoryModel = std::make_unique<TableModel>(m_duv->duvInventory());
+    DBGrid3->setTableModel(m_duvInventoryModel.get());
 
     TableColumn razSoc(QStringView(DuvImport::RazSoc).toString(), u"Nome Empresarial"_s);
     razSoc.width = 350;
@@ -219,9 +219,9 @@ void TForm1::createModels()
     perFiscal.alignment = Qt::AlignRight | Qt::AlignVCenter;
     perFiscal.width = 100;
     perFiscal.editMask = u"!99/9999;0;_"_s;
-    m_movimentos = std::make_unique<TableModel>(m_duv->sqlContribCad);
-    m_movimentos->setColumns({razSoc, ie, perFiscal});
-    DBGrid4->setTableModel(m_movimentos.get());
+    m_movementModel = std::make_unique<TableModel>(m_duv->movementList());
+    m_movementModel->setColumns({razSoc, ie, perFiscal});
+    DBGrid4->setTableModel(m_movementModel.get());
 
     for (TableGrid *grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4}) {
         applyDefaultWidths(grid);
@@ -542,7 +542,7 @@ void TForm1::Edit2Change(const QString &text)
 
 bool TForm1::openMovement()
 {
-    if (m_duv->sqlContribCad.isEmpty())
+    if (m_duv->movementList().isEmpty())
         return false;
     Button1->setEnabled(true);
     bool opened = false;
@@ -642,8 +642,8 @@ void TForm1::DBGrid1TitleClick(int column)
     const auto columns = ItemColumns::all();
     if (column < 0 || column >= int(columns.size()))
         return;
-    const QString campo = QStringView(columns[column].field).toString();
-    if (campo != TDM::Fields::CodProd && campo != TDM::Fields::Desc) {
+    const QString field = QStringView(columns[column].field).toString();
+    if (field != TDM::Fields::CodProd && field != TDM::Fields::Desc) {
         inform(m_prompts, this,
                u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
         return;
@@ -651,11 +651,11 @@ void TForm1::DBGrid1TitleClick(int column)
     if (!postPending())
         return;
     Edit1->setEnabled(true);
-    CampoPesquisa = campo;
+    CampoPesquisa = field;
     TituloPesquisa = QStringView(columns[column].title).toString();
     Label1->setText(u"Procurar texto na coluna "_s + TituloPesquisa);
-    ErrorReport::guard(m_prompts, this, [this, &campo] {
-        m_dm.setOrder(campo == TDM::Fields::Desc ? TDM::Order::Desc : TDM::Order::CodProd);
+    ErrorReport::guard(m_prompts, this, [this, &field] {
+        m_dm.setOrder(field == TDM::Fields::Desc ? TDM::Order::Desc : TDM::Order::CodProd);
     });
     DBGrid1->viewport()->update();
 }
@@ -668,21 +668,21 @@ void TForm1::Edit1Change(const QString &text)
         if (!postPending() || m_dm.locate(CampoPesquisa, text))
             return;
         inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
-        Label1->setText(ProcurarTexto);
+        Label1->setText(SearchHint);
     });
 }
 
 bool TForm1::postPending()
 {
     // The model's post hands the open cell editor's text over first.
-    return !m_dm.isOpen() || m_itens->post();
+    return !m_dm.isOpen() || m_itemModel->post();
 }
 
 void TForm1::navigate(QToolButton *button)
 {
     if (!m_dm.isOpen())
         return;
-    TableModel &itens = *m_itens;
+    TableModel &items = *m_itemModel;
     const bool move =
         button == NavFirst || button == NavPrior || button == NavNext || button == NavLast;
     // A move posts the row in edit even when it stays (the last row's next).
@@ -690,25 +690,25 @@ void TForm1::navigate(QToolButton *button)
         DBGrid1->setFocus();
         return;
     }
-    const int atual = itens.currentRow();
+    const int current = items.currentRow();
     if (button == NavCancel) {
-        itens.cancel();
+        items.cancel();
     } else if (button == NavPost) {
         postPending();
     } else if (button == NavFirst) {
-        itens.setCurrentRow(0);
+        items.setCurrentRow(0);
     } else if (button == NavPrior) {
-        itens.setCurrentRow(std::max(atual - 1, 0));
+        items.setCurrentRow(std::max(current - 1, 0));
     } else if (button == NavNext) {
-        itens.setCurrentRow(std::min(atual + 1, itens.rowCount() - 1));
+        items.setCurrentRow(std::min(current + 1, items.rowCount() - 1));
     } else if (button == NavLast) {
-        itens.setCurrentRow(itens.rowCount() - 1);
+        items.setCurrentRow(items.rowCount() - 1);
     } else if (button == NavInsert) {
-        itens.appendRow();
-    } else if (button == NavDelete && atual >= 0 &&
+        items.appendRow();
+    } else if (button == NavDelete && current >= 0 &&
                m_prompts.askYesNo(this, QCoreApplication::applicationName(), u"Excluir registro?"_s,
                                   Prompts::Icon::Question, Prompts::Answer::No)) {
-        itens.deleteRow(atual);
+        items.deleteRow(current);
     }
     DBGrid1->setFocus();
 }

@@ -61,8 +61,8 @@ public:
     void DBGrid1TitleClick(int column);
 
     /// The models of the item grid and of the movement list.
-    TableModel *itemModel() const { return m_itens.get(); }
-    TableModel *movementModel() const { return m_movimentos.get(); }
+    TableModel *itemModel() const { return m_itemModel.get(); }
+    TableModel *movementModel() const { return m_movementModel.get(); }
 
     /// The field name and title of the search column; empty until chosen.
     const QString &campoPesquisa() const { return CampoPesquisa; }
@@ -150,10 +150,10 @@ private:
     QString m_startDuvFolder;
     std::unique_ptr<DuvImport> m_duv;
     // After the tables they show: they go first.
-    std::unique_ptr<TableModel> m_itens;
-    std::unique_ptr<TableModel> m_produtos;
-    std::unique_ptr<TableModel> m_inventario;
-    std::unique_ptr<TableModel> m_movimentos;
+    std::unique_ptr<TableModel> m_itemModel;
+    std::unique_ptr<TableModel> m_duvProductModel;
+    std::unique_ptr<TableModel> m_duvInventoryModel;
+    std::unique_ptr<TableModel> m_movementModel;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     bool m_shown = false;
     bool PodeTrocarAba = false;

@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i) {
         clock.restart();
         const auto lines =
-            TextFileGenerator::lines(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
+            TextFileGenerator::lines(dm, duv.duvIdentification(), {QDate(2005, 12, 31), 1, 2006});
         path =
             TextFileGenerator::filePath(programDir.path(), movement.registration, movement.period);
         TextFileGenerator::write(path, *lines);

@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     form.resize(1200, 760);
     save(&form, out + u"/inventario-contribuintes.png"_s);
 
-    form.duvImport().sqlContribCad.setRecNo(2);
+    form.duvImport().movementList().setRecNo(2);
     form.openMovement();
     form.DBGrid1TitleClick(1);
     save(&form, out + u"/inventario-itens.png"_s);

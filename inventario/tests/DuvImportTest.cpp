@@ -54,7 +54,7 @@ struct Fixture
     /// Makes the list's current row the movement, by registration and period.
     bool select(const DemoInstallation::Movement &m)
     {
-        Table &list = duv.sqlContribCad;
+        Table &list = duv.movementList();
         for (list.first(); !list.eof(); list.next()) {
             if (list.field(DuvImport::IE).text() == m.registration &&
                 list.field(DuvImport::PerFiscal).text() == m.period)
@@ -119,7 +119,7 @@ private slots:
 void DuvImportTest::listHoldsEveryMovementByName()
 {
     Fixture f;
-    Table &list = f.duv.sqlContribCad;
+    Table &list = f.duv.movementList();
     QCOMPARE(list.rowCount(), f.summary.movements.size());
     QCOMPARE(list.fieldNames(), (QStringList{u"RazSoc"_s, u"IE"_s, u"PerFiscal"_s}));
     const QStringList names = column(list, u"RazSoc"_s);
@@ -147,14 +147,14 @@ void DuvImportTest::foldersWithoutDuv()
     Fixture f;
     QTemporaryDir empty;
     QVERIFY_THROWS_EXCEPTION(DuvNotInFolderError, f.duv.readDuvFolder(empty.path()));
-    QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
+    QCOMPARE(f.duv.movementList().rowCount(), 0);
 
     // DUV's default folder, held empty so that no other test fills it meanwhile.
     if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid())
         QVERIFY_THROWS_EXCEPTION(DuvNotInFolderError,
                                  f.duv.readDuvFolder(DuvFolder::defaultPath()));
     f.duv.readDuvFolder(f.duvDir.path());
-    QCOMPARE(f.duv.sqlContribCad.rowCount(), f.summary.movements.size());
+    QCOMPARE(f.duv.movementList().rowCount(), f.summary.movements.size());
     QCOMPARE(f.prompts.asked.size(), 0);
 }
 
@@ -192,8 +192,8 @@ void DuvImportTest::defaultFolderIsReadFirst()
     ShownEvents events{prompts};
     DuvImport duv{prompts, events, dm};
     duv.readDuvFolder(DuvFolder::defaultPath());
-    QCOMPARE(duv.sqlContribCad.rowCount(), demo.summary().movements.size());
-    duv.sqlContribCad.first();
+    QCOMPARE(duv.movementList().rowCount(), demo.summary().movements.size());
+    duv.movementList().first();
     QVERIFY(duv.openMovement());
     QCOMPARE(prompts.asked.size(), 0);
     QVERIFY(dm.sqlcds7475().rowCount() > 0);
@@ -206,12 +206,12 @@ void DuvImportTest::searchByNameKeepsCase()
     const QString prefix = m.taxpayerName.left(5);
     QVERIFY(prefix.toUpper() != prefix.toLower());
     QVERIFY(f.duv.findCompanyName(prefix));
-    QVERIFY(f.duv.sqlContribCad.field(DuvImport::RazSoc).text().startsWith(prefix));
-    const int row = f.duv.sqlContribCad.recNo();
+    QVERIFY(f.duv.movementList().field(DuvImport::RazSoc).text().startsWith(prefix));
+    const int row = f.duv.movementList().recNo();
 
     const QString otherCase = prefix == prefix.toUpper() ? prefix.toLower() : prefix.toUpper();
     QVERIFY(!f.duv.findCompanyName(otherCase));
-    QCOMPARE(f.duv.sqlContribCad.recNo(), row);
+    QCOMPARE(f.duv.movementList().recNo(), row);
     QVERIFY(f.duv.findCompanyName(u"   "_s));
     QCOMPARE(f.prompts.asked.size(), 0);
 }

@@ -97,7 +97,7 @@ struct Program
     /// Moves the movement list to the movement and opens it with the button.
     bool open(const DemoInstallation::Movement &movement)
     {
-        if (!form->duvImport().sqlContribCad.locate(DuvImport::IE, movement.registration))
+        if (!form->duvImport().movementList().locate(DuvImport::IE, movement.registration))
             return false;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         return form->PageControl1->currentWidget() == form->TabSheet1;
@@ -239,7 +239,7 @@ void InventarioWindowTest::aboutBoxComesFirst()
     QCOMPARE(form->Label2->text(), u"Razão Social"_s);
     QCOMPARE(form->StatusBar1Panel->text(), u"Arquivo:"_s);
     QCOMPARE(form->JvDirectoryEdit1->text(), QDir::toNativeSeparators(duv.path()));
-    QCOMPARE(form->duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form->duvImport().movementList().rowCount(), 2);
     QCOMPARE(prompts.asked.size(), 0);
 }
 
@@ -302,8 +302,8 @@ void InventarioWindowTest::movementOpenedFromTheList()
              u"Razão Social: "_s + movement.taxpayerName + u" - "_s + movement.registration);
     QVERIFY(form.Button1->isEnabled());
     QCOMPARE(p.app.dm()->sqlcds7475().rowCount(), movement.products);
-    QCOMPARE(form.duvImport().cds75Digitados.rowCount(), movement.products);
-    QCOMPARE(form.duvImport().cds74Digitados.rowCount(), movement.inventoryRows);
+    QCOMPARE(form.duvImport().duvProducts().rowCount(), movement.products);
+    QCOMPARE(form.duvImport().duvInventory().rowCount(), movement.inventoryRows);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(p.prompts.asked.size(), 0); // a new file imports without asking
 
@@ -338,7 +338,7 @@ void InventarioWindowTest::folderMessages()
     p.prompts.answer(duv.path());
     QTest::mouseClick(form.JvDirectoryEdit1Button, Qt::LeftButton);
     QVERIFY(form.Button2->isEnabled());
-    QCOMPARE(form.duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QCOMPARE(form.JvDirectoryEdit1->text(), QDir::toNativeSeparators(duv.path()));
 
     // A name that is not in the list.
@@ -744,10 +744,10 @@ void InventarioWindowTest::enterActsAsTheButtons()
     form.JvDirectoryEdit1->setText(QDir::toNativeSeparators(duv.path()));
     QTest::keyClick(form.JvDirectoryEdit1, Qt::Key_Return);
     QCOMPARE(p.prompts.asked.size(), 0);
-    QCOMPARE(form.duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QVERIFY(form.Button2->isEnabled());
 
-    QVERIFY(form.duvImport().sqlContribCad.locate(DuvImport::IE, duv.movement(1).registration));
+    QVERIFY(form.duvImport().movementList().locate(DuvImport::IE, duv.movement(1).registration));
     form.DBGrid4->setFocus();
     QTest::keyClick(form.DBGrid4, Qt::Key_Return);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
