@@ -4,7 +4,6 @@
 
 #include "DuvError.h"
 #include "DuvImport.h"
-#include "ErrorReport.h"
 #include "FileSystem.h"
 #include "InventoryFolders.h"
 #include "InventoryPrintout.h"
@@ -42,26 +41,6 @@ public:
 
 private:
     bool m_reimport;
-};
-
-/// What the import tells, printed as the window would show it.
-class CommandEvents : public DuvImport::Events
-{
-public:
-    explicit CommandEvents(Prompts &prompts) : m_prompts(prompts) {}
-
-    void importRunsAgain(const QString &message) override
-    {
-        m_prompts.inform(nullptr, QCoreApplication::applicationName(), message,
-                         Prompts::Icon::NoIcon);
-    }
-    void importStopped(const QString &cause) override
-    {
-        ErrorReport::show(m_prompts, nullptr, cause);
-    }
-
-private:
-    Prompts &m_prompts;
 };
 
 int integerArgument(const QString &text, const QString &what, int low, int high)
@@ -109,7 +88,7 @@ int printCommand(const QStringList &positional, const QString &programFolder,
         throw UsageError{u"Argumentos inválidos."_s};
     CommandPrompts prompts(console, reimport);
     TDM dm(prompts, programFolder);
-    CommandEvents events(prompts);
+    ShownImportEvents events(prompts);
     DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
         return 1;
@@ -158,7 +137,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
 
     CommandPrompts prompts(console, reimport);
     TDM dm(prompts, programFolder);
-    CommandEvents events(prompts);
+    ShownImportEvents events(prompts);
     DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, duvFolder, ie, period))
         return 1;

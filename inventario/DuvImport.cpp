@@ -7,6 +7,7 @@
 #include "Prompts.h"
 #include "TDM.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -212,4 +213,14 @@ bool DuvImport::importProducts()
     if (complete)
         m_dm.importDone();
     return complete;
+}
+
+void ShownImportEvents::importRunsAgain(const QString &message)
+{
+    m_prompts.inform(m_parent, QCoreApplication::applicationName(), message, Prompts::Icon::NoIcon);
+}
+
+void ShownImportEvents::importStopped(const QString &cause)
+{
+    ErrorReport::show(m_prompts, m_parent, cause);
 }

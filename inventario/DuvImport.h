@@ -6,6 +6,7 @@
 #include <QString>
 
 class Prompts;
+class QWidget;
 class TDM;
 
 /// DUV's movement tables are not in the folder read: DUV is not installed
@@ -120,4 +121,23 @@ private:
     QString m_openPeriod;
     QString m_companyLabel;
     bool m_movementOpen = false;
+};
+
+/// The import's events shown as the inventory tool shows them: the notice
+/// in an information box, the stop as an error, both captioned with the
+/// application's name, through the Prompts given (message boxes in the
+/// window, lines on standard error in duvtool).
+class ShownImportEvents : public DuvImport::Events
+{
+public:
+    explicit ShownImportEvents(Prompts &prompts, QWidget *parent = nullptr)
+        : m_prompts(prompts), m_parent(parent)
+    {}
+
+    void importRunsAgain(const QString &message) override;
+    void importStopped(const QString &cause) override;
+
+private:
+    Prompts &m_prompts;
+    QWidget *m_parent;
 };

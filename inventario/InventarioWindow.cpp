@@ -128,8 +128,8 @@ void applyDefaultWidths(TableGrid *grid)
 TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
                const QString &startDuvFolder, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_folders(folders),
-      m_startDuvFolder(startDuvFolder),
-      m_duv(std::make_unique<DuvImport>(prompts, static_cast<DuvImport::Events &>(*this), dm))
+      m_startDuvFolder(startDuvFolder), m_importEvents(prompts, this),
+      m_duv(std::make_unique<DuvImport>(prompts, m_importEvents, dm))
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Inventário DUV"_s);
@@ -472,16 +472,6 @@ void TForm1::FormShow()
                          u"para verificação."_s);
     JvDirectoryEdit1->setText(QDir::toNativeSeparators(folder));
     PageControl1->setCurrentWidget(TabSheet4);
-}
-
-void TForm1::importRunsAgain(const QString &message)
-{
-    inform(m_prompts, this, message);
-}
-
-void TForm1::importStopped(const QString &cause)
-{
-    ErrorReport::show(m_prompts, this, cause);
 }
 
 TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)

@@ -27,7 +27,7 @@ class TfrmGerarTexto;
 /// product and inventory tables of the movement, and the buttons for the
 /// import, the text file, the printout and the readme. Pages other than
 /// "Contribuintes Cadastrados" open only once a movement is open.
-class TForm1 : public QMainWindow, private DuvImport::Events
+class TForm1 : public QMainWindow
 {
     Q_OBJECT
 
@@ -129,8 +129,6 @@ private:
     QWidget *createMovementPage();
     QWidget *createNavigator();
     void setPodeTrocarAba(bool allowed);
-    void importRunsAgain(const QString &message) override;
-    void importStopped(const QString &cause) override;
     enum class FolderRead
     {
         Read,
@@ -148,6 +146,7 @@ private:
     TDM &m_dm;
     InventoryFolders m_folders;
     QString m_startDuvFolder;
+    ShownImportEvents m_importEvents;
     std::unique_ptr<DuvImport> m_duv;
     // After the tables they show: they go first.
     std::unique_ptr<TableModel> m_itemModel;

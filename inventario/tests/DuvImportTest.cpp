@@ -7,7 +7,6 @@
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
-#include "ErrorReport.h"
 #include "SafeFileWriter.h"
 #include "ScriptedPrompts.h"
 #include "Windows1252.h"
@@ -21,23 +20,6 @@ namespace {
 
 const QString ImportQuestion = u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
                                u"DO DUV PERMANECERÃO INALTERADOS. Continua?"_s;
-
-/// Shows what the import tells as the window does, so that the scripted
-/// prompts record it in order with the questions.
-struct ShownEvents : DuvImport::Events
-{
-    explicit ShownEvents(Prompts &prompts) : prompts(prompts) {}
-    void importRunsAgain(const QString &message) override
-    {
-        prompts.inform(nullptr, QCoreApplication::applicationName(), message,
-                       Prompts::Icon::NoIcon);
-    }
-    void importStopped(const QString &cause) override
-    {
-        ErrorReport::show(prompts, nullptr, cause);
-    }
-    Prompts &prompts;
-};
 
 /// A demo DUV installation with its awkward cases, and the inventory tool
 /// around it.
@@ -88,7 +70,7 @@ struct Fixture
     ProgramFolder program;
     ScriptedPrompts prompts;
     TDM dm{prompts, program.path()};
-    ShownEvents events{prompts};
+    ShownImportEvents events{prompts};
     DuvImport duv{prompts, events, dm};
     DemoInstallation::Summary summary;
 };
@@ -189,7 +171,7 @@ void DuvImportTest::defaultFolderIsReadFirst()
     ProgramFolder program;
     ScriptedPrompts prompts;
     TDM dm{prompts, program.path()};
-    ShownEvents events{prompts};
+    ShownImportEvents events{prompts};
     DuvImport duv{prompts, events, dm};
     duv.readDuvFolder(DuvFolder::defaultPath());
     QCOMPARE(duv.movementList().rowCount(), demo.summary().movements.size());
