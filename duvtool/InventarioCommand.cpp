@@ -87,7 +87,8 @@ int printCommand(const QStringList &positional, const QString &programFolder,
     if (positional.size() != 4)
         throw UsageError{u"Argumentos inválidos."_s};
     CommandPrompts prompts(console, reimport);
-    TDM dm(prompts, programFolder);
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programFolder);
     ShownImportEvents events(prompts);
     DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
@@ -136,7 +137,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
                                        integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
 
     CommandPrompts prompts(console, reimport);
-    TDM dm(prompts, programFolder);
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programFolder);
     ShownImportEvents events(prompts);
     DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, duvFolder, ie, period))

@@ -44,7 +44,7 @@ bool InventarioApp::claimSingleInstance(SingleInstanceGuard &guard, Prompts &pro
 
 InventarioApp::InventarioApp(Prompts &prompts, Opener &opener, InventoryFolders folders,
                              QString startDuvFolder)
-    : m_prompts(prompts), m_opener(opener), m_folders(std::move(folders)),
+    : m_prompts(prompts), m_opener(opener), m_storeEvents(prompts), m_folders(std::move(folders)),
       m_startDuvFolder(std::move(startDuvFolder)),
       m_aboutBox(std::make_unique<TAboutBox>(applicationTitle(), programIcon()))
 {
@@ -66,7 +66,7 @@ void InventarioApp::start()
 void InventarioApp::openMainWindow()
 {
     if (!m_form1) {
-        m_dm = std::make_unique<TDM>(m_prompts, m_folders.dataFolder);
+        m_dm = std::make_unique<TDM>(m_storeEvents, m_folders.dataFolder);
         m_form1 = std::make_unique<TForm1>(m_prompts, m_opener, *m_dm, m_folders, m_startDuvFolder);
         m_frmGerarTexto =
             new TfrmGerarTexto(m_prompts, m_opener, *m_dm, m_form1->duvImport(), m_form1.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InventoryFolders.h"
+#include "TDM.h"
 
 #include <QIcon>
 #include <QObject>
@@ -11,7 +12,6 @@
 class Opener;
 class Prompts;
 class SingleInstanceGuard;
-class TDM;
 
 namespace DuvInventario {
 
@@ -68,6 +68,7 @@ private:
 
     Prompts &m_prompts;
     Opener &m_opener;
+    ShownStoreEvents m_storeEvents;
     InventoryFolders m_folders;
     QString m_startDuvFolder;
     std::unique_ptr<TDM> m_dm;

@@ -79,8 +79,8 @@ QString TDM::inventoryFile(const QString &programFolder, const QString &ie,
                                      DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.cds"_s);
 }
 
-TDM::TDM(Prompts &prompts, const QString &programFolder)
-    : PastaPrograma(programFolder), m_sqlcds7475(itemFields()), m_prompts(prompts)
+TDM::TDM(Events &events, const QString &programFolder)
+    : PastaPrograma(programFolder), m_sqlcds7475(itemFields()), m_events(events)
 {
     m_sqlcds7475.close();
 }
@@ -135,12 +135,11 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
     if (m_lock->tryLock() == FileLock::Result::HeldElsewhere) {
         const QString holder = m_lock->holder().shown();
         m_lock.reset();
-        m_prompts.inform(nullptr, QCoreApplication::applicationName(),
-                         u"Este movimento já está aberto em outro programa (%1).\rO inventário "
-                         u"\"%2\" só pode ser aberto por um programa de cada vez: feche o "
-                         u"movimento no outro programa e tente de novo."_s.arg(
-                             holder, QDir::toNativeSeparators(file)),
-                         Prompts::Icon::Warning);
+        m_events.movementHeldElsewhere(
+            u"Este movimento já está aberto em outro programa (%1).\rO inventário "
+            u"\"%2\" só pode ser aberto por um programa de cada vez: feche o "
+            u"movimento no outro programa e tente de novo."_s.arg(holder,
+                                                                  QDir::toNativeSeparators(file)));
         return false;
     }
     m_sqlcds7475.createDataSet(itemFields());
@@ -154,10 +153,8 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
         } catch (const FileError &error) {
             QFile::remove(marker);
             close();
-            m_prompts.inform(nullptr, QCoreApplication::applicationName(),
-                             u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
-                                 error.message(),
-                             Prompts::Icon::NoIcon);
+            m_events.storeNotCreated(u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
+                                     error.message());
             return false;
         }
         ArquivoNovo = true;
@@ -279,8 +276,7 @@ bool TDM::postWithoutSaving()
     if (m_validarItens) {
         const QList<int> failures = failedChecks();
         if (!failures.isEmpty()) {
-            m_prompts.message(nullptr, u"Erros de preenchimento"_s, checksMessage(failures),
-                              Prompts::Icon::Error, Prompts::Buttons::Ok, Prompts::Answer::Ok);
+            m_events.rowRefused(checksMessage(failures));
             return false;
         }
     }
@@ -354,4 +350,20 @@ void TDM::close()
     m_sqlcds7475.cancel();
     m_sqlcds7475.close();
     m_lock.reset();
+}
+
+void ShownStoreEvents::movementHeldElsewhere(const QString &message)
+{
+    m_prompts.inform(nullptr, QCoreApplication::applicationName(), message, Prompts::Icon::Warning);
+}
+
+void ShownStoreEvents::storeNotCreated(const QString &message)
+{
+    m_prompts.inform(nullptr, QCoreApplication::applicationName(), message, Prompts::Icon::NoIcon);
+}
+
+void ShownStoreEvents::rowRefused(const QString &message)
+{
+    m_prompts.message(nullptr, u"Erros de preenchimento"_s, message, Prompts::Icon::Error,
+                      Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }

@@ -60,7 +60,8 @@ int main(int argc, char **argv)
         << " inventory rows (written in " << clock.elapsed() << " ms)" << Qt::endl;
 
     ScriptedPrompts prompts;
-    TDM dm(prompts, programDir.path());
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programDir.path());
     struct : DuvImport::Events
     {
         void importRunsAgain(const QString &) override {}

@@ -69,7 +69,8 @@ struct Fixture
     QTemporaryDir duvDir;
     ProgramFolder program;
     ScriptedPrompts prompts;
-    TDM dm{prompts, program.path()};
+    ShownStoreEvents storeEvents{prompts};
+    TDM dm{storeEvents, program.path()};
     ShownImportEvents events{prompts};
     DuvImport duv{prompts, events, dm};
     DemoInstallation::Summary summary;
@@ -170,7 +171,8 @@ void DuvImportTest::defaultFolderIsReadFirst()
 #endif
     ProgramFolder program;
     ScriptedPrompts prompts;
-    TDM dm{prompts, program.path()};
+    ShownStoreEvents storeEvents{prompts};
+    TDM dm{storeEvents, program.path()};
     ShownImportEvents events{prompts};
     DuvImport duv{prompts, events, dm};
     duv.readDuvFolder(DuvFolder::defaultPath());

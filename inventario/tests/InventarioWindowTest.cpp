@@ -872,7 +872,8 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
     Program p(duv.path());
     TForm1 &form = *p.form;
     ScriptedPrompts otherPrompts;
-    TDM other(otherPrompts, p.program.path());
+    ShownStoreEvents otherEvents(otherPrompts);
+    TDM other(otherEvents, p.program.path());
     QVERIFY(other.open(duv.movement(0).registration, duv.movement(0).period));
     const QByteArray stored = readBytes(other.fileName());
 
