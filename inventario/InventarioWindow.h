@@ -54,9 +54,6 @@ public:
     /// Returns whether it was written.
     bool printTable();
 
-    /// False from show until a movement is open: the pages other than
-    /// "Contribuintes Cadastrados" refuse to open meanwhile.
-    bool podeTrocarAba() const { return PodeTrocarAba; }
     /// A click on the item grid's title of a column (0-5).
     void DBGrid1TitleClick(int column);
 
@@ -155,6 +152,8 @@ private:
     std::unique_ptr<TableModel> m_movementModel;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     bool m_shown = false;
+    /// False from show until a movement is open: the pages other than
+    /// "Contribuintes Cadastrados" refuse to open meanwhile.
     bool PodeTrocarAba = false;
 
     QString CampoPesquisa;
