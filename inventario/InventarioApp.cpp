@@ -44,8 +44,8 @@ bool InventarioApp::claimSingleInstance(SingleInstanceGuard &guard, Prompts &pro
 
 InventarioApp::InventarioApp(Prompts &prompts, Opener &opener, InventoryFolders folders,
                              QString startDuvFolder)
-    : m_prompts(prompts), m_opener(opener), m_storeEvents(prompts), m_folders(std::move(folders)),
-      m_startDuvFolder(std::move(startDuvFolder)),
+    : m_prompts(prompts), m_opener(opener), m_storeEvents(prompts), m_importEvents(prompts),
+      m_folders(std::move(folders)), m_startDuvFolder(std::move(startDuvFolder)),
       m_aboutBox(std::make_unique<TAboutBox>(applicationTitle(), programIcon()))
 {
     connect(m_aboutBox->OKButton, &QPushButton::clicked, this, &InventarioApp::openMainWindow);
@@ -53,7 +53,7 @@ InventarioApp::InventarioApp(Prompts &prompts, Opener &opener, InventoryFolders 
 
 InventarioApp::~InventarioApp()
 {
-    // The windows go before the store they show.
+    // The windows go before the store and the import they show.
     m_aboutBox.reset();
     m_form1.reset();
 }
@@ -67,9 +67,10 @@ void InventarioApp::openMainWindow()
 {
     if (!m_form1) {
         m_dm = std::make_unique<TDM>(m_storeEvents, m_folders.dataFolder);
-        m_form1 = std::make_unique<TForm1>(m_prompts, m_opener, *m_dm, m_folders, m_startDuvFolder);
-        m_frmGerarTexto =
-            new TfrmGerarTexto(m_prompts, m_opener, *m_dm, m_form1->duvImport(), m_form1.get());
+        m_duv = std::make_unique<DuvImport>(m_prompts, m_importEvents, *m_dm);
+        m_form1 = std::make_unique<TForm1>(m_prompts, m_opener, *m_dm, *m_duv, m_folders,
+                                           m_startDuvFolder);
+        m_frmGerarTexto = new TfrmGerarTexto(m_prompts, m_opener, *m_dm, *m_duv, m_form1.get());
         m_form1->setGerarTextoDialog(m_frmGerarTexto);
         m_form1->showMaximized();
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DuvImport.h"
 #include "InventoryFolders.h"
 #include "TDM.h"
 
@@ -20,11 +21,10 @@ class TForm1;
 class TfrmGerarTexto;
 
 /// DUV_Inventario put together: the program's name, icon and single-
-/// instance claim, and its windows. It shows the about box first; the about
-/// box's "OK" makes the item store, the main window and the text file
-/// dialog (once; all owned here), shows the main window maximized and hides
-/// the about box for the rest of the run. Closing the about box before "OK"
-/// ends the program.
+/// instance claim, its cores and its windows. It shows the about box first;
+/// the about box's "OK" makes the item store, the DUV import, the main
+/// window and the text file dialog (once; all owned here), shows the main window maximized and
+/// hides the about box for the rest of the run. Closing the about box before "OK" ends the program.
 class InventarioApp : public QObject
 {
     Q_OBJECT
@@ -62,6 +62,7 @@ public:
     TForm1 *form1() const { return m_form1.get(); }
     TfrmGerarTexto *frmGerarTexto() const { return m_frmGerarTexto; }
     TDM *dm() const { return m_dm.get(); }
+    DuvImport *duvImport() const { return m_duv.get(); }
 
 private:
     void openMainWindow();
@@ -69,9 +70,11 @@ private:
     Prompts &m_prompts;
     Opener &m_opener;
     ShownStoreEvents m_storeEvents;
+    ShownImportEvents m_importEvents;
     InventoryFolders m_folders;
     QString m_startDuvFolder;
     std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<DuvImport> m_duv;
     // The windows go before the store they show; the dialog is the main
     // window's child.
     std::unique_ptr<TForm1> m_form1;

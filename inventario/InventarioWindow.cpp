@@ -125,11 +125,10 @@ void applyDefaultWidths(TableGrid *grid)
 
 } // namespace
 
-TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
-               const QString &startDuvFolder, QWidget *parent)
+TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
+               const InventoryFolders &folders, const QString &startDuvFolder, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_folders(folders),
-      m_startDuvFolder(startDuvFolder), m_importEvents(prompts, this),
-      m_duv(std::make_unique<DuvImport>(prompts, m_importEvents, dm))
+      m_startDuvFolder(startDuvFolder), m_duv(duv)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Inventário DUV"_s);
@@ -206,9 +205,9 @@ void TForm1::createModels()
         ErrorReport::guard(m_prompts, this, [this, column] { DBGrid1TitleClick(column); });
     });
 
-    m_duvProductModel = std::make_unique<TableModel>(m_duv->duvProducts());
+    m_duvProductModel = std::make_unique<TableModel>(m_duv.duvProducts());
     DBGrid2->setTableModel(m_duvProductModel.get());
-    m_duvInventoryModel = std::make_unique<TableModel>(m_duv->duvInventory());
+    m_duvInventoryModel = std::make_unique<TableModel>(m_duv.duvInventory());
     DBGrid3->setTableModel(m_duvInventoryModel.get());
 
     TableColumn razSoc(QStringView(DuvImport::RazSoc).toString(), u"Nome Empresarial"_s);
@@ -219,7 +218,7 @@ void TForm1::createModels()
     perFiscal.alignment = Qt::AlignRight | Qt::AlignVCenter;
     perFiscal.width = 100;
     perFiscal.editMask = u"!99/9999;0;_"_s;
-    m_movementModel = std::make_unique<TableModel>(m_duv->movementList());
+    m_movementModel = std::make_unique<TableModel>(m_duv.movementList());
     m_movementModel->setColumns({razSoc, ie, perFiscal});
     DBGrid4->setTableModel(m_movementModel.get());
 
@@ -478,7 +477,7 @@ TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)
 {
     BusyCursor busy;
     try {
-        m_duv->readDuvFolder(folder);
+        m_duv.readDuvFolder(folder);
         return FolderRead::Read;
     } catch (const DuvNotInFolderError &) {
         return FolderRead::NoDuv;
@@ -525,21 +524,21 @@ void TForm1::JvDirectoryEdit1ButtonClick()
 void TForm1::Edit2Change(const QString &text)
 {
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!m_duv->findCompanyName(text))
+        if (!m_duv.findCompanyName(text))
             inform(m_prompts, this, u"Nome Empresarial não encontrado."_s);
     });
 }
 
 bool TForm1::openMovement()
 {
-    if (m_duv->movementList().isEmpty())
+    if (m_duv.movementList().isEmpty())
         return false;
     Button1->setEnabled(true);
     bool opened = false;
     {
         BusyCursor busy;
-        const bool finished = ErrorReport::guard(
-            m_prompts, this, [this, &opened] { opened = m_duv->openMovement(); });
+        const bool finished =
+            ErrorReport::guard(m_prompts, this, [this, &opened] { opened = m_duv.openMovement(); });
         opened = finished && opened;
     }
     if (!opened) {
@@ -557,7 +556,7 @@ bool TForm1::openMovement()
         return false;
     }
     StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
-    Label2->setText(m_duv->companyLabel());
+    Label2->setText(m_duv.companyLabel());
     setPodeTrocarAba(true);
     PageControl1->setCurrentWidget(TabSheet1);
     Button2->setEnabled(true);
@@ -576,7 +575,7 @@ bool TForm1::importProducts()
     bool imported = false;
     ErrorReport::guard(m_prompts, this, [this, &imported] {
         BusyCursor busy;
-        imported = m_duv->importProducts();
+        imported = m_duv.importProducts();
     });
     PageControl1->setCurrentWidget(TabSheet1);
     return imported;

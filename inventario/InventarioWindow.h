@@ -34,12 +34,14 @@ class TForm1 : public QMainWindow
 public:
     /// startDuvFolder: the DUV folder read at show (empty: DUV's default
     /// installation folder).
-    TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
-           const QString &startDuvFolder = {}, QWidget *parent = nullptr);
+    /// The store and the import are the program's; they outlive the window.
+    TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
+           const InventoryFolders &folders, const QString &startDuvFolder = {},
+           QWidget *parent = nullptr);
     ~TForm1() override;
 
     void setGerarTextoDialog(TfrmGerarTexto *dialog) { m_frmGerarTexto = dialog; }
-    DuvImport &duvImport() { return *m_duv; }
+    DuvImport &duvImport() { return m_duv; }
 
     /// Reads a DUV folder chosen by the user into the movement list; on
     /// failure the message (or the cause, when DUV's tables are there but
@@ -143,8 +145,7 @@ private:
     TDM &m_dm;
     InventoryFolders m_folders;
     QString m_startDuvFolder;
-    ShownImportEvents m_importEvents;
-    std::unique_ptr<DuvImport> m_duv;
+    DuvImport &m_duv;
     // After the tables they show: they go first.
     std::unique_ptr<TableModel> m_itemModel;
     std::unique_ptr<TableModel> m_duvProductModel;
