@@ -26,14 +26,13 @@ namespace {
 class CommandPrompts : public ConsolePrompts
 {
 public:
-    CommandPrompts(Console &console, bool reimportar)
-        : ConsolePrompts(console), m_reimportar(reimportar)
+    CommandPrompts(Console &console, bool reimport) : ConsolePrompts(console), m_reimport(reimport)
     {}
 
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons, Answer defaultAnswer) override
     {
-        if (!m_reimportar || buttons != Buttons::YesNo)
+        if (!m_reimport || buttons != Buttons::YesNo)
             return ConsolePrompts::message(parent, caption, text, icon, buttons, defaultAnswer);
         ConsolePrompts::message(parent, caption, text + u" Sim (--reimportar)."_s, icon, buttons,
                                 defaultAnswer);
@@ -41,7 +40,7 @@ public:
     }
 
 private:
-    bool m_reimportar;
+    bool m_reimport;
 };
 
 int integerArgument(const QString &text, const QString &what, int low, int high)
@@ -53,51 +52,53 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
     return value;
 }
 
-/// Opens the movement IE / PERIODO of the DUV installation in pastaDuv as the
+/// Opens the movement IE / PERIODO of the DUV installation in duvFolder as the
 /// inventory tool does (creating its inventory file and importing DUV's
 /// products the first time). Throws DuvError when DUV has no such movement
 /// or when the first import did not complete; returns false when the
 /// inventory file could not be created (the message was shown).
-bool openMovement(DuvImport &duv, const TDM &dm, const QString &pastaDuv, const QString &ie,
-                  const QString &periodo)
+bool openMovement(DuvImport &duv, const TDM &dm, const QString &duvFolder, const QString &ie,
+                  const QString &period)
 {
-    duv.readDuvFolder(folderArgument(pastaDuv));
-    Table &lista = duv.sqlContribCad;
-    for (lista.first(); !lista.eof(); lista.next()) {
-        if (lista.field(DuvImport::IE).text() == ie &&
-            lista.field(DuvImport::PerFiscal).text() == periodo) {
+    duv.readDuvFolder(folderArgument(duvFolder));
+    Table &list = duv.movementList();
+    for (list.first(); !list.eof(); list.next()) {
+        if (list.field(DuvImport::IE).text() == ie &&
+            list.field(DuvImport::PerFiscal).text() == period) {
             if (!duv.openMovement())
                 return false;
             if (dm.importPending())
                 throw DuvError(u"A importação dos dados do DUV para o movimento %1 do período %2 "
                                u"não foi concluída. Para importá-los de novo, apagando os itens "
-                               u"já gravados no inventário, use --reimportar."_s.arg(ie, periodo));
+                               u"já gravados no inventário, use --reimportar."_s.arg(ie, period));
             return true;
         }
     }
     throw DuvError(u"O movimento %1 do período %2 não está no DUV em \"%3\"."_s.arg(
-        ie, periodo, QDir::toNativeSeparators(pastaDuv)));
+        ie, period, QDir::toNativeSeparators(duvFolder)));
 }
 
 // duvtool inventario imprimir DUVFOLDER IE PERIODO [--programa DIR] [--out FILE] [--reimportar]
 // Writes the printout of the movement's items, in the order the store has
 // right after opening, as "Imprimir Tabela " does, without a browser.
-int imprimir(const QStringList &positional, const QString &programa, const QString &saida,
-             bool reimportar, Console &console)
+int printCommand(const QStringList &positional, const QString &programFolder,
+                 const QString &outFile, bool reimport, Console &console)
 {
     if (positional.size() != 4)
         throw UsageError{u"Argumentos inválidos."_s};
-    CommandPrompts prompts(console, reimportar);
-    TDM dm(prompts, programa);
-    DuvImport duv(prompts, dm);
+    CommandPrompts prompts(console, reimport);
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programFolder);
+    ShownImportEvents events(prompts);
+    DuvImport duv(prompts, events, dm);
     if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
         return 1;
-    const QString caminho =
-        saida.isEmpty()
-            ? QDir(programa).filePath(QStringView(InventoryPrintout::FileName).toString())
-            : saida;
-    InventoryPrintout::write(caminho, dm.sqlcds7475());
-    console.line(FileSystem::shown(caminho));
+    const QString fileName =
+        outFile.isEmpty()
+            ? QDir(programFolder).filePath(QStringView(InventoryPrintout::FileName).toString())
+            : outFile;
+    InventoryPrintout::write(fileName, dm.sqlcds7475());
+    console.line(FileSystem::shown(fileName));
     return 0;
 }
 
@@ -114,38 +115,42 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     const QStringList positional = args.positionalArguments();
     // By default the folder DUV_Inventario itself would use beside this
     // program: its own folder, or the user's data folder for an installed copy.
-    const QString programa =
+    const QString programFolder =
         args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
-                                  : InventoryFolders::choose(ProgramLocation::current()).pastaPrograma;
-    const QString saida = args.value(u"out"_s);
-    const bool reimportar = args.isSet(u"reimportar"_s);
+                                  : InventoryFolders::choose(ProgramLocation::current()).dataFolder;
+    const QString outFile = args.value(u"out"_s);
+    const bool reimport = args.isSet(u"reimportar"_s);
     if (positional.value(0) == u"imprimir"_s)
-        return imprimir(positional, programa, saida, reimportar, console);
+        return printCommand(positional, programFolder, outFile, reimport, console);
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 
-    const QString &pastaDuv = positional[1];
+    const QString &duvFolder = positional[1];
     const QString &ie = positional[2];
-    const QString &periodo = positional[3];
-    const QDate data = QDate::fromString(positional[4], u"dd/MM/yyyy"_s);
-    if (!data.isValid())
+    const QString &period = positional[3];
+    const QDate inventoryDate = QDate::fromString(positional[4], u"dd/MM/yyyy"_s);
+    if (!inventoryDate.isValid())
         throw UsageError{
             u"Data do inventário inválida: \"%1\" (use DD/MM/AAAA)."_s.arg(positional[4])};
-    TextFileGenerator::Period entrega{data, integerArgument(positional[5], u"Mês"_s, 1, 12),
-                                      integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
+    TextFileGenerator::Period delivery{inventoryDate,
+                                       integerArgument(positional[5], u"Mês"_s, 1, 12),
+                                       integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
 
-    CommandPrompts prompts(console, reimportar);
-    TDM dm(prompts, programa);
-    DuvImport duv(prompts, dm);
-    if (!openMovement(duv, dm, pastaDuv, ie, periodo))
+    CommandPrompts prompts(console, reimport);
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programFolder);
+    ShownImportEvents events(prompts);
+    DuvImport duv(prompts, events, dm);
+    if (!openMovement(duv, dm, duvFolder, ie, period))
         return 1;
 
-    const std::optional<QStringList> lines = TextFileGenerator::lines(dm, duv.cdsEmpresa, entrega);
+    const std::optional<QStringList> lines =
+        TextFileGenerator::lines(dm, duv.duvIdentification(), delivery);
     if (!lines)
         return 1;
-    const QString caminho =
-        saida.isEmpty() ? TextFileGenerator::filePath(programa, ie, periodo) : saida;
-    TextFileGenerator::write(caminho, *lines);
-    console.line(FileSystem::shown(caminho));
+    const QString fileName =
+        outFile.isEmpty() ? TextFileGenerator::filePath(programFolder, ie, period) : outFile;
+    TextFileGenerator::write(fileName, *lines);
+    console.line(FileSystem::shown(fileName));
     return 0;
 }

@@ -1,13 +1,7 @@
 #include "AboutBox.h"
 
-#include "GerarTextoDialog.h"
-#include "InventarioWindow.h"
-#include "Prompts.h"
-#include "ResourceIcons.h"
-#include "SingleInstanceGuard.h"
-#include "TDM.h"
-
 #include <QFrame>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,44 +9,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Inventario {
+namespace DuvInventario {
 
-QString TAboutBox::applicationTitle()
-{
-    return u"Inventário DUV 1.0.7 - 20060324"_s;
-}
-
-QString TAboutBox::oneInstanceIdentifier()
-{
-    return u"Inventario"_s;
-}
-
-QString TAboutBox::oneInstanceMessage()
-{
-    return u"Este programa já está rodando!"_s;
-}
-
-QIcon TAboutBox::programIcon()
-{
-    return ResourceIcons::program(u"DUV_Inventario"_s);
-}
-
-bool TAboutBox::claimSingleInstance(SingleInstanceGuard &guard, Prompts &prompts)
-{
-    if (guard.claim())
-        return true;
-    prompts.message(nullptr, applicationTitle(), oneInstanceMessage(), Prompts::Icon::Warning);
-    return false;
-}
-
-TAboutBox::TAboutBox(Prompts &prompts, Opener &opener, InventoryFolders folders,
-                     QString pastaDuvPadrao, QWidget *parent)
-    : QDialog(parent), m_prompts(prompts), m_opener(opener), m_folders(std::move(folders)),
-      m_pastaDuvPadrao(std::move(pastaDuvPadrao))
+TAboutBox::TAboutBox(const QString &title, const QIcon &icon, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"AboutBox"_s);
     setWindowTitle(u"Ferramenta DUV. Inventário."_s);
-    setWindowIcon(programIcon());
+    setWindowIcon(icon);
     // Closing the about box before "OK" ends the program: it is the only
     // window then.
     setAttribute(Qt::WA_QuitOnClose);
@@ -63,7 +26,7 @@ TAboutBox::TAboutBox(Prompts &prompts, Opener &opener, InventoryFolders folders,
 
     ProgramIcon = new QLabel(panel);
     ProgramIcon->setObjectName(u"ProgramIcon"_s);
-    ProgramIcon->setPixmap(programIcon().pixmap(64, 64));
+    ProgramIcon->setPixmap(icon.pixmap(64, 64));
     ProgramIcon->setAlignment(Qt::AlignTop);
 
     ProductName = new QLabel(u"Ferramenta DUV. Inventário."_s, panel);
@@ -73,7 +36,7 @@ TAboutBox::TAboutBox(Prompts &prompts, Opener &opener, InventoryFolders folders,
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
     ProductName->setFont(bold);
 
-    Version = new QLabel(applicationTitle(), panel);
+    Version = new QLabel(title, panel);
     Version->setObjectName(u"Version"_s);
 
     Comments = new QLabel(u"Este produto é oferecido como ferramenta de apoio à preparação do "
@@ -121,7 +84,6 @@ TAboutBox::TAboutBox(Prompts &prompts, Opener &opener, InventoryFolders folders,
     OKButton->setObjectName(u"OKButton"_s);
     OKButton->setDefault(true);
     OKButton->setAutoDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(panel);
@@ -130,36 +92,4 @@ TAboutBox::TAboutBox(Prompts &prompts, Opener &opener, InventoryFolders folders,
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TAboutBox::~TAboutBox()
-{
-    // The windows go before the store they show.
-    delete m_frmGerarTexto;
-    delete m_form1;
-}
-
-void TAboutBox::OKButtonClick()
-{
-    if (m_form1) {
-        m_form1->show();
-        hide();
-        return;
-    }
-    m_dm = std::make_unique<TDM>(m_prompts, m_folders.pastaPrograma);
-    m_form1 = new TForm1(m_prompts, m_opener, *m_dm, m_folders, m_pastaDuvPadrao);
-    m_frmGerarTexto = new TfrmGerarTexto(m_prompts, m_opener, *m_dm, m_form1->duvImport(), m_form1);
-    m_form1->setGerarTextoDialog(m_frmGerarTexto);
-    m_form1->showMaximized();
-    hide();
-}
-
-void TAboutBox::bringToFront()
-{
-    QWidget *window = m_form1 ? static_cast<QWidget *>(m_form1) : this;
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace Inventario
+} // namespace DuvInventario

@@ -8,133 +8,116 @@
 #include "TDM.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-namespace Produto = DuvTables::Produto;
-namespace Inventario = DuvTables::Inventario;
+namespace ProductTable = DuvTables::Produto;
+namespace InventoryTable = DuvTables::Inventario;
 
 const QString RazSocIndex = u"RazSoc"_s;
 
-void show(Prompts &prompts, const QString &text)
-{
-    prompts.inform(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon);
-}
-
 } // namespace
 
-DuvImport::DuvImport(Prompts &prompts, TDM &dm) : m_prompts(prompts), m_dm(dm)
+DuvImport::DuvImport(Prompts &prompts, Events &events, TDM &dm)
+    : m_prompts(prompts), m_events(events), m_dm(dm)
 {
     createMovementList();
 }
 
 void DuvImport::createMovementList()
 {
-    sqlContribCad = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
-                           FieldDef::string(QString::fromUtf16(IE), 14),
-                           FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
-    sqlContribCad.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
-    sqlContribCad.setActiveIndex(RazSocIndex);
+    m_movementList = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
+                            FieldDef::string(QString::fromUtf16(IE), 14),
+                            FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
+    m_movementList.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
+    m_movementList.setActiveIndex(RazSocIndex);
 }
 
 void DuvImport::readDuvFolder(const QString &folder)
 {
     createMovementList();
-    PastaDUV = folder;
-    const DuvFolder duv(PastaDUV);
-    cdsContribuintes = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
-    cdsMovimento = Table::fromFile(duv.dataTable(DuvNames::Movimento));
+    m_duvFolder = folder;
+    const DuvFolder duv(m_duvFolder);
+    const QString taxpayersFile = duv.dataTable(DuvNames::Contribuintes);
+    const QString movementsFile = duv.dataTable(DuvNames::Movimento);
+    // DUV is not there when its tables are not; a table that is there but
+    // cannot be read says so itself.
+    for (const QString &file : {taxpayersFile, movementsFile}) {
+        if (!QFileInfo(file).isFile())
+            throw DuvNotInFolderError(
+                u"O DUV não está na pasta \"%1\": falta o arquivo \"%2\"."_s.arg(
+                    QDir::toNativeSeparators(folder), QDir::toNativeSeparators(file)));
+    }
+    m_taxpayers = Table::fromFile(taxpayersFile);
+    m_movements = Table::fromFile(movementsFile);
 
-    Field registration = cdsContribuintes.field(DuvTables::Contribuintes::Insc_Estadual.name);
-    Field name = cdsContribuintes.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
-    Field movimentoIE = cdsMovimento.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
-    Field period = cdsMovimento.field(DuvTables::Movimento::Periodo_Fiscal.name);
-    Field razSoc = sqlContribCad.field(RazSoc);
-    Field ie = sqlContribCad.field(IE);
-    Field perFiscal = sqlContribCad.field(PerFiscal);
+    Field registration = m_taxpayers.field(DuvTables::Contribuintes::Insc_Estadual.name);
+    Field name = m_taxpayers.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
+    Field movimentoIE = m_movements.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
+    Field period = m_movements.field(DuvTables::Movimento::Periodo_Fiscal.name);
+    Field razSoc = m_movementList.field(RazSoc);
+    Field ie = m_movementList.field(IE);
+    Field perFiscal = m_movementList.field(PerFiscal);
 
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
     QHash<QString, QString> names;
-    for (int i = cdsContribuintes.rowCount() - 1; i >= 0; --i)
-        names.insert(cdsContribuintes.textAt(i, registration.index()),
-                     cdsContribuintes.textAt(i, name.index()));
+    for (int i = m_taxpayers.rowCount() - 1; i >= 0; --i)
+        names.insert(m_taxpayers.textAt(i, registration.index()),
+                     m_taxpayers.textAt(i, name.index()));
 
-    for (cdsMovimento.first(); !cdsMovimento.eof(); cdsMovimento.next()) {
+    for (m_movements.first(); !m_movements.eof(); m_movements.next()) {
         const QString movementIe = movimentoIE.text();
-        sqlContribCad.append();
+        m_movementList.append();
         razSoc.setText(names.value(movementIe));
         ie.setText(movementIe);
         perFiscal.setText(period.text());
-        sqlContribCad.post();
+        m_movementList.post();
     }
-    sqlContribCad.first();
-}
-
-bool DuvImport::readDefaultFolder(const QString &folder)
-{
-    PodeTrocarAba = false;
-    m_dm.ArquivoNovo = false;
-    try {
-        readDuvFolder(folder.isEmpty() ? DuvFolder::defaultPath() : folder);
-        return true;
-    } catch (const std::exception &) {
-        m_prompts.inform(nullptr, u"Informação"_s,
-                         u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto "
-                         u"para verificação."_s);
-        return false;
-    }
-}
-
-bool DuvImport::readChosenFolder(const QString &folder)
-{
-    try {
-        readDuvFolder(folder);
-        return true;
-    } catch (const std::exception &) {
-        show(m_prompts, u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
-        return false;
-    }
+    m_movementList.first();
 }
 
 bool DuvImport::findCompanyName(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return true;
-    if (sqlContribCad.locate(RazSoc, text, Table::PartialKey))
-        return true;
-    show(m_prompts, u"Nome Empresarial não encontrado."_s);
-    return false;
+    return m_movementList.locate(RazSoc, text, Table::PartialKey);
 }
 
 bool DuvImport::openMovement()
 {
-    if (sqlContribCad.isEmpty())
+    if (m_movementList.isEmpty())
         return false;
-    const QString ie = sqlContribCad.field(IE).text();
-    const QString perFiscal = sqlContribCad.field(PerFiscal).text();
-    const DuvFolder duv(PastaDUV);
-    PastaMovimento = duv.movementFolder(ie, perFiscal);
-    openIe = ie;
-    openPerFiscal = perFiscal;
+    const QString ie = m_movementList.field(IE).text();
+    const QString perFiscal = m_movementList.field(PerFiscal).text();
+    const DuvFolder duv(m_duvFolder);
+    m_movementOpen = false;
+    m_movementFolder = duv.movementFolder(ie, perFiscal);
+    m_openRegistration = ie;
+    m_openPeriod = perFiscal;
 
     if (!m_dm.open(ie, perFiscal))
         return false;
-    cds75Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
-    cds74Digitados = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
-    cdsEmpresa = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
+    m_duvProducts = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
+    m_duvInventory = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
+    m_duvIdentification =
+        Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
-    cdsEmpresa.first();
-    m_companyLabel = u"Razão Social: "_s +
-                     cdsEmpresa.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
-                     u" - "_s + ie;
-    PodeTrocarAba = true;
+    m_duvIdentification.first();
+    m_companyLabel =
+        u"Razão Social: "_s +
+        m_duvIdentification.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
+        u" - "_s + ie;
+    m_movementOpen = true;
     if (m_dm.importPending() && !m_dm.ArquivoNovo)
-        show(m_prompts, u"A importação dos dados do DUV para este movimento não foi concluída "
-                        u"da última vez. Os dados serão importados novamente."_s);
+        m_events.importRunsAgain(
+            u"A importação dos dados do DUV para este movimento não foi concluída "
+            u"da última vez. Os dados serão importados novamente."_s);
     if (m_dm.ArquivoNovo || m_dm.importPending())
         importProducts();
     return true;
@@ -157,7 +140,7 @@ bool DuvImport::importProducts()
     const Table &items = m_dm.sqlcds7475();
     m_dm.emptyTable();
     m_dm.beginBulkFill();
-    cds75Digitados.first();
+    m_duvProducts.first();
     m_dm.ArquivoNovo = false;
     m_dm.setValidarItens(false);
     // The store is saved once, when the import ends or stops: the file then
@@ -167,15 +150,16 @@ bool DuvImport::importProducts()
     bool complete = true;
     try {
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
-        const Field product[] = {cds75Digitados.field(Produto::Codigo_Produto.position),
-                                 cds75Digitados.field(Produto::Descricao.position),
-                                 cds75Digitados.field(Produto::Unidade.position),
-                                 cds75Digitados.field(Produto::Codigo_Anterior.position),
-                                 cds75Digitados.field(Produto::Termo_Final_Utilizacao.position)};
+        const Field product[] = {
+            m_duvProducts.field(ProductTable::Codigo_Produto.position),
+            m_duvProducts.field(ProductTable::Descricao.position),
+            m_duvProducts.field(ProductTable::Unidade.position),
+            m_duvProducts.field(ProductTable::Codigo_Anterior.position),
+            m_duvProducts.field(ProductTable::Termo_Final_Utilizacao.position)};
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
-        for (; !cds75Digitados.eof(); cds75Digitados.next()) {
+        for (; !m_duvProducts.eof(); m_duvProducts.next()) {
             m_dm.append();
             for (int i = 0; i < 5; ++i)
                 m_dm.setText(productTarget[i], product[i].text());
@@ -189,21 +173,21 @@ bool DuvImport::importProducts()
         for (int i = 0; i < items.rowCount(); ++i)
             position.insert(items.textAt(i, codProd), i);
 
-        const Field code = cds74Digitados.field(Inventario::Codigo_Produto.position);
-        const Field quantity = cds74Digitados.field(Inventario::Quantidade.position);
-        const Field unitValue = cds74Digitados.field(Inventario::Valor_Unitario.position);
-        const Field inventory[] = {cds74Digitados.field(Inventario::Codigo_Posse.position),
-                                   cds74Digitados.field(Inventario::CNPJ_Possuidor.position),
-                                   cds74Digitados.field(Inventario::IE_Possuidor.position),
-                                   cds74Digitados.field(Inventario::UF_Possuidor.position),
-                                   cds74Digitados.field(Inventario::Codigo_Tipo_Item.position)};
+        const Field code = m_duvInventory.field(InventoryTable::Codigo_Produto.position);
+        const Field quantity = m_duvInventory.field(InventoryTable::Quantidade.position);
+        const Field unitValue = m_duvInventory.field(InventoryTable::Valor_Unitario.position);
+        const Field inventory[] = {m_duvInventory.field(InventoryTable::Codigo_Posse.position),
+                                   m_duvInventory.field(InventoryTable::CNPJ_Possuidor.position),
+                                   m_duvInventory.field(InventoryTable::IE_Possuidor.position),
+                                   m_duvInventory.field(InventoryTable::UF_Possuidor.position),
+                                   m_duvInventory.field(InventoryTable::Codigo_Tipo_Item.position)};
         const int inventoryTarget[] = {
             items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
             items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),
             items.fieldIndex(TDM::Fields::CodTipoItem)};
         const int quant = items.fieldIndex(TDM::Fields::Quant);
         const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
-        for (cds74Digitados.first(); !cds74Digitados.eof(); cds74Digitados.next()) {
+        for (m_duvInventory.first(); !m_duvInventory.eof(); m_duvInventory.next()) {
             const auto found = position.constFind(code.text());
             if (found == position.constEnd())
                 continue;
@@ -219,7 +203,7 @@ bool DuvImport::importProducts()
     } catch (const std::exception &error) {
         m_dm.cancel();
         complete = false;
-        ErrorReport::show(m_prompts, nullptr, ErrorReport::messageOf(error));
+        m_events.importStopped(ErrorReport::messageOf(error));
     }
     m_dm.endBulkFill();
     m_dm.first();
@@ -229,4 +213,14 @@ bool DuvImport::importProducts()
     if (complete)
         m_dm.importDone();
     return complete;
+}
+
+void ShownImportEvents::importRunsAgain(const QString &message)
+{
+    m_prompts.inform(m_parent, QCoreApplication::applicationName(), message, Prompts::Icon::NoIcon);
+}
+
+void ShownImportEvents::importStopped(const QString &cause)
+{
+    ErrorReport::show(m_prompts, m_parent, cause);
 }

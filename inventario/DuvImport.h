@@ -1,44 +1,64 @@
 #pragma once
 
+#include "DuvError.h"
 #include "Table.h"
 
 #include <QString>
 
 class Prompts;
+class QWidget;
 class TDM;
+
+/// DUV's movement tables are not in the folder read: DUV is not installed
+/// there. The message names the table missing; a table that is there but
+/// cannot be read throws its own error instead.
+class DuvNotInFolderError : public FileError
+{
+public:
+    using FileError::FileError;
+};
 
 /// The inventory tool's link to DUV's data folder: the movement list built
 /// from DUV's taxpayer and period lists, the opening of a movement (its
 /// inventory file and three of DUV's tables for that period) and the import
 /// of DUV's products and inventory into the item store. DUV's files are only
-/// ever read. Messages go through the Prompts given; other failures are
-/// thrown for the caller's error report.
+/// ever read. Holds no state of any window: the window shows the tables
+/// read here and keeps its own. Failures are thrown with their cause; what
+/// happens on the way is told to Events; the Prompts given only ask whether
+/// to import again over the rows already in the store.
 class DuvImport
 {
 public:
+    /// What the import tells on its way, for the front end to show.
+    class Events
+    {
+    public:
+        virtual ~Events() = default;
+        /// The first import of the movement being opened did not complete
+        /// earlier: it runs again now. `message` says so to the user.
+        virtual void importRunsAgain(const QString &message) = 0;
+        /// The import stopped at a row it could not post; `cause` is that
+        /// error. The rows posted before it stay, in the store and its file.
+        virtual void importStopped(const QString &cause) = 0;
+    };
+
     /// Fields of the movement list.
     static constexpr char16_t RazSoc[] = u"RazSoc";
     static constexpr char16_t IE[] = u"IE";
     static constexpr char16_t PerFiscal[] = u"PerFiscal";
 
-    DuvImport(Prompts &prompts, TDM &dm);
+    DuvImport(Prompts &prompts, Events &events, TDM &dm);
 
     /// Rebuilds the movement list from DUV's folder `folder` (its
-    /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws when they
-    /// cannot be read; the list then holds the rows read so far.
+    /// Dados/Contribuintes.cds and Dados/Movimento.cds). Throws
+    /// DuvNotInFolderError when either table is not there, and the table's
+    /// own error (FileError, TableFileError) when one cannot be read; the
+    /// list then holds the rows read so far.
     void readDuvFolder(const QString &folder);
-    /// At window show: reads the default DUV folder (`folder`, or DUV's own
-    /// installation folder when empty); on failure shows "O DUV não está
-    /// instalado na pasta padrão." and returns false.
-    bool readDefaultFolder(const QString &folder = {});
-    /// After the folder dialog: reads the chosen folder; on failure shows "Você
-    /// tentou abrir uma pasta onde não está o DUV. Tente Outra vez" and
-    /// returns false.
-    bool readChosenFolder(const QString &folder);
 
     /// Moves the list to the first taxpayer whose name begins with the text
-    /// (case kept). Blank text does nothing; no match shows "Nome
-    /// Empresarial não encontrado." and returns false.
+    /// (case kept). Blank text does nothing and counts as found; false when
+    /// no name begins so (the list's row stays).
     bool findCompanyName(const QString &text);
 
     /// Opens the movement of the list's current row: the item store on its
@@ -48,40 +68,76 @@ public:
     /// did not complete, says so and imports again (asking first only when
     /// the store holds rows). Returns false when the list is empty or the
     /// inventory file could not be created (the message was shown). Throws when a table cannot be
-    /// read (the opening stops there) or when the registration or period would lead a path out of
-    /// its folder.
+    /// read (the opening stops there, no movement is open) or when the registration or period
+    /// would lead a path out of its folder.
     bool openMovement();
 
     /// Replaces the item store's rows with DUV's products and their
     /// inventory values. Unless the inventory file was new, asks first;
-    /// "No" changes nothing and returns false. A failed post is shown, stops
-    /// the import and returns false; the rows posted before it stay, in the
-    /// store and in its file.
+    /// "No" changes nothing and returns false. A failed post stops the
+    /// import (Events::importStopped) and returns false; the rows posted
+    /// before it stay, in the store and in its file.
     bool importProducts();
 
+    /// Whether a movement was opened whole (its three tables read); false
+    /// until the first one is, and after an opening that stopped.
+    bool hasOpenMovement() const { return m_movementOpen; }
     /// "Razão Social: " + the taxpayer's name + " - " + the registration.
     const QString &companyLabel() const { return m_companyLabel; }
-
-    QString PastaDUV;
-    QString PastaMovimento;
-    /// False until the first movement is opened: the window keeps to the
-    /// movement list meanwhile.
-    bool PodeTrocarAba = false;
-
-    Table sqlContribCad;
-    Table cdsContribuintes;
-    Table cdsMovimento;
-    Table cds75Digitados; ///< DUV's produto.cds of the open movement
-    Table cds74Digitados; ///< DUV's inventario.cds of the open movement
-    Table cdsEmpresa;     ///< DUV's identificacao.cds of the open movement
+    /// DUV's folder last read; no trailing separator.
+    const QString &duvFolder() const { return m_duvFolder; }
+    /// The open movement's folder in DUV's data folder.
+    const QString &movementFolder() const { return m_movementFolder; }
     /// The open movement's identity.
-    QString openIe;
-    QString openPerFiscal;
+    const QString &openRegistration() const { return m_openRegistration; }
+    const QString &openPeriod() const { return m_openPeriod; }
+
+    /// The movement list (RazSoc, IE, PerFiscal), ordered by name; its
+    /// current row is the movement openMovement() opens (the window's list
+    /// moves it). Rebuilt by readDuvFolder().
+    Table &movementList() { return m_movementList; }
+    /// DUV's produto.cds, inventario.cds and identificacao.cds of the open
+    /// movement, as read; empty before the first opening. They are shown
+    /// and read, never written.
+    Table &duvProducts() { return m_duvProducts; }
+    Table &duvInventory() { return m_duvInventory; }
+    Table &duvIdentification() { return m_duvIdentification; }
 
 private:
     void createMovementList();
 
     Prompts &m_prompts;
+    Events &m_events;
     TDM &m_dm;
+    Table m_movementList;
+    Table m_duvProducts;
+    Table m_duvInventory;
+    Table m_duvIdentification;
+    Table m_taxpayers;
+    Table m_movements;
+    QString m_duvFolder;
+    QString m_movementFolder;
+    QString m_openRegistration;
+    QString m_openPeriod;
     QString m_companyLabel;
+    bool m_movementOpen = false;
+};
+
+/// The import's events shown as the inventory tool shows them: the notice
+/// in an information box, the stop as an error, both captioned with the
+/// application's name, through the Prompts given (message boxes in the
+/// window, lines on standard error in duvtool).
+class ShownImportEvents : public DuvImport::Events
+{
+public:
+    explicit ShownImportEvents(Prompts &prompts, QWidget *parent = nullptr)
+        : m_prompts(prompts), m_parent(parent)
+    {}
+
+    void importRunsAgain(const QString &message) override;
+    void importStopped(const QString &cause) override;
+
+private:
+    Prompts &m_prompts;
+    QWidget *m_parent;
 };

@@ -21,7 +21,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Inventario {
+namespace DuvInventario {
 
 TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
                                QWidget *parent)
@@ -125,25 +125,25 @@ void TfrmGerarTexto::cbPerFiscalChange()
     Button1->setEnabled(cbPerFiscal->currentIndex() >= 0);
 }
 
-bool TfrmGerarTexto::gerar()
+bool TfrmGerarTexto::generate()
 {
     bool written = false;
     ErrorReport::guard(m_prompts, this, [this, &written] {
-        const QString caminho = TextFileGenerator::filePath(
-            m_dm.PastaPrograma, m_duv.openIe, m_duv.openPerFiscal);
-        Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(caminho));
+        const QString fileName = TextFileGenerator::filePath(
+            m_dm.PastaPrograma, m_duv.openRegistration(), m_duv.openPeriod());
+        Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(fileName));
         Label3->repaint();
         Memo1->clear();
 
-        const TextFileGenerator::Period periodo{dtInventario->date(),
-                                                 cbPerFiscal->currentIndex() + 1,
-                                                 cbAnoPerFiscal->currentText().toInt()};
-        const std::optional<QStringList> linhas =
-            TextFileGenerator::lines(m_dm, m_duv.cdsEmpresa, periodo);
-        if (!linhas)
+        const TextFileGenerator::Period period{dtInventario->date(),
+                                               cbPerFiscal->currentIndex() + 1,
+                                               cbAnoPerFiscal->currentText().toInt()};
+        const std::optional<QStringList> lines =
+            TextFileGenerator::lines(m_dm, m_duv.duvIdentification(), period);
+        if (!lines)
             return; // the checks' box was shown
-        Memo1->setPlainText(linhas->join(u'\n'));
-        TextFileGenerator::write(caminho, *linhas);
+        Memo1->setPlainText(lines->join(u'\n'));
+        TextFileGenerator::write(fileName, *lines);
         written = true;
     });
     return written;
@@ -151,12 +151,14 @@ bool TfrmGerarTexto::gerar()
 
 void TfrmGerarTexto::Button1Click()
 {
-    gerar();
+    generate();
 }
 
 void TfrmGerarTexto::BitBtn1Click()
 {
-    m_opener.openFolder(TextFileGenerator::folder(m_dm.PastaPrograma) + u'/');
+    ErrorReport::guard(m_prompts, this, [this] {
+        m_opener.openFolder(TextFileGenerator::folder(m_dm.PastaPrograma) + u'/');
+    });
 }
 
-} // namespace Inventario
+} // namespace DuvInventario

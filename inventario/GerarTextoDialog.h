@@ -13,7 +13,7 @@ class QPushButton;
 class QToolButton;
 class TDM;
 
-namespace Inventario {
+namespace DuvInventario {
 
 /// "Gerar Arquivo Texto": asks for the inventory date and the fiscal
 /// period, writes the open movement's fiscal text file into the TXT folder
@@ -31,7 +31,7 @@ public:
     /// lines. Returns whether the file was written; failures are shown
     /// (checks' box, conversion error, a file that cannot be written) and
     /// leave no file half written.
-    bool gerar();
+    bool generate();
 
     QDateEdit *dtInventario;
     QComboBox *cbPerFiscal;
@@ -54,4 +54,4 @@ private:
     DuvImport &m_duv;
 };
 
-} // namespace Inventario
+} // namespace DuvInventario

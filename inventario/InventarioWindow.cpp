@@ -1,10 +1,11 @@
 #include "InventarioWindow.h"
 
-#include "AboutBox.h"
 #include "BusyCursor.h"
+#include "DuvFolder.h"
 #include "DuvImport.h"
 #include "ErrorReport.h"
 #include "GerarTextoDialog.h"
+#include "InventarioApp.h"
 #include "InventoryPrintout.h"
 #include "ItemColumns.h"
 #include "Opener.h"
@@ -35,7 +36,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Inventario {
+namespace DuvInventario {
 
 namespace {
 
@@ -80,9 +81,9 @@ QLabel *wrappingLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-const QString ProcurarTexto = u"Clique no cabeçalho das colunas \"Código do produto\" ou "
-                              u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
-                              u"tabela."_s;
+const QString SearchHint = u"Clique no cabeçalho das colunas \"Código do produto\" ou "
+                           u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
+                           u"tabela."_s;
 
 void inform(Prompts &prompts, QWidget *parent, const QString &text)
 {
@@ -124,14 +125,14 @@ void applyDefaultWidths(TableGrid *grid)
 
 } // namespace
 
-TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
-               const QString &pastaDuvPadrao, QWidget *parent)
+TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
+               const InventoryFolders &folders, const QString &startDuvFolder, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_folders(folders),
-      m_pastaDuvPadrao(pastaDuvPadrao), m_duv(std::make_unique<DuvImport>(prompts, dm))
+      m_startDuvFolder(startDuvFolder), m_duv(duv)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Inventário DUV"_s);
-    setWindowIcon(TAboutBox::programIcon());
+    setWindowIcon(InventarioApp::programIcon());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -159,12 +160,14 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders
 
     // The page guard: other pages open only once a movement is open.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        // A cell editor left open on a hidden page hands its text to the
-        // row in edit, which stays in edit.
-        if (PageControl1->widget(index) != TabSheet1)
-            DBGrid1->endCellEditing(true);
-        if (!m_duv->PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
-            PageControl1->setCurrentWidget(TabSheet4);
+        ErrorReport::guard(m_prompts, this, [this, index] {
+            // A cell editor left open on a hidden page hands its text to the
+            // row in edit, which stays in edit.
+            if (PageControl1->widget(index) != TabSheet1)
+                DBGrid1->endCellEditing(true);
+            if (!PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
+                PageControl1->setCurrentWidget(TabSheet4);
+        });
     });
     createModels();
     setPodeTrocarAba(false);
@@ -189,22 +192,23 @@ void TForm1::createModels()
         }
         itemColumns << column;
     }
-    m_itens = std::make_unique<TableModel>(m_dm.gridTable());
-    m_itens->setColumns(itemColumns);
-    m_itens->setEditable(true);
-    m_itens->setPostFunction([this] { return m_dm.post(); });
-    m_itens->setDeleteFunction([this] { m_dm.deleteRow(); });
-    connect(m_itens.get(), &TableModel::editRefused, this,
+    m_itemModel = std::make_unique<TableModel>(m_dm.gridTable());
+    m_itemModel->setColumns(itemColumns);
+    m_itemModel->setEditable(true);
+    m_itemModel->setPostFunction([this] { return m_dm.post(); });
+    m_itemModel->setDeleteFunction([this] { m_dm.deleteRow(); });
+    connect(m_itemModel.get(), &TableModel::editRefused, this,
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
-    DBGrid1->setTableModel(m_itens.get());
+    DBGrid1->setTableModel(m_itemModel.get());
 
-    connect(DBGrid1, &TableGrid::titleClicked, this,
-            [this](int column, const QString &) { DBGrid1TitleClick(column); });
+    connect(DBGrid1, &TableGrid::titleClicked, this, [this](int column, const QString &) {
+        ErrorReport::guard(m_prompts, this, [this, column] { DBGrid1TitleClick(column); });
+    });
 
-    m_produtos = std::make_unique<TableModel>(m_duv->cds75Digitados);
-    DBGrid2->setTableModel(m_produtos.get());
-    m_inventario = std::make_unique<TableModel>(m_duv->cds74Digitados);
-    DBGrid3->setTableModel(m_inventario.get());
+    m_duvProductModel = std::make_unique<TableModel>(m_duv.duvProducts());
+    DBGrid2->setTableModel(m_duvProductModel.get());
+    m_duvInventoryModel = std::make_unique<TableModel>(m_duv.duvInventory());
+    DBGrid3->setTableModel(m_duvInventoryModel.get());
 
     TableColumn razSoc(QStringView(DuvImport::RazSoc).toString(), u"Nome Empresarial"_s);
     razSoc.width = 350;
@@ -214,9 +218,9 @@ void TForm1::createModels()
     perFiscal.alignment = Qt::AlignRight | Qt::AlignVCenter;
     perFiscal.width = 100;
     perFiscal.editMask = u"!99/9999;0;_"_s;
-    m_movimentos = std::make_unique<TableModel>(m_duv->sqlContribCad);
-    m_movimentos->setColumns({razSoc, ie, perFiscal});
-    DBGrid4->setTableModel(m_movimentos.get());
+    m_movementModel = std::make_unique<TableModel>(m_duv.movementList());
+    m_movementModel->setColumns({razSoc, ie, perFiscal});
+    DBGrid4->setTableModel(m_movementModel.get());
 
     for (TableGrid *grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4}) {
         applyDefaultWidths(grid);
@@ -263,7 +267,8 @@ QWidget *TForm1::createNavigator()
         font.setPointSizeF(font.pointSizeF() * 1.1);
         font.setBold(true);
         b->setFont(font);
-        connect(b, &QToolButton::clicked, this, [this, b] { navigate(b); });
+        connect(b, &QToolButton::clicked, this,
+                [this, b] { ErrorReport::guard(m_prompts, this, [this, b] { navigate(b); }); });
         layout->addWidget(b);
         return b;
     };
@@ -369,8 +374,10 @@ QWidget *TForm1::createMovementPage()
             &TForm1::JvDirectoryEdit1ButtonClick);
     // Enter reads the folder typed, as choosing it with the button does.
     connect(JvDirectoryEdit1, &QLineEdit::returnPressed, this, [this] {
-        lerPastaDUV(
-            QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
+        ErrorReport::guard(m_prompts, this, [this] {
+            readChosenDuvFolder(
+                QDir::cleanPath(QDir::fromNativeSeparators(JvDirectoryEdit1->text().trimmed())));
+        });
     });
 
     auto *searchLabel = new QLabel(u"Pesquise por Razão Social"_s, TabSheet4);
@@ -435,12 +442,12 @@ QWidget *TForm1::createMovementPage()
     return TabSheet4;
 }
 
-void TForm1::setPodeTrocarAba(bool pode)
+void TForm1::setPodeTrocarAba(bool allowed)
 {
-    m_duv->PodeTrocarAba = pode;
+    PodeTrocarAba = allowed;
     for (int i = 0; i < PageControl1->count(); ++i) {
         if (PageControl1->widget(i) != TabSheet4)
-            PageControl1->setTabEnabled(i, pode);
+            PageControl1->setTabEnabled(i, allowed);
     }
 }
 
@@ -449,70 +456,92 @@ void TForm1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;
-        FormShow();
+        ErrorReport::guard(m_prompts, this, [this] { FormShow(); });
     }
 }
 
 void TForm1::FormShow()
 {
     setWindowTitle(QCoreApplication::applicationName());
-    {
-        BusyCursor busy;
-        m_duv->readDefaultFolder(m_pastaDuvPadrao);
-    }
-    JvDirectoryEdit1->setText(QDir::toNativeSeparators(m_duv->PastaDUV));
     setPodeTrocarAba(false);
+    const QString folder = m_startDuvFolder.isEmpty() ? DuvFolder::defaultPath() : m_startDuvFolder;
+    if (readDuvFolder(folder) == FolderRead::NoDuv)
+        m_prompts.inform(this, u"Informação"_s,
+                         u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto "
+                         u"para verificação."_s);
+    JvDirectoryEdit1->setText(QDir::toNativeSeparators(folder));
     PageControl1->setCurrentWidget(TabSheet4);
+}
+
+TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)
+{
+    BusyCursor busy;
+    try {
+        m_duv.readDuvFolder(folder);
+        return FolderRead::Read;
+    } catch (const DuvNotInFolderError &) {
+        return FolderRead::NoDuv;
+    } catch (const std::exception &error) {
+        // DUV's tables are there but cannot be read: the cause, not "no DUV".
+        ErrorReport::show(m_prompts, this, ErrorReport::messageOf(error));
+    }
+    return FolderRead::Failed;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // The row in edit is not saved at the end (every post was): its open
     // editor goes without a word.
-    DBGrid1->endCellEditing(false);
-    m_dm.close();
+    ErrorReport::guard(m_prompts, this, [this] {
+        DBGrid1->endCellEditing(false);
+        m_dm.close();
+    });
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
 }
 
-bool TForm1::lerPastaDUV(const QString &pasta)
+bool TForm1::readChosenDuvFolder(const QString &folder)
 {
-    bool lida = false;
-    {
-        BusyCursor busy;
-        lida = m_duv->readChosenFolder(pasta);
-    }
-    JvDirectoryEdit1->setText(QDir::toNativeSeparators(pasta));
-    Button2->setEnabled(lida);
-    return lida;
+    const FolderRead result = readDuvFolder(folder);
+    if (result == FolderRead::NoDuv)
+        inform(m_prompts, this,
+               u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
+    const bool read = result == FolderRead::Read;
+    JvDirectoryEdit1->setText(QDir::toNativeSeparators(folder));
+    Button2->setEnabled(read);
+    return read;
 }
 
 void TForm1::JvDirectoryEdit1ButtonClick()
 {
-    const QString pasta = m_prompts.existingDirectory(
+    const QString folder = m_prompts.existingDirectory(
         this, u"Procurar pasta"_s, QDir::fromNativeSeparators(JvDirectoryEdit1->text()));
-    if (!pasta.isEmpty())
-        lerPastaDUV(QDir::cleanPath(pasta));
+    if (!folder.isEmpty())
+        ErrorReport::guard(m_prompts, this,
+                           [this, &folder] { readChosenDuvFolder(QDir::cleanPath(folder)); });
 }
 
 void TForm1::Edit2Change(const QString &text)
 {
-    m_duv->findCompanyName(text);
+    ErrorReport::guard(m_prompts, this, [this, &text] {
+        if (!m_duv.findCompanyName(text))
+            inform(m_prompts, this, u"Nome Empresarial não encontrado."_s);
+    });
 }
 
-bool TForm1::abrirMovimento()
+bool TForm1::openMovement()
 {
-    if (m_duv->sqlContribCad.isEmpty())
+    if (m_duv.movementList().isEmpty())
         return false;
     Button1->setEnabled(true);
-    bool aberto = false;
+    bool opened = false;
     {
         BusyCursor busy;
-        const bool finished = ErrorReport::guard(
-            m_prompts, this, [this, &aberto] { aberto = m_duv->openMovement(); });
-        aberto = finished && aberto;
+        const bool finished =
+            ErrorReport::guard(m_prompts, this, [this, &opened] { opened = m_duv.openMovement(); });
+        opened = finished && opened;
     }
-    if (!aberto) {
+    if (!opened) {
         // A movement opened only in part (one of DUV's tables missing or
         // damaged) would write the text file with another taxpayer's
         // identification, and one whose inventory file could not be made
@@ -527,7 +556,7 @@ bool TForm1::abrirMovimento()
         return false;
     }
     StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
-    Label2->setText(m_duv->companyLabel());
+    Label2->setText(m_duv.companyLabel());
     setPodeTrocarAba(true);
     PageControl1->setCurrentWidget(TabSheet1);
     Button2->setEnabled(true);
@@ -536,63 +565,65 @@ bool TForm1::abrirMovimento()
 
 void TForm1::Button2Click()
 {
-    abrirMovimento();
+    ErrorReport::guard(m_prompts, this, [this] { openMovement(); });
 }
 
-bool TForm1::importarProdutos()
+bool TForm1::importProducts()
 {
     if (!m_dm.isOpen() || !postPending())
         return false;
-    bool importado = false;
-    ErrorReport::guard(m_prompts, this, [this, &importado] {
+    bool imported = false;
+    ErrorReport::guard(m_prompts, this, [this, &imported] {
         BusyCursor busy;
-        importado = m_duv->importProducts();
+        imported = m_duv.importProducts();
     });
     PageControl1->setCurrentWidget(TabSheet1);
-    return importado;
+    return imported;
 }
 
 void TForm1::BitBtn1Click()
 {
-    importarProdutos();
+    ErrorReport::guard(m_prompts, this, [this] { importProducts(); });
 }
 
 void TForm1::Button1Click()
 {
     if (m_frmGerarTexto)
-        m_frmGerarTexto->exec();
+        ErrorReport::guard(m_prompts, this, [this] { m_frmGerarTexto->exec(); });
 }
 
-bool TForm1::imprimirTabela()
+bool TForm1::printTable()
 {
     if (!m_dm.isOpen() || !postPending())
         return false;
-    const QString arquivo =
+    const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
-    const bool gravado = ErrorReport::guard(m_prompts, this, [this, &arquivo] {
+    const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
         m_dm.first();
-        InventoryPrintout::write(arquivo, m_dm.sqlcds7475());
+        InventoryPrintout::write(fileName, m_dm.sqlcds7475());
     });
-    if (!gravado)
+    if (!written)
         return false;
-    if (!m_opener.openInBrowser(arquivo))
+    if (!m_opener.openInBrowser(fileName))
         ErrorReport::show(
             m_prompts, this,
             u"Não foi possível abrir o navegador para mostrar o arquivo \"%1\"."_s.arg(
-                QDir::toNativeSeparators(arquivo)));
+                QDir::toNativeSeparators(fileName)));
     return true;
 }
 
 void TForm1::Button3Click()
 {
-    imprimirTabela();
+    ErrorReport::guard(m_prompts, this, [this] { printTable(); });
 }
 
 void TForm1::BitBtn2Click()
 {
-    const QString leiame = m_folders.programFolder + u"/leiame.txt"_s;
-    if (QFileInfo::exists(leiame))
-        m_opener.openInTextViewer(leiame);
+    const QString readme = m_folders.shippedFolder + u"/leiame.txt"_s;
+    ErrorReport::guard(m_prompts, this, [this, &readme] {
+        if (QFileInfo::exists(readme))
+            m_opener.openInTextViewer(readme);
+    });
 }
 
 void TForm1::DBGrid1TitleClick(int column)
@@ -600,8 +631,8 @@ void TForm1::DBGrid1TitleClick(int column)
     const auto columns = ItemColumns::all();
     if (column < 0 || column >= int(columns.size()))
         return;
-    const QString campo = QStringView(columns[column].field).toString();
-    if (campo != TDM::Fields::CodProd && campo != TDM::Fields::Desc) {
+    const QString field = QStringView(columns[column].field).toString();
+    if (field != TDM::Fields::CodProd && field != TDM::Fields::Desc) {
         inform(m_prompts, this,
                u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
         return;
@@ -609,11 +640,11 @@ void TForm1::DBGrid1TitleClick(int column)
     if (!postPending())
         return;
     Edit1->setEnabled(true);
-    CampoPesquisa = campo;
+    CampoPesquisa = field;
     TituloPesquisa = QStringView(columns[column].title).toString();
     Label1->setText(u"Procurar texto na coluna "_s + TituloPesquisa);
-    ErrorReport::guard(m_prompts, this, [this, &campo] {
-        m_dm.setOrder(campo == TDM::Fields::Desc ? TDM::Order::Desc : TDM::Order::CodProd);
+    ErrorReport::guard(m_prompts, this, [this, &field] {
+        m_dm.setOrder(field == TDM::Fields::Desc ? TDM::Order::Desc : TDM::Order::CodProd);
     });
     DBGrid1->viewport()->update();
 }
@@ -622,25 +653,25 @@ void TForm1::Edit1Change(const QString &text)
 {
     if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
         return;
-    if (!postPending())
-        return;
-    if (m_dm.locate(CampoPesquisa, text))
-        return;
-    inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
-    Label1->setText(ProcurarTexto);
+    ErrorReport::guard(m_prompts, this, [this, &text] {
+        if (!postPending() || m_dm.locate(CampoPesquisa, text))
+            return;
+        inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
+        Label1->setText(SearchHint);
+    });
 }
 
 bool TForm1::postPending()
 {
     // The model's post hands the open cell editor's text over first.
-    return !m_dm.isOpen() || m_itens->post();
+    return !m_dm.isOpen() || m_itemModel->post();
 }
 
 void TForm1::navigate(QToolButton *button)
 {
     if (!m_dm.isOpen())
         return;
-    TableModel &itens = *m_itens;
+    TableModel &items = *m_itemModel;
     const bool move =
         button == NavFirst || button == NavPrior || button == NavNext || button == NavLast;
     // A move posts the row in edit even when it stays (the last row's next).
@@ -648,27 +679,27 @@ void TForm1::navigate(QToolButton *button)
         DBGrid1->setFocus();
         return;
     }
-    const int atual = itens.currentRow();
+    const int current = items.currentRow();
     if (button == NavCancel) {
-        itens.cancel();
+        items.cancel();
     } else if (button == NavPost) {
         postPending();
     } else if (button == NavFirst) {
-        itens.setCurrentRow(0);
+        items.setCurrentRow(0);
     } else if (button == NavPrior) {
-        itens.setCurrentRow(std::max(atual - 1, 0));
+        items.setCurrentRow(std::max(current - 1, 0));
     } else if (button == NavNext) {
-        itens.setCurrentRow(std::min(atual + 1, itens.rowCount() - 1));
+        items.setCurrentRow(std::min(current + 1, items.rowCount() - 1));
     } else if (button == NavLast) {
-        itens.setCurrentRow(itens.rowCount() - 1);
+        items.setCurrentRow(items.rowCount() - 1);
     } else if (button == NavInsert) {
-        itens.appendRow();
-    } else if (button == NavDelete && atual >= 0 &&
+        items.appendRow();
+    } else if (button == NavDelete && current >= 0 &&
                m_prompts.askYesNo(this, QCoreApplication::applicationName(), u"Excluir registro?"_s,
                                   Prompts::Icon::Question, Prompts::Answer::No)) {
-        itens.deleteRow(atual);
+        items.deleteRow(current);
     }
     DBGrid1->setFocus();
 }
 
-} // namespace Inventario
+} // namespace DuvInventario

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "DuvImport.h"
 #include "InventoryFolders.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
-class DuvImport;
 class Opener;
 class Prompts;
 class QLabel;
@@ -18,7 +18,7 @@ class TableModel;
 class QToolButton;
 class TDM;
 
-namespace Inventario {
+namespace DuvInventario {
 
 class TfrmGerarTexto;
 
@@ -32,32 +32,36 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    /// pastaDuvPadrao: the DUV folder read at show (empty: DUV's default
+    /// startDuvFolder: the DUV folder read at show (empty: DUV's default
     /// installation folder).
-    TForm1(Prompts &prompts, Opener &opener, TDM &dm, const InventoryFolders &folders,
-           const QString &pastaDuvPadrao = {}, QWidget *parent = nullptr);
+    /// The store and the import are the program's; they outlive the window.
+    TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
+           const InventoryFolders &folders, const QString &startDuvFolder = {},
+           QWidget *parent = nullptr);
     ~TForm1() override;
 
     void setGerarTextoDialog(TfrmGerarTexto *dialog) { m_frmGerarTexto = dialog; }
-    DuvImport &duvImport() { return *m_duv; }
+    DuvImport &duvImport() { return m_duv; }
 
     /// Reads a DUV folder chosen by the user into the movement list; on
-    /// failure the message and "Abrir o Movimento" disabled.
-    bool lerPastaDUV(const QString &pasta);
+    /// failure the message (or the cause, when DUV's tables are there but
+    /// cannot be read) and "Abrir o Movimento" disabled.
+    bool readChosenDuvFolder(const QString &folder);
     /// Opens the movement of the list's current row. Failures are shown;
     /// returns whether the movement opened whole.
-    bool abrirMovimento();
+    bool openMovement();
     /// "Importar Produtos" (asks first unless the store is new).
-    bool importarProdutos();
+    bool importProducts();
     /// "Imprimir Tabela ": writes htmlfile.html and opens it in the browser.
     /// Returns whether it was written.
-    bool imprimirTabela();
+    bool printTable();
+
     /// A click on the item grid's title of a column (0-5).
     void DBGrid1TitleClick(int column);
 
     /// The models of the item grid and of the movement list.
-    TableModel *itemModel() const { return m_itens.get(); }
-    TableModel *movementModel() const { return m_movimentos.get(); }
+    TableModel *itemModel() const { return m_itemModel.get(); }
+    TableModel *movementModel() const { return m_movementModel.get(); }
 
     /// The field name and title of the search column; empty until chosen.
     const QString &campoPesquisa() const { return CampoPesquisa; }
@@ -123,7 +127,14 @@ private:
     void createModels();
     QWidget *createMovementPage();
     QWidget *createNavigator();
-    void setPodeTrocarAba(bool pode);
+    void setPodeTrocarAba(bool allowed);
+    enum class FolderRead
+    {
+        Read,
+        NoDuv,  ///< DUV's tables are not in the folder (nothing shown yet)
+        Failed, ///< they could not be read (the cause was shown)
+    };
+    FolderRead readDuvFolder(const QString &folder);
     void navigate(QToolButton *button);
     /// Posts the row in edit, if any (checks, duplicate refusal, save):
     /// false when it stays in edit.
@@ -133,18 +144,21 @@ private:
     Opener &m_opener;
     TDM &m_dm;
     InventoryFolders m_folders;
-    QString m_pastaDuvPadrao;
-    std::unique_ptr<DuvImport> m_duv;
+    QString m_startDuvFolder;
+    DuvImport &m_duv;
     // After the tables they show: they go first.
-    std::unique_ptr<TableModel> m_itens;
-    std::unique_ptr<TableModel> m_produtos;
-    std::unique_ptr<TableModel> m_inventario;
-    std::unique_ptr<TableModel> m_movimentos;
+    std::unique_ptr<TableModel> m_itemModel;
+    std::unique_ptr<TableModel> m_duvProductModel;
+    std::unique_ptr<TableModel> m_duvInventoryModel;
+    std::unique_ptr<TableModel> m_movementModel;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     bool m_shown = false;
+    /// False from show until a movement is open: the pages other than
+    /// "Contribuintes Cadastrados" refuse to open meanwhile.
+    bool PodeTrocarAba = false;
 
     QString CampoPesquisa;
     QString TituloPesquisa;
 };
 
-} // namespace Inventario
+} // namespace DuvInventario

@@ -22,19 +22,19 @@ bool InventoryFolders::isWritable(const QString &folder)
     return probe.open();
 }
 
-InventoryFolders InventoryFolders::choose(const QString &programFolder, bool programFolderWritable,
+InventoryFolders InventoryFolders::choose(const QString &shippedFolder, bool shippedFolderWritable,
                                           const QString &perUserFolder)
 {
     InventoryFolders folders;
-    folders.programFolder = QDir::cleanPath(programFolder);
-    if (programFolderWritable) {
-        folders.pastaPrograma = folders.programFolder;
+    folders.shippedFolder = QDir::cleanPath(shippedFolder);
+    if (shippedFolderWritable) {
+        folders.dataFolder = folders.shippedFolder;
         return folders;
     }
     folders.perUser = true;
-    folders.pastaPrograma = QDir::cleanPath(perUserFolder);
+    folders.dataFolder = QDir::cleanPath(perUserFolder);
     for (const QString &sub : {u"Dados"_s, u"TXT"_s}) {
-        const QString path = folders.pastaPrograma + u'/' + sub;
+        const QString path = folders.dataFolder + u'/' + sub;
         if (!QDir().mkpath(path))
             throw FileError(
                 u"Não foi possível criar a pasta \"%1\"."_s.arg(QDir::toNativeSeparators(path)));

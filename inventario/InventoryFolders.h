@@ -5,7 +5,7 @@
 #include <QString>
 
 /// Where the inventory tool keeps its own files. Beside the executable
-/// (PastaPrograma, with its "Dados" and "TXT" folders) while that folder
+/// (its PastaPrograma, with its "Dados" and "TXT" folders) while that folder
 /// can be written and the copy is not an installed one; otherwise (a copy
 /// installed by the setup program or a package, or a folder that cannot be
 /// written) in the user's data folder, where "Dados" and "TXT" are created
@@ -13,11 +13,12 @@
 /// read.
 struct InventoryFolders
 {
-    /// Dados, TXT and htmlfile.html live here; no trailing separator.
-    QString pastaPrograma;
-    /// Where leiame.txt is (the program's shipped files).
-    QString programFolder;
-    /// True when pastaPrograma is the user's data folder.
+    /// Dados, TXT and htmlfile.html live here (the item store's
+    /// PastaPrograma); no trailing separator.
+    QString dataFolder;
+    /// Where leiame.txt is (the program's shipped files, only read).
+    QString shippedFolder;
+    /// True when dataFolder is the user's data folder.
     bool perUser = false;
 
     /// The user's data folder of the tool: the system's per-user
@@ -31,10 +32,11 @@ struct InventoryFolders
     /// every system).
     static bool isWritable(const QString &folder);
 
-    /// The choice for an executable in programFolder, which can be written
-    /// or not. When the per-user folder is chosen its "Dados" and "TXT" are
-    /// created; throws FileError naming the folder that cannot be.
-    static InventoryFolders choose(const QString &programFolder, bool programFolderWritable,
+    /// The choice for a program whose shipped files are in shippedFolder,
+    /// which can be written or not. When the per-user folder is chosen its
+    /// "Dados" and "TXT" are created; throws FileError naming the folder
+    /// that cannot be.
+    static InventoryFolders choose(const QString &shippedFolder, bool shippedFolderWritable,
                                    const QString &perUserFolder);
     /// The choice for a program at location, as the disk is now.
     static InventoryFolders choose(const ProgramLocation &location)

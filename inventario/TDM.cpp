@@ -79,8 +79,8 @@ QString TDM::inventoryFile(const QString &programFolder, const QString &ie,
                                      DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.cds"_s);
 }
 
-TDM::TDM(Prompts &prompts, const QString &programFolder)
-    : PastaPrograma(programFolder), m_sqlcds7475(itemFields()), m_prompts(prompts)
+TDM::TDM(Events &events, const QString &programFolder)
+    : PastaPrograma(programFolder), m_sqlcds7475(itemFields()), m_events(events)
 {
     m_sqlcds7475.close();
 }
@@ -135,12 +135,11 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
     if (m_lock->tryLock() == FileLock::Result::HeldElsewhere) {
         const QString holder = m_lock->holder().shown();
         m_lock.reset();
-        m_prompts.inform(nullptr, QCoreApplication::applicationName(),
-                         u"Este movimento já está aberto em outro programa (%1).\rO inventário "
-                         u"\"%2\" só pode ser aberto por um programa de cada vez: feche o "
-                         u"movimento no outro programa e tente de novo."_s.arg(
-                             holder, QDir::toNativeSeparators(file)),
-                         Prompts::Icon::Warning);
+        m_events.movementHeldElsewhere(
+            u"Este movimento já está aberto em outro programa (%1).\rO inventário "
+            u"\"%2\" só pode ser aberto por um programa de cada vez: feche o "
+            u"movimento no outro programa e tente de novo."_s.arg(holder,
+                                                                  QDir::toNativeSeparators(file)));
         return false;
     }
     m_sqlcds7475.createDataSet(itemFields());
@@ -154,10 +153,8 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
         } catch (const FileError &error) {
             QFile::remove(marker);
             close();
-            m_prompts.inform(nullptr, QCoreApplication::applicationName(),
-                             u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
-                                 error.message(),
-                             Prompts::Icon::NoIcon);
+            m_events.storeNotCreated(u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
+                                     error.message());
             return false;
         }
         ArquivoNovo = true;
@@ -216,42 +213,59 @@ QVariant TDM::value(QStringView field) const
     return m_sqlcds7475.value(fieldPosition(m_sqlcds7475, field));
 }
 
+namespace {
+
+double numberOf(const TDM &dm, QStringView field)
+{
+    const QVariant v = dm.value(field);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+/// The checks on post, in the order their messages are listed: what a row
+/// must hold, and what the user reads when it does not.
+struct ItemCheck
+{
+    bool (*passes)(const TDM &dm);
+    QStringView message;
+};
+
+const ItemCheck ItemChecks[] = {
+    {[](const TDM &dm) { return !trimmed(dm.text(TDM::Fields::CodProd)).isEmpty(); },
+     u"Código do produto inválido"},
+    {[](const TDM &dm) { return !trimmed(dm.text(TDM::Fields::Desc)).isEmpty(); },
+     u"Descrição não informada"},
+    {[](const TDM &dm) {
+         const QString type = dm.text(TDM::Fields::CodTipoItem);
+         return type >= u"1"_s && type <= u"6"_s;
+     },
+     u"Códido do tipo de item deve estar entre 1 e 6"},
+    {[](const TDM &dm) { return !trimmed(dm.text(TDM::Fields::Und)).isEmpty(); },
+     u"Unidade não informada"},
+    {[](const TDM &dm) { return numberOf(dm, TDM::Fields::Quant) > 0; },
+     u"A quantidade não pode ser zero ou menor"},
+    {[](const TDM &dm) { return numberOf(dm, TDM::Fields::VlrUnit) > 0; },
+     u"Valor unitário deve ser maior do que zero"},
+};
+
+} // namespace
+
 QList<int> TDM::failedChecks() const
 {
     QList<int> failures;
-    const auto number = [this](const char16_t *field) {
-        const QVariant v = value(field);
-        return v.isNull() ? 0.0 : v.toDouble();
-    };
-    if (trimmed(text(Fields::CodProd)).isEmpty())
-        failures << 1;
-    if (trimmed(text(Fields::Desc)).isEmpty())
-        failures << 2;
-    const QString type = text(Fields::CodTipoItem);
-    if (type < u"1"_s || type > u"6"_s)
-        failures << 3;
-    if (trimmed(text(Fields::Und)).isEmpty())
-        failures << 4;
-    if (!(number(Fields::Quant) > 0))
-        failures << 5;
-    if (!(number(Fields::VlrUnit) > 0))
-        failures << 6;
+    for (int i = 0; i < int(std::size(ItemChecks)); ++i) {
+        if (!ItemChecks[i].passes(*this))
+            failures << i + 1;
+    }
     return failures;
 }
 
 QString TDM::checksMessage(const QList<int> &failures)
 {
-    static const QString messages[] = {
-        u"Código do produto inválido"_s,
-        u"Descrição não informada"_s,
-        u"Códido do tipo de item deve estar entre 1 e 6"_s,
-        u"Unidade não informada"_s,
-        u"A quantidade não pode ser zero ou menor"_s,
-        u"Valor unitário deve ser maior do que zero"_s,
-    };
     QString text = u"Campos com valores inválidos:\r"_s;
-    for (int failure : failures)
-        text += messages[failure - 1] + u'\r';
+    for (int failure : failures) {
+        text += ItemChecks[failure - 1].message;
+        text += u'\r';
+    }
     return text;
 }
 
@@ -262,8 +276,7 @@ bool TDM::postWithoutSaving()
     if (m_validarItens) {
         const QList<int> failures = failedChecks();
         if (!failures.isEmpty()) {
-            m_prompts.message(nullptr, u"Erros de preenchimento"_s, checksMessage(failures),
-                              Prompts::Icon::Error, Prompts::Buttons::Ok, Prompts::Answer::Ok);
+            m_events.rowRefused(checksMessage(failures));
             return false;
         }
     }
@@ -337,4 +350,20 @@ void TDM::close()
     m_sqlcds7475.cancel();
     m_sqlcds7475.close();
     m_lock.reset();
+}
+
+void ShownStoreEvents::movementHeldElsewhere(const QString &message)
+{
+    m_prompts.inform(nullptr, QCoreApplication::applicationName(), message, Prompts::Icon::Warning);
+}
+
+void ShownStoreEvents::storeNotCreated(const QString &message)
+{
+    m_prompts.inform(nullptr, QCoreApplication::applicationName(), message, Prompts::Icon::NoIcon);
+}
+
+void ShownStoreEvents::rowRefused(const QString &message)
+{
+    m_prompts.message(nullptr, u"Erros de preenchimento"_s, message, Prompts::Icon::Error,
+                      Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }

@@ -16,12 +16,26 @@ class Prompts;
 ///
 /// Every post and every delete writes the whole store to the movement's
 /// inventory file, PastaPrograma/Dados/<IE>_<YYYY><MM>_Inventario.cds, a
-/// table file of the tool's own; DUV's folder is never written. Messages go
-/// through the Prompts given; other failures are thrown for the caller's
-/// error report.
+/// table file of the tool's own; DUV's folder is never written. What it
+/// refuses is told to its Events; other failures are thrown for the
+/// caller's error report.
 class TDM
 {
 public:
+    /// What the store refuses, with the message for the user, for the front
+    /// end to show (ShownStoreEvents shows them as the tool always has).
+    class Events
+    {
+    public:
+        virtual ~Events() = default;
+        /// Another program holds the movement open; it stays closed here.
+        virtual void movementHeldElsewhere(const QString &message) = 0;
+        /// The movement's new inventory file could not be written.
+        virtual void storeNotCreated(const QString &message) = 0;
+        /// The row in edit fails the checks on post (checksMessage()).
+        virtual void rowRefused(const QString &message) = 0;
+    };
+
     /// Names of the store's fields, in file order.
     struct Fields
     {
@@ -60,13 +74,13 @@ public:
     static QString inventoryFile(const QString &programFolder, const QString &ie,
                                  const QString &perFiscal);
 
-    TDM(Prompts &prompts, const QString &programFolder);
+    TDM(Events &events, const QString &programFolder);
     ~TDM();
 
     /// Opens the store on a movement's inventory file, creating the file
     /// empty (and setting ArquivoNovo) when it does not exist yet. When the
-    /// new file cannot be written, shows "Erro ao gravar " + its path and the
-    /// cause, leaves the store closed and returns false. A file that cannot
+    /// new file cannot be written, tells storeNotCreated() "Erro ao gravar "
+    /// + its path and the cause, leaves the store closed and returns false. A file that cannot
     /// be loaded throws (FileError, TableFileError naming it) and leaves the
     /// store closed.
     ///
@@ -77,8 +91,9 @@ public:
     ///
     /// One program at a time holds a movement open: the store keeps a lock
     /// (lockFile()) until it is closed or another movement is opened. When
-    /// another program (or another TDM) holds it, shows who does, leaves the
-    /// store closed and returns false, without touching the file.
+    /// another program (or another TDM) holds it, tells
+    /// movementHeldElsewhere() who does, leaves the store closed and returns
+    /// false, without touching the file.
     bool open(const QString &ie, const QString &perFiscal);
     bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.
@@ -110,8 +125,8 @@ public:
     QVariant value(QStringView field) const;
 
     /// Posts the row in edit. While ValidarItens is on, the six checks run
-    /// first: if any fails, one box lists the failures and false is
-    /// returned with the row still in edit. A duplicate code throws
+    /// first: if any fails, rowRefused() gets one message listing the
+    /// failures and false is returned with the row still in edit. A duplicate code throws
     /// KeyViolationError (row still in edit). The store is then saved: a
     /// failed save throws FileError, the row staying posted in memory.
     bool post();
@@ -178,7 +193,24 @@ private:
     std::unique_ptr<FileLock> m_lock;
     bool m_validarItens = true;
     bool m_importPending = false;
-    Prompts &m_prompts;
+    Events &m_events;
     QString m_fileName;
     Order m_order = Order::CodProd;
+};
+
+/// The store's refusals shown as the inventory tool shows them, through the
+/// Prompts given (message boxes in the window, lines on standard error in
+/// duvtool): the lock and the file in information boxes captioned with the
+/// application's name, the checks in an error box "Erros de preenchimento".
+class ShownStoreEvents : public TDM::Events
+{
+public:
+    explicit ShownStoreEvents(Prompts &prompts) : m_prompts(prompts) {}
+
+    void movementHeldElsewhere(const QString &message) override;
+    void storeNotCreated(const QString &message) override;
+    void rowRefused(const QString &message) override;
+
+private:
+    Prompts &m_prompts;
 };

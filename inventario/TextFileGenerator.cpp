@@ -5,6 +5,8 @@
 #include "DuvFolder.h"
 #include "DuvTables.h"
 #include "FiscalTextFormat.h"
+#include "LayoutTable.h"
+#include "RecordLayout.h"
 #include "SafeFileWriter.h"
 #include "TDM.h"
 #include "Table.h"
@@ -29,29 +31,33 @@ public:
                            u"movimento está vazia."_s);
     }
 
-    /// The text, at exactly the width: padded with blanks, cut when longer.
-    QString text(DuvTables::FieldRef field, int width) const
-    {
-        return CompletaBrancos(m_table.field(field.position).text(), width);
-    }
+    QString text(DuvTables::FieldRef field) const { return m_table.field(field.position).text(); }
 
-    /// The value read as a number, written in width digits.
-    QString number(DuvTables::FieldRef ref, int width) const
+    /// The value read as a number (a null number is 0).
+    double number(DuvTables::FieldRef ref) const
     {
         Field field = m_table.field(ref.position);
-        double value = 0;
         try {
-            value = field.isNull() && field.def().isNumeric() ? 0.0 : field.number();
+            return field.isNull() && field.def().isNumeric() ? 0.0 : field.number();
         } catch (const DuvError &) {
             throw DuvError(u"O campo %1 da identificação do contribuinte não contém um número "
                            u"válido: \"%2\". Corrija-o no DUV e gere o arquivo novamente."_s.arg(
                                field.name(), field.text()));
         }
-        return FormataNumero(0, width, value);
     }
 
 private:
     Table &m_table;
+};
+
+/// The records the file holds, as the layout table states them.
+struct Records
+{
+    RecordLayout identification{LayoutTable::builtIn(), u"10"};
+    RecordLayout address{LayoutTable::builtIn(), u"11"};
+    RecordLayout inventory{LayoutTable::builtIn(), u"74"};
+    RecordLayout product{LayoutTable::builtIn(), u"75"};
+    RecordLayout totals{LayoutTable::builtIn(), u"90"};
 };
 
 } // namespace
@@ -81,20 +87,36 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
         throw DuvError(u"Data do inventário ou período fiscal inválido."_s);
     const QString firstDay = DataAAAAMMDD(start);
     const QString lastDay = DataAAAAMMDD(UltimoDiaMes(start));
-    const QString cnpj = id.number(Id::CNPJ_MF, 14);
-    const QString registration = id.text(Id::Insc_Estadual, 14);
+    const double cnpj = id.number(Id::CNPJ_MF);
+    const QString registration = id.text(Id::Insc_Estadual);
+    const Records records;
+    using Line = RecordLayout::Line;
 
     QStringList lines;
     lines.reserve(2 * items.rowCount() + 3);
-    lines << u"10"_s + cnpj + registration + id.text(Id::Nome_Contribuinte, 35) +
-                 id.text(Id::Municipio, 30) + id.text(Id::UF, 2) + id.number(Id::Fax, 10) +
-                 firstDay + lastDay + id.text(Id::Codigo_Convenio, 1) +
-                 id.text(Id::Codigo_NaturezaOperacao, 1) +
-                 id.text(Id::Codigo_FinalidadeArquivo, 1) +
-                 id.text(Id::Codigo_IdentificacaoPortaria, 1);
-    lines << u"11"_s + id.text(Id::Logradouro, 34) + id.number(Id::Numero, 5) +
-                 id.text(Id::Complemento, 22) + id.text(Id::Bairro, 15) + id.number(Id::CEP, 8) +
-                 id.text(Id::Nome_Contato, 28) + id.number(Id::Telefone, 12);
+    lines << Line(records.identification)
+                 .number(cnpj)
+                 .text(registration)
+                 .text(id.text(Id::Nome_Contribuinte))
+                 .text(id.text(Id::Municipio))
+                 .text(id.text(Id::UF))
+                 .number(id.number(Id::Fax))
+                 .text(firstDay)
+                 .text(lastDay)
+                 .text(id.text(Id::Codigo_Convenio))
+                 .text(id.text(Id::Codigo_NaturezaOperacao))
+                 .text(id.text(Id::Codigo_FinalidadeArquivo))
+                 .text(id.text(Id::Codigo_IdentificacaoPortaria))
+                 .line();
+    lines << Line(records.address)
+                 .text(id.text(Id::Logradouro))
+                 .number(id.number(Id::Numero))
+                 .text(id.text(Id::Complemento))
+                 .text(id.text(Id::Bairro))
+                 .number(id.number(Id::CEP))
+                 .text(id.text(Id::Nome_Contato))
+                 .number(id.number(Id::Telefone))
+                 .line();
 
     const int codProd = items.fieldIndex(TDM::Fields::CodProd);
     const int desc = items.fieldIndex(TDM::Fields::Desc);
@@ -114,24 +136,59 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
         const double q = number(row, quant);
         const double v = number(row, vlrUnit);
         try {
-            lines << u"74"_s + inventoryDate + CompletaBrancos(code, 14) + FormataNumero(3, 13, q) +
-                         FormataNumero(2, 13, q * v) + u"1"_s + QString(14, u'0') +
-                         QString(14, u' ') + QString(2, u' ') + QString(45, u' ') +
-                         CompletaBrancos(items.textAt(row, type), 1) + FormataNumero(2, 14, v) +
-                         u"00000"_s;
+            // Held by the taxpayer itself ("1"), so no holder.
+            lines << Line(records.inventory)
+                         .text(inventoryDate)
+                         .text(code)
+                         .number(q, 3)
+                         .number(q * v, 2)
+                         .text(u"1"_s)
+                         .zeros()
+                         .blanks()
+                         .blanks()
+                         .blanks()
+                         .text(items.textAt(row, type))
+                         .number(v, 2)
+                         .zeros()
+                         .line();
         } catch (const DuvError &error) {
             throw DuvError(u"Produto %1: %2"_s.arg(code, error.message()));
         }
     }
     for (int row = 0; row < n; ++row) {
-        lines << u"75"_s + firstDay + lastDay + CompletaBrancos(items.textAt(row, codProd), 14) +
-                     QString(8, u' ') + CompletaBrancos(items.textAt(row, desc), 53) +
-                     CompletaBrancos(items.textAt(row, und), 6) + u"000"_s + u"0000"_s + u"0000"_s +
-                     u"0000"_s + QString(12, u'0') + QString(14, u' ') + u"000000"_s;
+        lines << Line(records.product)
+                     .text(firstDay)
+                     .text(lastDay)
+                     .text(items.textAt(row, codProd))
+                     .blanks()
+                     .text(items.textAt(row, desc))
+                     .text(items.textAt(row, und))
+                     .zeros()
+                     .zeros()
+                     .zeros()
+                     .zeros()
+                     .zeros()
+                     .blanks()
+                     .zeros()
+                     .line();
     }
-    lines << u"90"_s + cnpj + registration + u"74"_s + FormataNumero(0, 8, n) + u"75"_s +
-                 FormataNumero(0, 8, n) + u"99"_s + FormataNumero(0, 8, 2.0 * n + 3) +
-                 QString(65, u' ') + u"1"_s;
+    // One pair "type, count" for records 74, 75 and the whole file (99).
+    constexpr int TypeTotalled = 4;
+    constexpr int RecordCount90 = 6;
+    lines << Line(records.totals)
+                 .number(cnpj)
+                 .text(registration)
+                 .text(u"74"_s)
+                 .number(n)
+                 .again(TypeTotalled)
+                 .text(u"75"_s)
+                 .number(n)
+                 .again(TypeTotalled)
+                 .text(u"99"_s)
+                 .number(2.0 * n + 3)
+                 .blanksUpTo(RecordCount90)
+                 .text(u"1"_s)
+                 .line();
     return lines;
 }
 

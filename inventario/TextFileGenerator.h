@@ -11,8 +11,9 @@ class TDM;
 /// Writes the open movement's inventory as a fiscal text file: record 10 and
 /// record 11 from DUV's identification table, one record 74 and one record 75
 /// per item of the store in its active order, and record 90 with the counts.
-/// Every field has exactly its layout width, so every record has its
-/// layout's length.
+/// Every field has exactly the width the layout table (LayoutTable::builtIn(),
+/// the one the viewer reads) gives it, so every record has its layout's
+/// length.
 namespace TextFileGenerator {
 
 /// What the user chooses: the inventory date and the fiscal period.

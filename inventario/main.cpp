@@ -1,5 +1,5 @@
-#include "AboutBox.h"
 #include "DesktopOpener.h"
+#include "InventarioApp.h"
 #include "InventoryFolders.h"
 #include "SingleInstanceGuard.h"
 
@@ -11,12 +11,12 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
-using Inventario::TAboutBox;
+using DuvInventario::InventarioApp;
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv, TAboutBox::applicationTitle());
-    app.setWindowIcon(TAboutBox::programIcon());
+    Application app(argc, argv, InventarioApp::applicationTitle());
+    app.setWindowIcon(InventarioApp::programIcon());
     QtPrompts prompts;
     app.setPrompts(&prompts);
 
@@ -28,9 +28,9 @@ int main(int argc, char **argv)
     parser.addOption(pastaDuv);
     parser.process(app);
 
-    SingleInstanceGuard guard(
-        SingleInstanceGuard::serverName(app.applicationName(), TAboutBox::oneInstanceIdentifier()));
-    if (!TAboutBox::claimSingleInstance(guard, prompts))
+    SingleInstanceGuard guard(SingleInstanceGuard::serverName(
+        app.applicationName(), InventarioApp::oneInstanceIdentifier()));
+    if (!InventarioApp::claimSingleInstance(guard, prompts))
         return 0;
 
     InventoryFolders folders;
@@ -40,10 +40,10 @@ int main(int argc, char **argv)
         return 1;
 
     DesktopOpener opener;
-    TAboutBox about(prompts, opener, folders,
-                    QDir::cleanPath(QDir::fromNativeSeparators(parser.value(pastaDuv))));
-    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &about,
-                     &TAboutBox::bringToFront);
-    about.show();
+    InventarioApp program(prompts, opener, folders,
+                          QDir::cleanPath(QDir::fromNativeSeparators(parser.value(pastaDuv))));
+    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &program,
+                     &InventarioApp::bringToFront);
+    program.start();
     return app.exec();
 }

@@ -150,7 +150,8 @@ void InventarioCommandTest::writesThePrintout()
 
     // The same bytes as the window's printout of the store just opened.
     ScriptedPrompts prompts;
-    TDM dm(prompts, program);
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, program);
     dm.open(m_movement.registration, m_movement.period);
     QCOMPARE(bytes, InventoryPrintout::html(dm.sqlcds7475()));
     dm.close(); // one program at a time on a movement
@@ -305,7 +306,8 @@ void InventarioCommandTest::movementOpenElsewhereIsRefused()
     const QByteArray saved = readBytes(store);
 
     ScriptedPrompts prompts;
-    TDM other(prompts, program);
+    ShownStoreEvents storeEvents(prompts);
+    TDM other(storeEvents, program);
     QVERIFY(other.open(m_movement.registration, m_movement.period));
     for (const QStringList &command : commands) {
         const Result r = run(command);

@@ -60,8 +60,14 @@ int main(int argc, char **argv)
         << " inventory rows (written in " << clock.elapsed() << " ms)" << Qt::endl;
 
     ScriptedPrompts prompts;
-    TDM dm(prompts, programDir.path());
-    DuvImport duv(prompts, dm);
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programDir.path());
+    struct : DuvImport::Events
+    {
+        void importRunsAgain(const QString &) override {}
+        void importStopped(const QString &cause) override { qFatal("%s", qUtf8Printable(cause)); }
+    } events;
+    DuvImport duv(prompts, events, dm);
     duv.readDuvFolder(duvDir.path());
 
     // First opening: creates the inventory file and imports without asking.
@@ -100,7 +106,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i) {
         clock.restart();
         const auto lines =
-            TextFileGenerator::lines(dm, duv.cdsEmpresa, {QDate(2005, 12, 31), 1, 2006});
+            TextFileGenerator::lines(dm, duv.duvIdentification(), {QDate(2005, 12, 31), 1, 2006});
         path =
             TextFileGenerator::filePath(programDir.path(), movement.registration, movement.period);
         TextFileGenerator::write(path, *lines);

@@ -7,6 +7,7 @@
 #include "AboutBox.h"
 #include "DuvImport.h"
 #include "GerarTextoDialog.h"
+#include "InventarioApp.h"
 #include "InventarioWindow.h"
 #include "Opener.h"
 #include "TDM.h"
@@ -24,7 +25,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace Inventario;
+using namespace DuvInventario;
 
 namespace {
 
@@ -46,7 +47,7 @@ void save(QWidget *widget, const QString &file)
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv, TAboutBox::applicationTitle());
+    Application app(argc, argv, InventarioApp::applicationTitle());
     const QString out = app.arguments().value(1, u"."_s);
     QDir().mkpath(out);
 
@@ -57,19 +58,19 @@ int main(int argc, char **argv)
 
     ScriptedPrompts prompts;
     NoOpener opener;
-    TAboutBox about(prompts, opener, {programDir.path(), programDir.path(), false},
-                    duvDir.path());
-    about.show();
-    save(&about, out + u"/inventario-sobre.png"_s);
-    about.OKButtonClick();
+    InventarioApp program(prompts, opener, {programDir.path(), programDir.path(), false},
+                          duvDir.path());
+    program.start();
+    save(&program.aboutBox(), out + u"/inventario-sobre.png"_s);
+    program.aboutBox().OKButton->click();
 
-    TForm1 &form = *about.form1();
+    TForm1 &form = *program.form1();
     form.showNormal();
     form.resize(1200, 760);
     save(&form, out + u"/inventario-contribuintes.png"_s);
 
-    form.duvImport().sqlContribCad.setRecNo(2);
-    form.abrirMovimento();
+    form.duvImport().movementList().setRecNo(2);
+    form.openMovement();
     form.DBGrid1TitleClick(1);
     save(&form, out + u"/inventario-itens.png"_s);
     form.PageControl1->setCurrentWidget(form.TabSheet2);
@@ -77,11 +78,11 @@ int main(int argc, char **argv)
     form.PageControl1->setCurrentWidget(form.TabSheet3);
     save(&form, out + u"/inventario-inventario-duv.png"_s);
 
-    TfrmGerarTexto &dialog = *about.frmGerarTexto();
+    TfrmGerarTexto &dialog = *program.frmGerarTexto();
     dialog.cbPerFiscal->setCurrentIndex(0);
     dialog.cbAnoPerFiscal->setCurrentText(u"2006"_s);
     dialog.show();
-    dialog.gerar();
+    dialog.generate();
     save(&dialog, out + u"/inventario-gerar-texto.png"_s);
     dialog.hide();
     return prompts.asked.isEmpty() ? 0 : 1;

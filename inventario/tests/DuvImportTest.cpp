@@ -36,7 +36,7 @@ struct Fixture
     /// Makes the list's current row the movement, by registration and period.
     bool select(const DemoInstallation::Movement &m)
     {
-        Table &list = duv.sqlContribCad;
+        Table &list = duv.movementList();
         for (list.first(); !list.eof(); list.next()) {
             if (list.field(DuvImport::IE).text() == m.registration &&
                 list.field(DuvImport::PerFiscal).text() == m.period)
@@ -69,8 +69,10 @@ struct Fixture
     QTemporaryDir duvDir;
     ProgramFolder program;
     ScriptedPrompts prompts;
-    TDM dm{prompts, program.path()};
-    DuvImport duv{prompts, dm};
+    ShownStoreEvents storeEvents{prompts};
+    TDM dm{storeEvents, program.path()};
+    ShownImportEvents events{prompts};
+    DuvImport duv{prompts, events, dm};
     DemoInstallation::Summary summary;
 };
 
@@ -83,6 +85,7 @@ class DuvImportTest : public QObject
 private slots:
     void listHoldsEveryMovementByName();
     void foldersWithoutDuv();
+    void damagedDuvTableKeepsItsCause();
     void defaultFolderIsReadFirst();
     void searchByNameKeepsCase();
     void firstOpeningImportsWithoutAsking();
@@ -99,7 +102,7 @@ private slots:
 void DuvImportTest::listHoldsEveryMovementByName()
 {
     Fixture f;
-    Table &list = f.duv.sqlContribCad;
+    Table &list = f.duv.movementList();
     QCOMPARE(list.rowCount(), f.summary.movements.size());
     QCOMPARE(list.fieldNames(), (QStringList{u"RazSoc"_s, u"IE"_s, u"PerFiscal"_s}));
     const QStringList names = column(list, u"RazSoc"_s);
@@ -126,21 +129,34 @@ void DuvImportTest::foldersWithoutDuv()
 {
     Fixture f;
     QTemporaryDir empty;
-    QVERIFY(!f.duv.readChosenFolder(empty.path()));
-    QCOMPARE(f.prompts.messages(),
-             QStringList{u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s});
-    QCOMPARE(f.duv.sqlContribCad.rowCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(DuvNotInFolderError, f.duv.readDuvFolder(empty.path()));
+    QCOMPARE(f.duv.movementList().rowCount(), 0);
 
     // DUV's default folder, held empty so that no other test fills it meanwhile.
-    if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid()) {
-        QVERIFY(!f.duv.readDefaultFolder());
-        QCOMPARE(f.prompts.asked.last().text,
-                 u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
-                 u"verificação."_s);
-        QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Information);
+    if (const DefaultFolderDemo place(DefaultFolderDemo::Empty); place.isValid())
+        QVERIFY_THROWS_EXCEPTION(DuvNotInFolderError,
+                                 f.duv.readDuvFolder(DuvFolder::defaultPath()));
+    f.duv.readDuvFolder(f.duvDir.path());
+    QCOMPARE(f.duv.movementList().rowCount(), f.summary.movements.size());
+    QCOMPARE(f.prompts.asked.size(), 0);
+}
+
+// A table of DUV that is there but damaged is not "DUV is not here": its
+// own error names the file.
+void DuvImportTest::damagedDuvTableKeepsItsCause()
+{
+    Fixture f;
+    const QString taxpayers = DuvFolder(f.duvDir.path()).dataTable(DuvNames::Contribuintes);
+    const QByteArray good = readBytes(taxpayers);
+    SafeFileWriter::writeWholeFile(taxpayers, good.left(good.size() / 2));
+    try {
+        f.duv.readDuvFolder(f.duvDir.path());
+        QFAIL("a damaged table must not read");
+    } catch (const DuvNotInFolderError &error) {
+        QFAIL(qPrintable(error.message()));
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(DuvNames::Contribuintes), qPrintable(error.message()));
     }
-    QVERIFY(f.duv.readChosenFolder(f.duvDir.path()));
-    QCOMPARE(f.duv.sqlContribCad.rowCount(), f.summary.movements.size());
 }
 
 // A DUV installed in its default folder is listed without asking for a
@@ -155,11 +171,13 @@ void DuvImportTest::defaultFolderIsReadFirst()
 #endif
     ProgramFolder program;
     ScriptedPrompts prompts;
-    TDM dm{prompts, program.path()};
-    DuvImport duv{prompts, dm};
-    QVERIFY(duv.readDefaultFolder());
-    QCOMPARE(duv.sqlContribCad.rowCount(), demo.summary().movements.size());
-    duv.sqlContribCad.first();
+    ShownStoreEvents storeEvents{prompts};
+    TDM dm{storeEvents, program.path()};
+    ShownImportEvents events{prompts};
+    DuvImport duv{prompts, events, dm};
+    duv.readDuvFolder(DuvFolder::defaultPath());
+    QCOMPARE(duv.movementList().rowCount(), demo.summary().movements.size());
+    duv.movementList().first();
     QVERIFY(duv.openMovement());
     QCOMPARE(prompts.asked.size(), 0);
     QVERIFY(dm.sqlcds7475().rowCount() > 0);
@@ -172,15 +190,14 @@ void DuvImportTest::searchByNameKeepsCase()
     const QString prefix = m.taxpayerName.left(5);
     QVERIFY(prefix.toUpper() != prefix.toLower());
     QVERIFY(f.duv.findCompanyName(prefix));
-    QVERIFY(f.duv.sqlContribCad.field(DuvImport::RazSoc).text().startsWith(prefix));
-    const int row = f.duv.sqlContribCad.recNo();
+    QVERIFY(f.duv.movementList().field(DuvImport::RazSoc).text().startsWith(prefix));
+    const int row = f.duv.movementList().recNo();
 
     const QString otherCase = prefix == prefix.toUpper() ? prefix.toLower() : prefix.toUpper();
     QVERIFY(!f.duv.findCompanyName(otherCase));
-    QCOMPARE(f.prompts.messages(), QStringList{u"Nome Empresarial não encontrado."_s});
-    QCOMPARE(f.duv.sqlContribCad.recNo(), row);
+    QCOMPARE(f.duv.movementList().recNo(), row);
     QVERIFY(f.duv.findCompanyName(u"   "_s));
-    QCOMPARE(f.prompts.asked.size(), 1);
+    QCOMPARE(f.prompts.asked.size(), 0);
 }
 
 void DuvImportTest::firstOpeningImportsWithoutAsking()
@@ -190,12 +207,12 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
     QVERIFY(f.select(m));
     QVERIFY(f.duv.openMovement());
     QCOMPARE(f.prompts.asked.size(), 0);
-    QVERIFY(f.duv.PodeTrocarAba);
+    QVERIFY(f.duv.hasOpenMovement());
     QVERIFY(!f.dm.ArquivoNovo);
     QVERIFY(f.dm.ValidarItens());
     QCOMPARE(f.duv.companyLabel(),
              u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
-    QCOMPARE(f.duv.PastaMovimento,
+    QCOMPARE(f.duv.movementFolder(),
              DuvFolder(f.duvDir.path()).movementFolder(m.registration, m.period));
 
     const Table &items = f.dm.sqlcds7475();
@@ -368,7 +385,7 @@ void DuvImportTest::unreadableMovementTableStopsOpening()
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(DuvNames::Produto), qPrintable(error.message()));
     }
-    QVERIFY(!f.duv.PodeTrocarAba);
+    QVERIFY(!f.duv.hasOpenMovement());
 }
 
 void DuvImportTest::failedFirstImportIsDoneAgain_data()

@@ -1,5 +1,7 @@
 #include "DuvError.h"
 #include "FiscalTextFormat.h"
+#include "LayoutTable.h"
+#include "RecordLayout.h"
 
 #include <QTest>
 
@@ -19,7 +21,100 @@ private slots:
     void completaBrancos();
     void datas_data();
     void datas();
+    void recordLinesTakeTheirWidthsFromTheLayout();
+    void recordLinesRefuseWhatBreaksTheLayout_data();
+    void recordLinesRefuseWhatBreaksTheLayout();
 };
+
+namespace {
+
+// Two records of a made-up layout: widths unlike the real ones, so that a
+// width written into the code instead of read from the table shows.
+const LayoutTable &smallLayout()
+{
+    static const LayoutTable table =
+        LayoutTable::fromTsv("ordem\tcampo\tconteudo\ttamanho\tini\tfim\tformato\n"
+                             "1\tTipo\t74\t2\t1\t2\tN\n"
+                             "2\tCódigo\tx\t5\t3\t7\tX\n"
+                             "3\tValor\tx\t6\t8\t13\tN\n"
+                             "4\tBrancos\tx\t3\t14\t16\tX\n"
+                             "1\tTipo\t90\t2\t1\t2\tN\n"
+                             "2\tTipo a Ser Totalizado\tx\t2\t3\t4\tN\n"
+                             "3\tTotal de Registros\tx\t3\t5\t7\tN\n"
+                             "4\tNúmero de Registros Tipo 90\tx\t1\t20\t20\tN\n",
+                             u"pequena"_s);
+    return table;
+}
+
+} // namespace
+
+void FiscalTextFormatTest::recordLinesTakeTheirWidthsFromTheLayout()
+{
+    const RecordLayout items(smallLayout(), u"74");
+    QCOMPARE(items.length(), 16);
+    QCOMPARE(RecordLayout::Line(items).text(u"ABCDEFG"_s).number(1.5, 2).blanks().line(),
+             u"74ABCDE000150   "_s);
+    QCOMPARE(RecordLayout::Line(items).text(u"A"_s).zeros().zeros().line(), u"74A    000000000"_s);
+
+    const RecordLayout totals(smallLayout(), u"90");
+    QCOMPARE(RecordLayout::Line(totals)
+                 .text(u"74"_s)
+                 .number(3)
+                 .again(2)
+                 .text(u"99"_s)
+                 .number(5)
+                 .blanksUpTo(4)
+                 .text(u"1"_s)
+                 .line(),
+             u"9074003990051"_s.insert(12, QString(7, u' ')));
+}
+
+void FiscalTextFormatTest::recordLinesRefuseWhatBreaksTheLayout_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("record not in the table")
+        << u"unknown"_s << u"A tabela de leiaute não tem o registro 75."_s;
+    QTest::newRow("field left out")
+        << u"short"_s << u"Registro 74 do arquivo texto: faltam campos."_s;
+    QTest::newRow("field past the last")
+        << u"long"_s << u"Registro 74 do arquivo texto: campo além do último."_s;
+    QTest::newRow("room already used")
+        << u"overrun"_s << u"Registro 90 do arquivo texto: o texto já passou da coluna 5."_s;
+    QTest::newRow("field not in the record")
+        << u"no field"_s << u"Registro 90 do arquivo texto: não há o campo 9."_s;
+    QTest::newRow("negative number") << u"negative"_s
+                                     << u"O valor -1.00 não pode ser gravado num campo numérico "
+                                        u"do arquivo texto."_s;
+}
+
+void FiscalTextFormatTest::recordLinesRefuseWhatBreaksTheLayout()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+    try {
+        if (what == u"unknown"_s) {
+            RecordLayout(smallLayout(), u"75");
+        } else if (what == u"short"_s || what == u"long"_s || what == u"negative"_s) {
+            const RecordLayout items(smallLayout(), u"74");
+            RecordLayout::Line line(items);
+            line.text(u"A"_s).number(what == u"negative"_s ? -1 : 1);
+            if (what == u"long"_s)
+                line.blanks().blanks();
+            line.line();
+        } else {
+            const RecordLayout totals(smallLayout(), u"90");
+            RecordLayout::Line line(totals);
+            if (what == u"overrun"_s)
+                line.text(u"74"_s).number(1).blanksUpTo(3);
+            else
+                line.again(9);
+        }
+        QFAIL("no error");
+    } catch (const DuvError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
 
 void FiscalTextFormatTest::formataNumero_data()
 {

@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 #include "DuvImport.h"
 #include "GerarTextoDialog.h"
+#include "InventarioApp.h"
 #include "InventarioWindow.h"
 #include "InventoryFixture.h"
 #include "InventoryPrintout.h"
@@ -8,6 +9,7 @@
 #include "SingleInstanceGuard.h"
 #include "TDM.h"
 
+#include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
 #include "DuvFolder.h"
 #include "SafeFileWriter.h"
@@ -35,7 +37,7 @@
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace Inventario;
+using namespace DuvInventario;
 
 namespace {
 
@@ -83,11 +85,11 @@ struct DemoDuv
 struct Program
 {
     explicit Program(const QString &pastaDuv)
-        : about(prompts, opener, InventoryFolders{program.path(), program.path(), false}, pastaDuv)
+        : app(prompts, opener, InventoryFolders{program.path(), program.path(), false}, pastaDuv)
     {
-        about.show();
-        QTest::mouseClick(about.OKButton, Qt::LeftButton);
-        form = about.form1();
+        app.start();
+        QTest::mouseClick(app.aboutBox().OKButton, Qt::LeftButton);
+        form = app.form1();
         form->activateWindow();
         active = QTest::qWaitForWindowActive(form);
     }
@@ -95,7 +97,7 @@ struct Program
     /// Moves the movement list to the movement and opens it with the button.
     bool open(const DemoInstallation::Movement &movement)
     {
-        if (!form->duvImport().sqlContribCad.locate(DuvImport::IE, movement.registration))
+        if (!form->duvImport().movementList().locate(DuvImport::IE, movement.registration))
             return false;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         return form->PageControl1->currentWidget() == form->TabSheet1;
@@ -104,12 +106,12 @@ struct Program
     ProgramFolder program;
     ScriptedPrompts prompts;
     RecordingOpener opener;
-    TAboutBox about;
+    InventarioApp app;
     TForm1 *form = nullptr;
     bool active = false;
 };
 
-const QString Title = TAboutBox::applicationTitle();
+const QString Title = InventarioApp::applicationTitle();
 
 /// Clicks the title of a grid column.
 void clickTitle(TableGrid *grid, int column)
@@ -184,6 +186,8 @@ private slots:
     void pagesWaitForAMovement();
     void movementOpenedFromTheList();
     void folderMessages();
+    void defaultFolderWithoutDuv();
+    void damagedDuvFolderShowsTheCause();
     void movementWithMissingTableIsNotHalfOpen();
     void movementWhoseStoreCannotBeMadeIsNotOpened();
     void itemsTypedInTheGridAreChecked();
@@ -211,20 +215,22 @@ void InventarioWindowTest::aboutBoxComesFirst()
     ProgramFolder program;
     ScriptedPrompts prompts;
     RecordingOpener opener;
-    TAboutBox about(prompts, opener, InventoryFolders{program.path(), program.path(), false},
-                    duv.path());
-    about.show();
+    InventarioApp app(prompts, opener, InventoryFolders{program.path(), program.path(), false},
+                      duv.path());
+    app.start();
+    TAboutBox &about = app.aboutBox();
+    QVERIFY(about.isVisible());
     QCOMPARE(about.Version->text(), Title);
     QCOMPARE(about.ProductName->text(), u"Ferramenta DUV. Inventário."_s);
     QVERIFY(about.Comments->text().endsWith(u"declarante. "_s));
     QVERIFY(about.OKButton->isDefault());
-    QVERIFY(!about.form1());
+    QVERIFY(!app.form1());
 
     QTest::keyClick(&about, Qt::Key_Return);
-    TForm1 *form = about.form1();
+    TForm1 *form = app.form1();
     QVERIFY(form);
-    QVERIFY(about.frmGerarTexto());
-    QVERIFY(about.dm());
+    QVERIFY(app.frmGerarTexto());
+    QVERIFY(app.dm());
     QVERIFY(!about.isVisible());
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), Title);
@@ -233,7 +239,7 @@ void InventarioWindowTest::aboutBoxComesFirst()
     QCOMPARE(form->Label2->text(), u"Razão Social"_s);
     QCOMPARE(form->StatusBar1Panel->text(), u"Arquivo:"_s);
     QCOMPARE(form->JvDirectoryEdit1->text(), QDir::toNativeSeparators(duv.path()));
-    QCOMPARE(form->duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form->duvImport().movementList().rowCount(), 2);
     QCOMPARE(prompts.asked.size(), 0);
 }
 
@@ -251,7 +257,7 @@ void InventarioWindowTest::secondCopyWarnsAndActivatesTheFirst()
     std::atomic<bool> done = false;
     std::thread secondCopy([&] {
         SingleInstanceGuard second(name);
-        claimed = TAboutBox::claimSingleInstance(second, prompts);
+        claimed = InventarioApp::claimSingleInstance(second, prompts);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
@@ -295,9 +301,9 @@ void InventarioWindowTest::movementOpenedFromTheList()
     QCOMPARE(form.Label2->text(),
              u"Razão Social: "_s + movement.taxpayerName + u" - "_s + movement.registration);
     QVERIFY(form.Button1->isEnabled());
-    QCOMPARE(p.about.dm()->sqlcds7475().rowCount(), movement.products);
-    QCOMPARE(form.duvImport().cds75Digitados.rowCount(), movement.products);
-    QCOMPARE(form.duvImport().cds74Digitados.rowCount(), movement.inventoryRows);
+    QCOMPARE(p.app.dm()->sqlcds7475().rowCount(), movement.products);
+    QCOMPARE(form.duvImport().duvProducts().rowCount(), movement.products);
+    QCOMPARE(form.duvImport().duvInventory().rowCount(), movement.inventoryRows);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(p.prompts.asked.size(), 0); // a new file imports without asking
 
@@ -306,7 +312,7 @@ void InventarioWindowTest::movementOpenedFromTheList()
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].caption, u"ATENÇÃO"_s);
-    QCOMPARE(p.about.dm()->sqlcds7475().rowCount(), movement.products);
+    QCOMPARE(p.app.dm()->sqlcds7475().rowCount(), movement.products);
 
     // DUV's files were only read.
     QCOMPARE(fingerprint(duv.path()), before);
@@ -332,13 +338,50 @@ void InventarioWindowTest::folderMessages()
     p.prompts.answer(duv.path());
     QTest::mouseClick(form.JvDirectoryEdit1Button, Qt::LeftButton);
     QVERIFY(form.Button2->isEnabled());
-    QCOMPARE(form.duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QCOMPARE(form.JvDirectoryEdit1->text(), QDir::toNativeSeparators(duv.path()));
 
     // A name that is not in the list.
     QTest::keyClicks(form.Edit2, u"zz"_s);
     QCOMPARE(form.Edit2->text(), u"ZZ"_s);
     QCOMPARE(p.prompts.messages().last(), u"Nome Empresarial não encontrado."_s);
+}
+
+// DUV's default folder when the program is started without one: the
+// message says DUV is not installed there.
+void InventarioWindowTest::defaultFolderWithoutDuv()
+{
+    // DUV's default folder, held empty so that no other test fills it meanwhile.
+    const DefaultFolderDemo place(DefaultFolderDemo::Empty);
+    if (!place.isValid())
+        QSKIP(qPrintable(place.why()));
+    Program p{QString()};
+    QCOMPARE(p.prompts.asked.last().text,
+             u"O DUV não está instalado na pasta padrão.\rInforme o caminho correto para "
+             u"verificação."_s);
+    QCOMPARE(p.prompts.asked.last().icon, Prompts::Icon::Information);
+    QCOMPARE(p.form->JvDirectoryEdit1->text(), QDir::toNativeSeparators(DuvFolder::defaultPath()));
+}
+
+// A folder whose DUV tables are there but damaged shows what is wrong with
+// them, not that DUV is not there; "Abrir o Movimento" is disabled.
+void InventarioWindowTest::damagedDuvFolderShowsTheCause()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    const QString movements = DuvFolder(duv.path()).dataTable(u"Movimento.cds"_s);
+    const QByteArray good = readBytes(movements);
+    SafeFileWriter::writeWholeFile(movements, good.left(good.size() / 2));
+    p.prompts.asked.clear();
+    p.prompts.answer(duv.path());
+    QTest::mouseClick(form.JvDirectoryEdit1Button, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 2);
+    const QString shown = p.prompts.asked.last().text;
+    QVERIFY2(shown.contains(u"Movimento.cds"_s), qPrintable(shown));
+    QVERIFY(!shown.contains(u"não está o DUV"_s));
+    QCOMPARE(p.prompts.asked.last().icon, Prompts::Icon::Error);
+    QVERIFY(!form.Button2->isEnabled());
 }
 
 void InventarioWindowTest::movementWithMissingTableIsNotHalfOpen()
@@ -356,7 +399,7 @@ void InventarioWindowTest::movementWithMissingTableIsNotHalfOpen()
     QVERIFY(p.prompts.asked[0].text.contains(u"produto.cds"_s));
     // Nothing of the movement is left open to write a text file from.
     QVERIFY(!form.Button1->isEnabled());
-    QVERIFY(!p.about.dm()->isOpen());
+    QVERIFY(!p.app.dm()->isOpen());
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
     form.PageControl1->setCurrentWidget(form.TabSheet1);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
@@ -380,7 +423,7 @@ void InventarioWindowTest::movementWhoseStoreCannotBeMadeIsNotOpened()
     QVERIFY2(p.prompts.asked[0].text.startsWith(u"Erro ao gravar"_s),
              qPrintable(p.prompts.asked[0].text));
     QVERIFY(!form.Button1->isEnabled());
-    QVERIFY(!p.about.dm()->isOpen());
+    QVERIFY(!p.app.dm()->isOpen());
     QCOMPARE(form.StatusBar1Panel->text(), u"Arquivo:"_s);
     QCOMPARE(form.Label2->text(), u"Razão Social"_s);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
@@ -392,7 +435,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     TForm1 &form = *p.form;
-    TDM &dm = *p.about.dm();
+    TDM &dm = *p.app.dm();
     TableModel &model = *form.itemModel();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int items = dm.sqlcds7475().rowCount();
@@ -483,7 +526,7 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     TForm1 &form = *p.form;
-    TDM &dm = *p.about.dm();
+    TDM &dm = *p.app.dm();
     for (const auto &[code, desc] :
          {std::pair{u"A0"_s, u"CAIXA D'ÁGUA 500 L"_s}, std::pair{u"Z9"_s, u"CAIXA ACÚSTICA"_s},
           std::pair{u"M5"_s, u"Caixa pequena"_s}}) {
@@ -588,7 +631,7 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     TForm1 &form = *p.form;
-    TDM &dm = *p.about.dm();
+    TDM &dm = *p.app.dm();
     TableModel &model = *form.itemModel();
     const int items = dm.sqlcds7475().rowCount();
     QVERIFY(p.active);
@@ -647,7 +690,7 @@ void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     TForm1 &form = *p.form;
-    TDM &dm = *p.about.dm();
+    TDM &dm = *p.app.dm();
     const QString file = dm.fileName();
     const int items = dm.sqlcds7475().rowCount();
     QTest::mouseClick(form.NavInsert, Qt::LeftButton);
@@ -701,10 +744,10 @@ void InventarioWindowTest::enterActsAsTheButtons()
     form.JvDirectoryEdit1->setText(QDir::toNativeSeparators(duv.path()));
     QTest::keyClick(form.JvDirectoryEdit1, Qt::Key_Return);
     QCOMPARE(p.prompts.asked.size(), 0);
-    QCOMPARE(form.duvImport().sqlContribCad.rowCount(), 2);
+    QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QVERIFY(form.Button2->isEnabled());
 
-    QVERIFY(form.duvImport().sqlContribCad.locate(DuvImport::IE, duv.movement(1).registration));
+    QVERIFY(form.duvImport().movementList().locate(DuvImport::IE, duv.movement(1).registration));
     form.DBGrid4->setFocus();
     QTest::keyClick(form.DBGrid4, Qt::Key_Return);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
@@ -718,7 +761,7 @@ void InventarioWindowTest::insertKeepsTheCurrentColumn()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     TForm1 &form = *p.form;
-    const int items = p.about.dm()->sqlcds7475().rowCount();
+    const int items = p.app.dm()->sqlcds7475().rowCount();
     form.DBGrid1->setFocus();
     form.DBGrid1->setCurrentIndex(form.itemModel()->index(3, 4));
     QTest::mouseClick(form.NavInsert, Qt::LeftButton);
@@ -727,7 +770,7 @@ void InventarioWindowTest::insertKeepsTheCurrentColumn()
     QTest::keyClicks(form.DBGrid1, u"7"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
-    QCOMPARE(p.about.dm()->value(TDM::Fields::Quant).toDouble(), 7.0);
+    QCOMPARE(p.app.dm()->value(TDM::Fields::Quant).toDouble(), 7.0);
 
     // The same from a row that "+" posts, its editor still open.
     typeInCell(form.DBGrid1, 0, u"ZZ7"_s);
@@ -740,7 +783,7 @@ void InventarioWindowTest::insertKeepsTheCurrentColumn()
     QCOMPARE(p.prompts.messages(), QStringList());
     QCOMPARE(form.DBGrid1->currentIndex().row(), form.itemModel()->rowCount() - 1);
     QCOMPARE(form.DBGrid1->currentIndex().column(), 4);
-    QCOMPARE(Table::fromFile(p.about.dm()->fileName()).rowCount(), items + 1);
+    QCOMPARE(Table::fromFile(p.app.dm()->fileName()).rowCount(), items + 1);
 }
 
 void InventarioWindowTest::dialogWritesTheTextFile()
@@ -750,7 +793,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     const DemoInstallation::Movement &movement = duv.movement(0);
     QVERIFY(p.open(movement));
     // Imported rows may fail the checks; only posted rows are written.
-    TfrmGerarTexto &dialog = *p.about.frmGerarTexto();
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
     QCOMPARE(dialog.windowTitle(), u"Gerar Arquivo Texto"_s);
     QCOMPARE(dialog.dtInventario->date(), QDate(2004, 12, 31));
     QCOMPARE(dialog.cbAnoPerFiscal->currentText(), u"2005"_s);
@@ -795,7 +838,7 @@ void InventarioWindowTest::printoutWrittenAndShown()
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
     const QString file = p.program.file(u"htmlfile.html"_s);
     QCOMPARE(p.opener.browser, QStringList{file});
-    QCOMPARE(readBytes(file), InventoryPrintout::html(p.about.dm()->sqlcds7475()));
+    QCOMPARE(readBytes(file), InventoryPrintout::html(p.app.dm()->sqlcds7475()));
     QVERIFY(readBytes(file).count("<tr>") == duv.movement(0).products);
 
     // No browser: the error, the file stays.
@@ -829,7 +872,8 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
     Program p(duv.path());
     TForm1 &form = *p.form;
     ScriptedPrompts otherPrompts;
-    TDM other(otherPrompts, p.program.path());
+    ShownStoreEvents otherEvents(otherPrompts);
+    TDM other(otherEvents, p.program.path());
     QVERIFY(other.open(duv.movement(0).registration, duv.movement(0).period));
     const QByteArray stored = readBytes(other.fileName());
 
@@ -840,7 +884,7 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
              qPrintable(p.prompts.messages().first()));
     QCOMPARE(p.prompts.asked.first().icon, Prompts::Icon::Warning);
     QVERIFY(!form.Button1->isEnabled());
-    QVERIFY(!p.about.dm()->isOpen());
+    QVERIFY(!p.app.dm()->isOpen());
     QCOMPARE(form.StatusBar1Panel->text(), u"Arquivo:"_s);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet4);
     QCOMPARE(readBytes(other.fileName()), stored);

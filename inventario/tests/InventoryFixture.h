@@ -71,7 +71,8 @@ struct OpenStore
 
     ProgramFolder program;
     ScriptedPrompts prompts;
-    TDM dm{prompts, program.path()};
+    ShownStoreEvents storeEvents{prompts};
+    TDM dm{storeEvents, program.path()};
 };
 
 inline QByteArray readBytes(const QString &fileName)

@@ -30,8 +30,8 @@ void InventoryFoldersTest::writableProgramFolderIsUsed()
     QTemporaryDir program, user;
     QVERIFY(InventoryFolders::isWritable(program.path()));
     const InventoryFolders folders = InventoryFolders::choose(program.path(), true, user.path());
-    QCOMPARE(folders.pastaPrograma, program.path());
-    QCOMPARE(folders.programFolder, program.path());
+    QCOMPARE(folders.dataFolder, program.path());
+    QCOMPARE(folders.shippedFolder, program.path());
     QVERIFY(!folders.perUser);
     // Nothing was made in either folder: Dados and TXT belong to the
     // installation, and the probe is gone.
@@ -47,8 +47,8 @@ void InventoryFoldersTest::readOnlyProgramFolderGoesToUserFolder()
     const InventoryFolders folders = InventoryFolders::choose(program.path(), false, userFolder);
 
     QVERIFY(folders.perUser);
-    QCOMPARE(folders.pastaPrograma, userFolder);
-    QCOMPARE(folders.programFolder, program.path());
+    QCOMPARE(folders.dataFolder, userFolder);
+    QCOMPARE(folders.shippedFolder, program.path());
     QVERIFY(QFileInfo(userFolder + u"/Dados"_s).isDir());
     QVERIFY(QFileInfo(userFolder + u"/TXT"_s).isDir());
 
@@ -110,8 +110,8 @@ void InventoryFoldersTest::programFolderOnReadOnlyDisk()
     const InventoryFolders folders = InventoryFolders::choose(
         disk.path(), InventoryFolders::isWritable(disk.path()), userFolder);
     QVERIFY(folders.perUser);
-    QCOMPARE(folders.pastaPrograma, userFolder);
-    QCOMPARE(folders.programFolder, QDir::cleanPath(disk.path()));
+    QCOMPARE(folders.dataFolder, userFolder);
+    QCOMPARE(folders.shippedFolder, QDir::cleanPath(disk.path()));
     QVERIFY(QFileInfo(userFolder + u"/Dados"_s).isDir());
     QVERIFY(QFileInfo(userFolder + u"/TXT"_s).isDir());
 }
@@ -158,13 +158,13 @@ void InventoryFoldersTest::installedCopyNeverWritesBesideItself()
 
     if (mark.isEmpty()) {
         QVERIFY(!folders.perUser);
-        QCOMPARE(folders.pastaPrograma, dir.filePath(executable));
-        QCOMPARE(folders.programFolder, dir.filePath(executable));
+        QCOMPARE(folders.dataFolder, dir.filePath(executable));
+        QCOMPARE(folders.shippedFolder, dir.filePath(executable));
         return;
     }
     QVERIFY(folders.perUser);
-    QCOMPARE(folders.pastaPrograma, userFolder);
-    QCOMPARE(folders.programFolder, dir.filePath(shipped));
+    QCOMPARE(folders.dataFolder, userFolder);
+    QCOMPARE(folders.shippedFolder, dir.filePath(shipped));
     QVERIFY(!QFileInfo::exists(dir.filePath(executable) + u"/Dados"_s));
 }
 

@@ -294,7 +294,8 @@ void TDMTest::missingDadosFolder()
 {
     QTemporaryDir program; // no "Dados" in it
     ScriptedPrompts prompts;
-    TDM dm(prompts, program.path());
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, program.path());
     const QString expected =
         QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
     // One message, with the cause; no second one about a missing file.
@@ -351,7 +352,8 @@ void TDMTest::oneProgramAtATimeOnAMovement()
     const QByteArray saved = readBytes(file);
 
     ScriptedPrompts prompts;
-    TDM second(prompts, first.program.path());
+    ShownStoreEvents storeEvents(prompts);
+    TDM second(storeEvents, first.program.path());
     QVERIFY(!second.open(u"18001"_s, u"012006"_s));
     QVERIFY(!second.isOpen());
     QCOMPARE(second.fileName(), QString());

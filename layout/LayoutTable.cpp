@@ -60,7 +60,7 @@ std::optional<int> parseWholeNumber(QStringView text)
 const LayoutTable &LayoutTable::builtIn()
 {
     static const LayoutTable table = [] {
-        QFile file(u":/viewer/layout.tsv"_s);
+        QFile file(u":/layout/layout.tsv"_s);
         if (!file.open(QIODevice::ReadOnly))
             throw DuvError(u"A tabela de leiaute embutida no programa está faltando."_s);
         return fromTsv(file.readAll(), u"layout.tsv"_s);
