@@ -99,8 +99,7 @@ void TForm1::checkAndCopy(const QString &fileName)
     });
     flushReport();
     if (ran && outcome == LineEndFixer::Outcome::Finished)
-        m_prompts.inform(this, QCoreApplication::applicationName(), u"Terminou"_s,
-                         Prompts::Icon::NoIcon);
+        m_prompts.tell(this, u"Terminou"_s);
     m_running = false;
     Button1->setEnabled(true);
 }

@@ -3,6 +3,7 @@
 #include "BusyAnimation.h"
 #include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
+#include "DuvError.h"
 #include "DuvFolder.h"
 #include "LocatePrompts.h"
 #include "ScriptedPrompts.h"
@@ -137,6 +138,7 @@ private slots:
     void startsWithIntroduction();
     void fourPressesRepair();
     void cancelledDialogKeepsLocateStep();
+    void failedLocateIsShownWithItsCause();
     void defaultFolderIsLocatedAndRepaired();
     void chosenFolder_data();
     void chosenFolder();
@@ -253,6 +255,26 @@ void RepairWindowTest::cancelledDialogKeepsLocateStep()
     f.press();
     QCOMPARE(f.prompts.asked.size(), 2);
     QCOMPARE(f.caption(), u"Localizar o DUV"_s);
+}
+
+void RepairWindowTest::failedLocateIsShownWithItsCause()
+{
+    // A locate step that fails is not passed over in silence: its cause is
+    // shown, and the step stays.
+    Fixture f;
+    f.press();
+    const QString cause = u"A pasta \"X:\\DUV\" não pôde ser lida: dispositivo não pronto."_s;
+    f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.kind == ScriptedPrompts::Kind::OpenFile)
+            throw FileError(cause);
+    };
+    f.press();
+    QCOMPARE(f.prompts.messages(), QStringList{cause});
+    QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Error);
+    QCOMPARE(f.prompts.asked.last().caption, Title);
+    QCOMPARE(f.caption(), u"Localizar o DUV"_s);
+    QCOMPARE(f.window->PastaDUV(), QString());
+    QCOMPARE(f.window->Label1->text(), QString());
 }
 
 void RepairWindowTest::chosenFolder_data()
@@ -453,7 +475,7 @@ void RepairWindowTest::gridsShowListsAtEveryMessage()
     Fixture f(options);
     f.breakMovements(2);
     f.locate();
-    const TableRebuild &rebuild = f.window->rebuild();
+    const TForm1 &window = *f.window;
     QStringList seen;
     QStringList expected;
     f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
@@ -462,7 +484,7 @@ void RepairWindowTest::gridsShowListsAtEveryMessage()
         const auto shown = [](const TableGrid *grid) { return grid->verticalHeader()->count(); };
         seen << u"%1 %2"_s.arg(shown(f.window->DBGrid1)).arg(shown(f.window->DBGrid2));
         expected
-            << u"%1 %2"_s.arg(rebuild.cdsDestinoC.rowCount()).arg(rebuild.cdsDestinoM.rowCount());
+            << u"%1 %2"_s.arg(window.cdsDestinoC().rowCount()).arg(window.cdsDestinoM().rowCount());
     };
     f.press();
     QVERIFY(f.prompts.messages().size() >= 4);

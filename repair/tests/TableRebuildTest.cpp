@@ -5,7 +5,6 @@
 #include "DuvError.h"
 #include "DuvNames.h"
 #include "FileSystem.h"
-#include "ScriptedPrompts.h"
 #include "SmallDisk.h"
 #include "Table.h"
 
@@ -21,6 +20,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::RebuildEvents;
+using RecuperaTabelas::RebuildInputs;
 using RecuperaTabelas::RebuildOutcome;
 using RecuperaTabelas::TableRebuild;
 
@@ -29,6 +29,7 @@ namespace {
 /// Records what the rebuild told its window, in order.
 struct RecordedEvents : RebuildEvents
 {
+    void message(const QString &text) override { messages << text; }
     void busyStarted() override { log << u"busy"_s; }
     void busyEnded() override { log << u"idle"_s; }
     void folderVisited(int done, int total) override
@@ -44,6 +45,8 @@ struct RecordedEvents : RebuildEvents
     void playSound(const QString &name) override { log << u"sound "_s + name; }
 
     QStringList log;
+    /// The messages shown, in order, the closing message included.
+    QStringList messages;
     QString closing;
     int lastDone = 0;
     int lastTotal = 0;
@@ -122,11 +125,14 @@ struct Installation
     /// `stopped`.
     RebuildOutcome run(const QString &folder = QString())
     {
-        rebuild.PastaDUV = folder.isEmpty() ? duvDir.path() : folder;
-        rebuild.PastaPrograma = programDir.path();
-        rebuild.walk = TableRebuild::walkList(rebuild.PastaDUV);
+        RebuildInputs inputs;
+        inputs.duvFolder = folder.isEmpty() ? duvDir.path() : folder;
+        inputs.programFolder = programDir.path();
+        inputs.walk = TableRebuild::walkList(inputs.duvFolder);
         try {
-            return rebuild.Button1Click();
+            const RebuildOutcome outcome = rebuild.run(inputs);
+            events.messages << outcome.message;
+            return outcome;
         } catch (const DuvError &error) {
             stopped = error.message();
         }
@@ -136,9 +142,8 @@ struct Installation
     QTemporaryDir duvDir;
     QTemporaryDir programDir;
     DemoInstallation::Summary summary;
-    ScriptedPrompts prompts;
     RecordedEvents events;
-    TableRebuild rebuild{prompts, events};
+    TableRebuild rebuild{events};
     QString stopped;
 };
 
@@ -217,7 +222,7 @@ void TableRebuildTest::periodoAnterior()
 {
     QFETCH(QString, period);
     QFETCH(QString, previous);
-    const std::optional<QString> result = TableRebuild::PeriodoAnterior(period);
+    const std::optional<QString> result = TableRebuild::previousPeriod(period);
     if (previous.isNull())
         QVERIFY(!result);
     else
@@ -231,7 +236,7 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
     QCOMPARE(inst.stopped, QString());
     QCOMPARE(outcome.failures, 0);
     QCOMPARE(outcome.sequence, int(inst.summary.movements.size()));
-    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
     QCOMPARE(inst.events.log,
              (QStringList{u"busy"_s, u"closing"_s, u"idle"_s, u"sound Success.wav"_s}));
     QVERIFY(inst.events.closing.startsWith(TableRebuild::ClosingText));
@@ -263,7 +268,7 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
         QCOMPARE(periods.field(u"INSCRICAOESTADUAL").text(), m.registration);
         QCOMPARE(periods.field(u"Periodo_Fiscal").text(), m.period);
         QCOMPARE(periods.field(u"Periodo_Fiscal_Anterior").text(),
-                 TableRebuild::PeriodoAnterior(m.period).value());
+                 TableRebuild::previousPeriod(m.period).value());
         QVERIFY(periods.field(u"STATUS").isNull());
         Table assessment =
             Table::fromFile(inst.movementFile(sequence - 1, DuvNames::ApuracaoCreditoImposto));
@@ -318,7 +323,7 @@ void TableRebuildTest::threeFoldersOfOneTaxpayer()
              QStringList{u"Primeira pasta"_s});
     QCOMPARE(column(inst.dataFile(u"Movimento.cds"_s), u"SEQUENCIAL"_s),
              (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
 }
 
 void TableRebuildTest::rowsDroppedLeaveSequenceGaps_data()
@@ -363,7 +368,7 @@ void TableRebuildTest::rowsDroppedLeaveSequenceGaps()
     QStringList stored = column(inst.dataFile(u"Contribuintes.cds"_s), u"Nome_Contribuinte"_s);
     stored.sort();
     QCOMPARE(stored, taxpayerNames);
-    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
 }
 
 void TableRebuildTest::failingTablesAreCountedAndNamed()
@@ -384,7 +389,7 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
     const RebuildOutcome outcome = inst.run();
     QCOMPARE(outcome.failures, 2);
     QCOMPARE(
-        inst.prompts.messages(),
+        inst.events.messages,
         (QStringList{u"Erro: Não carreguei "_s +
                          native(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto)),
                      u"Erro: Não carreguei "_s +
@@ -420,7 +425,7 @@ void TableRebuildTest::tidyRemovesEmptyRowsInARow()
     QVERIFY(!registrations.contains(QString()));
     QCOMPARE(registrations.first(), u"18000000000001"_s);
     // What the window shows is what was saved.
-    QCOMPARE(inst.rebuild.cdsDestinoM.rowCount(), registrations.size());
+    QCOMPARE(inst.rebuild.periods().rowCount(), registrations.size());
 }
 
 void TableRebuildTest::dataVersionChoosesCfop_data()
@@ -517,7 +522,7 @@ void TableRebuildTest::stopsEndBusyState()
              qPrintable(inst.stopped));
     // The busy state ended before the error was reported; no outcome.
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
-    QCOMPARE(inst.prompts.messages(), QStringList());
+    QCOMPARE(inst.events.messages, QStringList());
     // Nothing live was replaced: every file of the installation is as it was.
     QMap<QString, QByteArray> after = snapshot(inst.duvDir.path());
     after.removeIf([](const auto &file) { return file.key().startsWith(u"Dados_antes"_s); });
@@ -530,8 +535,8 @@ void TableRebuildTest::stopsEndBusyState()
         QVERIFY(inst.stopped.contains(backups.first()));
     // The lists the window shows are bound to nothing: closing them writes
     // nothing.
-    QVERIFY(inst.rebuild.cdsDestinoC.fileName().isEmpty());
-    QVERIFY(inst.rebuild.cdsDestinoM.fileName().isEmpty());
+    QVERIFY(inst.rebuild.taxpayers().fileName().isEmpty());
+    QVERIFY(inst.rebuild.periods().fileName().isEmpty());
 }
 
 void TableRebuildTest::fullDiskAtEachSave()
@@ -553,14 +558,11 @@ void TableRebuildTest::fullDiskAtEachSave()
         const QMap<QString, QByteArray> before = snapshot(QDir(duv).filePath(u"Dados"_s));
         QVERIFY(disk.fill(free));
 
-        ScriptedPrompts prompts;
         RecordedEvents events;
-        TableRebuild rebuild(prompts, events);
-        rebuild.PastaDUV = duv;
-        rebuild.PastaPrograma = programDir.path();
-        rebuild.walk = TableRebuild::walkList(duv);
+        TableRebuild rebuild(events);
+        RebuildOutcome outcome;
         try {
-            rebuild.Button1Click();
+            outcome = rebuild.run({duv, programDir.path(), TableRebuild::walkList(duv)});
         } catch (const RecuperaTabelas::RepairStopped &error) {
             sawStop = true;
             const QString message = error.message();
@@ -576,10 +578,11 @@ void TableRebuildTest::fullDiskAtEachSave()
                 QVERIFY(!backups.first().endsWith(TableRebuild::IncompleteSuffix));
                 QVERIFY2(message.contains(backups.first()), qPrintable(message));
             }
-            QVERIFY(rebuild.cdsDestinoM.fileName().isEmpty());
+            QVERIFY(rebuild.periods().fileName().isEmpty());
             continue;
         }
-        QCOMPARE(prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+        QCOMPARE(events.messages, QStringList());
+        QCOMPARE(outcome.message, TableRebuild::SuccessMessage);
         break;
     }
     QVERIFY(sawStop);
@@ -595,13 +598,10 @@ void TableRebuildTest::readOnlyDiskIsNamed()
     DemoInstallation::write(duv, Installation::smallOptions());
     if (!disk.makeReadOnly())
         QSKIP("the disk cannot be mounted read-only");
-    ScriptedPrompts prompts;
     RecordedEvents events;
-    TableRebuild rebuild(prompts, events);
-    rebuild.PastaDUV = duv;
-    rebuild.walk = TableRebuild::walkList(duv);
+    TableRebuild rebuild(events);
     try {
-        rebuild.Button1Click();
+        rebuild.run({duv, QString(), TableRebuild::walkList(duv)});
         QFAIL("nothing can be written");
     } catch (const RecuperaTabelas::RepairStopped &error) {
 #ifdef Q_OS_WIN
@@ -673,7 +673,7 @@ void TableRebuildTest::backupKeepsReplacedTables()
             QCOMPARE(after.value(it.key()), it.value());
     }
     // A second repair gets a folder of its own.
-    inst.prompts.asked.clear();
+    inst.events.messages.clear();
     inst.run();
     QCOMPARE(
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 2);
@@ -837,7 +837,7 @@ void TableRebuildTest::folderNamesThatAreNotUtf8()
     }
     QCOMPARE(outcome.failures, 1);
     QCOMPARE(registrations.size(), movements - 1);
-    QCOMPARE(inst.prompts.messages().first(),
+    QCOMPARE(inst.events.messages.first(),
              u"Erro: Não carreguei "_s + shownName + u"/Identificacao.cds"_s);
     QVERIFY2(inst.events.closing.contains(shownName.mid(shownName.lastIndexOf(u'/') + 1)),
              qPrintable(inst.events.closing));
