@@ -118,7 +118,7 @@ constexpr Assignment PeriodRow[] = {
 // taxpayer list's first fields and the period list's fields, in order, and
 // every source is a field of its table.
 template <std::size_t N, std::size_t M>
-consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::Field (&fields)[M])
+consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::FieldLayout (&fields)[M])
 {
     if (N > M)
         return false;
@@ -131,13 +131,13 @@ consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::Field 
 
 template <std::size_t N, std::size_t M>
 consteval bool sourcesIn(const Assignment (&row)[N], Source source,
-                         const DuvTables::Field (&fields)[M])
+                         const DuvTables::FieldLayout (&fields)[M])
 {
     for (const Assignment &a : row) {
         if (a.source != source)
             continue;
         bool found = false;
-        for (const DuvTables::Field &f : fields)
+        for (const DuvTables::FieldLayout &f : fields)
             found = found || std::u16string_view(a.sourceField) == std::u16string_view(f.name);
         if (!found)
             return false;

@@ -2,8 +2,10 @@
 #include "FileMessages.h"
 #include "FileReading.h"
 #include "FileSystem.h"
+#include "FullDiskWriter.h"
 #include "SafeFileWriter.h"
 #include "SmallDisk.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,12 +117,7 @@ QStringList SafeFileWriterTest::entries()
 
 bool SafeFileWriterTest::makeFifo(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    return QProcess::execute(u"mkfifo"_s, {path}) == 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
+    return TestFiles::makeFifo(path);
 }
 
 void SafeFileWriterTest::replacesWholeFileOnCommit()
@@ -184,8 +181,7 @@ void SafeFileWriterTest::fullDiskLeavesOldFile()
     SafeFileWriter::writeWholeFile(target, "the good old file");
     const QByteArray data(size, 'n');
     try {
-        SafeFileWriter::SimulatedFullDisk full(freeBytes);
-        SafeFileWriter writer(target);
+        FullDiskWriter writer(target, freeBytes);
         switch (producer) {
         case Producer::Whole:
             writer.write(data);
@@ -413,8 +409,7 @@ void SafeFileWriterTest::causeOfFailureIsNamed()
     QString message;
     try {
         if (writing) {
-            SafeFileWriter::SimulatedFullDisk full(relative == u"full.txt"_s ? 3 : -1);
-            SafeFileWriter::writeWholeFile(target, "data");
+            FullDiskWriter::writeWholeFile(target, "data", relative == u"full.txt"_s ? 3 : -1);
         } else {
             FileReading::readAll(target, 1000);
         }
@@ -548,8 +543,7 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
 
     // A full disk leaves the old file and nothing beside it.
     try {
-        SafeFileWriter::SimulatedFullDisk full(2);
-        SafeFileWriter::writeWholeFile(name, "new content");
+        FullDiskWriter::writeWholeFile(name, "new content", 2);
         QFAIL("the disk is full");
     } catch (const FileError &error) {
         QCOMPARE(

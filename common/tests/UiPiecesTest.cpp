@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QMessageBox>
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 
 #include <QAbstractProxyModel>
@@ -15,6 +16,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -42,6 +46,7 @@ private slots:
     void messageBoxFitsItsCaption();
     void portugueseWhateverTheSystem();
     void fileDialogsAreQtsOwnInPortuguese();
+    void realDialogsGiveTheUsersAnswer();
     void programIconAtEveryShippedSize_data();
     void programIconAtEveryShippedSize();
 };
@@ -225,6 +230,67 @@ void UiPiecesTest::fileDialogsAreQtsOwnInPortuguese()
     QCOMPARE(name.siblingAtColumn(3).data().toString(),
              QLocale(QLocale::Portuguese, QLocale::Brazil)
                  .toString(QFileInfo(folder).lastModified(), QLocale::ShortFormat));
+}
+
+// The real boxes and pickers, answered by clicks and typing as a user
+// answers them: what the user chose is what the caller gets.
+void UiPiecesTest::realDialogsGiveTheUsersAnswer()
+{
+    QtPrompts prompts;
+    {
+        QString caption;
+        QString text;
+        ModalAnswer<QMessageBox> clickNo([&](QMessageBox &box) {
+            caption = box.windowTitle();
+            text = box.text();
+            QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+        });
+        QCOMPARE(prompts.message(nullptr, u"Título"_s, u"Excluir registro?"_s,
+                                 Prompts::Icon::Question, Prompts::Buttons::YesNo,
+                                 Prompts::Answer::Yes),
+                 Prompts::Answer::No);
+        QVERIFY(clickNo.answered());
+        QCOMPARE(caption, u"Título"_s);
+        QCOMPARE(text, u"Excluir registro?"_s);
+    }
+    {
+        ModalAnswer<QInputDialog> typeName([](QInputDialog &box) {
+            auto *edit = box.findChild<QLineEdit *>();
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, u"Produto 2"_s);
+            box.accept();
+        });
+        QCOMPARE(prompts.inputText(nullptr, u"Título"_s, u"Nome:"_s, u"antigo"_s),
+                 std::optional<QString>(u"Produto 2"_s));
+    }
+    {
+        ModalAnswer<QInputDialog> cancel([](QInputDialog &box) { box.reject(); });
+        QCOMPARE(prompts.inputText(nullptr, u"Título"_s, u"Nome:"_s, QString()), std::nullopt);
+    }
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(u"nota.txt"_s);
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    {
+        ModalAnswer<QFileDialog> typeName([](QFileDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QVERIFY(edit);
+            edit->clear();
+            QTest::keyClicks(edit, u"nota.txt"_s);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QCOMPARE(QFileInfo(prompts.openFileName(nullptr, u"Abrir"_s, dir.path(),
+                                                u"Arquivo texto (*.txt)|*.txt"_s)),
+                 QFileInfo(existing));
+        QVERIFY(typeName.answered());
+    }
+    {
+        ModalAnswer<QFileDialog> cancel([](QFileDialog &dialog) { dialog.reject(); });
+        QCOMPARE(prompts.saveFileName(nullptr, u"Salvar"_s, existing, u"Todos (*.*)|*.*"_s),
+                 QString());
+    }
 }
 
 void UiPiecesTest::programIconAtEveryShippedSize_data()

@@ -3,9 +3,11 @@
 #include "BusyAnimation.h"
 #include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
+#include "TestFiles.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "LocatePrompts.h"
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TableGrid.h"
 #include "TableModel.h"
@@ -32,18 +34,6 @@ using RecuperaTabelas::TForm1;
 namespace {
 
 const QString Title = u"Reparador de tabelas DUV - 1.0.1"_s;
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
-    }
-    return files;
-}
 
 DemoInstallation::Options threeTaxpayers()
 {
@@ -143,6 +133,7 @@ private slots:
     void chosenFolder_data();
     void chosenFolder();
     void locateDialogOpensWithNoNameTyped();
+    void locateDialogTakesATypedName();
     void closingBeforeRepairWritesNothing();
     void busyWhileRepairing();
     void stopGoesBackToLocate();
@@ -257,6 +248,27 @@ void RepairWindowTest::cancelledDialogKeepsLocateStep()
     QCOMPARE(f.caption(), u"Localizar o DUV"_s);
 }
 
+void RepairWindowTest::locateDialogTakesATypedName()
+{
+    // A name typed into the real dialog is taken even when no such file
+    // exists: its folder is what counts.
+    QTemporaryDir duv;
+    QVERIFY(QDir(duv.path()).mkdir(u"Dados"_s));
+    ModalAnswer<QFileDialog> type([](QFileDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        QTest::keyClicks(name, u"duv.exe"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    RecuperaTabelas::LocatePrompts prompts;
+    const QString chosen = prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s,
+                                                duv.path(), u"Arquivo DUV|duv.exe"_s);
+    QVERIFY(type.answered());
+    QCOMPARE(QFileInfo(chosen).fileName(), u"duv.exe"_s);
+    QCOMPARE(QFileInfo(QFileInfo(chosen).absolutePath()).canonicalFilePath(),
+             QFileInfo(duv.path()).canonicalFilePath());
+}
+
 void RepairWindowTest::failedLocateIsShownWithItsCause()
 {
     // A locate step that fails is not passed over in silence: its cause is
@@ -360,18 +372,17 @@ void RepairWindowTest::locateDialogOpensWithNoNameTyped()
 
     QString openedIn;
     QString typed = u"(not seen)"_s;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        openedIn = dialog->directory().absolutePath();
-        if (auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+    ModalAnswer<QFileDialog> look([&](QFileDialog &dialog) {
+        openedIn = dialog.directory().absolutePath();
+        if (auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
             typed = name->text();
-        dialog->reject();
+        dialog.reject();
     });
     RecuperaTabelas::LocatePrompts prompts;
     QCOMPARE(prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s, missing,
                                   u"Arquivo DUV|duv.exe"_s),
              QString());
+    QVERIFY(look.answered());
     QCOMPARE(openedIn, existing);
     QCOMPARE(typed, QString());
 
@@ -382,12 +393,12 @@ void RepairWindowTest::locateDialogOpensWithNoNameTyped()
 void RepairWindowTest::closingBeforeRepairWritesNothing()
 {
     Fixture f;
-    const QMap<QString, QByteArray> before = snapshot(f.duvDir.path());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(f.duvDir.path());
     f.locate();
     QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
     QVERIFY(f.window->close());
     f.window.reset();
-    QCOMPARE(snapshot(f.duvDir.path()), before);
+    QCOMPARE(TestFiles::snapshot(f.duvDir.path()), before);
 }
 
 void RepairWindowTest::busyWhileRepairing()
@@ -528,7 +539,7 @@ void RepairWindowTest::oneRepairAtATime()
     f.locate();
     f.press();
     QCOMPARE(f.caption(), u"Finalizar"_s);
-    const QMap<QString, QByteArray> before = snapshot(f.duvDir.path());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(f.duvDir.path());
 
     ScriptedPrompts prompts;
     TForm1 second(prompts, f.programDir.path());
@@ -547,7 +558,7 @@ void RepairWindowTest::oneRepairAtATime()
     QVERIFY2(message.contains(u"processo %1)"_s.arg(QCoreApplication::applicationPid())),
              qPrintable(message));
     QVERIFY(second.BitBtn1->isEnabled());
-    QCOMPARE(snapshot(f.duvDir.path()), before);
+    QCOMPARE(TestFiles::snapshot(f.duvDir.path()), before);
 
     f.press();
     QVERIFY(!f.window->isVisible());

@@ -2,6 +2,7 @@
 
 #include "CaseInsensitiveName.h"
 #include "DemoInstallation.h"
+#include "TestFiles.h"
 #include "DuvError.h"
 #include "DuvNames.h"
 #include "FileSystem.h"
@@ -51,33 +52,6 @@ struct RecordedEvents : RebuildEvents
     int lastDone = 0;
     int lastTotal = 0;
 };
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &data)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-/// The contents of every file under a folder, by relative path.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
-    }
-    return files;
-}
 
 /// A demo installation and the repair tool's own folder (with its CFOP
 /// table, told apart by its one row "9999"), and a repair ready to run on
@@ -377,7 +351,8 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
     QVERIFY(inst.summary.movements.size() >= 3);
     // The second table of one folder is damaged, the first of another is
     // missing.
-    writeBytes(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto), "nao e uma tabela");
+    QVERIFY(TestFiles::writeBytes(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto),
+                                  "nao e uma tabela"));
     const QString missing = inst.identification(2);
     QVERIFY(QFile::remove(missing));
     // An empty row that a tidy-up would remove.
@@ -448,12 +423,13 @@ void TableRebuildTest::dataVersionChoosesCfop()
     options.versao = versao;
     options.release = release;
     Installation inst(options);
-    const QByteArray cleanCfop = readBytes(inst.clean(u"CFOP.cds"_s));
+    const QByteArray cleanCfop = TestFiles::readBytes(inst.clean(u"CFOP.cds"_s));
     inst.run();
     QCOMPARE(inst.stopped, QString());
     const QByteArray expected =
-        toolCfop ? readBytes(QDir(inst.programDir.path()).filePath(u"CFOP.cds"_s)) : cleanCfop;
-    QCOMPARE(readBytes(inst.dataFile(u"CFOP.cds"_s)), expected);
+        toolCfop ? TestFiles::readBytes(QDir(inst.programDir.path()).filePath(u"CFOP.cds"_s))
+                 : cleanCfop;
+    QCOMPARE(TestFiles::readBytes(inst.dataFile(u"CFOP.cds"_s)), expected);
 }
 
 void TableRebuildTest::stopsEndBusyState_data()
@@ -491,24 +467,25 @@ void TableRebuildTest::stopsEndBusyState()
     if (damage == u"noVersion"_s)
         QVERIFY(QFile::remove(inst.clean(u"VersaoDados.cds"_s)));
     if (damage == u"damagedVersion"_s)
-        writeBytes(inst.clean(u"VersaoDados.cds"_s), QByteArray(40, 'x'));
+        QVERIFY(TestFiles::writeBytes(inst.clean(u"VersaoDados.cds"_s), QByteArray(40, 'x')));
     if (damage == u"damagedList"_s) {
         QVERIFY(QFile::remove(inst.clean(u"Contribuintes.cds"_s)));
-        writeBytes(inst.dataFile(u"Contribuintes.cds"_s), QByteArray("\x96\x19\xE0\xBD", 4));
+        QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Contribuintes.cds"_s),
+                                      QByteArray("\x96\x19\xE0\xBD", 4)));
     }
     if (damage == u"emptyClean"_s || damage == u"noClean"_s || damage == u"cleanFile"_s) {
         QVERIFY(QDir(inst.clean(QString())).removeRecursively());
         if (damage == u"emptyClean"_s)
             QVERIFY(QDir(inst.data()).mkdir(u"cdsLimpos"_s));
         if (damage == u"cleanFile"_s)
-            writeBytes(QDir(inst.data()).filePath(u"cdsLimpos"_s), "x");
+            QVERIFY(TestFiles::writeBytes(QDir(inst.data()).filePath(u"cdsLimpos"_s), "x"));
     }
     if (damage == u"noData"_s || damage == u"dataFile"_s) {
         QVERIFY(QDir(inst.data()).removeRecursively());
         if (damage == u"dataFile"_s)
-            writeBytes(inst.data(), "x");
+            QVERIFY(TestFiles::writeBytes(inst.data(), "x"));
     }
-    const QMap<QString, QByteArray> before = snapshot(inst.duvDir.path());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
 
     QString duvFolder = inst.duvDir.path();
     if (damage == u"noDuv"_s)
@@ -524,7 +501,7 @@ void TableRebuildTest::stopsEndBusyState()
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
     QCOMPARE(inst.events.messages, QStringList());
     // Nothing live was replaced: every file of the installation is as it was.
-    QMap<QString, QByteArray> after = snapshot(inst.duvDir.path());
+    QMap<QString, QByteArray> after = TestFiles::snapshot(inst.duvDir.path());
     after.removeIf([](const auto &file) { return file.key().startsWith(u"Dados_antes"_s); });
     QCOMPARE(after, before);
     // A backup exists exactly when it was made, and the stop names it.
@@ -555,7 +532,8 @@ void TableRebuildTest::fullDiskAtEachSave()
         QVERIFY(QDir(duv).removeRecursively());
         QFile::remove(disk.filePath(u".filler"_s));
         DemoInstallation::write(duv, Installation::smallOptions());
-        const QMap<QString, QByteArray> before = snapshot(QDir(duv).filePath(u"Dados"_s));
+        const QMap<QString, QByteArray> before =
+            TestFiles::snapshot(QDir(duv).filePath(u"Dados"_s));
         QVERIFY(disk.fill(free));
 
         RecordedEvents events;
@@ -569,7 +547,7 @@ void TableRebuildTest::fullDiskAtEachSave()
             QVERIFY2(message.contains(u"disco cheio"_s), qPrintable(message));
             QVERIFY2(!message.contains(u"No space"_s), qPrintable(message));
             // Every live table as it was, nothing left half done.
-            QCOMPARE(snapshot(QDir(duv).filePath(u"Dados"_s)), before);
+            QCOMPARE(TestFiles::snapshot(QDir(duv).filePath(u"Dados"_s)), before);
             const QStringList backups =
                 QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
             QVERIFY(backups.size() <= 1);
@@ -624,8 +602,8 @@ void TableRebuildTest::failedFinalStepPutsTablesBack()
     // goes) after the seven before it were.
     QVERIFY(QFile::remove(inst.dataFile(u"Mascara.cds"_s)));
     QVERIFY(QDir(inst.data()).mkdir(u"Mascara.cds"_s));
-    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
-    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada"));
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.data());
     inst.run();
     QVERIFY2(inst.stopped.contains(u"Não foi possível substituir a tabela \""_s +
                                    native(inst.dataFile(u"Mascara.cds"_s))),
@@ -636,7 +614,7 @@ void TableRebuildTest::failedFinalStepPutsTablesBack()
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
     QCOMPARE(backups.size(), 1);
     QVERIFY(inst.stopped.contains(backups.first()));
-    QCOMPARE(snapshot(inst.data()), before);
+    QCOMPARE(TestFiles::snapshot(inst.data()), before);
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
 }
 
@@ -644,8 +622,8 @@ void TableRebuildTest::backupKeepsReplacedTables()
 {
     Installation inst;
     // The live tables differ from the clean copies, as damaged ones do.
-    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
-    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada"));
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.data());
     inst.run();
     const QStringList backups =
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
@@ -655,7 +633,7 @@ void TableRebuildTest::backupKeepsReplacedTables()
             .match(backups.first())
             .hasMatch());
     const QString backup = QDir(inst.duvDir.path()).filePath(backups.first());
-    const QMap<QString, QByteArray> kept = snapshot(backup);
+    const QMap<QString, QByteArray> kept = TestFiles::snapshot(backup);
     QStringList expectedNames;
     for (const QString &name : DuvNames::CleanTables)
         expectedNames << name;
@@ -667,7 +645,7 @@ void TableRebuildTest::backupKeepsReplacedTables()
         QCOMPARE(it.value(), before.value(it.key()));
     QVERIFY(inst.events.closing.contains(native(backup)));
     // The movement folders are untouched.
-    const QMap<QString, QByteArray> after = snapshot(inst.data());
+    const QMap<QString, QByteArray> after = TestFiles::snapshot(inst.data());
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it.key().contains(u'/') && !it.key().startsWith(u"cdsLimpos"_s))
             QCOMPARE(after.value(it.key()), it.value());
@@ -701,15 +679,15 @@ void TableRebuildTest::symbolicLinkStopsBeforeReplacing()
     QVERIFY(QFile::rename(live, target));
     if (!QFile::link(target, live))
         QSKIP("symbolic links cannot be made here");
-    const QByteArray targetBytes = readBytes(target);
-    const QMap<QString, QByteArray> before = snapshot(inst.duvDir.path());
+    const QByteArray targetBytes = TestFiles::readBytes(target);
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
     inst.run();
     QVERIFY2(inst.stopped.contains(native(live)), qPrintable(inst.stopped));
     QVERIFY2(inst.stopped.contains(u"Nenhuma tabela do DUV foi substituída"_s),
              qPrintable(inst.stopped));
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
-    QCOMPARE(snapshot(inst.duvDir.path()), before);
-    QCOMPARE(readBytes(target), targetBytes);
+    QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
+    QCOMPARE(TestFiles::readBytes(target), targetBytes);
     QVERIFY(QFileInfo(live).isSymLink());
 }
 
