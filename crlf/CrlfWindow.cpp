@@ -74,7 +74,11 @@ void TForm1::Button1Click()
 {
     if (m_running)
         return;
-    const QString fileName = m_prompts.openFileName(this, DialogTitle, QString(), DialogFilter);
+    QString fileName;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            fileName = m_prompts.openFileName(this, DialogTitle, QString(), DialogFilter);
+        }))
+        return;
     if (fileName.isEmpty())
         return;
     checkAndCopy(fileName);

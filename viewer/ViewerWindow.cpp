@@ -370,8 +370,13 @@ void TForm1::Abrir1Click()
 {
     if (!maybeSave())
         return;
-    const QString name = m_prompts.openFileName(this, DialogTitle, m_dialogFile, DialogFilter);
-    if (!name.isEmpty())
+    QString name;
+    if (ErrorReport::guard(m_prompts, this,
+                           [&] {
+                               name = m_prompts.openFileName(this, DialogTitle, m_dialogFile,
+                                                             DialogFilter);
+                           }) &&
+        !name.isEmpty())
         openFile(name);
 }
 
@@ -382,8 +387,13 @@ void TForm1::Salvar1Click()
 
 void TForm1::SalvarComo1Click()
 {
-    const QString name = m_prompts.saveFileName(this, DialogTitle, m_dialogFile, DialogFilter);
-    if (!name.isEmpty())
+    QString name;
+    if (ErrorReport::guard(m_prompts, this,
+                           [&] {
+                               name = m_prompts.saveFileName(this, DialogTitle, m_dialogFile,
+                                                             DialogFilter);
+                           }) &&
+        !name.isEmpty())
         saveFileAs(name);
 }
 

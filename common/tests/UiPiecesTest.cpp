@@ -1,8 +1,11 @@
 #include "Application.h"
 #include "BusyCursor.h"
+#include "DuvError.h"
 #include "ErrorReport.h"
 #include "QtPrompts.h"
 #include "ResourceIcons.h"
+
+#include "WindowTestMain.h"
 
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -24,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +42,8 @@ class UiPiecesTest : public QObject
 private slots:
     void guardShowsEscapingErrorAndGoesOn_data();
     void guardShowsEscapingErrorAndGoesOn();
+    void lastResortReportsWhatEscapedAnEvent_data();
+    void lastResortReportsWhatEscapedAnEvent();
     void busyCursorRestoredOnEveryExit();
     void scriptedPromptsAnswerInOrderThenDefaults();
     void qtFilter_data();
@@ -84,6 +91,61 @@ void UiPiecesTest::guardShowsEscapingErrorAndGoesOn()
 
     QVERIFY(ErrorReport::guard(prompts, nullptr, [] {}));
     QCOMPARE(prompts.asked.size(), 1);
+}
+
+void UiPiecesTest::lastResortReportsWhatEscapedAnEvent_data()
+{
+    QTest::addColumn<bool>("suiteError");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("suite error keeps its text") << true << u"O arquivo sumiu."_s;
+    QTest::newRow("anything else") << false << u"Erro inesperado."_s;
+}
+
+// What a window failed to catch is still shown, with its cause, and the
+// program goes on; the window tests check that their windows never get here.
+void UiPiecesTest::lastResortReportsWhatEscapedAnEvent()
+{
+    QFETCH(bool, suiteError);
+    QFETCH(QString, shown);
+    class Thrower : public QObject
+    {
+    public:
+        explicit Thrower(bool duvError) : m_duvError(duvError) {}
+        int delivered = 0;
+
+    protected:
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            if (++delivered == 1) {
+                if (m_duvError)
+                    throw FileError(u"O arquivo sumiu."_s);
+                throw 42;
+            }
+            return true;
+        }
+
+    private:
+        bool m_duvError;
+    };
+    auto *app = dynamic_cast<Application *>(QCoreApplication::instance());
+    QVERIFY(app);
+    Prompts *const previous = app->prompts();
+    const auto restore = qScopeGuard([&] { app->setPrompts(previous); });
+    ScriptedPrompts prompts;
+    app->setPrompts(&prompts);
+    Thrower thrower(suiteError);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"^Erro não tratado ao entregar o "
+                                                           u"evento 1000 a QObject: "_s +
+                                                           QRegularExpression::escape(shown)));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower);
+    QCOMPARE(prompts.messages(), QStringList{shown});
+    QCOMPARE(prompts.asked.first().icon, Prompts::Icon::Error);
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower);
+    QCOMPARE(thrower.delivered, 2);
 }
 
 void UiPiecesTest::busyCursorRestoredOnEveryExit()
@@ -345,5 +407,5 @@ void UiPiecesTest::programIconAtEveryShippedSize()
     QVERIFY(ResourceIcons::program(u"Desconhecido"_s).isNull());
 }
 
-QTEST_MAIN(UiPiecesTest)
+DUV_WINDOW_TEST_MAIN(UiPiecesTest)
 #include "UiPiecesTest.moc"

@@ -12,6 +12,8 @@
 #include "TableGrid.h"
 #include "TableModel.h"
 
+#include "WindowTestMain.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -567,5 +569,5 @@ void RepairWindowTest::oneRepairAtATime()
     QCOMPARE(second.BitBtn1->text(), u"Finalizar"_s);
 }
 
-QTEST_MAIN(RepairWindowTest)
+DUV_WINDOW_TEST_MAIN(RepairWindowTest)
 #include "RepairWindowTest.moc"

@@ -8,6 +8,8 @@
 #include "StatusPanels.h"
 #include "TextEditor.h"
 
+#include "WindowTestMain.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -778,5 +780,5 @@ void ViewerWindowTest::exitAndAbout()
     QVERIFY(!w.isVisible());
 }
 
-QTEST_MAIN(ViewerWindowTest)
+DUV_WINDOW_TEST_MAIN(ViewerWindowTest)
 #include "ViewerWindowTest.moc"
