@@ -1,3 +1,4 @@
+#include "ChildRole.h"
 #include "DuvError.h"
 #include "FileMessages.h"
 #include "FileReading.h"
@@ -32,10 +33,7 @@ int beginWriting(const QString &fileName)
 {
     SafeFileWriter writer(fileName);
     writer.write("half of the new");
-    std::puts("writing");
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::minutes(2));
-    return 0;
+    return ChildRole::reportAndWait("writing");
 }
 
 } // namespace
@@ -659,9 +657,7 @@ void SafeFileWriterTest::temporaryFilesOfDeadWritersAreRemoved()
         return byProcess;
     };
     const auto startWriter = [&](QProcess &child) {
-        child.start(QCoreApplication::applicationFilePath(), {u"--begin-writing"_s, target});
-        return child.waitForStarted() && child.waitForReadyRead(30000) &&
-               child.readLine().trimmed() == "writing";
+        return ChildRole::start(child, u"--begin-writing"_s, {target}) == u"writing"_s;
     };
     QProcess killed;
     QProcess running;

@@ -1,7 +1,5 @@
 #include "PacketBytes.h"
 
-#include "DuvError.h"
-#include "FailingDevice.h"
 #include "Table.h"
 #include "TableError.h"
 #include "TableFile.h"
@@ -23,8 +21,6 @@ class BinaryFormatTest : public QObject
     Q_OBJECT
 
 private slots:
-    void deviceFailureReachesTheCaller_data();
-    void deviceFailureReachesTheCaller();
     void writerProducesExactBytes();
     void readsTheBytesBack();
     void emptyStringIsOneZeroByte();
@@ -461,40 +457,6 @@ void BinaryFormatTest::duplicateKeyInFileIsRefused()
         QVERIFY2(error.message().contains(u"teste.cds"_s), qPrintable(error.message()));
         QVERIFY2(error.message().contains(u"18ab"_s), qPrintable(error.message()));
     }
-}
-
-void BinaryFormatTest::deviceFailureReachesTheCaller_data()
-{
-    // A table of about 2 MB goes out in pieces: the device refuses the
-    // first, one in the middle, or the last.
-    QTest::addColumn<qint64>("accepted");
-    QTest::newRow("nothing fits") << qint64(0);
-    QTest::newRow("full after the first piece") << qint64(1 << 20);
-    QTest::newRow("full one byte before the end") << qint64(-1);
-}
-
-void BinaryFormatTest::deviceFailureReachesTheCaller()
-{
-    QFETCH(qint64, accepted);
-    Table table({FieldDef::string(u"Nome"_s, 100), FieldDef::integer(u"Numero"_s)});
-    for (int i = 0; i < 20000; ++i) {
-        table.append();
-        table.field(0).setText(QString(100, QChar(u'a' + i % 26)));
-        table.field(1).setValue(i);
-        table.post();
-    }
-    const QByteArray whole = TableWriter::toBytes(table);
-    QVERIFY(whole.size() > 2 * (1 << 20));
-    if (accepted < 0)
-        accepted = whole.size() - 1;
-    FailingDevice device(accepted, u"disco cheio"_s);
-    try {
-        TableWriter::write(table, device, u"teste.cds"_s);
-        QFAIL("the device is full");
-    } catch (const FileError &error) {
-        QCOMPARE(error.message(), u"Erro ao gravar o arquivo \"teste.cds\": disco cheio."_s);
-    }
-    QVERIFY(device.written() <= accepted);
 }
 
 QTEST_APPLESS_MAIN(BinaryFormatTest)

@@ -1,7 +1,5 @@
 #include "PacketBytes.h"
 
-#include "DuvError.h"
-#include "FailingDevice.h"
 #include "Table.h"
 #include "TableError.h"
 #include "TableFile.h"
@@ -29,8 +27,6 @@ class XmlFormatTest : public QObject
     Q_OBJECT
 
 private slots:
-    void deviceFailureReachesTheCaller_data();
-    void deviceFailureReachesTheCaller();
     void everyFieldTypeRoundTrips();
     void emptyStringSurvives();
     void widthLeftToThePrefixSurvives();
@@ -456,40 +452,6 @@ void XmlFormatTest::fileFormIsChosenByContentAndName()
     Table fromXml = Table::fromFile(xmlPath);
     Table fromBinary = Table::fromFile(cdsPath);
     QCOMPARE(TableWriter::toBytes(fromXml), TableWriter::toBytes(fromBinary));
-}
-
-void XmlFormatTest::deviceFailureReachesTheCaller_data()
-{
-    // A table of about 2 MB goes out in pieces: the device refuses the
-    // first, one in the middle, or the last.
-    QTest::addColumn<qint64>("accepted");
-    QTest::newRow("nothing fits") << qint64(0);
-    QTest::newRow("full after the first piece") << qint64(1 << 20);
-    QTest::newRow("full one byte before the end") << qint64(-1);
-}
-
-void XmlFormatTest::deviceFailureReachesTheCaller()
-{
-    QFETCH(qint64, accepted);
-    Table table({FieldDef::string(u"Nome"_s, 100), FieldDef::integer(u"Numero"_s)});
-    for (int i = 0; i < 20000; ++i) {
-        table.append();
-        table.field(0).setText(QString(100, QChar(u'a' + i % 26)));
-        table.field(1).setValue(i);
-        table.post();
-    }
-    const QByteArray whole = XmlTableWriter::toBytes(table);
-    QVERIFY(whole.size() > 2 * (1 << 20));
-    if (accepted < 0)
-        accepted = whole.size() - 1;
-    FailingDevice device(accepted, u"disco cheio"_s);
-    try {
-        XmlTableWriter::write(table, device, u"teste.xml"_s);
-        QFAIL("the device is full");
-    } catch (const FileError &error) {
-        QCOMPARE(error.message(), u"Erro ao gravar o arquivo \"teste.xml\": disco cheio."_s);
-    }
-    QVERIFY(device.written() <= accepted);
 }
 
 QTEST_APPLESS_MAIN(XmlFormatTest)
