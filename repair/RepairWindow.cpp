@@ -442,7 +442,7 @@ bool TForm1::Button1Click()
     const QScopedValueRollback inRepair(m_inRepair, true);
     m_refusedByOtherRepair = false;
     const bool locked = ErrorReport::guard(m_prompts, this, [this] {
-        if (!m_repairLock || m_repairLock->pastaDuv() != m_pastaDuv)
+        if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
             m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
         m_repairLock->take();
     });

@@ -141,7 +141,7 @@ public:
     /// "122003"); nullopt when its month or year is not a whole number.
     static std::optional<QString> previousPeriod(const QString &period);
 
-    /// The names of the sub-folders of `pastaDuv`'s "Dados", sorted without
+    /// The names of the sub-folders of `duvFolder`'s "Dados", sorted without
     /// regard to case; hidden folders (and on Windows system folders) left
     /// out. Empty when there is no "Dados".
     static QStringList walkList(const QString &duvFolder);

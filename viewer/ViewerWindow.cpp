@@ -545,7 +545,7 @@ FieldLocation TForm1::locate(quint16 virtualKey, bool selectField)
     const QString line =
         RichEdit1->document().lineSlice(end.line, 0, qMax(end.column, LocatorLineLimit));
     const FieldLocation found =
-        FieldLocator::LocalizarRegistro(m_table, line, end.line, end.column, virtualKey);
+        FieldLocator::locateField(m_table, line, end.line, end.column, virtualKey);
     DBGrid1->selectRow(found.currentRow);
     if (!found.found)
         return found;
