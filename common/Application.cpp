@@ -46,12 +46,22 @@ QStringList Application::translationFolders()
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
+    // An exception must not cross Qt's event loop. The windows report their
+    // errors themselves (ErrorReport::guard); one that still gets here is a
+    // fault of the program: it is shown with its cause, and where it came
+    // from goes to standard error, and the program goes on.
+    const auto lastResort = [&](const QString &message) {
+        qCritical("Erro não tratado ao entregar o evento %d a %s: %s", int(event->type()),
+                  receiver->metaObject()->className(), qUtf8Printable(message));
+        QtPrompts fallback;
+        ErrorReport::show(m_prompts ? *m_prompts : fallback, activeWindow(), message);
+    };
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        QtPrompts fallback;
-        ErrorReport::show(m_prompts ? *m_prompts : fallback, activeWindow(),
-                          ErrorReport::messageOf(error));
+        lastResort(ErrorReport::messageOf(error));
+    } catch (...) {
+        lastResort(u"Erro inesperado."_s);
     }
     return false;
 }

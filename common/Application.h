@@ -7,10 +7,11 @@ class Prompts;
 
 /// The QApplication of every program of the suite. Its title is the
 /// application name (the windows' captions and the general error report use
-/// it). As a last resort it catches an exception that escapes an event
-/// handler and shows it through the general error report; the windows guard
-/// their own actions with ErrorReport::guard, so this only catches what they
-/// missed.
+/// it). The windows guard every slot and event handler that can throw with
+/// ErrorReport::guard; as a last resort, an exception that still escapes an
+/// event handler is caught here, shown through the general error report and
+/// named on standard error with the object it was meant for, and the
+/// program goes on.
 class Application : public QApplication
 {
 public:
@@ -27,6 +28,7 @@ public:
 
     /// The prompts the last-resort report uses; QtPrompts unless set.
     void setPrompts(Prompts *prompts) { m_prompts = prompts; }
+    Prompts *prompts() const { return m_prompts; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -1,15 +1,12 @@
 #include "ErrorReport.h"
 
-#include <QCoreApplication>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace ErrorReport {
 
 void show(Prompts &prompts, QWidget *parent, const QString &message)
 {
-    prompts.message(parent, QCoreApplication::applicationName(), message, Prompts::Icon::Error,
-                    Prompts::Buttons::Ok, Prompts::Answer::Ok);
+    prompts.tell(parent, message, Prompts::Icon::Error);
 }
 
 QString messageOf(const std::exception &error)

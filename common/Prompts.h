@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -80,6 +81,12 @@ public:
                 Icon icon = Icon::Information)
     {
         message(parent, caption, text, icon, Buttons::Ok, Answer::Ok);
+    }
+    /// A message box captioned with the application's title (its name as
+    /// QCoreApplication knows it), waiting for OK.
+    void tell(QWidget *parent, const QString &text, Icon icon = Icon::NoIcon)
+    {
+        message(parent, QCoreApplication::applicationName(), text, icon, Buttons::Ok, Answer::Ok);
     }
     bool askYesNo(QWidget *parent, const QString &caption, const QString &text,
                   Icon icon = Icon::Question, Answer defaultAnswer = Answer::Yes)

@@ -13,7 +13,6 @@
 #include <QSysInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -31,9 +30,6 @@ namespace {
 // Writes reach the temporary file in blocks of this size at most, each
 // checked as it is written.
 constexpr qsizetype BlockSize = 64 * 1024;
-
-// The room a SimulatedFullDisk leaves; negative when none is alive.
-std::atomic<qint64> simulatedFreeBytes{-1};
 
 // What follows the target's name in a temporary file's name:
 // ".~duv-<process id>-<computer>-<random>.tmp".
@@ -159,8 +155,7 @@ private:
     QByteArray m_block;
 };
 
-SafeFileWriter::SafeFileWriter(const QString &fileName)
-    : m_fileName(fileName), m_freeBytes(simulatedFreeBytes.load())
+SafeFileWriter::SafeFileWriter(const QString &fileName) : m_fileName(fileName)
 {
     // Only a regular file (links followed) or a new name is replaced: a
     // device or a pipe must never become a regular file.
@@ -315,8 +310,9 @@ bool SafeFileWriter::writeThrough(QByteArrayView data)
     if (!m_failure.isEmpty())
         return false;
     QByteArrayView fits = data;
-    if (m_freeBytes >= 0 && m_written + data.size() > m_freeBytes)
-        fits = data.first(std::max<qint64>(0, m_freeBytes - m_written));
+    const qint64 room = roomOnDisk();
+    if (room >= 0 && m_written + data.size() > room)
+        fits = data.first(std::max<qint64>(0, room - m_written));
     // A short write is not an error to the system: write the rest until
     // all is written or the system names the failure.
     while (!fits.isEmpty()) {
@@ -386,13 +382,4 @@ void SafeFileWriter::writeWholeFile(const QString &fileName, QByteArrayView data
     SafeFileWriter writer(fileName);
     writer.write(data);
     writer.commit();
-}
-
-SafeFileWriter::SimulatedFullDisk::SimulatedFullDisk(qint64 freeBytes)
-    : m_previous(simulatedFreeBytes.exchange(freeBytes))
-{}
-
-SafeFileWriter::SimulatedFullDisk::~SimulatedFullDisk()
-{
-    simulatedFreeBytes.store(m_previous);
 }

@@ -35,7 +35,7 @@ public:
     /// folder should be, a special file, no permission) and, on Windows,
     /// when the target is marked read-only.
     explicit SafeFileWriter(const QString &fileName);
-    ~SafeFileWriter();
+    virtual ~SafeFileWriter();
 
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
@@ -62,20 +62,11 @@ public:
     /// Writes data as the whole content of fileName, safely. Throws FileError.
     static void writeWholeFile(const QString &fileName, QByteArrayView data);
 
-    /// Makes the file system look full to every writer created while it
-    /// lives: each may write freeBytes bytes, then fails as on a full disk
-    /// (after a short write of what still fit). For tests.
-    class SimulatedFullDisk
-    {
-    public:
-        explicit SimulatedFullDisk(qint64 freeBytes);
-        ~SimulatedFullDisk();
-        SimulatedFullDisk(const SimulatedFullDisk &) = delete;
-        SimulatedFullDisk &operator=(const SimulatedFullDisk &) = delete;
-
-    private:
-        qint64 m_previous;
-    };
+protected:
+    /// How many bytes the file may hold before the disk is full; -1 when
+    /// only the system knows. A write beyond it is cut short there and fails
+    /// as on a full disk ("disco cheio").
+    virtual qint64 roomOnDisk() const { return -1; }
 
 private:
     class Sink;
@@ -97,7 +88,6 @@ private:
     std::filesystem::path m_temp;
     QFile m_file;
     std::unique_ptr<Sink> m_sink;
-    qint64 m_freeBytes = -1;
     qint64 m_written = 0;
     QString m_failure;
 };

@@ -74,7 +74,11 @@ void TForm1::Button1Click()
 {
     if (m_running)
         return;
-    const QString fileName = m_prompts.openFileName(this, DialogTitle, QString(), DialogFilter);
+    QString fileName;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            fileName = m_prompts.openFileName(this, DialogTitle, QString(), DialogFilter);
+        }))
+        return;
     if (fileName.isEmpty())
         return;
     checkAndCopy(fileName);
@@ -99,8 +103,7 @@ void TForm1::checkAndCopy(const QString &fileName)
     });
     flushReport();
     if (ran && outcome == LineEndFixer::Outcome::Finished)
-        m_prompts.inform(this, QCoreApplication::applicationName(), u"Terminou"_s,
-                         Prompts::Icon::NoIcon);
+        m_prompts.tell(this, u"Terminou"_s);
     m_running = false;
     Button1->setEnabled(true);
 }

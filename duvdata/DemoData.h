@@ -64,7 +64,16 @@ extern const int DistrictCount;
 extern const char16_t *const Complements[];
 extern const int ComplementCount;
 
-extern const NamedCode Cfops[];
+/// The fiscal operation codes (CFOP) in force since 2003, with their
+/// descriptions, in code order: the repair tool's own CFOP table holds them
+/// all, the demo installation's those marked `demo`.
+struct Cfop
+{
+    const char16_t *code;
+    const char16_t *text;
+    bool demo;
+};
+extern const Cfop Cfops[];
 extern const int CfopCount;
 /// Rows of Generico.cds: table name, code, text.
 struct GenericRow

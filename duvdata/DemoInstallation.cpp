@@ -82,8 +82,10 @@ Table settingsTable(const Plan &plan)
 Table cfopTable()
 {
     Table table = DuvTables::newTable(DuvTables::CfopLayout);
-    for (int i = 0; i < CfopCount; ++i)
-        DuvTables::appendCfop(table, text(Cfops[i].code), text(Cfops[i].text));
+    for (int i = 0; i < CfopCount; ++i) {
+        if (Cfops[i].demo)
+            DuvTables::appendCfop(table, text(Cfops[i].code), text(Cfops[i].text));
+    }
     table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
     return table;
 }

@@ -4,11 +4,11 @@
 
 namespace DuvTables {
 
-QList<FieldDef> fieldDefs(std::span<const Field> fields)
+QList<FieldDef> fieldDefs(std::span<const FieldLayout> fields)
 {
     QList<FieldDef> defs;
     defs.reserve(qsizetype(fields.size()));
-    for (const Field &field : fields)
+    for (const FieldLayout &field : fields)
         defs.append(FieldDef(QString::fromUtf16(field.name), field.type, field.width));
     return defs;
 }

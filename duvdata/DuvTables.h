@@ -25,7 +25,7 @@ namespace DuvTables {
 
 /// One field of a layout. width counts characters for text fields and is 0
 /// for the other kinds.
-struct Field
+struct FieldLayout
 {
     const char16_t *name;
     FieldType type;
@@ -43,7 +43,8 @@ struct FieldRef
 
 /// The field of that name in a layout; a name the layout lacks does not
 /// compile.
-template <std::size_t N> consteval FieldRef ref(const Field (&fields)[N], const char16_t *name)
+template <std::size_t N>
+consteval FieldRef ref(const FieldLayout (&fields)[N], const char16_t *name)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (std::u16string_view(fields[i].name) == std::u16string_view(name))
@@ -63,12 +64,12 @@ struct Index
 struct Layout
 {
     const QString &fileName;
-    std::span<const Field> fields;
+    std::span<const FieldLayout> fields;
     Index index;
 };
 
 /// The field definitions of a layout, in order.
-QList<FieldDef> fieldDefs(std::span<const Field> fields);
+QList<FieldDef> fieldDefs(std::span<const FieldLayout> fields);
 /// The layout's index as the table's definition; an empty IndexDef when it
 /// has none.
 IndexDef indexDef(const Layout &layout);
@@ -83,7 +84,7 @@ void appendCfop(Table &table, const QString &code, const QString &description);
 // ---- Tables in the data folder ---------------------------------------------
 
 namespace Contribuintes {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"Insc_Estadual", FieldType::String, 14},
     {u"CNPJ_MF", FieldType::String, 14},
     {u"Nome_Contribuinte", FieldType::String, 35},
@@ -134,7 +135,7 @@ inline const Layout ContribuintesLayout{
     {Contribuintes::Insc_Estadual.name, IndexDef::Unique | IndexDef::CaseInsensitive}};
 
 namespace Movimento {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"INSCRICAOESTADUAL", FieldType::String, 14},
     {u"DATA_INICIAL", FieldType::Date},
     {u"DATA_FINAL", FieldType::Date},
@@ -158,7 +159,7 @@ inline constexpr FieldRef Periodo_Fiscal = ref(Fields, u"Periodo_Fiscal");
 inline const Layout MovimentoLayout{DuvNames::Movimento, Movimento::Fields, {}};
 
 namespace VersaoDados {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"Versao", FieldType::String, 5},
     {u"Release", FieldType::String, 5},
     {u"Data_Atualizacao", FieldType::Date},
@@ -171,35 +172,35 @@ inline const Layout VersaoDadosLayout{DuvNames::VersaoDados, VersaoDados::Fields
 
 // The reference tables, only ever copied whole by the tools.
 
-inline constexpr Field ConfiguracaoFields[] = {
+inline constexpr FieldLayout ConfiguracaoFields[] = {
     {u"Codigo", FieldType::Integer},
     {u"Descricao", FieldType::String, 60},
     {u"Valor", FieldType::String, 100},
 };
 inline const Layout ConfiguracaoLayout{DuvNames::Configuracao, ConfiguracaoFields, {}};
 
-inline constexpr Field CfopFields[] = {
+inline constexpr FieldLayout CfopFields[] = {
     {u"CFOP", FieldType::String, 4},
     {u"Descricao", FieldType::String, 200},
     {u"Tipo", FieldType::String, 1},
 };
 inline const Layout CfopLayout{DuvNames::Cfop, CfopFields, {u"CFOP", IndexDef::Primary}};
 
-inline constexpr Field GenericoFields[] = {
+inline constexpr FieldLayout GenericoFields[] = {
     {u"Tabela", FieldType::String, 20},
     {u"Codigo", FieldType::String, 5},
     {u"Descricao", FieldType::String, 100},
 };
 inline const Layout GenericoLayout{DuvNames::Generico, GenericoFields, {}};
 
-inline constexpr Field MunicipioFields[] = {
+inline constexpr FieldLayout MunicipioFields[] = {
     {u"Codigo", FieldType::Integer},
     {u"Nome", FieldType::String, 30},
     {u"UF", FieldType::String, 2},
 };
 inline const Layout MunicipioLayout{DuvNames::Municipio, MunicipioFields, {}};
 
-inline constexpr Field MascaraFields[] = {
+inline constexpr FieldLayout MascaraFields[] = {
     {u"Campo", FieldType::String, 30},
     {u"Mascara", FieldType::String, 30},
 };
@@ -208,7 +209,7 @@ inline const Layout MascaraLayout{DuvNames::Mascara, MascaraFields, {}};
 // ---- Tables in a movement folder -------------------------------------------
 
 namespace Identificacao {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"Insc_Estadual", FieldType::String, 14},
     {u"CNPJ_MF", FieldType::String, 14},
     {u"Nome_Contribuinte", FieldType::String, 35},
@@ -273,7 +274,7 @@ inline const Layout IdentificacaoLayout{DuvNames::Identificacao, Identificacao::
 
 /// The products typed into DUV: the fields of the fiscal file's record 75.
 namespace Produto {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"Data_Inicial", FieldType::Date},
     {u"Data_Final", FieldType::Date},
     {u"Codigo_Produto", FieldType::String, 14},
@@ -299,7 +300,7 @@ inline const Layout ProdutoLayout{DuvNames::Produto, Produto::Fields, {}};
 
 /// The inventory typed into DUV: the fields of the fiscal file's record 74.
 namespace Inventario {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"Data_Inventario", FieldType::Date},       {u"Codigo_Produto", FieldType::String, 14},
     {u"Quantidade", FieldType::Float},           {u"Valor_Total", FieldType::Currency},
     {u"Codigo_Posse", FieldType::String, 1},     {u"CNPJ_Possuidor", FieldType::String, 14},
@@ -319,7 +320,7 @@ inline constexpr FieldRef Valor_Unitario = ref(Fields, u"Valor_Unitario");
 inline const Layout InventarioLayout{DuvNames::Inventario, Inventario::Fields, {}};
 
 namespace ApuracaoCreditoImposto {
-inline constexpr Field Fields[] = {
+inline constexpr FieldLayout Fields[] = {
     {u"Periodo_Fiscal", FieldType::String, 6}, {u"Saldo_Credor_PF_Anterior", FieldType::Currency},
     {u"Total_Debitos", FieldType::Currency},   {u"Total_Creditos", FieldType::Currency},
     {u"Saldo_Devedor", FieldType::Currency},   {u"Saldo_Credor_Transportar", FieldType::Currency},

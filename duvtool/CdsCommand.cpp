@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Table.h"
 #include "TableFile.h"
+#include "ValueConversion.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -60,10 +61,7 @@ QString isoDateTime(const QDateTime &value, bool withZone)
 {
     QString text = value.date().toString(u"yyyy-MM-dd"_s) + u'T' + isoTime(value.time());
     if (withZone) {
-        const int minutes = value.offsetFromUtc() / 60;
-        text += QString(minutes < 0 ? u'-' : u'+') +
-                u"%1:%2"_s.arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
-                    .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
+        text += ValueConversion::zoneText(value);
     }
     return text;
 }
@@ -74,50 +72,32 @@ QString jsonValue(const FieldDef &def, const QVariant &value)
 {
     if (!value.isValid())
         return u"null"_s;
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::Memo:
-    case FieldType::WideMemo:
+    switch (def.valueKind()) {
+    case FieldValue::Text:
         return jsonString(value.toString());
-    case FieldType::ShortInt:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Byte:
-    case FieldType::Word:
-    case FieldType::LongWord:
-    case FieldType::AutoInc:
+    case FieldValue::Integer:
         return QString::number(value.toLongLong());
-    case FieldType::LargeUInt:
+    case FieldValue::Unsigned64:
         return QString::number(value.toULongLong());
-    case FieldType::Boolean:
+    case FieldValue::Boolean:
         return value.toBool() ? u"true"_s : u"false"_s;
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Extended: {
+    case FieldValue::Real: {
         const double d = value.toDouble();
         if (!std::isfinite(d))
             return u"null"_s; // JSON has no infinities
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
+    case FieldValue::Decimal:
         return value.toString(); // the exact decimal
-    case FieldType::Date:
+    case FieldValue::Date:
         return jsonString(value.toDate().toString(u"yyyy-MM-dd"_s));
-    case FieldType::Time:
+    case FieldValue::Time:
         return jsonString(isoTime(value.toTime()));
-    case FieldType::DateTime:
-    case FieldType::SqlTimeStamp:
+    case FieldValue::DateTime:
         return jsonString(isoDateTime(value.toDateTime(), false));
-    case FieldType::SqlTimeStampOffset:
+    case FieldValue::DateTimeOffset:
         return jsonString(isoDateTime(value.toDateTime(), true));
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case FieldValue::Bytes:
         return u"{\"base64\": \"%1\"}"_s.arg(QString::fromLatin1(value.toByteArray().toBase64()));
     }
     return u"null"_s;

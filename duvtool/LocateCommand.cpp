@@ -50,8 +50,8 @@ int locateCommand(const QCommandLineParser &parser, Console &console)
         throw DuvError(u"A coluna %1 está fora da linha %2, que tem %3 caracteres."_s.arg(
             QString::number(column), QString::number(line), QString::number(text.size())));
 
-    const FieldLocation found = FieldLocator::LocalizarRegistro(LayoutTable::builtIn(), text,
-                                                                line - 1, column, quint16(key));
+    const FieldLocation found =
+        FieldLocator::locateField(LayoutTable::builtIn(), text, line - 1, column, quint16(key));
     if (!found.found)
         return 0;
     console.line(found.linha);

@@ -1,6 +1,5 @@
 #include "Commands.h"
 #include "Console.h"
-#include "ConsolePrompts.h"
 
 #include "ErrorReport.h"
 #include "ProgramLocation.h"
@@ -14,33 +13,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::RebuildEvents;
+using RecuperaTabelas::RebuildInputs;
 using RecuperaTabelas::RebuildOutcome;
 using RecuperaTabelas::RepairLock;
 using RecuperaTabelas::TableRebuild;
 
 namespace {
 
-/// The repair's message boxes, printed on standard output in order (not as
-/// ConsolePrompts prints them, on standard error with their caption) and
-/// answered with OK; a CR in a message ends a line.
-class PrintedMessages : public ConsolePrompts
-{
-public:
-    using ConsolePrompts::ConsolePrompts;
-
-    Answer message(QWidget *, const QString &, const QString &text, Icon, Buttons,
-                   Answer defaultAnswer) override
-    {
-        console().line(shownText(text));
-        return defaultAnswer;
-    }
-};
-
-/// The closing text printed where the window shows it, before the outcome.
+/// The repair's messages and its closing text printed on standard output in
+/// order, where the window shows them; a CR in a message ends a line.
 class PrintedEvents : public RebuildEvents
 {
 public:
     explicit PrintedEvents(Console &console) : m_console(console) {}
+    void message(const QString &text) override { m_console.line(Prompts::shownText(text)); }
     void closingText(const QString &text) override { m_console.line(Prompts::shownText(text)); }
 
 private:
@@ -59,9 +45,8 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     if (folders.size() > 1)
         throw UsageError{u"Informe uma só pasta do DUV."_s};
     const QString folder = folderArgument(folders.value(0));
-    const QString programa = args.isSet(u"programa"_s)
-                                 ? folderArgument(args.value(u"programa"_s))
-                                 : ProgramLocation::current().shippedFolder;
+    const QString programa = args.isSet(u"programa"_s) ? folderArgument(args.value(u"programa"_s))
+                                                       : ProgramLocation::current().shippedFolder;
     if (folder.isEmpty())
         throw UsageError{u"Informe a pasta do DUV (a que contém duv.exe e Dados)."_s};
 
@@ -69,16 +54,17 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     const auto withoutSeparator = [](const QString &path) {
         return QDir::cleanPath(QDir(path).absolutePath());
     };
-    PrintedMessages prompts(console);
     PrintedEvents events(console);
-    TableRebuild rebuild(prompts, events);
-    rebuild.PastaDUV = withoutSeparator(folder);
-    rebuild.PastaPrograma = withoutSeparator(programa);
-    rebuild.walk = TableRebuild::walkList(rebuild.PastaDUV);
+    TableRebuild rebuild(events);
+    RebuildInputs inputs;
+    inputs.duvFolder = withoutSeparator(folder);
+    inputs.programFolder = withoutSeparator(programa);
+    inputs.walk = TableRebuild::walkList(inputs.duvFolder);
     try {
-        RepairLock lock(rebuild.PastaDUV);
+        RepairLock lock(inputs.duvFolder);
         lock.take();
-        const RebuildOutcome outcome = rebuild.Button1Click();
+        const RebuildOutcome outcome = rebuild.run(inputs);
+        events.message(outcome.message);
         return outcome.failures > 0 ? 1 : 0;
     } catch (const std::exception &error) {
         console.out().flush();

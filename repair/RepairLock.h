@@ -16,8 +16,8 @@ class RepairLock
 public:
     static constexpr char16_t FileName[] = u"RecuperaTabelas.lock";
 
-    /// `pastaDuv`: DUV's folder, without a trailing separator.
-    explicit RepairLock(const QString &pastaDuv);
+    /// `duvFolder`: DUV's folder, without a trailing separator.
+    explicit RepairLock(const QString &duvFolder);
 
     /// Takes the lock before anything is written. Throws DuvError saying that
     /// another repair is running, and who runs it, when another program
@@ -25,10 +25,10 @@ public:
     /// not stop the repair, which then fails at its first write.
     void take();
 
-    const QString &pastaDuv() const { return m_pastaDuv; }
+    const QString &duvFolder() const { return m_duvFolder; }
 
 private:
-    QString m_pastaDuv;
+    QString m_duvFolder;
     FileLock m_lock;
 };
 

@@ -220,55 +220,6 @@ private:
     bool m_allRowsScheduled = false;
 };
 
-/// The prompts the repair asks through: the window's, with the grids
-/// brought up to date before each message box, so that a box never stands
-/// over grids that lag behind the lists. A box without a window of its own
-/// belongs to Form1.
-class TForm1::RebuildPrompts : public Prompts
-{
-public:
-    RebuildPrompts(Prompts &prompts, TForm1 &window) : m_prompts(prompts), m_window(window) {}
-
-    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                   Buttons buttons, Answer defaultAnswer) override
-    {
-        // The user's input waits for the box, which keeps it from the
-        // window.
-        m_window.showListsNow(QEventLoop::ExcludeUserInputEvents);
-        const Answer answer = m_prompts.message(parent ? parent : &m_window, caption, text, icon,
-                                                buttons, defaultAnswer);
-        if (m_window.m_repairing) {
-            m_window.holdGrids(true);
-            m_window.m_sinceRepaint.restart();
-        }
-        return answer;
-    }
-    std::optional<QString> inputText(QWidget *parent, const QString &caption, const QString &prompt,
-                                     const QString &initial) override
-    {
-        return m_prompts.inputText(parent, caption, prompt, initial);
-    }
-    QString openFileName(QWidget *parent, const QString &title, const QString &initial,
-                         const QString &filter) override
-    {
-        return m_prompts.openFileName(parent, title, initial, filter);
-    }
-    QString saveFileName(QWidget *parent, const QString &title, const QString &initial,
-                         const QString &filter) override
-    {
-        return m_prompts.saveFileName(parent, title, initial, filter);
-    }
-    QString existingDirectory(QWidget *parent, const QString &title,
-                              const QString &initial) override
-    {
-        return m_prompts.existingDirectory(parent, title, initial);
-    }
-
-private:
-    Prompts &m_prompts;
-    TForm1 &m_window;
-};
-
 const QString TForm1::IntroText =
     u"Este aplicativo visa corrigir alguns erros causados na base de dados do DUV originados por "
     u"queda de tensão, travamento do Windows®, vírus, utilização inadequada do computador, etc."
@@ -294,8 +245,7 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_prompts(prompts), m_pastaPrograma(pastaPrograma), m_dialogFolder(DuvFolder::defaultPath()),
-      m_rebuildPrompts(std::make_unique<RebuildPrompts>(prompts, *this)),
-      m_rebuild(*m_rebuildPrompts, *this), m_sounds(pastaPrograma)
+      m_rebuild(*this), m_sounds(pastaPrograma)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Corretor de tabelas DUV"_s);
@@ -350,8 +300,8 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
 
     // dsC and dsM: the grids show the lists being rebuilt, every field,
     // read-only and leaving the lists' cursors to the repair.
-    m_dsC = std::make_unique<TableModel>(std::as_const(m_rebuild.cdsDestinoC));
-    m_dsM = std::make_unique<TableModel>(std::as_const(m_rebuild.cdsDestinoM));
+    m_dsC = std::make_unique<TableModel>(cdsDestinoC());
+    m_dsM = std::make_unique<TableModel>(cdsDestinoM());
     DBGrid1->setTableModel(m_dsC.get());
     DBGrid2->setTableModel(m_dsM.get());
     m_fitC = new ColumnFitter(DBGrid1, m_dsC.get());
@@ -400,7 +350,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     // Lists that hold changes are written back to their files.
     ErrorReport::guard(m_prompts, this, [this] {
-        for (Table *list : {&m_rebuild.cdsDestinoC, &m_rebuild.cdsDestinoM}) {
+        for (Table *list : {&m_rebuild.taxpayers(), &m_rebuild.periods()}) {
             if (list->isActive() && list->isModified())
                 list->close();
         }
@@ -439,10 +389,10 @@ void TForm1::BitBtn1Click()
 
 void TForm1::Button2Click()
 {
-    // Only a refused folder is reported; what was done before another
-    // failure stays.
+    // A refused folder is named; any other failure is shown with its cause,
+    // and what was done before it stays.
     QString refusal;
-    try {
+    ErrorReport::guard(m_prompts, this, [&] {
         const QString file =
             m_prompts.openFileName(this, DialogTitle, m_dialogFolder, DialogFilter);
         if (file.isEmpty())
@@ -454,14 +404,12 @@ void TForm1::Button2Click()
             m_pastaDuv = folder;
             m_dialogFolder = folder;
             Label1->setText(u"Local do DUV: "_s + QDir::toNativeSeparators(m_pastaDuv));
-            m_rebuild.walk = TableRebuild::walkList(m_pastaDuv);
+            m_walk = TableRebuild::walkList(m_pastaDuv);
             setMemo(LocatedText);
         }
-    } catch (const std::exception &) {
-    }
+    });
     if (!refusal.isEmpty())
-        m_prompts.inform(this, QCoreApplication::applicationName(), refusal,
-                         Prompts::Icon::Warning);
+        m_prompts.tell(this, refusal, Prompts::Icon::Warning);
 }
 
 QString TForm1::refusedFolder(const QString &chosenFile, const QString &folder) const
@@ -482,7 +430,7 @@ void TForm1::backToLocate()
     setMemo(LocateText);
     Label1->clear();
     m_pastaDuv.clear();
-    m_rebuild.walk.clear();
+    m_walk.clear();
 }
 
 bool TForm1::Button1Click()
@@ -492,11 +440,9 @@ bool TForm1::Button1Click()
     if (m_inRepair)
         return false;
     const QScopedValueRollback inRepair(m_inRepair, true);
-    m_rebuild.PastaDUV = m_pastaDuv;
-    m_rebuild.PastaPrograma = m_pastaPrograma;
     m_refusedByOtherRepair = false;
     const bool locked = ErrorReport::guard(m_prompts, this, [this] {
-        if (!m_repairLock || m_repairLock->pastaDuv() != m_pastaDuv)
+        if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
             m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
         m_repairLock->take();
     });
@@ -504,7 +450,29 @@ bool TForm1::Button1Click()
         m_refusedByOtherRepair = true;
         return false;
     }
-    return ErrorReport::guard(m_prompts, this, [this] { m_rebuild.Button1Click(); });
+    RebuildOutcome outcome;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            outcome = m_rebuild.run({m_pastaDuv, m_pastaPrograma, m_walk});
+        }))
+        return false;
+    showRepairMessage(outcome.message);
+    return true;
+}
+
+void TForm1::message(const QString &text)
+{
+    showRepairMessage(text);
+}
+
+void TForm1::showRepairMessage(const QString &text)
+{
+    // The user's input waits for the box, which keeps it from the window.
+    showListsNow(QEventLoop::ExcludeUserInputEvents);
+    m_prompts.tell(this, text);
+    if (m_repairing) {
+        holdGrids(true);
+        m_sinceRepaint.restart();
+    }
 }
 
 void TForm1::busyStarted()
@@ -528,7 +496,7 @@ void TForm1::busyStarted()
 
 void TForm1::holdGrids(bool hold)
 {
-    for (Table *list : {&m_rebuild.cdsDestinoC, &m_rebuild.cdsDestinoM}) {
+    for (Table *list : {&m_rebuild.taxpayers(), &m_rebuild.periods()}) {
         if (hold && !list->isInBulkUpdate())
             list->beginBulkUpdate();
         else if (!hold && list->isInBulkUpdate())

@@ -55,9 +55,10 @@ public:
     /// DUV's folder once located, without a trailing separator.
     const QString &PastaDUV() const { return m_pastaDuv; }
     /// The walk list taken when DUV was located.
-    const QStringList &walkList() const { return m_rebuild.walk; }
-    /// The repair and its working tables (cdsDestinoC, cdsDestinoM, ...).
-    TableRebuild &rebuild() { return m_rebuild; }
+    const QStringList &walkList() const { return m_walk; }
+    /// The lists the repair rebuilds, shown by DBGrid1 and DBGrid2.
+    const Table &cdsDestinoC() const { return m_rebuild.taxpayers(); }
+    const Table &cdsDestinoM() const { return m_rebuild.periods(); }
     TableModel *dsC() const { return m_dsC.get(); }
     TableModel *dsM() const { return m_dsM.get(); }
 
@@ -83,9 +84,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    class RebuildPrompts;
-
     // RebuildEvents
+    void message(const QString &text) override;
     void busyStarted() override;
     void busyEnded() override;
     void folderVisited(int done, int total) override;
@@ -93,6 +93,10 @@ private:
     void playSound(const QString &name) override;
 
     void setMemo(const QString &text);
+    /// One of the repair's messages, captioned with the program's name: the
+    /// grids are brought up to date before the box, so that it never stands
+    /// over grids that lag behind the lists.
+    void showRepairMessage(const QString &text);
     /// After a stop: DUV is to be located again.
     void backToLocate();
     /// Why a chosen folder cannot be DUV's; empty when it can.
@@ -107,12 +111,10 @@ private:
     Prompts &m_prompts;
     QString m_pastaPrograma;
     QString m_pastaDuv;
+    QStringList m_walk;
     /// Where the open dialog starts: DUV's default folder, or the folder
     /// chosen last.
     QString m_dialogFolder;
-    /// The repair's messages go through these, which bring the grids up to
-    /// date before each box.
-    std::unique_ptr<Prompts> m_rebuildPrompts;
     TableRebuild m_rebuild;
     std::unique_ptr<TableModel> m_dsC;
     std::unique_ptr<TableModel> m_dsM;

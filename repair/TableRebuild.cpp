@@ -8,7 +8,6 @@
 #include "FileMessages.h"
 #include "FileReading.h"
 #include "FileSystem.h"
-#include "Prompts.h"
 #include "SafeFileWriter.h"
 #include "TableError.h"
 #include "ValueConversion.h"
@@ -119,7 +118,7 @@ constexpr Assignment PeriodRow[] = {
 // taxpayer list's first fields and the period list's fields, in order, and
 // every source is a field of its table.
 template <std::size_t N, std::size_t M>
-consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::Field (&fields)[M])
+consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::FieldLayout (&fields)[M])
 {
     if (N > M)
         return false;
@@ -132,13 +131,13 @@ consteval bool followsLayout(const Assignment (&row)[N], const DuvTables::Field 
 
 template <std::size_t N, std::size_t M>
 consteval bool sourcesIn(const Assignment (&row)[N], Source source,
-                         const DuvTables::Field (&fields)[M])
+                         const DuvTables::FieldLayout (&fields)[M])
 {
     for (const Assignment &a : row) {
         if (a.source != source)
             continue;
         bool found = false;
-        for (const DuvTables::Field &f : fields)
+        for (const DuvTables::FieldLayout &f : fields)
             found = found || std::u16string_view(a.sourceField) == std::u16string_view(f.name);
         if (!found)
             return false;
@@ -374,16 +373,14 @@ const QString TableRebuild::SuccessMessage =
     u"Arquivos recuperados com sucesso\r\rLEMBRANDO: ABRA O DUV E AJUSTE OS CADASTROS."_s;
 const QString TableRebuild::FailureMessage = u" arquivo(s) não puderam ser recuperados."_s;
 
-TableRebuild::TableRebuild(Prompts &prompts, RebuildEvents &events)
-    : m_prompts(prompts), m_events(events)
-{}
+TableRebuild::TableRebuild(RebuildEvents &events) : m_events(events) {}
 
-std::optional<QString> TableRebuild::PeriodoAnterior(const QString &periodo)
+std::optional<QString> TableRebuild::previousPeriod(const QString &period)
 {
     bool monthOk = false;
     bool yearOk = false;
-    const int month = periodo.left(2).toInt(&monthOk);
-    const int year = periodo.mid(2, 4).toInt(&yearOk);
+    const int month = period.left(2).toInt(&monthOk);
+    const int year = period.mid(2, 4).toInt(&yearOk);
     if (!monthOk || !yearOk)
         return std::nullopt;
     const int previousMonth = month == 1 ? 12 : month - 1;
@@ -392,9 +389,9 @@ std::optional<QString> TableRebuild::PeriodoAnterior(const QString &periodo)
     return text.right(6);
 }
 
-QStringList TableRebuild::walkList(const QString &pastaDuv)
+QStringList TableRebuild::walkList(const QString &duvFolder)
 {
-    const DuvFolder duv(pastaDuv);
+    const DuvFolder duv(duvFolder);
     QStringList names = duv.subFolderNames();
     const QString data = duv.dataFolder();
     names.removeIf([&](const QString &name) { return isSystemFolder(QDir(data).filePath(name)); });
@@ -423,12 +420,6 @@ QString TableRebuild::backupFolderName(const QDateTime &when)
     return BackupPrefix + when.toString(u"yyyy-MM-dd_HH-mm-ss"_s);
 }
 
-void TableRebuild::show(const QString &text)
-{
-    m_prompts.message(nullptr, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon,
-                      Prompts::Buttons::Ok, Prompts::Answer::Ok);
-}
-
 void TableRebuild::pauseForTests(const char *step)
 {
     static const QByteArray wanted = qgetenv("DUV_REPAIR_TEST_PAUSE_AT");
@@ -440,8 +431,9 @@ void TableRebuild::pauseForTests(const char *step)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-RebuildOutcome TableRebuild::Button1Click()
+RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
 {
+    m_inputs = inputs;
     RebuildOutcome outcome;
     m_events.busyStarted();
     QStringList incomplete;
@@ -450,12 +442,12 @@ RebuildOutcome TableRebuild::Button1Click()
         // repair stops.
         const auto endBusy = qScopeGuard([this] { m_events.busyEnded(); });
         try {
-            incomplete = incompleteBackups(DuvFolder(PastaDUV));
-            run(outcome, incomplete);
+            incomplete = incompleteBackups(DuvFolder(m_inputs.duvFolder));
+            rebuild(outcome, incomplete);
         } catch (const std::exception &error) {
             // The lists, rebuilt or not, are not the live tables: closing
             // them must not write them anywhere.
-            for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+            for (Table *list : {&m_taxpayers, &m_periods}) {
                 list->cancel();
                 list->setFileName(QString());
             }
@@ -473,17 +465,17 @@ RebuildOutcome TableRebuild::Button1Click()
 
     if (outcome.failures > 0) {
         m_events.playSound(u"Error.wav"_s);
-        show(QString::number(outcome.failures) + FailureMessage);
+        outcome.message = QString::number(outcome.failures) + FailureMessage;
         return outcome;
     }
     m_events.playSound(u"Success.wav"_s);
-    show(SuccessMessage);
+    outcome.message = SuccessMessage;
     return outcome;
 }
 
-void TableRebuild::run(RebuildOutcome &outcome, const QStringList &incomplete)
+void TableRebuild::rebuild(RebuildOutcome &outcome, const QStringList &incomplete)
 {
-    const DuvFolder duv(PastaDUV);
+    const DuvFolder duv(m_inputs.duvFolder);
     checkInstallation(duv);
 
     // The eight tables: their clean copies and the live tables they replace.
@@ -537,13 +529,14 @@ void TableRebuild::run(RebuildOutcome &outcome, const QStringList &incomplete)
                             u"parou antes de substituir qualquer tabela."_s.arg(versionText));
     }
     if (version < NewCfopVersion) {
-        const QString source = CaseInsensitiveName::path(PastaPrograma, DuvNames::Cfop);
+        const QString source = CaseInsensitiveName::path(m_inputs.programFolder, DuvNames::Cfop);
         if (QFileInfo(source).isFile()) {
             Plan::Entry &cfop = plan.entry(DuvNames::Cfop);
             try {
                 cfop.bytes = readWhole(source);
             } catch (const DuvError &) {
-                show(u"Erro ao copiar "_s + shown(source) + u" para "_s + shown(cfop.live));
+                m_events.message(u"Erro ao copiar "_s + shown(source) + u" para "_s +
+                                 shown(cfop.live));
             }
         }
     }
@@ -552,6 +545,7 @@ void TableRebuild::run(RebuildOutcome &outcome, const QStringList &incomplete)
     openLists(plan);
 
     // Step 6: the walk. Names that are not movement folders are passed over.
+    const QStringList &walk = m_inputs.walk;
     const int total = int(walk.size());
     for (int i = 0; i < total; ++i) {
         if (walk[i].startsWith(DuvNames::MovementFolderPrefix)) {
@@ -563,7 +557,7 @@ void TableRebuild::run(RebuildOutcome &outcome, const QStringList &incomplete)
 
     // Without failures the lists are saved tidied.
     if (outcome.failures == 0) {
-        for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+        for (Table *list : {&m_taxpayers, &m_periods}) {
             const Table::BulkUpdate bulk(*list);
             tidy(*list);
         }
@@ -571,9 +565,9 @@ void TableRebuild::run(RebuildOutcome &outcome, const QStringList &incomplete)
 
     // Step 7: every table replaced in one final step.
     replaceTables(plan, outcome);
-    for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+    for (Table *list : {&m_taxpayers, &m_periods}) {
         list->setFileName(
-            plan.entry(list == &cdsDestinoC ? DuvNames::Contribuintes : DuvNames::Movimento).live);
+            plan.entry(list == &m_taxpayers ? DuvNames::Contribuintes : DuvNames::Movimento).live);
         list->markUnchanged();
     }
 
@@ -608,20 +602,21 @@ QString TableRebuild::readCleanTables(Plan &plan)
         if (entry.clean.isEmpty())
             continue;
         if (entry.name == DuvNames::Contribuintes)
-            entry.list = &cdsDestinoC;
+            entry.list = &m_taxpayers;
         else if (entry.name == DuvNames::Movimento)
-            entry.list = &cdsDestinoM;
+            entry.list = &m_periods;
         try {
             entry.bytes = readWhole(entry.clean);
         } catch (const DuvError &) {
             entry.list = nullptr;
-            show(u"Erro ao copiar "_s + shown(entry.clean) + u" para "_s + shown(entry.live));
+            m_events.message(u"Erro ao copiar "_s + shown(entry.clean) + u" para "_s +
+                             shown(entry.live));
         }
         if (entry.name == DuvNames::VersaoDados) {
             try {
-                cdsVersao.loadFromFile(entry.clean);
-                versionText = cdsVersao.field(DuvTables::VersaoDados::Versao.name).text() +
-                              cdsVersao.field(DuvTables::VersaoDados::Release.name).text();
+                m_version.loadFromFile(entry.clean);
+                versionText = m_version.field(DuvTables::VersaoDados::Versao.name).text() +
+                              m_version.field(DuvTables::VersaoDados::Release.name).text();
             } catch (const DuvError &error) {
                 const Cause cause = causeOf(error);
                 throw RepairStopped(u"Não foi possível ler a versão dos dados da cópia limpa "
@@ -637,7 +632,7 @@ QString TableRebuild::readCleanTables(Plan &plan)
 void TableRebuild::openLists(const Plan &plan)
 {
     // A list still open from an earlier run is dropped, never written.
-    for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+    for (Table *list : {&m_taxpayers, &m_periods}) {
         list->cancel();
         list->setFileName(QString());
         if (list->isActive()) {
@@ -649,7 +644,7 @@ void TableRebuild::openLists(const Plan &plan)
         const Plan::Entry &entry =
             *std::find_if(plan.tables.begin(), plan.tables.end(),
                           [&](const Plan::Entry &e) { return e.name == name; });
-        Table &list = name == DuvNames::Contribuintes ? cdsDestinoC : cdsDestinoM;
+        Table &list = name == DuvNames::Contribuintes ? m_taxpayers : m_periods;
         const QString source = entry.list ? entry.clean : entry.live;
         try {
             list.loadFromFile(source);
@@ -687,8 +682,7 @@ void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome
         const Staged next{entry.live, entry.live + StagedSuffix, entry.name};
         try {
             if (isList) {
-                const Table &list =
-                    entry.name == DuvNames::Contribuintes ? cdsDestinoC : cdsDestinoM;
+                const Table &list = entry.name == DuvNames::Contribuintes ? m_taxpayers : m_periods;
                 list.saveToFile(next.staged, TableFormat::Binary);
             } else {
                 SafeFileWriter::writeWholeFile(next.staged, entry.bytes);
@@ -743,16 +737,17 @@ void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome
 
 void TableRebuild::visit(const QString &folder, RebuildOutcome &outcome)
 {
-    const QString path = CaseInsensitiveName::path(DuvFolder(PastaDUV).dataFolder(), folder);
+    const QString path =
+        CaseInsensitiveName::path(DuvFolder(m_inputs.duvFolder).dataFolder(), folder);
     const QString identificacao = CaseInsensitiveName::path(path, u"Identificacao.cds"_s);
     const QString apuracao = CaseInsensitiveName::path(path, DuvNames::ApuracaoCreditoImposto);
     QString failing = identificacao;
     try {
-        cdsOrigem.loadFromFile(identificacao);
+        m_identification.loadFromFile(identificacao);
         failing = apuracao;
-        cdsOrigemSaldoAnt.loadFromFile(apuracao);
+        m_assessment.loadFromFile(apuracao);
     } catch (const std::exception &) {
-        show(u"Erro: Não carreguei "_s + shown(failing));
+        m_events.message(u"Erro: Não carreguei "_s + shown(failing));
         ++outcome.failures;
         outcome.failedFolders << folder;
         return;
@@ -819,7 +814,7 @@ void assign(Table &target, const Assignment *begin, const Assignment *end, Table
             break;
         case Source::PreviousPeriod: {
             const QString period = identificacao.field(QStringView(PeriodField)).text();
-            const std::optional<QString> previous = TableRebuild::PeriodoAnterior(period);
+            const std::optional<QString> previous = TableRebuild::previousPeriod(period);
             if (!previous)
                 throw TableError(u"\"%1\" não é um período fiscal válido."_s.arg(period));
             value = QVariant(*previous);
@@ -839,35 +834,35 @@ void assign(Table &target, const Assignment *begin, const Assignment *end, Table
 
 bool TableRebuild::appendTaxpayer()
 {
-    cdsDestinoC.append();
+    m_taxpayers.append();
     try {
-        assign(cdsDestinoC, std::begin(TaxpayerRow), std::end(TaxpayerRow), cdsOrigem,
-               cdsOrigemSaldoAnt, 0);
-        cdsDestinoC.post();
+        assign(m_taxpayers, std::begin(TaxpayerRow), std::end(TaxpayerRow), m_identification,
+               m_assessment, 0);
+        m_taxpayers.post();
     } catch (const DoesNotFit &) {
-        cdsDestinoC.cancel();
+        m_taxpayers.cancel();
         return false;
     } catch (const DuvError &) {
         // Dropped silently: a second folder of the same taxpayer, a missing
         // field, a value the field refuses.
-        cdsDestinoC.cancel();
+        m_taxpayers.cancel();
     }
     return true;
 }
 
 bool TableRebuild::appendPeriod(int sequence)
 {
-    cdsDestinoM.append();
+    m_periods.append();
     try {
-        assign(cdsDestinoM, std::begin(PeriodRow), std::end(PeriodRow), cdsOrigem,
-               cdsOrigemSaldoAnt, sequence);
-        cdsDestinoM.post();
+        assign(m_periods, std::begin(PeriodRow), std::end(PeriodRow), m_identification,
+               m_assessment, sequence);
+        m_periods.post();
     } catch (const DoesNotFit &) {
-        cdsDestinoM.cancel();
+        m_periods.cancel();
         return false;
     } catch (const DuvError &) {
         // Dropped silently; its sequence number stays used.
-        cdsDestinoM.cancel();
+        m_periods.cancel();
     }
     return true;
 }
@@ -885,7 +880,7 @@ void TableRebuild::tidy(Table &table)
 
 void TableRebuild::saveLists()
 {
-    for (Table *list : {&cdsDestinoC, &cdsDestinoM}) {
+    for (Table *list : {&m_taxpayers, &m_periods}) {
         if (list->isActive() && !list->fileName().isEmpty()) {
             list->saveToFile(list->fileName(), TableFormat::Binary);
             list->markUnchanged();

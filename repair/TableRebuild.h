@@ -9,17 +9,19 @@
 
 #include <optional>
 
-class Prompts;
-
 namespace RecuperaTabelas {
 
-/// What the rebuild tells the window (or the command line) besides its
-/// message boxes: the busy state, the progress of the walk, the closing text
-/// and the sounds. Every function has a do-nothing default.
+/// What the rebuild tells the window (or the command line) while it runs:
+/// the busy state, the progress of the walk, the messages it waits on, the
+/// closing text and the sounds. Every function has a do-nothing default.
 class RebuildEvents
 {
 public:
     virtual ~RebuildEvents() = default;
+    /// A message for the user ("Erro ao copiar ...", "Erro: Não carreguei
+    /// ..."; a CR ends a line): the repair goes on when this returns, so a
+    /// window shows it in a modal box and returns once it is dismissed.
+    virtual void message(const QString &text) { Q_UNUSED(text); }
     /// Steps 1 and 2: the button is disabled, the hourglass and the busy
     /// animation shown.
     virtual void busyStarted() {}
@@ -55,9 +57,24 @@ private:
     QString m_detail;
 };
 
+/// What a repair works on.
+struct RebuildInputs
+{
+    /// DUV's folder and the tool's own folder (where its CFOP.cds is), each
+    /// without a trailing separator.
+    QString duvFolder;
+    QString programFolder;
+    /// The names of the sub-folders of DUV's "Dados", as
+    /// TableRebuild::walkList() gives them when DUV is located.
+    QStringList walk;
+};
+
 /// How a repair that ran to its end went.
 struct RebuildOutcome
 {
+    /// The closing message for the user: SuccessMessage, or the failure
+    /// count followed by FailureMessage.
+    QString message;
     /// Movement folders whose two tables could not be loaded.
     int failures = 0;
     /// Their names, in walk order.
@@ -73,7 +90,7 @@ struct RebuildOutcome
     QString backupFolder;
 };
 
-/// The table repair of RecuperaTabelas (Button1Click): puts the clean copies
+/// The table repair of RecuperaTabelas: puts the clean copies
 /// of "cdsLimpos" in place of DUV's live tables, the tool's own CFOP table
 /// below data version 15, and rebuilds the taxpayer list and the period list
 /// from the movement folders, one taxpayer row and one period row per
@@ -89,36 +106,31 @@ struct RebuildOutcome
 /// process) before that step leaves every live table as it was; a failure
 /// during it puts back from the backup what was already replaced.
 ///
-/// The five working tables are members named as the window names them; the
-/// two lists stay open and bound to their files after the repair, for the
-/// grids and for "Finalizar".
+/// The two rebuilt lists (taxpayers() and periods()) stay open and bound to
+/// their files after the repair, for the grids and for "Finalizar".
 class TableRebuild
 {
 public:
-    /// Messages go to `prompts`, the rest to `events`; both must outlive
-    /// the rebuild.
-    TableRebuild(Prompts &prompts, RebuildEvents &events);
+    /// `events` must outlive the rebuild.
+    explicit TableRebuild(RebuildEvents &events);
 
-    /// Set before the repair: DUV's folder and the tool's own folder, each
-    /// without a trailing separator, and the walk list (walkList()).
-    QString PastaDUV;
-    QString PastaPrograma;
-    QStringList walk;
+    /// The repair. Progress, the messages it waits on and the closing text
+    /// go to the events; the closing message is in the outcome. A stop (no
+    /// DUV folder or "Dados", a table that is a symbolic link, a clean
+    /// VersaoDados.cds that cannot be read, a data version that is no whole
+    /// number, a list that cannot be opened, a backup or a table that cannot
+    /// be written) ends the busy state and throws RepairStopped with the
+    /// reason: the live tables are then as they were, and a backup made
+    /// before is named in the message.
+    RebuildOutcome run(const RebuildInputs &inputs);
 
-    Table cdsVersao;
-    Table cdsOrigem;
-    Table cdsOrigemSaldoAnt;
-    Table cdsDestinoC;
-    Table cdsDestinoM;
-
-    /// The repair (Button1Click). Messages go through Prompts and wait for
-    /// OK. A stop (no DUV folder or "Dados", a table that is a symbolic
-    /// link, a clean VersaoDados.cds that cannot be read, a data version that
-    /// is no whole number, a list that cannot be opened, a backup or a table
-    /// that cannot be written) ends the busy state and throws RepairStopped
-    /// with the reason: the live tables are then as they were, and a backup
-    /// made before is named in the message.
-    RebuildOutcome Button1Click();
+    /// The taxpayer list (Contribuintes.cds) and the period list
+    /// (Movimento.cds) being rebuilt; empty and closed before the first
+    /// repair.
+    Table &taxpayers() { return m_taxpayers; }
+    const Table &taxpayers() const { return m_taxpayers; }
+    Table &periods() { return m_periods; }
+    const Table &periods() const { return m_periods; }
 
     /// "Finalizar": saves both lists to their bound files in binary form
     /// (only those that were opened). Throws FileError; the files are then
@@ -127,12 +139,12 @@ public:
 
     /// The previous fiscal period of a period MMYYYY ("012004" gives
     /// "122003"); nullopt when its month or year is not a whole number.
-    static std::optional<QString> PeriodoAnterior(const QString &periodo);
+    static std::optional<QString> previousPeriod(const QString &period);
 
-    /// The names of the sub-folders of `pastaDuv`'s "Dados", sorted without
+    /// The names of the sub-folders of `duvFolder`'s "Dados", sorted without
     /// regard to case; hidden folders (and on Windows system folders) left
     /// out. Empty when there is no "Dados".
-    static QStringList walkList(const QString &pastaDuv);
+    static QStringList walkList(const QString &duvFolder);
 
     /// The name of the backup folder for a moment:
     /// "Dados_antes_da_correcao_" + yyyy-MM-dd_HH-mm-ss.
@@ -156,7 +168,7 @@ public:
 private:
     struct Plan;
 
-    void run(RebuildOutcome &outcome, const QStringList &incomplete);
+    void rebuild(RebuildOutcome &outcome, const QStringList &incomplete);
     QString readCleanTables(Plan &plan);
     void openLists(const Plan &plan);
     void replaceTables(const Plan &plan, const RebuildOutcome &outcome);
@@ -164,10 +176,16 @@ private:
     bool appendTaxpayer();
     bool appendPeriod(int sequence);
     void tidy(Table &table);
-    void show(const QString &text);
 
-    Prompts &m_prompts;
     RebuildEvents &m_events;
+    RebuildInputs m_inputs;
+    /// The clean VersaoDados.cds, a movement folder's identification and
+    /// assessment tables, and the two lists.
+    Table m_version;
+    Table m_identification;
+    Table m_assessment;
+    Table m_taxpayers;
+    Table m_periods;
 };
 
 } // namespace RecuperaTabelas

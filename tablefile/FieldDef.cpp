@@ -121,6 +121,11 @@ bool FieldDef::isNumeric() const
     return FieldKinds::of(m_type).isNumeric();
 }
 
+FieldValue FieldDef::valueKind() const
+{
+    return FieldKinds::of(m_type).value;
+}
+
 FieldDef FieldDef::fromStored(const QString &name, quint32 typeWord, quint16 attributes,
                               const QList<PacketParameter> &parameters)
 {

@@ -60,6 +60,23 @@ enum class FieldType
     Blob,               ///< bytes of any length (subtype() tells which kind)
 };
 
+/// The value a kind holds in memory (see FieldType) and so how values are
+/// converted to it and written as text.
+enum class FieldValue : quint8
+{
+    Text,           ///< QString
+    Integer,        ///< qint64 within the kind's range
+    Unsigned64,     ///< quint64
+    Boolean,        ///< bool
+    Real,           ///< double
+    Decimal,        ///< QString, the exact decimal text
+    Date,           ///< QDate
+    Time,           ///< QTime
+    DateTime,       ///< QDateTime without a zone (UTC)
+    DateTimeOffset, ///< QDateTime with its offset from UTC
+    Bytes,          ///< QByteArray
+};
+
 /// The kind's name as the suite prints it ("String", "Integer", "Date", ...).
 QString fieldTypeName(FieldType type);
 
@@ -124,6 +141,9 @@ public:
     bool isText() const;
     /// Integer kinds, floating-point kinds and decimals.
     bool isNumeric() const;
+    /// The value the kind holds in memory, which tells how to show or
+    /// convert it without naming every kind.
+    FieldValue valueKind() const;
 
     // The stored form, for the readers and writers and for inspection.
 

@@ -21,23 +21,6 @@
 #include <optional>
 #include <span>
 
-/// The value a kind holds in memory (see FieldType) and so how values are
-/// converted to it and written as text.
-enum class FieldValue : quint8
-{
-    Text,           ///< QString
-    Integer,        ///< qint64 within the kind's range
-    Unsigned64,     ///< quint64
-    Boolean,        ///< bool
-    Real,           ///< double
-    Decimal,        ///< QString, the exact decimal text
-    Date,           ///< QDate
-    Time,           ///< QTime
-    DateTime,       ///< QDateTime without a zone (UTC)
-    DateTimeOffset, ///< QDateTime with its offset from UTC
-    Bytes,          ///< QByteArray
-};
-
 /// How a value lies in a record of the binary packet.
 enum class FieldStorage : quint8
 {

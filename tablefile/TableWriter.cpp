@@ -1,14 +1,12 @@
 #include "TableWriter.h"
 
 #include "DuvError.h"
-#include "FileMessages.h"
 #include "PacketFormat.h"
 #include "TableData.h"
 #include "TableError.h"
+#include "TableOutput.h"
 #include "Windows1252.h"
 
-#include <QBuffer>
-#include <QFileDevice>
 #include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,7 +14,7 @@ using namespace PacketFormat;
 
 namespace {
 
-constexpr qsizetype ChunkSize = 1 << 20;
+using TableOutput::ChunkSize;
 
 template <typename T> void append(QByteArray &out, T value)
 {
@@ -46,11 +44,7 @@ void flush(QIODevice &device, QByteArray &out, const QString &fileName)
 {
     if (out.isEmpty())
         return;
-    if (device.write(out) != out.size()) {
-        const auto *file = qobject_cast<const QFileDevice *>(&device);
-        throw FileError(FileMessages::cannotWrite(fileName, file ? FileMessages::reason(*file)
-                                                                 : device.errorString()));
-    }
+    TableOutput::write(device, out, fileName);
     out.clear();
 }
 
@@ -131,9 +125,8 @@ void fillHeader(QByteArray &out, const Table::Private &d, bool needsVersion2, qu
 
 void TableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
 {
+    TableOutput::checkHasFields(table);
     const Table::Private &d = *table.d;
-    if (d.fields.isEmpty())
-        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
     if (d.fields.size() + qsizetype(d.structures.size()) > 0xFFFF)
         throw TableError(u"A tabela tem campos demais para ser gravada."_s);
 
@@ -209,8 +202,6 @@ void TableWriter::write(const Table &table, QIODevice &device, const QString &fi
 
 QByteArray TableWriter::toBytes(const Table &table)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    write(table, buffer, u"(memória)"_s);
-    return buffer.data();
+    return TableOutput::toBytes(
+        [&](QIODevice &device, const QString &name) { write(table, device, name); });
 }

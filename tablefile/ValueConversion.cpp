@@ -94,10 +94,7 @@ QString dateTimeText(const QDateTime &value)
     if (value.time() != QTime(0, 0))
         text += u' ' + timeText(value.time());
     if (value.timeSpec() == Qt::OffsetFromUTC) {
-        const int minutes = value.offsetFromUtc() / 60;
-        text += u' ' + QString(minutes < 0 ? u'-' : u'+') +
-                u"%1:%2"_s.arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
-                    .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
+        text += u' ' + zoneText(value);
     }
     return text;
 }
@@ -346,6 +343,14 @@ std::optional<double> parseNumber(QStringView text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+QString zoneText(const QDateTime &value)
+{
+    const int minutes = value.offsetFromUtc() / 60;
+    return QString(minutes < 0 ? u'-' : u'+') +
+           u"%1:%2"_s.arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
+               .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
 }
 
 QString textOf(const QVariant &value)

@@ -2,6 +2,7 @@
 
 #include "FieldDef.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -27,6 +28,10 @@ qint64 integer(const FieldDef &def, const QVariant &value);
 
 /// Any value as text, by its own kind (the rules of Table::text()).
 QString textOf(const QVariant &value);
+
+/// A date-time's offset from UTC as "+HH:MM" or "-HH:MM", as every text
+/// form of the suite writes it.
+QString zoneText(const QDateTime &value);
 
 /// A double as the platform prints it: up to `digits` significant digits,
 /// "." for the point, an exponent only for very large or small numbers

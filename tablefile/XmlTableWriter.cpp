@@ -2,18 +2,16 @@
 
 #include "DuvError.h"
 #include "FieldKind.h"
-#include "FileMessages.h"
 #include "PacketFormat.h"
 #include "TableData.h"
 #include "TableError.h"
+#include "TableOutput.h"
 #include "ValueConversion.h"
 #include "Windows1252.h"
 #include "XmlFormat.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
-#include <QFileDevice>
 #include <QLocale>
 #include <QSet>
 #include <QTime>
@@ -27,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qsizetype ChunkSize = 1 << 20;
+using TableOutput::ChunkSize;
 
 /// Text as an XML attribute value, in characters Windows-1252 can hold.
 void appendEscaped(QString &out, QStringView text, const QString &fieldName)
@@ -112,10 +110,7 @@ QString dateTimeText(const QDateTime &value, bool withZone)
     if (value.time() != QTime(0, 0) || withZone)
         text += u'T' + timeText(value.time());
     if (withZone) {
-        const int minutes = value.offsetFromUtc() / 60;
-        text += QString(minutes < 0 ? u'-' : u'+') +
-                u"%1:%2"_s.arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
-                    .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
+        text += ValueConversion::zoneText(value);
     }
     return text;
 }
@@ -317,12 +312,7 @@ public:
 
     void flush()
     {
-        const QByteArray bytes = Windows1252::encode(m_text);
-        if (m_device.write(bytes) != bytes.size()) {
-            const auto *file = qobject_cast<const QFileDevice *>(&m_device);
-            throw FileError(FileMessages::cannotWrite(m_fileName, file ? FileMessages::reason(*file)
-                                                                       : m_device.errorString()));
-        }
+        TableOutput::write(m_device, Windows1252::encode(m_text), m_fileName);
         m_text.clear();
     }
 
@@ -485,9 +475,8 @@ void appendParams(QString &out, const QList<PacketParameter> &parameters)
 
 void XmlTableWriter::write(const Table &table, QIODevice &device, const QString &fileName)
 {
+    TableOutput::checkHasFields(table);
     const Table::Private &d = *table.d;
-    if (d.fields.isEmpty())
-        throw TableError(u"Uma tabela sem campos não pode ser gravada."_s);
     for (const FieldDef &def : d.fields) {
         if (XmlFormat::fieldType(def.type()).isEmpty())
             throw TableError(
@@ -522,8 +511,6 @@ void XmlTableWriter::write(const Table &table, QIODevice &device, const QString 
 
 QByteArray XmlTableWriter::toBytes(const Table &table)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    write(table, buffer, u"(memória)"_s);
-    return buffer.data();
+    return TableOutput::toBytes(
+        [&](QIODevice &device, const QString &name) { write(table, device, name); });
 }

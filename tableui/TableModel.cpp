@@ -8,19 +8,10 @@
 
 namespace {
 
-bool isFloating(FieldType type)
+/// Numbers with a fraction, shown through the column's display format.
+bool isFloating(const FieldDef &def)
 {
-    switch (type) {
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Extended:
-    case FieldType::Bcd:
-    case FieldType::FmtBcd:
-        return true;
-    default:
-        return false;
-    }
+    return def.valueKind() == FieldValue::Real || def.valueKind() == FieldValue::Decimal;
 }
 
 /// The texts a column's pick list offers, in order.
@@ -265,7 +256,7 @@ std::optional<QString> TableModel::cellText(const TableColumn &column, int row, 
     const QVariant value = cellValue(row, field);
     if (!value.isValid())
         return std::nullopt;
-    if (isFloating(m_table->fieldDefs()[field].type())) {
+    if (isFloating(m_table->fieldDefs()[field])) {
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (ok)
@@ -326,7 +317,7 @@ QVariant TableModel::storedValue(const TableColumn &column, int field, const QVa
     const FieldDef &def = m_table->fieldDefs()[field];
     if (def.isNumeric() && text.trimmed().isEmpty())
         return {}; // an emptied number holds nothing, which reads as zero
-    if (isFloating(def.type()))
+    if (isFloating(def))
         text = DisplayFormat::numberText(text, column.displayFormat);
     return text;
 }

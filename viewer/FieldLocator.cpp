@@ -135,8 +135,8 @@ bool findType88(LayoutCursor &cursor, int subtipoKey, QStringView subtipo, QStri
 
 } // namespace
 
-FieldLocation LocalizarRegistro(const LayoutTable &table, QStringView line, qsizetype lineIndex,
-                                qsizetype x, quint16 key)
+FieldLocation locateField(const LayoutTable &table, QStringView line, qsizetype lineIndex,
+                          qsizetype x, quint16 key)
 {
     FieldLocation result;
     if (table.rowCount() == 0)
@@ -155,19 +155,19 @@ FieldLocation LocalizarRegistro(const LayoutTable &table, QStringView line, qsiz
         // the first type-60 group's "Tipo" row current.
         cursor.locate(tipoKey, tipo);
         cursor.locate(subtipoKey, chars(line, 2, 1));
-        MostrarCampo(cursor, tipo, line, lineIndex, x, key, result);
+        scanToField(cursor, tipo, line, lineIndex, x, key, result);
     } else if (*number == 88) {
         if (findType88(cursor, subtipoKey, chars(line, 11, 2), chars(line, 13, 2)))
-            MostrarCampo(cursor, u"88", line, lineIndex, x, key, result);
+            scanToField(cursor, u"88", line, lineIndex, x, key, result);
     } else if (cursor.locate(tipoKey, tipo)) {
-        MostrarCampo(cursor, tipo, line, lineIndex, x, key, result);
+        scanToField(cursor, tipo, line, lineIndex, x, key, result);
     }
     result.currentRow = cursor.row();
     return result;
 }
 
-void MostrarCampo(LayoutCursor &cursor, QStringView typeText, QStringView line, qsizetype lineIndex,
-                  qsizetype x, quint16 key, FieldLocation &result)
+void scanToField(LayoutCursor &cursor, QStringView typeText, QStringView line, qsizetype lineIndex,
+                 qsizetype x, quint16 key, FieldLocation &result)
 {
     const LayoutTable &table = cursor.table();
     const int startRow = cursor.row();

@@ -63,14 +63,14 @@ namespace FieldLocator {
 /// Runs the locator on `line` (the caret line's text without its line
 /// break, `lineIndex` counted from 0) with the caret after `x` characters of
 /// it, for the trigger key `key` (VirtualKey). Finds the start row of the
-/// line's layout and runs MostrarCampo from it.
-FieldLocation LocalizarRegistro(const LayoutTable &table, QStringView line, qsizetype lineIndex,
-                                qsizetype x, quint16 key);
+/// line's layout and runs scanToField from it.
+FieldLocation locateField(const LayoutTable &table, QStringView line, qsizetype lineIndex,
+                          qsizetype x, quint16 key);
 
 /// The scan from the start row (current in `cursor`) to the field, the
 /// highlight and the status texts, written into `result`. `typeText` is the
 /// type as the status shows it ("10", "60", "88", or the line's own "1").
-void MostrarCampo(LayoutCursor &cursor, QStringView typeText, QStringView line, qsizetype lineIndex,
-                  qsizetype x, quint16 key, FieldLocation &result);
+void scanToField(LayoutCursor &cursor, QStringView typeText, QStringView line, qsizetype lineIndex,
+                 qsizetype x, quint16 key, FieldLocation &result);
 
 } // namespace FieldLocator

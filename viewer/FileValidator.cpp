@@ -280,7 +280,7 @@ class FileValidation
 {
 public:
     FileValidation(const FileValidator &validator, int limit)
-        : v(validator), m_limit(qMax(0, limit))
+        : m_validator(validator), m_limit(qMax(0, limit))
     {}
 
     /// Walks the lines of the next piece; false when `progress` stopped the
@@ -332,13 +332,13 @@ private:
     void readTotals(qint64 line, const char *s, qint64 length);
     void checkTotals(qint64 lastLine);
     QString fieldAt(const Group *group, qint64 column) const;
-    const QString &campo(int row) const { return v.m_table.row(row).campo; }
+    const QString &campo(int row) const { return m_validator.m_table.row(row).campo; }
 
     /// Bytes kept of a line that runs across pieces: more than any record's
     /// last column, which is as far as the checks of a line read.
     static constexpr qint64 HeadSize = 4096;
 
-    const FileValidator &v;
+    const FileValidator &m_validator;
     const qint64 m_limit;
     ValidationResult m_result;
     std::array<qint64, 100> m_typeCount{};
@@ -610,18 +610,19 @@ const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s,
     const int type = digitsValue(s, 2);
     if (type == 60) {
         const auto sub = length > 2 ? static_cast<unsigned char>(s[2]) : 0;
-        const int g = length > 2 ? v.m_by60[sub] : -1;
+        const int g = length > 2 ? m_validator.m_by60[sub] : -1;
         if (g < 0)
             add(line, 3, 3, u"Subtipo"_s, Severity::Erro, [&] {
                 return u"Subtipo do registro 60 desconhecido: \"%1\" (M, A ou D)."_s.arg(
                     shown(s + 2, qMin<qint64>(1, length - 2)));
             });
-        return g < 0 ? nullptr : &v.m_groups[std::size_t(g)];
+        return g < 0 ? nullptr : &m_validator.m_groups[std::size_t(g)];
     }
     if (type == 88) {
         const bool keys = length >= 15 && allDigits(s + 11, 4);
         const int g =
-            keys ? v.m_by88[std::size_t(digitsValue(s + 11, 2) * 100 + digitsValue(s + 13, 2))]
+            keys ? m_validator
+                       .m_by88[std::size_t(digitsValue(s + 11, 2) * 100 + digitsValue(s + 13, 2))]
                  : -1;
         if (g < 0) {
             const QString sub =
@@ -633,15 +634,15 @@ const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s,
                     .arg(sub, detail);
             });
         }
-        return g < 0 ? nullptr : &v.m_groups[std::size_t(g)];
+        return g < 0 ? nullptr : &m_validator.m_groups[std::size_t(g)];
     }
-    const int g = v.m_byType[std::size_t(type)];
+    const int g = m_validator.m_byType[std::size_t(type)];
     if (g < 0) {
         add(line, 1, 2, TipoField, Severity::Erro,
             [&] { return u"Tipo de registro desconhecido: \"%1\"."_s.arg(shown(s, 2)); });
         return nullptr;
     }
-    return &v.m_groups[std::size_t(g)];
+    return &m_validator.m_groups[std::size_t(g)];
 }
 
 void FileValidation::checkOrder(qint64 line, int type)
@@ -748,11 +749,13 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
 
 void FileValidation::readTotals(qint64 line, const char *s, qint64 length)
 {
-    if (v.m_totalTypeRow < 0 || v.m_totalCountRow < 0)
+    if (m_validator.m_totalTypeRow < 0 || m_validator.m_totalCountRow < 0)
         return;
-    const LayoutRow &typeRow = v.m_table.row(v.m_totalTypeRow);
-    const LayoutRow &countRow = v.m_table.row(v.m_totalCountRow);
-    const int limit = v.m_count90Row >= 0 ? v.m_table.row(v.m_count90Row).ini - 1 : int(length);
+    const LayoutRow &typeRow = m_validator.m_table.row(m_validator.m_totalTypeRow);
+    const LayoutRow &countRow = m_validator.m_table.row(m_validator.m_totalCountRow);
+    const int limit = m_validator.m_count90Row >= 0
+                          ? m_validator.m_table.row(m_validator.m_count90Row).ini - 1
+                          : int(length);
     for (int k = 0;; ++k) {
         const int typeAt = typeRow.ini - 1 + k * TotalPairStride;
         const int countAt = countRow.ini - 1 + k * TotalPairStride;
@@ -779,8 +782,8 @@ void FileValidation::readTotals(qint64 line, const char *s, qint64 length)
             m_totals.push_back({line, typeAt + 1, digitsValue(type, typeRow.tamanho),
                                 countOk ? qint64(digitsValue(count, countRow.tamanho)) : -1});
     }
-    if (v.m_count90Row >= 0) {
-        const LayoutRow &row = v.m_table.row(v.m_count90Row);
+    if (m_validator.m_count90Row >= 0) {
+        const LayoutRow &row = m_validator.m_table.row(m_validator.m_count90Row);
         if (row.fim <= length && allDigits(s + row.ini - 1, row.tamanho))
             m_count90.emplace_back(line, digitsValue(s + row.ini - 1, row.tamanho));
     }
@@ -793,9 +796,12 @@ void FileValidation::checkTotals(qint64 lastLine)
             [] { return u"Falta o registro 90 (totais) no fim do arquivo."_s; });
         return;
     }
-    const LayoutRow *typeRow = v.m_totalTypeRow >= 0 ? &v.m_table.row(v.m_totalTypeRow) : nullptr;
-    const LayoutRow *countRow =
-        v.m_totalCountRow >= 0 ? &v.m_table.row(v.m_totalCountRow) : nullptr;
+    const LayoutRow *typeRow = m_validator.m_totalTypeRow >= 0
+                                   ? &m_validator.m_table.row(m_validator.m_totalTypeRow)
+                                   : nullptr;
+    const LayoutRow *countRow = m_validator.m_totalCountRow >= 0
+                                    ? &m_validator.m_table.row(m_validator.m_totalCountRow)
+                                    : nullptr;
     if (!typeRow || !countRow)
         return;
     const int countOffset = countRow->ini - typeRow->ini;
@@ -845,7 +851,7 @@ void FileValidation::checkTotals(qint64 lastLine)
             [] { return u"Falta o total geral (tipo 99) no registro 90."_s; });
     for (int type = 0; type < 100; ++type) {
         if (m_typeCount[std::size_t(type)] == 0 || listed[std::size_t(type)] ||
-            !v.m_knownType[std::size_t(type)] ||
+            !m_validator.m_knownType[std::size_t(type)] ||
             std::find(std::begin(UntotalledTypes), std::end(UntotalledTypes), type) !=
                 std::end(UntotalledTypes))
             continue;
@@ -856,8 +862,8 @@ void FileValidation::checkTotals(qint64 lastLine)
         });
     }
     const qint64 lines90 = m_typeCount[90];
-    if (v.m_count90Row >= 0) {
-        const LayoutRow &row = v.m_table.row(v.m_count90Row);
+    if (m_validator.m_count90Row >= 0) {
+        const LayoutRow &row = m_validator.m_table.row(m_validator.m_count90Row);
         for (const auto &lineAndCount : m_count90) {
             const int count = lineAndCount.second;
             if (count != lines90)

@@ -371,8 +371,13 @@ void TForm1::Abrir1Click()
 {
     if (!maybeSave())
         return;
-    const QString name = m_prompts.openFileName(this, DialogTitle, m_dialogFile, DialogFilter);
-    if (!name.isEmpty())
+    QString name;
+    if (ErrorReport::guard(m_prompts, this,
+                           [&] {
+                               name = m_prompts.openFileName(this, DialogTitle, m_dialogFile,
+                                                             DialogFilter);
+                           }) &&
+        !name.isEmpty())
         openFile(name);
 }
 
@@ -383,8 +388,13 @@ void TForm1::Salvar1Click()
 
 void TForm1::SalvarComo1Click()
 {
-    const QString name = m_prompts.saveFileName(this, DialogTitle, m_dialogFile, DialogFilter);
-    if (!name.isEmpty())
+    QString name;
+    if (ErrorReport::guard(m_prompts, this,
+                           [&] {
+                               name = m_prompts.saveFileName(this, DialogTitle, m_dialogFile,
+                                                             DialogFilter);
+                           }) &&
+        !name.isEmpty())
         saveFileAs(name);
 }
 
@@ -537,7 +547,7 @@ FieldLocation TForm1::locate(quint16 virtualKey, bool selectField)
     const QString line =
         RichEdit1->document().lineSlice(end.line, 0, qMax(end.column, LocatorLineLimit));
     const FieldLocation found =
-        FieldLocator::LocalizarRegistro(m_table, line, end.line, end.column, virtualKey);
+        FieldLocator::locateField(m_table, line, end.line, end.column, virtualKey);
     DBGrid1->selectRow(found.currentRow);
     if (!found.found)
         return found;

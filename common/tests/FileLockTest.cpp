@@ -1,5 +1,7 @@
 #include "FileLock.h"
 
+#include "ChildRole.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,10 +10,6 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,10 +20,8 @@ namespace {
 int holdLock(const QString &fileName)
 {
     FileLock lock(fileName);
-    std::puts(lock.tryLock() == FileLock::Result::Locked ? "locked" : "refused");
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::minutes(2));
-    return 0;
+    return ChildRole::reportAndWait(lock.tryLock() == FileLock::Result::Locked ? "locked"
+                                                                               : "refused");
 }
 
 } // namespace
@@ -56,10 +52,7 @@ void FileLockTest::init()
 // what it said.
 QString FileLockTest::startHolder(QProcess &child, const QString &fileName)
 {
-    child.start(QCoreApplication::applicationFilePath(), {u"--hold-lock"_s, fileName});
-    if (!child.waitForStarted() || !child.waitForReadyRead(30000))
-        return u"<no answer>"_s;
-    return QString::fromLatin1(child.readLine()).trimmed();
+    return ChildRole::start(child, u"--hold-lock"_s, {fileName});
 }
 
 void FileLockTest::secondHolderIsRefusedAndNamed()

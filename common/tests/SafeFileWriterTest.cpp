@@ -1,9 +1,12 @@
+#include "ChildRole.h"
 #include "DuvError.h"
 #include "FileMessages.h"
 #include "FileReading.h"
 #include "FileSystem.h"
+#include "FullDiskWriter.h"
 #include "SafeFileWriter.h"
 #include "SmallDisk.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,10 +33,7 @@ int beginWriting(const QString &fileName)
 {
     SafeFileWriter writer(fileName);
     writer.write("half of the new");
-    std::puts("writing");
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::minutes(2));
-    return 0;
+    return ChildRole::reportAndWait("writing");
 }
 
 } // namespace
@@ -115,12 +115,7 @@ QStringList SafeFileWriterTest::entries()
 
 bool SafeFileWriterTest::makeFifo(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    return QProcess::execute(u"mkfifo"_s, {path}) == 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
+    return TestFiles::makeFifo(path);
 }
 
 void SafeFileWriterTest::replacesWholeFileOnCommit()
@@ -184,8 +179,7 @@ void SafeFileWriterTest::fullDiskLeavesOldFile()
     SafeFileWriter::writeWholeFile(target, "the good old file");
     const QByteArray data(size, 'n');
     try {
-        SafeFileWriter::SimulatedFullDisk full(freeBytes);
-        SafeFileWriter writer(target);
+        FullDiskWriter writer(target, freeBytes);
         switch (producer) {
         case Producer::Whole:
             writer.write(data);
@@ -413,8 +407,7 @@ void SafeFileWriterTest::causeOfFailureIsNamed()
     QString message;
     try {
         if (writing) {
-            SafeFileWriter::SimulatedFullDisk full(relative == u"full.txt"_s ? 3 : -1);
-            SafeFileWriter::writeWholeFile(target, "data");
+            FullDiskWriter::writeWholeFile(target, "data", relative == u"full.txt"_s ? 3 : -1);
         } else {
             FileReading::readAll(target, 1000);
         }
@@ -548,8 +541,7 @@ void SafeFileWriterTest::namesThatAreNotUtf8AreWrittenExactly()
 
     // A full disk leaves the old file and nothing beside it.
     try {
-        SafeFileWriter::SimulatedFullDisk full(2);
-        SafeFileWriter::writeWholeFile(name, "new content");
+        FullDiskWriter::writeWholeFile(name, "new content", 2);
         QFAIL("the disk is full");
     } catch (const FileError &error) {
         QCOMPARE(
@@ -665,9 +657,7 @@ void SafeFileWriterTest::temporaryFilesOfDeadWritersAreRemoved()
         return byProcess;
     };
     const auto startWriter = [&](QProcess &child) {
-        child.start(QCoreApplication::applicationFilePath(), {u"--begin-writing"_s, target});
-        return child.waitForStarted() && child.waitForReadyRead(30000) &&
-               child.readLine().trimmed() == "writing";
+        return ChildRole::start(child, u"--begin-writing"_s, {target}) == u"writing"_s;
     };
     QProcess killed;
     QProcess running;

@@ -1,11 +1,15 @@
 #include "Application.h"
 #include "BusyCursor.h"
+#include "DuvError.h"
 #include "ErrorReport.h"
 #include "QtPrompts.h"
 #include "ResourceIcons.h"
 
+#include "WindowTestMain.h"
+
 #include <QFontMetrics>
 #include <QMessageBox>
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 
 #include <QAbstractProxyModel>
@@ -15,11 +19,16 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,6 +42,8 @@ class UiPiecesTest : public QObject
 private slots:
     void guardShowsEscapingErrorAndGoesOn_data();
     void guardShowsEscapingErrorAndGoesOn();
+    void lastResortReportsWhatEscapedAnEvent_data();
+    void lastResortReportsWhatEscapedAnEvent();
     void busyCursorRestoredOnEveryExit();
     void scriptedPromptsAnswerInOrderThenDefaults();
     void qtFilter_data();
@@ -42,6 +53,7 @@ private slots:
     void messageBoxFitsItsCaption();
     void portugueseWhateverTheSystem();
     void fileDialogsAreQtsOwnInPortuguese();
+    void realDialogsGiveTheUsersAnswer();
     void programIconAtEveryShippedSize_data();
     void programIconAtEveryShippedSize();
 };
@@ -79,6 +91,61 @@ void UiPiecesTest::guardShowsEscapingErrorAndGoesOn()
 
     QVERIFY(ErrorReport::guard(prompts, nullptr, [] {}));
     QCOMPARE(prompts.asked.size(), 1);
+}
+
+void UiPiecesTest::lastResortReportsWhatEscapedAnEvent_data()
+{
+    QTest::addColumn<bool>("suiteError");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("suite error keeps its text") << true << u"O arquivo sumiu."_s;
+    QTest::newRow("anything else") << false << u"Erro inesperado."_s;
+}
+
+// What a window failed to catch is still shown, with its cause, and the
+// program goes on; the window tests check that their windows never get here.
+void UiPiecesTest::lastResortReportsWhatEscapedAnEvent()
+{
+    QFETCH(bool, suiteError);
+    QFETCH(QString, shown);
+    class Thrower : public QObject
+    {
+    public:
+        explicit Thrower(bool duvError) : m_duvError(duvError) {}
+        int delivered = 0;
+
+    protected:
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            if (++delivered == 1) {
+                if (m_duvError)
+                    throw FileError(u"O arquivo sumiu."_s);
+                throw 42;
+            }
+            return true;
+        }
+
+    private:
+        bool m_duvError;
+    };
+    auto *app = dynamic_cast<Application *>(QCoreApplication::instance());
+    QVERIFY(app);
+    Prompts *const previous = app->prompts();
+    const auto restore = qScopeGuard([&] { app->setPrompts(previous); });
+    ScriptedPrompts prompts;
+    app->setPrompts(&prompts);
+    Thrower thrower(suiteError);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"^Erro não tratado ao entregar o "
+                                                           u"evento 1000 a QObject: "_s +
+                                                           QRegularExpression::escape(shown)));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower);
+    QCOMPARE(prompts.messages(), QStringList{shown});
+    QCOMPARE(prompts.asked.first().icon, Prompts::Icon::Error);
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower);
+    QCOMPARE(thrower.delivered, 2);
 }
 
 void UiPiecesTest::busyCursorRestoredOnEveryExit()
@@ -227,6 +294,67 @@ void UiPiecesTest::fileDialogsAreQtsOwnInPortuguese()
                  .toString(QFileInfo(folder).lastModified(), QLocale::ShortFormat));
 }
 
+// The real boxes and pickers, answered by clicks and typing as a user
+// answers them: what the user chose is what the caller gets.
+void UiPiecesTest::realDialogsGiveTheUsersAnswer()
+{
+    QtPrompts prompts;
+    {
+        QString caption;
+        QString text;
+        ModalAnswer<QMessageBox> clickNo([&](QMessageBox &box) {
+            caption = box.windowTitle();
+            text = box.text();
+            QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+        });
+        QCOMPARE(prompts.message(nullptr, u"Título"_s, u"Excluir registro?"_s,
+                                 Prompts::Icon::Question, Prompts::Buttons::YesNo,
+                                 Prompts::Answer::Yes),
+                 Prompts::Answer::No);
+        QVERIFY(clickNo.answered());
+        QCOMPARE(caption, u"Título"_s);
+        QCOMPARE(text, u"Excluir registro?"_s);
+    }
+    {
+        ModalAnswer<QInputDialog> typeName([](QInputDialog &box) {
+            auto *edit = box.findChild<QLineEdit *>();
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, u"Produto 2"_s);
+            box.accept();
+        });
+        QCOMPARE(prompts.inputText(nullptr, u"Título"_s, u"Nome:"_s, u"antigo"_s),
+                 std::optional<QString>(u"Produto 2"_s));
+    }
+    {
+        ModalAnswer<QInputDialog> cancel([](QInputDialog &box) { box.reject(); });
+        QCOMPARE(prompts.inputText(nullptr, u"Título"_s, u"Nome:"_s, QString()), std::nullopt);
+    }
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(u"nota.txt"_s);
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    {
+        ModalAnswer<QFileDialog> typeName([](QFileDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QVERIFY(edit);
+            edit->clear();
+            QTest::keyClicks(edit, u"nota.txt"_s);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QCOMPARE(QFileInfo(prompts.openFileName(nullptr, u"Abrir"_s, dir.path(),
+                                                u"Arquivo texto (*.txt)|*.txt"_s)),
+                 QFileInfo(existing));
+        QVERIFY(typeName.answered());
+    }
+    {
+        ModalAnswer<QFileDialog> cancel([](QFileDialog &dialog) { dialog.reject(); });
+        QCOMPARE(prompts.saveFileName(nullptr, u"Salvar"_s, existing, u"Todos (*.*)|*.*"_s),
+                 QString());
+    }
+}
+
 void UiPiecesTest::programIconAtEveryShippedSize_data()
 {
     QTest::addColumn<QString>("program");
@@ -279,5 +407,5 @@ void UiPiecesTest::programIconAtEveryShippedSize()
     QVERIFY(ResourceIcons::program(u"Desconhecido"_s).isNull());
 }
 
-QTEST_MAIN(UiPiecesTest)
+DUV_WINDOW_TEST_MAIN(UiPiecesTest)
 #include "UiPiecesTest.moc"

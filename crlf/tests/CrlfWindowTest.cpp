@@ -2,6 +2,8 @@
 
 #include "ScriptedPrompts.h"
 
+#include "WindowTestMain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -156,5 +158,5 @@ void CrlfWindowTest::unwritableCopyGoesToErrorReport()
     QCOMPARE(f.readAll(), QByteArray("a\nb\r\n"));
 }
 
-QTEST_MAIN(CrlfWindowTest)
+DUV_WINDOW_TEST_MAIN(CrlfWindowTest)
 #include "CrlfWindowTest.moc"

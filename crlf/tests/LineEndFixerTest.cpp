@@ -1,6 +1,8 @@
 #include "DuvError.h"
 #include "LineEndFixer.h"
 
+#include "FailingDevice.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,29 +78,6 @@ QByteArray copyOf(const QByteArray &input)
     LineEndFixer::copy(in, u"in.txt"_s, out, u"out.txt"_s);
     return out.data();
 }
-
-/// A device that accepts `limit` bytes and then fails, like a full disk.
-class FailingDevice : public QIODevice
-{
-public:
-    explicit FailingDevice(qint64 limit) : m_limit(limit) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 len) override
-    {
-        if (m_written + len > m_limit) {
-            setErrorString(u"disco cheio"_s);
-            return -1;
-        }
-        m_written += len;
-        return len;
-    }
-
-private:
-    qint64 m_limit;
-    qint64 m_written = 0;
-};
 
 /// A device that yields its data slowly and can fail while being read.
 class SlowSource : public QIODevice

@@ -16,7 +16,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 /// duvtool cds dump and cds convert, run as a user runs them.
-class CdsCommandTest : public QObject
+class CdsCommandTest : public DuvtoolTestCase
 {
     Q_OBJECT
 
@@ -30,8 +30,6 @@ private slots:
     void errorsAndUsage();
 
 private:
-    using Result = DuvtoolResult;
-    static Result run(const QStringList &args) { return runDuvtool(args); }
     QString write(const QString &name, const QByteArray &bytes);
     static Table taxpayers();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,3 +36,11 @@ inline DuvtoolResult runDuvtool(const QStringList &args)
     return {process.exitCode(), printed(process.readAllStandardOutput()),
             printed(process.readAllStandardError())};
 }
+
+/// The base of the test classes that run duvtool: `run(args)` runs it once.
+class DuvtoolTestCase : public QObject
+{
+protected:
+    using Result = DuvtoolResult;
+    static Result run(const QStringList &args) { return runDuvtool(args); }
+};

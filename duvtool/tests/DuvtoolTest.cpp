@@ -10,7 +10,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 /// duvtool as a user runs it: arguments in, text and exit code out.
-class DuvtoolTest : public QObject
+class DuvtoolTest : public DuvtoolTestCase
 {
     Q_OBJECT
 
@@ -24,10 +24,6 @@ private slots:
     void wrongCallShowsUsageOnStandardError();
     void crlfPrintsReportAndWritesCopy();
     void demoWritesInstallation();
-
-private:
-    using Result = DuvtoolResult;
-    static Result run(const QStringList &args) { return runDuvtool(args); }
 };
 
 void DuvtoolTest::usageErrors_data()

@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "SafeFileWriter.h"
 #include "SmallDisk.h"
+#include "TestFiles.h"
 #include "Table.h"
 #include "TableFile.h"
 
@@ -89,12 +90,7 @@ QByteArray FileSafetyTest::read(const QString &path)
 
 bool FileSafetyTest::makeFifo(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    return QProcess::execute(u"mkfifo"_s, {path}) == 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
+    return TestFiles::makeFifo(path);
 }
 
 void FileSafetyTest::fullDiskKeepsTheOldTable()

@@ -28,7 +28,7 @@ QByteArray readBytes(const QString &fileName)
 } // namespace
 
 /// duvtool inventario on a demo installation written by duvtool demo.
-class InventarioCommandTest : public QObject
+class InventarioCommandTest : public DuvtoolTestCase
 {
     Q_OBJECT
 
@@ -45,8 +45,6 @@ private slots:
     void unfinishedImportIsDoneAgainOnRequest();
 
 private:
-    using Result = DuvtoolResult;
-    static Result run(const QStringList &args) { return runDuvtool(args); }
     QStringList gerar(const QStringList &extra = {});
     /// gerar and imprimir of the movement with another program folder (made
     /// here with its "Dados" and "TXT").

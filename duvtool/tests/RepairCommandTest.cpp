@@ -2,6 +2,7 @@
 
 #include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
+#include "TestFiles.h"
 #include "FileLock.h"
 #include "Table.h"
 
@@ -17,19 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-/// The contents of every file under a folder, by relative path.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
-    }
-    return files;
-}
 
 /// A demo installation written by duvtool demo, its live lists damaged as
 /// the repair exists for.
@@ -162,7 +150,7 @@ void RepairCommandTest::secondRepairIsRefused()
 
     FileLock other(duv + u"/RecuperaTabelas.lock"_s);
     QCOMPARE(other.tryLock(), FileLock::Result::Locked);
-    const QMap<QString, QByteArray> before = snapshot(duv);
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(duv);
     const DuvtoolResult refused = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
     QCOMPARE(refused.code, 2);
     QCOMPARE(refused.out, QString());
@@ -175,7 +163,7 @@ void RepairCommandTest::secondRepairIsRefused()
     QVERIFY2(refused.err.contains(
                  u"processo %1).\nNada foi alterado."_s.arg(QCoreApplication::applicationPid())),
              qPrintable(refused.err));
-    QCOMPARE(snapshot(duv), before);
+    QCOMPARE(TestFiles::snapshot(duv), before);
 
     other.unlock();
     const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
@@ -200,7 +188,7 @@ void RepairCommandTest::killedRepairLeavesLiveTables()
     const QString duv = damagedInstallation(dir);
     QVERIFY(!duv.isEmpty());
     const QString data = duv + u"/Dados"_s;
-    const QMap<QString, QByteArray> before = snapshot(data);
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(data);
 
     // The repair, stopped at the step and killed there.
     QProcess repair;
@@ -222,7 +210,7 @@ void RepairCommandTest::killedRepairLeavesLiveTables()
     QCOMPARE(repair.exitStatus(), QProcess::CrashExit);
 
     // Every live table as it was; what waited for the final step is beside.
-    QMap<QString, QByteArray> after = snapshot(data);
+    QMap<QString, QByteArray> after = TestFiles::snapshot(data);
     after.removeIf([](const auto &file) { return file.key().endsWith(u".correcao"_s); });
     QCOMPARE(after, before);
     const QStringList backups = QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
@@ -236,7 +224,7 @@ void RepairCommandTest::killedRepairLeavesLiveTables()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.contains(backups.first() + u"\" é uma cópia de segurança incompleta"_s),
              incomplete);
-    for (const QString &file : snapshot(data).keys())
+    for (const QString &file : TestFiles::snapshot(data).keys())
         QVERIFY2(!file.endsWith(u".correcao"_s), qPrintable(file));
     QCOMPARE(Table::fromFile(data + u"/Movimento.cds"_s).rowCount(),
              int(DemoInstallation::plan().movements.size()));

@@ -9,7 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 /// duvtool layout, locate and validar as a user runs them.
-class ViewerCommandsTest : public QObject
+class ViewerCommandsTest : public DuvtoolTestCase
 {
     Q_OBJECT
 
@@ -23,9 +23,6 @@ private slots:
     void validarPrintsEveryFinding();
 
 private:
-    using Result = DuvtoolResult;
-    static Result run(const QStringList &args) { return runDuvtool(args); }
-
     QTemporaryDir m_dir;
     QString m_file;
 };

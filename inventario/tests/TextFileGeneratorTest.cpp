@@ -398,7 +398,7 @@ void TextFileGeneratorTest::everyRecordFollowsTheLayout()
         for (int r = start; r < end; ++r) {
             const LayoutRow &field = layout.row(r);
             const FieldLocation found =
-                FieldLocator::LocalizarRegistro(layout, line, 0, field.ini, VirtualKey::End);
+                FieldLocator::locateField(layout, line, 0, field.ini, VirtualKey::End);
             QVERIFY(found.found);
             QCOMPARE(found.currentRow, r);
             QCOMPARE(found.selectionStart, qsizetype(field.ini - 1));

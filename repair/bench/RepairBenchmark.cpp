@@ -11,7 +11,6 @@
 #include "TableRebuild.h"
 
 #include "DemoInstallation.h"
-#include "ScriptedPrompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,18 +57,14 @@ int main(int argc, char **argv)
     const QStringList walk = TableRebuild::walkList(duv);
     print(u"walk list (%1 names)"_s.arg(walk.size()), clock.nsecsElapsed() / 1e6);
 
-    ScriptedPrompts prompts;
     RebuildEvents events;
-    TableRebuild rebuild(prompts, events);
-    rebuild.PastaDUV = duv;
-    rebuild.PastaPrograma = temporary.path();
-    rebuild.walk = walk;
+    TableRebuild rebuild(events);
     clock.start();
-    const auto outcome = rebuild.Button1Click();
+    const auto outcome = rebuild.run({duv, temporary.path(), walk});
     print(u"repair (%1 folders, %2 failures)"_s.arg(outcome.sequence).arg(outcome.failures),
           clock.nsecsElapsed() / 1e6);
-    out << "rows: " << rebuild.cdsDestinoC.rowCount() << " taxpayers, "
-        << rebuild.cdsDestinoM.rowCount() << " periods" << Qt::endl;
+    out << "rows: " << rebuild.taxpayers().rowCount() << " taxpayers, "
+        << rebuild.periods().rowCount() << " periods" << Qt::endl;
     if (!outcome.backupFolder.isEmpty())
         QDir(outcome.backupFolder).removeRecursively();
     return 0;

@@ -3,11 +3,16 @@
 #include "BusyAnimation.h"
 #include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
+#include "TestFiles.h"
+#include "DuvError.h"
 #include "DuvFolder.h"
 #include "LocatePrompts.h"
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TableGrid.h"
 #include "TableModel.h"
+
+#include "WindowTestMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -31,18 +36,6 @@ using RecuperaTabelas::TForm1;
 namespace {
 
 const QString Title = u"Reparador de tabelas DUV - 1.0.1"_s;
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
-    }
-    return files;
-}
 
 DemoInstallation::Options threeTaxpayers()
 {
@@ -137,10 +130,12 @@ private slots:
     void startsWithIntroduction();
     void fourPressesRepair();
     void cancelledDialogKeepsLocateStep();
+    void failedLocateIsShownWithItsCause();
     void defaultFolderIsLocatedAndRepaired();
     void chosenFolder_data();
     void chosenFolder();
     void locateDialogOpensWithNoNameTyped();
+    void locateDialogTakesATypedName();
     void closingBeforeRepairWritesNothing();
     void busyWhileRepairing();
     void stopGoesBackToLocate();
@@ -255,6 +250,47 @@ void RepairWindowTest::cancelledDialogKeepsLocateStep()
     QCOMPARE(f.caption(), u"Localizar o DUV"_s);
 }
 
+void RepairWindowTest::locateDialogTakesATypedName()
+{
+    // A name typed into the real dialog is taken even when no such file
+    // exists: its folder is what counts.
+    QTemporaryDir duv;
+    QVERIFY(QDir(duv.path()).mkdir(u"Dados"_s));
+    ModalAnswer<QFileDialog> type([](QFileDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        QTest::keyClicks(name, u"duv.exe"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    RecuperaTabelas::LocatePrompts prompts;
+    const QString chosen = prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s,
+                                                duv.path(), u"Arquivo DUV|duv.exe"_s);
+    QVERIFY(type.answered());
+    QCOMPARE(QFileInfo(chosen).fileName(), u"duv.exe"_s);
+    QCOMPARE(QFileInfo(QFileInfo(chosen).absolutePath()).canonicalFilePath(),
+             QFileInfo(duv.path()).canonicalFilePath());
+}
+
+void RepairWindowTest::failedLocateIsShownWithItsCause()
+{
+    // A locate step that fails is not passed over in silence: its cause is
+    // shown, and the step stays.
+    Fixture f;
+    f.press();
+    const QString cause = u"A pasta \"X:\\DUV\" não pôde ser lida: dispositivo não pronto."_s;
+    f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
+        if (asked.kind == ScriptedPrompts::Kind::OpenFile)
+            throw FileError(cause);
+    };
+    f.press();
+    QCOMPARE(f.prompts.messages(), QStringList{cause});
+    QCOMPARE(f.prompts.asked.last().icon, Prompts::Icon::Error);
+    QCOMPARE(f.prompts.asked.last().caption, Title);
+    QCOMPARE(f.caption(), u"Localizar o DUV"_s);
+    QCOMPARE(f.window->PastaDUV(), QString());
+    QCOMPARE(f.window->Label1->text(), QString());
+}
+
 void RepairWindowTest::chosenFolder_data()
 {
     // The folder of the chosen file, inside DUV's demo installation or the
@@ -338,18 +374,17 @@ void RepairWindowTest::locateDialogOpensWithNoNameTyped()
 
     QString openedIn;
     QString typed = u"(not seen)"_s;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        openedIn = dialog->directory().absolutePath();
-        if (auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+    ModalAnswer<QFileDialog> look([&](QFileDialog &dialog) {
+        openedIn = dialog.directory().absolutePath();
+        if (auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
             typed = name->text();
-        dialog->reject();
+        dialog.reject();
     });
     RecuperaTabelas::LocatePrompts prompts;
     QCOMPARE(prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s, missing,
                                   u"Arquivo DUV|duv.exe"_s),
              QString());
+    QVERIFY(look.answered());
     QCOMPARE(openedIn, existing);
     QCOMPARE(typed, QString());
 
@@ -360,12 +395,12 @@ void RepairWindowTest::locateDialogOpensWithNoNameTyped()
 void RepairWindowTest::closingBeforeRepairWritesNothing()
 {
     Fixture f;
-    const QMap<QString, QByteArray> before = snapshot(f.duvDir.path());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(f.duvDir.path());
     f.locate();
     QCOMPARE(f.caption(), u"Recuperar o DUV"_s);
     QVERIFY(f.window->close());
     f.window.reset();
-    QCOMPARE(snapshot(f.duvDir.path()), before);
+    QCOMPARE(TestFiles::snapshot(f.duvDir.path()), before);
 }
 
 void RepairWindowTest::busyWhileRepairing()
@@ -453,7 +488,7 @@ void RepairWindowTest::gridsShowListsAtEveryMessage()
     Fixture f(options);
     f.breakMovements(2);
     f.locate();
-    const TableRebuild &rebuild = f.window->rebuild();
+    const TForm1 &window = *f.window;
     QStringList seen;
     QStringList expected;
     f.prompts.onAsk = [&](const ScriptedPrompts::Asked &asked) {
@@ -462,7 +497,7 @@ void RepairWindowTest::gridsShowListsAtEveryMessage()
         const auto shown = [](const TableGrid *grid) { return grid->verticalHeader()->count(); };
         seen << u"%1 %2"_s.arg(shown(f.window->DBGrid1)).arg(shown(f.window->DBGrid2));
         expected
-            << u"%1 %2"_s.arg(rebuild.cdsDestinoC.rowCount()).arg(rebuild.cdsDestinoM.rowCount());
+            << u"%1 %2"_s.arg(window.cdsDestinoC().rowCount()).arg(window.cdsDestinoM().rowCount());
     };
     f.press();
     QVERIFY(f.prompts.messages().size() >= 4);
@@ -506,7 +541,7 @@ void RepairWindowTest::oneRepairAtATime()
     f.locate();
     f.press();
     QCOMPARE(f.caption(), u"Finalizar"_s);
-    const QMap<QString, QByteArray> before = snapshot(f.duvDir.path());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(f.duvDir.path());
 
     ScriptedPrompts prompts;
     TForm1 second(prompts, f.programDir.path());
@@ -525,7 +560,7 @@ void RepairWindowTest::oneRepairAtATime()
     QVERIFY2(message.contains(u"processo %1)"_s.arg(QCoreApplication::applicationPid())),
              qPrintable(message));
     QVERIFY(second.BitBtn1->isEnabled());
-    QCOMPARE(snapshot(f.duvDir.path()), before);
+    QCOMPARE(TestFiles::snapshot(f.duvDir.path()), before);
 
     f.press();
     QVERIFY(!f.window->isVisible());
@@ -534,5 +569,5 @@ void RepairWindowTest::oneRepairAtATime()
     QCOMPARE(second.BitBtn1->text(), u"Finalizar"_s);
 }
 
-QTEST_MAIN(RepairWindowTest)
+DUV_WINDOW_TEST_MAIN(RepairWindowTest)
 #include "RepairWindowTest.moc"

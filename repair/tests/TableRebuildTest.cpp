@@ -2,10 +2,10 @@
 
 #include "CaseInsensitiveName.h"
 #include "DemoInstallation.h"
+#include "TestFiles.h"
 #include "DuvError.h"
 #include "DuvNames.h"
 #include "FileSystem.h"
-#include "ScriptedPrompts.h"
 #include "SmallDisk.h"
 #include "Table.h"
 
@@ -21,6 +21,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::RebuildEvents;
+using RecuperaTabelas::RebuildInputs;
 using RecuperaTabelas::RebuildOutcome;
 using RecuperaTabelas::TableRebuild;
 
@@ -29,6 +30,7 @@ namespace {
 /// Records what the rebuild told its window, in order.
 struct RecordedEvents : RebuildEvents
 {
+    void message(const QString &text) override { messages << text; }
     void busyStarted() override { log << u"busy"_s; }
     void busyEnded() override { log << u"idle"_s; }
     void folderVisited(int done, int total) override
@@ -44,37 +46,12 @@ struct RecordedEvents : RebuildEvents
     void playSound(const QString &name) override { log << u"sound "_s + name; }
 
     QStringList log;
+    /// The messages shown, in order, the closing message included.
+    QStringList messages;
     QString closing;
     int lastDone = 0;
     int lastTotal = 0;
 };
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &data)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-/// The contents of every file under a folder, by relative path.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
-    }
-    return files;
-}
 
 /// A demo installation and the repair tool's own folder (with its CFOP
 /// table, told apart by its one row "9999"), and a repair ready to run on
@@ -122,11 +99,14 @@ struct Installation
     /// `stopped`.
     RebuildOutcome run(const QString &folder = QString())
     {
-        rebuild.PastaDUV = folder.isEmpty() ? duvDir.path() : folder;
-        rebuild.PastaPrograma = programDir.path();
-        rebuild.walk = TableRebuild::walkList(rebuild.PastaDUV);
+        RebuildInputs inputs;
+        inputs.duvFolder = folder.isEmpty() ? duvDir.path() : folder;
+        inputs.programFolder = programDir.path();
+        inputs.walk = TableRebuild::walkList(inputs.duvFolder);
         try {
-            return rebuild.Button1Click();
+            const RebuildOutcome outcome = rebuild.run(inputs);
+            events.messages << outcome.message;
+            return outcome;
         } catch (const DuvError &error) {
             stopped = error.message();
         }
@@ -136,9 +116,8 @@ struct Installation
     QTemporaryDir duvDir;
     QTemporaryDir programDir;
     DemoInstallation::Summary summary;
-    ScriptedPrompts prompts;
     RecordedEvents events;
-    TableRebuild rebuild{prompts, events};
+    TableRebuild rebuild{events};
     QString stopped;
 };
 
@@ -217,7 +196,7 @@ void TableRebuildTest::periodoAnterior()
 {
     QFETCH(QString, period);
     QFETCH(QString, previous);
-    const std::optional<QString> result = TableRebuild::PeriodoAnterior(period);
+    const std::optional<QString> result = TableRebuild::previousPeriod(period);
     if (previous.isNull())
         QVERIFY(!result);
     else
@@ -231,7 +210,7 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
     QCOMPARE(inst.stopped, QString());
     QCOMPARE(outcome.failures, 0);
     QCOMPARE(outcome.sequence, int(inst.summary.movements.size()));
-    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
     QCOMPARE(inst.events.log,
              (QStringList{u"busy"_s, u"closing"_s, u"idle"_s, u"sound Success.wav"_s}));
     QVERIFY(inst.events.closing.startsWith(TableRebuild::ClosingText));
@@ -263,7 +242,7 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
         QCOMPARE(periods.field(u"INSCRICAOESTADUAL").text(), m.registration);
         QCOMPARE(periods.field(u"Periodo_Fiscal").text(), m.period);
         QCOMPARE(periods.field(u"Periodo_Fiscal_Anterior").text(),
-                 TableRebuild::PeriodoAnterior(m.period).value());
+                 TableRebuild::previousPeriod(m.period).value());
         QVERIFY(periods.field(u"STATUS").isNull());
         Table assessment =
             Table::fromFile(inst.movementFile(sequence - 1, DuvNames::ApuracaoCreditoImposto));
@@ -318,7 +297,7 @@ void TableRebuildTest::threeFoldersOfOneTaxpayer()
              QStringList{u"Primeira pasta"_s});
     QCOMPARE(column(inst.dataFile(u"Movimento.cds"_s), u"SEQUENCIAL"_s),
              (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
 }
 
 void TableRebuildTest::rowsDroppedLeaveSequenceGaps_data()
@@ -363,7 +342,7 @@ void TableRebuildTest::rowsDroppedLeaveSequenceGaps()
     QStringList stored = column(inst.dataFile(u"Contribuintes.cds"_s), u"Nome_Contribuinte"_s);
     stored.sort();
     QCOMPARE(stored, taxpayerNames);
-    QCOMPARE(inst.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
 }
 
 void TableRebuildTest::failingTablesAreCountedAndNamed()
@@ -372,7 +351,8 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
     QVERIFY(inst.summary.movements.size() >= 3);
     // The second table of one folder is damaged, the first of another is
     // missing.
-    writeBytes(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto), "nao e uma tabela");
+    QVERIFY(TestFiles::writeBytes(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto),
+                                  "nao e uma tabela"));
     const QString missing = inst.identification(2);
     QVERIFY(QFile::remove(missing));
     // An empty row that a tidy-up would remove.
@@ -384,7 +364,7 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
     const RebuildOutcome outcome = inst.run();
     QCOMPARE(outcome.failures, 2);
     QCOMPARE(
-        inst.prompts.messages(),
+        inst.events.messages,
         (QStringList{u"Erro: Não carreguei "_s +
                          native(inst.movementFile(0, DuvNames::ApuracaoCreditoImposto)),
                      u"Erro: Não carreguei "_s +
@@ -420,7 +400,7 @@ void TableRebuildTest::tidyRemovesEmptyRowsInARow()
     QVERIFY(!registrations.contains(QString()));
     QCOMPARE(registrations.first(), u"18000000000001"_s);
     // What the window shows is what was saved.
-    QCOMPARE(inst.rebuild.cdsDestinoM.rowCount(), registrations.size());
+    QCOMPARE(inst.rebuild.periods().rowCount(), registrations.size());
 }
 
 void TableRebuildTest::dataVersionChoosesCfop_data()
@@ -443,12 +423,13 @@ void TableRebuildTest::dataVersionChoosesCfop()
     options.versao = versao;
     options.release = release;
     Installation inst(options);
-    const QByteArray cleanCfop = readBytes(inst.clean(u"CFOP.cds"_s));
+    const QByteArray cleanCfop = TestFiles::readBytes(inst.clean(u"CFOP.cds"_s));
     inst.run();
     QCOMPARE(inst.stopped, QString());
     const QByteArray expected =
-        toolCfop ? readBytes(QDir(inst.programDir.path()).filePath(u"CFOP.cds"_s)) : cleanCfop;
-    QCOMPARE(readBytes(inst.dataFile(u"CFOP.cds"_s)), expected);
+        toolCfop ? TestFiles::readBytes(QDir(inst.programDir.path()).filePath(u"CFOP.cds"_s))
+                 : cleanCfop;
+    QCOMPARE(TestFiles::readBytes(inst.dataFile(u"CFOP.cds"_s)), expected);
 }
 
 void TableRebuildTest::stopsEndBusyState_data()
@@ -486,24 +467,25 @@ void TableRebuildTest::stopsEndBusyState()
     if (damage == u"noVersion"_s)
         QVERIFY(QFile::remove(inst.clean(u"VersaoDados.cds"_s)));
     if (damage == u"damagedVersion"_s)
-        writeBytes(inst.clean(u"VersaoDados.cds"_s), QByteArray(40, 'x'));
+        QVERIFY(TestFiles::writeBytes(inst.clean(u"VersaoDados.cds"_s), QByteArray(40, 'x')));
     if (damage == u"damagedList"_s) {
         QVERIFY(QFile::remove(inst.clean(u"Contribuintes.cds"_s)));
-        writeBytes(inst.dataFile(u"Contribuintes.cds"_s), QByteArray("\x96\x19\xE0\xBD", 4));
+        QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Contribuintes.cds"_s),
+                                      QByteArray("\x96\x19\xE0\xBD", 4)));
     }
     if (damage == u"emptyClean"_s || damage == u"noClean"_s || damage == u"cleanFile"_s) {
         QVERIFY(QDir(inst.clean(QString())).removeRecursively());
         if (damage == u"emptyClean"_s)
             QVERIFY(QDir(inst.data()).mkdir(u"cdsLimpos"_s));
         if (damage == u"cleanFile"_s)
-            writeBytes(QDir(inst.data()).filePath(u"cdsLimpos"_s), "x");
+            QVERIFY(TestFiles::writeBytes(QDir(inst.data()).filePath(u"cdsLimpos"_s), "x"));
     }
     if (damage == u"noData"_s || damage == u"dataFile"_s) {
         QVERIFY(QDir(inst.data()).removeRecursively());
         if (damage == u"dataFile"_s)
-            writeBytes(inst.data(), "x");
+            QVERIFY(TestFiles::writeBytes(inst.data(), "x"));
     }
-    const QMap<QString, QByteArray> before = snapshot(inst.duvDir.path());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
 
     QString duvFolder = inst.duvDir.path();
     if (damage == u"noDuv"_s)
@@ -517,9 +499,9 @@ void TableRebuildTest::stopsEndBusyState()
              qPrintable(inst.stopped));
     // The busy state ended before the error was reported; no outcome.
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
-    QCOMPARE(inst.prompts.messages(), QStringList());
+    QCOMPARE(inst.events.messages, QStringList());
     // Nothing live was replaced: every file of the installation is as it was.
-    QMap<QString, QByteArray> after = snapshot(inst.duvDir.path());
+    QMap<QString, QByteArray> after = TestFiles::snapshot(inst.duvDir.path());
     after.removeIf([](const auto &file) { return file.key().startsWith(u"Dados_antes"_s); });
     QCOMPARE(after, before);
     // A backup exists exactly when it was made, and the stop names it.
@@ -530,8 +512,8 @@ void TableRebuildTest::stopsEndBusyState()
         QVERIFY(inst.stopped.contains(backups.first()));
     // The lists the window shows are bound to nothing: closing them writes
     // nothing.
-    QVERIFY(inst.rebuild.cdsDestinoC.fileName().isEmpty());
-    QVERIFY(inst.rebuild.cdsDestinoM.fileName().isEmpty());
+    QVERIFY(inst.rebuild.taxpayers().fileName().isEmpty());
+    QVERIFY(inst.rebuild.periods().fileName().isEmpty());
 }
 
 void TableRebuildTest::fullDiskAtEachSave()
@@ -550,24 +532,22 @@ void TableRebuildTest::fullDiskAtEachSave()
         QVERIFY(QDir(duv).removeRecursively());
         QFile::remove(disk.filePath(u".filler"_s));
         DemoInstallation::write(duv, Installation::smallOptions());
-        const QMap<QString, QByteArray> before = snapshot(QDir(duv).filePath(u"Dados"_s));
+        const QMap<QString, QByteArray> before =
+            TestFiles::snapshot(QDir(duv).filePath(u"Dados"_s));
         QVERIFY(disk.fill(free));
 
-        ScriptedPrompts prompts;
         RecordedEvents events;
-        TableRebuild rebuild(prompts, events);
-        rebuild.PastaDUV = duv;
-        rebuild.PastaPrograma = programDir.path();
-        rebuild.walk = TableRebuild::walkList(duv);
+        TableRebuild rebuild(events);
+        RebuildOutcome outcome;
         try {
-            rebuild.Button1Click();
+            outcome = rebuild.run({duv, programDir.path(), TableRebuild::walkList(duv)});
         } catch (const RecuperaTabelas::RepairStopped &error) {
             sawStop = true;
             const QString message = error.message();
             QVERIFY2(message.contains(u"disco cheio"_s), qPrintable(message));
             QVERIFY2(!message.contains(u"No space"_s), qPrintable(message));
             // Every live table as it was, nothing left half done.
-            QCOMPARE(snapshot(QDir(duv).filePath(u"Dados"_s)), before);
+            QCOMPARE(TestFiles::snapshot(QDir(duv).filePath(u"Dados"_s)), before);
             const QStringList backups =
                 QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
             QVERIFY(backups.size() <= 1);
@@ -576,10 +556,11 @@ void TableRebuildTest::fullDiskAtEachSave()
                 QVERIFY(!backups.first().endsWith(TableRebuild::IncompleteSuffix));
                 QVERIFY2(message.contains(backups.first()), qPrintable(message));
             }
-            QVERIFY(rebuild.cdsDestinoM.fileName().isEmpty());
+            QVERIFY(rebuild.periods().fileName().isEmpty());
             continue;
         }
-        QCOMPARE(prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+        QCOMPARE(events.messages, QStringList());
+        QCOMPARE(outcome.message, TableRebuild::SuccessMessage);
         break;
     }
     QVERIFY(sawStop);
@@ -595,13 +576,10 @@ void TableRebuildTest::readOnlyDiskIsNamed()
     DemoInstallation::write(duv, Installation::smallOptions());
     if (!disk.makeReadOnly())
         QSKIP("the disk cannot be mounted read-only");
-    ScriptedPrompts prompts;
     RecordedEvents events;
-    TableRebuild rebuild(prompts, events);
-    rebuild.PastaDUV = duv;
-    rebuild.walk = TableRebuild::walkList(duv);
+    TableRebuild rebuild(events);
     try {
-        rebuild.Button1Click();
+        rebuild.run({duv, QString(), TableRebuild::walkList(duv)});
         QFAIL("nothing can be written");
     } catch (const RecuperaTabelas::RepairStopped &error) {
 #ifdef Q_OS_WIN
@@ -624,8 +602,8 @@ void TableRebuildTest::failedFinalStepPutsTablesBack()
     // goes) after the seven before it were.
     QVERIFY(QFile::remove(inst.dataFile(u"Mascara.cds"_s)));
     QVERIFY(QDir(inst.data()).mkdir(u"Mascara.cds"_s));
-    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
-    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada"));
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.data());
     inst.run();
     QVERIFY2(inst.stopped.contains(u"Não foi possível substituir a tabela \""_s +
                                    native(inst.dataFile(u"Mascara.cds"_s))),
@@ -636,7 +614,7 @@ void TableRebuildTest::failedFinalStepPutsTablesBack()
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
     QCOMPARE(backups.size(), 1);
     QVERIFY(inst.stopped.contains(backups.first()));
-    QCOMPARE(snapshot(inst.data()), before);
+    QCOMPARE(TestFiles::snapshot(inst.data()), before);
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
 }
 
@@ -644,8 +622,8 @@ void TableRebuildTest::backupKeepsReplacedTables()
 {
     Installation inst;
     // The live tables differ from the clean copies, as damaged ones do.
-    writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada");
-    const QMap<QString, QByteArray> before = snapshot(inst.data());
+    QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Generico.cds"_s), "danificada"));
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.data());
     inst.run();
     const QStringList backups =
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
@@ -655,7 +633,7 @@ void TableRebuildTest::backupKeepsReplacedTables()
             .match(backups.first())
             .hasMatch());
     const QString backup = QDir(inst.duvDir.path()).filePath(backups.first());
-    const QMap<QString, QByteArray> kept = snapshot(backup);
+    const QMap<QString, QByteArray> kept = TestFiles::snapshot(backup);
     QStringList expectedNames;
     for (const QString &name : DuvNames::CleanTables)
         expectedNames << name;
@@ -667,13 +645,13 @@ void TableRebuildTest::backupKeepsReplacedTables()
         QCOMPARE(it.value(), before.value(it.key()));
     QVERIFY(inst.events.closing.contains(native(backup)));
     // The movement folders are untouched.
-    const QMap<QString, QByteArray> after = snapshot(inst.data());
+    const QMap<QString, QByteArray> after = TestFiles::snapshot(inst.data());
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it.key().contains(u'/') && !it.key().startsWith(u"cdsLimpos"_s))
             QCOMPARE(after.value(it.key()), it.value());
     }
     // A second repair gets a folder of its own.
-    inst.prompts.asked.clear();
+    inst.events.messages.clear();
     inst.run();
     QCOMPARE(
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 2);
@@ -701,15 +679,15 @@ void TableRebuildTest::symbolicLinkStopsBeforeReplacing()
     QVERIFY(QFile::rename(live, target));
     if (!QFile::link(target, live))
         QSKIP("symbolic links cannot be made here");
-    const QByteArray targetBytes = readBytes(target);
-    const QMap<QString, QByteArray> before = snapshot(inst.duvDir.path());
+    const QByteArray targetBytes = TestFiles::readBytes(target);
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
     inst.run();
     QVERIFY2(inst.stopped.contains(native(live)), qPrintable(inst.stopped));
     QVERIFY2(inst.stopped.contains(u"Nenhuma tabela do DUV foi substituída"_s),
              qPrintable(inst.stopped));
     QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
-    QCOMPARE(snapshot(inst.duvDir.path()), before);
-    QCOMPARE(readBytes(target), targetBytes);
+    QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
+    QCOMPARE(TestFiles::readBytes(target), targetBytes);
     QVERIFY(QFileInfo(live).isSymLink());
 }
 
@@ -837,7 +815,7 @@ void TableRebuildTest::folderNamesThatAreNotUtf8()
     }
     QCOMPARE(outcome.failures, 1);
     QCOMPARE(registrations.size(), movements - 1);
-    QCOMPARE(inst.prompts.messages().first(),
+    QCOMPARE(inst.events.messages.first(),
              u"Erro: Não carreguei "_s + shownName + u"/Identificacao.cds"_s);
     QVERIFY2(inst.events.closing.contains(shownName.mid(shownName.lastIndexOf(u'/') + 1)),
              qPrintable(inst.events.closing));

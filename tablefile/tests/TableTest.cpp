@@ -1,7 +1,10 @@
+#include "DuvError.h"
+#include "FailingDevice.h"
 #include "Table.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "TableWriter.h"
+#include "XmlTableWriter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -44,6 +47,8 @@ private slots:
     void collationOfTextKeys();
     void boundTableWritesBackOnlyWhenChanged();
     void closeReportsWriteFailureAndKeepsChanges();
+    void writersReportARefusingDevice_data();
+    void writersReportARefusingDevice();
     void destructorWritesBack();
     void loadFromFileKeepsApplicationIndexes();
     void itemStoreRoundTrip();
@@ -633,6 +638,49 @@ void TableTest::closeReportsWriteFailureAndKeepsChanges()
     table.setFileName(m_dir->filePath(u"Movimento.cds"_s));
     table.close();
     QCOMPARE(Table::fromFile(m_dir->filePath(u"Movimento.cds"_s)).rowCount(), 2);
+}
+
+void TableTest::writersReportARefusingDevice_data()
+{
+    // A table of about 2 MB goes out in pieces, in either form: the device
+    // refuses the first, one in the middle, or the last.
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<qint64>("accepted");
+    for (const bool xml : {false, true}) {
+        const char *form = xml ? "XML" : "binary";
+        QTest::addRow("%s, nothing fits", form) << xml << qint64(0);
+        QTest::addRow("%s, full after the first piece", form) << xml << qint64(1 << 20);
+        QTest::addRow("%s, full one byte before the end", form) << xml << qint64(-1);
+    }
+}
+
+void TableTest::writersReportARefusingDevice()
+{
+    QFETCH(bool, xml);
+    QFETCH(qint64, accepted);
+    Table table({FieldDef::string(u"Nome"_s, 100), FieldDef::integer(u"Numero"_s)});
+    for (int i = 0; i < 20000; ++i) {
+        table.append();
+        table.field(0).setText(QString(100, QChar(u'a' + i % 26)));
+        table.field(1).setValue(i);
+        table.post();
+    }
+    const QByteArray whole = xml ? XmlTableWriter::toBytes(table) : TableWriter::toBytes(table);
+    QVERIFY(whole.size() > 2 * (1 << 20));
+    if (accepted < 0)
+        accepted = whole.size() - 1;
+    FailingDevice device(accepted, u"disco cheio"_s);
+    try {
+        if (xml)
+            XmlTableWriter::write(table, device, u"teste.xml"_s);
+        else
+            TableWriter::write(table, device, u"teste.cds"_s);
+        QFAIL("the device is full");
+    } catch (const FileError &error) {
+        QCOMPARE(error.message(), u"Erro ao gravar o arquivo \"teste.%1\": disco cheio."_s.arg(
+                                      xml ? u"xml"_s : u"cds"_s));
+    }
+    QVERIFY(device.written() <= accepted);
 }
 
 void TableTest::destructorWritesBack()

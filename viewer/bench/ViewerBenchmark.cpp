@@ -309,8 +309,7 @@ void measureLocator(qint64 lines)
         const qsizetype x = random.bounded(int(sample.text.size()) + 1);
         const quint16 key = keys[random.bounded(5)];
         const auto start = std::chrono::steady_clock::now();
-        const FieldLocation location =
-            FieldLocator::LocalizarRegistro(table, sample.text, run, x, key);
+        const FieldLocation location = FieldLocator::locateField(table, sample.text, run, x, key);
         const auto end = std::chrono::steady_clock::now();
         found += location.found;
         const double us = std::chrono::duration<double, std::micro>(end - start).count();

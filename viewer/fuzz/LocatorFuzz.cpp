@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype i = 0; i < doc.lineCount() && i < 64; ++i) {
         const QString line = doc.line(i);
         for (qsizetype x : {qsizetype(0), qsizetype(xSeed) % (line.size() + 1), line.size()}) {
-            const FieldLocation found = FieldLocator::LocalizarRegistro(table, line, i, x, key);
+            const FieldLocation found = FieldLocator::locateField(table, line, i, x, key);
             check(found.currentRow >= 0 && found.currentRow < table.rowCount());
             if (!found.found) {
                 check(found.linha.isEmpty() && found.campo.isEmpty());

@@ -142,7 +142,7 @@ void FieldLocatorTest::locates()
     QFETCH(int, start);
     QFETCH(int, length);
     const LayoutTable &table = LayoutTable::builtIn();
-    const FieldLocation found = FieldLocator::LocalizarRegistro(table, line, 6, x, quint16(key));
+    const FieldLocation found = FieldLocator::locateField(table, line, 6, x, quint16(key));
     QVERIFY(found.found);
     QVERIFY(!found.beyondLayout);
     QCOMPARE(found.currentRow + 1, row);
@@ -182,7 +182,7 @@ void FieldLocatorTest::stopsSilently()
     QFETCH(int, row);
     for (quint16 key : {VirtualKey::End, VirtualKey::Right, VirtualKey::Home}) {
         const FieldLocation found =
-            FieldLocator::LocalizarRegistro(LayoutTable::builtIn(), line, 0, 0, key);
+            FieldLocator::locateField(LayoutTable::builtIn(), line, 0, 0, key);
         QVERIFY(!found.found);
         QVERIFY(!found.selects);
         QVERIFY(found.linha.isEmpty() && found.coluna.isEmpty() && found.registroTipo.isEmpty() &&
@@ -194,20 +194,19 @@ void FieldLocatorTest::stopsSilently()
 void FieldLocatorTest::statusTextsOfTheWorkedExample()
 {
     const LayoutTable &table = LayoutTable::builtIn();
-    FieldLocation found = FieldLocator::LocalizarRegistro(table, Line10, 0, 5, VirtualKey::End);
+    FieldLocation found = FieldLocator::locateField(table, Line10, 0, 5, VirtualKey::End);
     QCOMPARE(found.linha, u"Linha: 1"_s);
     QCOMPARE(found.coluna, u"Coluna: 3-16 (14)"_s);
     QCOMPARE(found.registroTipo, u"Registro Tipo: 10"_s);
     QCOMPARE(found.campo, u"Campo: CNPJ/MF (CNPJ/MF do estabelecimento informante)"_s);
 
-    found = FieldLocator::LocalizarRegistro(table, Line10, 0, 0, VirtualKey::End);
+    found = FieldLocator::locateField(table, Line10, 0, 0, VirtualKey::End);
     QCOMPARE(found.coluna, u"Coluna: 1-2 (2)"_s);
     QCOMPARE(found.campo, u"Campo: Tipo (10)"_s);
-    found = FieldLocator::LocalizarRegistro(table, Line60M, 0, 0, VirtualKey::Home);
+    found = FieldLocator::locateField(table, Line60M, 0, 0, VirtualKey::Home);
     QCOMPARE(found.coluna, u"Coluna: 3-3 (1)"_s);
     QCOMPARE(found.campo, u"Campo: Subtipo (M)"_s);
-    found =
-        FieldLocator::LocalizarRegistro(table, line88(u"10"_s, u"20"_s), 0, 50, VirtualKey::Home);
+    found = FieldLocator::locateField(table, line88(u"10"_s, u"20"_s), 0, 50, VirtualKey::Home);
     QCOMPARE(found.campo, u"Campo: Tipo (88)"_s);
     QCOMPARE(found.registroTipo, u"Registro Tipo: 88-10-20"_s);
 
@@ -216,7 +215,7 @@ void FieldLocatorTest::statusTextsOfTheWorkedExample()
     const QString longLine = line(u"10"_s, 200);
     for (quint16 key : {VirtualKey::End, VirtualKey::Left, VirtualKey::Up, VirtualKey::Down}) {
         for (int x : {128, 200}) {
-            found = FieldLocator::LocalizarRegistro(table, longLine, 2, x, key);
+            found = FieldLocator::locateField(table, longLine, 2, x, key);
             QVERIFY(found.found);
             QVERIFY(found.beyondLayout);
             QVERIFY(found.selects);
@@ -231,7 +230,7 @@ void FieldLocatorTest::statusTextsOfTheWorkedExample()
     }
     // Right stays in the layout: its last field, selected.
     for (int x : {128, 200}) {
-        found = FieldLocator::LocalizarRegistro(table, longLine, 2, x, VirtualKey::Right);
+        found = FieldLocator::locateField(table, longLine, 2, x, VirtualKey::Right);
         QVERIFY(!found.beyondLayout);
         QCOMPARE(found.coluna, u"Coluna: 127-127 (1)"_s);
         QVERIFY(found.campo.startsWith(u"Campo: Código da identificação da Portaria ("_s));
@@ -239,13 +238,12 @@ void FieldLocatorTest::statusTextsOfTheWorkedExample()
         QCOMPARE(found.selectionLength, qsizetype(1));
         QCOMPARE(found.currentRow, 12);
     }
-    found = FieldLocator::LocalizarRegistro(table, line88(u"10"_s, u"00"_s, 60), 0, 40,
-                                            VirtualKey::End);
+    found = FieldLocator::locateField(table, line88(u"10"_s, u"00"_s, 60), 0, 40, VirtualKey::End);
     QVERIFY(found.beyondLayout);
     QCOMPARE(found.campo, u"Campo: (após a última coluna do registro, 24)"_s);
     QCOMPARE(found.registroTipo, u"Registro Tipo: 88-10-00"_s);
     // A key that does not scan names the start row as always.
-    found = FieldLocator::LocalizarRegistro(table, longLine, 0, 150, VirtualKey::Home);
+    found = FieldLocator::locateField(table, longLine, 0, 150, VirtualKey::Home);
     QVERIFY(!found.beyondLayout);
     QCOMPARE(found.campo, u"Campo: Tipo (10)"_s);
 }

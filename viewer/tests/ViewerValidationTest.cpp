@@ -8,6 +8,8 @@
 #include "TextEditor.h"
 #include "ValidationPanel.h"
 
+#include "WindowTestMain.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -438,5 +440,5 @@ void ViewerValidationTest::replaceDialogMnemonicsAreDistinct()
     QCOMPARE(keys.size(), 5);
 }
 
-QTEST_MAIN(ViewerValidationTest)
+DUV_WINDOW_TEST_MAIN(ViewerValidationTest)
 #include "ViewerValidationTest.moc"

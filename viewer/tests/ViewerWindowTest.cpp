@@ -9,6 +9,8 @@
 #include "SuiteVersion.h"
 #include "TextEditor.h"
 
+#include "WindowTestMain.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -781,5 +783,5 @@ void ViewerWindowTest::exitAndAbout()
     QVERIFY(!w.isVisible());
 }
 
-QTEST_MAIN(ViewerWindowTest)
+DUV_WINDOW_TEST_MAIN(ViewerWindowTest)
 #include "ViewerWindowTest.moc"
