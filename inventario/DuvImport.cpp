@@ -217,7 +217,7 @@ bool DuvImport::importProducts()
 
 void ShownImportEvents::importRunsAgain(const QString &message)
 {
-    m_prompts.inform(m_parent, QCoreApplication::applicationName(), message, Prompts::Icon::NoIcon);
+    m_prompts.tell(m_parent, message);
 }
 
 void ShownImportEvents::importStopped(const QString &cause)

@@ -85,11 +85,6 @@ const QString SearchHint = u"Clique no cabeçalho das colunas \"Código do produ
                            u"\"Descrição\", e digite abaixo um texto para localizá-lo na "
                            u"tabela."_s;
 
-void inform(Prompts &prompts, QWidget *parent, const QString &text)
-{
-    prompts.inform(parent, QCoreApplication::applicationName(), text, Prompts::Icon::NoIcon);
-}
-
 TableGrid *newGrid(const QString &name, QWidget *parent)
 {
     auto *grid = new TableGrid(parent);
@@ -504,8 +499,7 @@ bool TForm1::readChosenDuvFolder(const QString &folder)
 {
     const FolderRead result = readDuvFolder(folder);
     if (result == FolderRead::NoDuv)
-        inform(m_prompts, this,
-               u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
+        m_prompts.tell(this, u"Você tentou abrir uma pasta onde não está o DUV. Tente Outra vez"_s);
     const bool read = result == FolderRead::Read;
     JvDirectoryEdit1->setText(QDir::toNativeSeparators(folder));
     Button2->setEnabled(read);
@@ -525,7 +519,7 @@ void TForm1::Edit2Change(const QString &text)
 {
     ErrorReport::guard(m_prompts, this, [this, &text] {
         if (!m_duv.findCompanyName(text))
-            inform(m_prompts, this, u"Nome Empresarial não encontrado."_s);
+            m_prompts.tell(this, u"Nome Empresarial não encontrado."_s);
     });
 }
 
@@ -633,8 +627,7 @@ void TForm1::DBGrid1TitleClick(int column)
         return;
     const QString field = QStringView(columns[column].field).toString();
     if (field != TDM::Fields::CodProd && field != TDM::Fields::Desc) {
-        inform(m_prompts, this,
-               u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
+        m_prompts.tell(this, u"Utilize apenas as colunas \"Código do Produto\" ou \"Descriçao\""_s);
         return;
     }
     if (!postPending())
@@ -656,7 +649,7 @@ void TForm1::Edit1Change(const QString &text)
     ErrorReport::guard(m_prompts, this, [this, &text] {
         if (!postPending() || m_dm.locate(CampoPesquisa, text))
             return;
-        inform(m_prompts, this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
+        m_prompts.tell(this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
         Label1->setText(SearchHint);
     });
 }

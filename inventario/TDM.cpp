@@ -354,12 +354,12 @@ void TDM::close()
 
 void ShownStoreEvents::movementHeldElsewhere(const QString &message)
 {
-    m_prompts.inform(nullptr, QCoreApplication::applicationName(), message, Prompts::Icon::Warning);
+    m_prompts.tell(nullptr, message, Prompts::Icon::Warning);
 }
 
 void ShownStoreEvents::storeNotCreated(const QString &message)
 {
-    m_prompts.inform(nullptr, QCoreApplication::applicationName(), message, Prompts::Icon::NoIcon);
+    m_prompts.tell(nullptr, message);
 }
 
 void ShownStoreEvents::rowRefused(const QString &message)
