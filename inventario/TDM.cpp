@@ -215,9 +215,14 @@ QVariant TDM::value(QStringView field) const
 
 namespace {
 
-double numberOf(const TDM &dm, QStringView field)
+QString textOf(const Table &table, QStringView field)
 {
-    const QVariant v = dm.value(field);
+    return table.text(fieldPosition(table, field));
+}
+
+double numberOf(const Table &table, QStringView field)
+{
+    const QVariant v = table.value(fieldPosition(table, field));
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
@@ -225,25 +230,25 @@ double numberOf(const TDM &dm, QStringView field)
 /// must hold, and what the user reads when it does not.
 struct ItemCheck
 {
-    bool (*passes)(const TDM &dm);
+    bool (*passes)(const Table &row);
     QStringView message;
 };
 
 const ItemCheck ItemChecks[] = {
-    {[](const TDM &dm) { return !trimmed(dm.text(TDM::Fields::CodProd)).isEmpty(); },
+    {[](const Table &row) { return !trimmed(textOf(row, TDM::Fields::CodProd)).isEmpty(); },
      u"Código do produto inválido"},
-    {[](const TDM &dm) { return !trimmed(dm.text(TDM::Fields::Desc)).isEmpty(); },
+    {[](const Table &row) { return !trimmed(textOf(row, TDM::Fields::Desc)).isEmpty(); },
      u"Descrição não informada"},
-    {[](const TDM &dm) {
-         const QString type = dm.text(TDM::Fields::CodTipoItem);
+    {[](const Table &row) {
+         const QString type = textOf(row, TDM::Fields::CodTipoItem);
          return type >= u"1"_s && type <= u"6"_s;
      },
      u"Códido do tipo de item deve estar entre 1 e 6"},
-    {[](const TDM &dm) { return !trimmed(dm.text(TDM::Fields::Und)).isEmpty(); },
+    {[](const Table &row) { return !trimmed(textOf(row, TDM::Fields::Und)).isEmpty(); },
      u"Unidade não informada"},
-    {[](const TDM &dm) { return numberOf(dm, TDM::Fields::Quant) > 0; },
+    {[](const Table &row) { return numberOf(row, TDM::Fields::Quant) > 0; },
      u"A quantidade não pode ser zero ou menor"},
-    {[](const TDM &dm) { return numberOf(dm, TDM::Fields::VlrUnit) > 0; },
+    {[](const Table &row) { return numberOf(row, TDM::Fields::VlrUnit) > 0; },
      u"Valor unitário deve ser maior do que zero"},
 };
 
@@ -251,12 +256,22 @@ const ItemCheck ItemChecks[] = {
 
 QList<int> TDM::failedChecks() const
 {
+    return failedChecks(m_sqlcds7475);
+}
+
+QList<int> TDM::failedChecks(const Table &row)
+{
     QList<int> failures;
     for (int i = 0; i < int(std::size(ItemChecks)); ++i) {
-        if (!ItemChecks[i].passes(*this))
+        if (!ItemChecks[i].passes(row))
             failures << i + 1;
     }
     return failures;
+}
+
+QString TDM::checkMessage(int check)
+{
+    return ItemChecks[check - 1].message.toString();
 }
 
 QString TDM::checksMessage(const QList<int> &failures)

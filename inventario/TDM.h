@@ -178,6 +178,12 @@ public:
 
     /// The numbers (1-6) of the checks that the row in edit fails, in order.
     QList<int> failedChecks() const;
+    /// The same checks on the current row (the row in edit) of any table with
+    /// the store's fields: the spreadsheet import checks its rows with them
+    /// before anything is stored.
+    static QList<int> failedChecks(const Table &row);
+    /// The message of one check (1-6), as checksMessage() lists it.
+    static QString checkMessage(int check);
     /// "Campos com valores inválidos:" and one line per failed check.
     static QString checksMessage(const QList<int> &failures);
 

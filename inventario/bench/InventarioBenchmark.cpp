@@ -1,12 +1,15 @@
 // Times the inventory tool's core on a large movement: the import of DUV's
 // products and inventory, one post (with its save) in the full store, and
 // the generation of the fiscal text file, a re-order by a grid title and the
-// printout. Not a test: prints figures.
+// printout, the spreadsheet export and its import into a new movement and
+// over the full store. Not a test: prints figures.
 //
 //   inventario_bench [PRODUCTS]     (default 50000, each with an inventory row)
 
 #include "DuvImport.h"
 #include "InventoryPrintout.h"
+#include "ItemSheetExport.h"
+#include "ItemSheetImport.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -140,5 +143,31 @@ int main(int argc, char **argv)
     std::sort(printouts.begin(), printouts.end());
     print("printout htmlfile.html (median of 3)", printouts[1]);
     out << "  printout: " << QFileInfo(printout).size() << " bytes" << Qt::endl;
+
+    // "Exportar planilha (CSV)", then the file imported into a new movement
+    // (every row new) and over the full store (every row replacing one).
+    const QString csv = programDir.filePath(u"itens.csv"_s);
+    clock.restart();
+    ItemSheetExport::write(csv, dm.sqlcds7475());
+    print("spreadsheet export", double(clock.nsecsElapsed()) / 1e6);
+    out << "  CSV: " << QFileInfo(csv).size() << " bytes" << Qt::endl;
+
+    const auto importSheet = [&](TDM &store, bool replace, const char *readWhat,
+                                 const char *applyWhat) {
+        clock.restart();
+        const ItemSheetImport sheet = ItemSheetImport::read(csv);
+        const ItemSheetImport::Plan plan = sheet.plan(store.sqlcds7475(), {false, replace});
+        print(readWhat, double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        ItemSheetImport::apply(store, plan);
+        print(applyWhat, double(clock.nsecsElapsed()) / 1e6);
+        out << "  " << plan.summary() << Qt::endl;
+    };
+    TDM other(storeEvents, programDir.path());
+    other.open(u"99"_s, movement.period);
+    importSheet(other, false, "spreadsheet read and checked (new movement)",
+                "spreadsheet import confirmed to saved (new)");
+    importSheet(dm, true, "spreadsheet read and checked (full store)",
+                "spreadsheet import confirmed to saved (replace)");
     return 0;
 }

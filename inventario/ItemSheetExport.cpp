@@ -1,0 +1,66 @@
+#include "ItemSheetExport.h"
+
+#include "CsvReader.h"
+#include "ItemSheetImport.h"
+#include "SafeFileWriter.h"
+#include "TDM.h"
+#include "Table.h"
+#include "Windows1252.h"
+
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ItemSheetExport {
+
+QString numberText(double value, int places)
+{
+    const QLocale c = QLocale::c();
+    QString text = c.toString(value, 'f', places);
+    // A value typed with more decimals keeps them all.
+    if (c.toDouble(text) != value)
+        text = c.toString(value, 'f', QLocale::FloatingPointShortest);
+    text.remove(u',');
+    text.replace(u'.', u',');
+    return text;
+}
+
+QByteArray bytes(const Table &store)
+{
+    using Column = ItemSheetImport::Column;
+    constexpr QChar separator = u';';
+    const std::pair<Column, const char16_t *> columns[] = {
+        {Column::Code, TDM::Fields::CodProd},     {Column::Description, TDM::Fields::Desc},
+        {Column::Type, TDM::Fields::CodTipoItem}, {Column::Unit, TDM::Fields::Und},
+        {Column::Quantity, TDM::Fields::Quant},   {Column::UnitValue, TDM::Fields::VlrUnit}};
+    QString text;
+    QStringList header;
+    for (const auto &[column, field] : columns)
+        header << ItemSheetImport::columnTitle(column);
+    text += header.join(separator) + u"\r\n"_s;
+    int fields[std::size(columns)];
+    for (size_t i = 0; i < std::size(columns); ++i)
+        fields[i] = store.fieldIndex(columns[i].second);
+    for (int row = 0; row < store.rowCount(); ++row) {
+        QStringList line;
+        for (size_t i = 0; i < std::size(columns); ++i) {
+            const Column column = columns[i].first;
+            if (column == Column::Quantity || column == Column::UnitValue) {
+                const QVariant value = store.valueAt(row, fields[i]);
+                line << numberText(value.isNull() ? 0.0 : value.toDouble(),
+                                   column == Column::Quantity ? 3 : 2);
+            } else {
+                line << CsvReader::quoted(store.textAt(row, fields[i]), separator);
+            }
+        }
+        text += line.join(separator) + u"\r\n"_s;
+    }
+    return Windows1252::encode(text);
+}
+
+void write(const QString &fileName, const Table &store)
+{
+    SafeFileWriter::writeWholeFile(fileName, bytes(store));
+}
+
+} // namespace ItemSheetExport

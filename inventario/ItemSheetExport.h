@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Table;
+
+/// The items as a spreadsheet opens them on a Brazilian system: a header
+/// row, then one row per item in the store's active order (the grid's),
+/// the columns of the grid separated by `;`, numbers with a decimal comma,
+/// Windows-1252, every line ended by CR LF, a field quoted where it holds
+/// `;`, a quote or a line break. ItemSheetImport reads it back as it was.
+namespace ItemSheetExport {
+
+/// The file's bytes. Throws EncodingError only for a store that holds what
+/// Windows-1252 cannot (it never does: its text fields are Windows-1252).
+QByteArray bytes(const Table &store);
+
+/// Writes the file whole or not at all (SafeFileWriter); throws FileError
+/// naming it.
+void write(const QString &fileName, const Table &store);
+
+/// A number as the file writes it: the places the store shows (3 for a
+/// quantity, 2 for a value), more only when the value has more, decimal
+/// comma, no thousands separator.
+QString numberText(double value, int places);
+
+} // namespace ItemSheetExport

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "CsvReader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class TDM;
+class Table;
+
+/// The import of items from a spreadsheet saved as CSV: the file read and
+/// its columns chosen (ItemSheetImport::read, then the setters), every row
+/// converted and checked against the store before anything is stored
+/// (plan()), and the plan applied to the store in one step (apply()).
+class ItemSheetImport
+{
+public:
+    /// The item's columns that a file may hold, in the grid's order.
+    enum Column
+    {
+        Code,
+        Description,
+        Type,
+        Unit,
+        Quantity,
+        UnitValue,
+    };
+    static constexpr int ColumnCount = 6;
+    /// For each of the item's columns, the file's column (from 0), or -1.
+    using ColumnMap = std::array<int, ColumnCount>;
+
+    /// "Código", "Descrição", "Tipo", "Unidade", "Quantidade", "Valor
+    /// unitário": the titles the export writes and the messages use.
+    static QString columnTitle(Column column);
+    /// The key of a column in a map given as text ("codigo", "descricao",
+    /// "tipo", "unidade", "quantidade", "valor").
+    static QString columnKey(Column column);
+
+    /// A row refused, or a row stored with a change (a text cut, a number
+    /// rounded): its line in the file (from 1), the file's column (from 1;
+    /// 0 for the whole row), the value as the file has it and the message.
+    struct Problem
+    {
+        int line = 0;
+        int column = 0;
+        QString value;
+        QString message;
+        /// "LINE:COLUMN: message".
+        QString shown() const;
+    };
+
+    /// One row converted, ready to be stored.
+    struct Item
+    {
+        int line = 0;
+        QString code, description, type, unit;
+        double quantity = 0, unitValue = 0;
+        bool replaces = false;
+    };
+
+    struct Choices
+    {
+        /// Store nothing when a row is refused (otherwise the good rows go in).
+        bool allOrNothing = false;
+        /// A code that the store has already: its row is replaced (otherwise
+        /// the file's row is skipped).
+        bool replaceExisting = false;
+    };
+
+    struct Plan
+    {
+        Choices choices;
+        QList<Item> items;      ///< every good row, skipped ones excluded
+        QList<Problem> refused; ///< a row may have several
+        QList<Problem> notes;   ///< good rows stored with a change
+        int newRows = 0;
+        int replacing = 0;
+        int skipped = 0;
+        int refusedRows = 0;
+        /// Whether apply() stores anything.
+        bool storesAnything() const
+        {
+            return !items.isEmpty() && !(choices.allOrNothing && !refused.isEmpty());
+        }
+        /// "N novos, M substituídos, S ignorados (já existem), R recusados" (rows).
+        QString summary() const;
+    };
+
+    /// Reads a CSV file and guesses how it is laid out (separator, header,
+    /// columns, decimal mark). Throws DuvError with a message for the user
+    /// when nothing can be read from it: missing or unreadable, larger than
+    /// CsvReader::MaxFileSize (refused before reading), empty, a binary
+    /// file, an Excel workbook ("salve como CSV"), a header without rows.
+    static ItemSheetImport read(const QString &fileName);
+    /// The same from bytes already read; `name` names them in messages.
+    static ItemSheetImport fromBytes(const QByteArray &bytes, const QString &name);
+
+    QChar separator() const { return m_separator; }
+    /// Splits the file again with another separator; header and columns are
+    /// guessed again.
+    void setSeparator(QChar separator);
+    CsvReader::Encoding encoding() const { return m_encoding; }
+    /// Every record of the file, the header included.
+    const QList<CsvReader::Record> &records() const { return m_records; }
+    /// Whether the first record is a header of column names.
+    bool hasHeader() const { return m_hasHeader; }
+    void setHasHeader(bool header) { m_hasHeader = header; }
+    /// The number of columns: the header's, or the first row's.
+    int columnCount() const;
+    /// The titles of the file's columns: the header's, or "Coluna N".
+    QStringList fileColumns() const;
+    const ColumnMap &columns() const { return m_columns; }
+    void setColumns(const ColumnMap &columns) { m_columns = columns; }
+    /// ',' or '.', as the file's numbers use it.
+    QChar decimalMark() const { return m_decimalMark; }
+    void setDecimalMark(QChar mark) { m_decimalMark = mark; }
+
+    /// A column map given as text, "codigo=1,descricao=3,..." (columns from
+    /// 1, or a header's name), over the columns guessed; throws DuvError
+    /// naming what it cannot understand.
+    void setColumns(const QString &map);
+
+    /// Converts and checks every row against the store (its fields, its six
+    /// checks, its unique code, the codes it holds) without changing it.
+    /// Throws DuvError when a column of the item is not chosen.
+    Plan plan(const Table &store, const Choices &choices) const;
+
+    /// Stores the plan's rows in the open store and saves it once, whole.
+    /// Does nothing and returns false when the plan stores nothing. On any
+    /// failure (the save included) the store is given back its rows as they
+    /// were and the error is thrown: the file keeps its previous content.
+    static bool apply(TDM &dm, const Plan &plan);
+
+private:
+    void guessLayout();
+
+    QList<CsvReader::Record> m_records;
+    QString m_text;
+    QString m_name;
+    QChar m_separator = u';';
+    CsvReader::Encoding m_encoding = CsvReader::Encoding::Windows1252;
+    bool m_hasHeader = false;
+    ColumnMap m_columns{};
+    QChar m_decimalMark = u',';
+};

@@ -1,0 +1,371 @@
+#include "InventoryFixture.h"
+#include "ItemSheetExport.h"
+#include "ItemSheetImport.h"
+
+#include "CsvReader.h"
+#include "DuvError.h"
+#include "FileReading.h"
+#include "Windows1252.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Header = u"Código;Descrição;Tipo;Unidade;Quantidade;Valor unitário\r\n"_s;
+
+QByteArray ansi(const QString &text)
+{
+    return Windows1252::encode(text);
+}
+
+ItemSheetImport sheetOf(const QByteArray &bytes)
+{
+    return ItemSheetImport::fromBytes(bytes, u"itens.csv"_s);
+}
+
+QStringList shown(const QList<ItemSheetImport::Problem> &problems)
+{
+    QStringList lines;
+    for (const ItemSheetImport::Problem &problem : problems)
+        lines << problem.shown();
+    return lines;
+}
+
+/// The grid's columns of every row, in the active order.
+QStringList items(const Table &store)
+{
+    QStringList rows;
+    for (int i = 0; i < store.rowCount(); ++i) {
+        QStringList row;
+        for (const char16_t *field :
+             {TDM::Fields::CodProd, TDM::Fields::Desc, TDM::Fields::CodTipoItem, TDM::Fields::Und,
+              TDM::Fields::Quant, TDM::Fields::VlrUnit})
+            row << store.textAt(i, store.fieldIndex(field));
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+/// The import of items from a CSV spreadsheet and their export: reading the
+/// file as spreadsheets write it, every row checked before anything is
+/// stored, the plan applied in one save, and export and import agreeing.
+class ItemSheetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unreadableFilesAreRefused_data();
+    void unreadableFilesAreRefused();
+    void hugeFileIsRefusedBeforeReading();
+    void readsSpreadsheetDialects_data();
+    void readsSpreadsheetDialects();
+    void rowsCheckedBeforeStoring_data();
+    void rowsCheckedBeforeStoring();
+    void columnsChosenByText();
+    void existingCodesAndAllOrNothing();
+    void failedSaveGivesTheStoreBack();
+    void exportWritesWhatSpreadsheetsOpen();
+    void exportImportedBackGivesTheSameStore();
+};
+
+void ItemSheetTest::unreadableFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray() << u"está vazio"_s;
+    QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << u"está vazio"_s;
+    QTest::newRow("header only") << ansi(Header) << u"só tem o cabeçalho"_s;
+    QTest::newRow("header and blank rows")
+        << ansi(Header + u";;;;;\r\n"_s) << u"só tem o cabeçalho"_s;
+    QTest::newRow("binary") << QByteArray("abc\0\x01\x02\xff", 7) << u"posição 4"_s;
+    QTest::newRow("xlsx") << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << u"salve como CSV"_s;
+    QTest::newRow("old xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00", 9)
+                             << u"salve como CSV"_s;
+}
+
+void ItemSheetTest::unreadableFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    try {
+        sheetOf(bytes);
+        QFAIL("read");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(u"itens.csv"_s), qPrintable(error.message()));
+    }
+}
+
+void ItemSheetTest::hugeFileIsRefusedBeforeReading()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"enorme.csv"_s);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(1024ll * 1024 * 1024)); // sparse: nothing to read
+    file.close();
+    try {
+        ItemSheetImport::read(name);
+        QFAIL("read");
+    } catch (const FileError &error) {
+        QVERIFY2(error.message().contains(u"grande demais"_s), qPrintable(error.message()));
+    }
+}
+
+void ItemSheetTest::readsSpreadsheetDialects_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QList<int>>("lines");
+
+    QTest::newRow("semicolon, Windows-1252, CR LF, thousands dots")
+        << ansi(Header + u"A1;Maçã;1;KG;1.234,5;2,50\r\nB2;Pão;2;UN;3;1.000\r\n"_s) << QChar(u';')
+        << QStringList{u"A1|Maçã|1|KG|1234.5|2.5"_s, u"B2|Pão|2|UN|3|1000"_s} << QList<int>{2, 3};
+    QTest::newRow("comma, UTF-8 with BOM, decimal point, quoted comma")
+        << (QByteArray("\xEF\xBB\xBF") +
+            u"Código,Descrição,Tipo,Unidade,Quantidade,Valor unitário\n"
+            u"A1,\"Caixa, grande\",1,UN,1234.5,2.50\n"_s.toUtf8())
+        << QChar(u',') << QStringList{u"A1|Caixa, grande|1|UN|1234.5|2.5"_s} << QList<int>{2};
+    QTest::newRow("tab, UTF-8 without BOM, LF")
+        << u"codigo\tdescricao\ttipo\tunidade\tquantidade\tvalor\nA1\tAção\t6\tPÇ\t2\t0,5\n"_s
+               .toUtf8()
+        << QChar(u'\t') << QStringList{u"A1|Ação|6|PÇ|2|0.5"_s} << QList<int>{2};
+    QTest::newRow("quotes and a line break inside a field")
+        << ansi(Header + u"A1;\"Caixa \"\"grande\"\"\r\nazul\";1;UN;1;2\r\nB2;Fita;1;UN;1;2\r\n"_s)
+        << QChar(u';') << QStringList{u"A1|Caixa \"grande\" azul|1|UN|1|2"_s, u"B2|Fita|1|UN|1|2"_s}
+        << QList<int>{2, 4};
+    QTest::newRow("no header: the export's order")
+        << ansi(u"A1;Prego;1;UN;10;0,10\r\n"_s) << QChar(u';')
+        << QStringList{u"A1|Prego|1|UN|10|0.1"_s} << QList<int>{1};
+    QTest::newRow("other names, other order, case and accents")
+        << ansi(u"DESCRICAO DO PRODUTO;QTDE;Cód.;UND;Preço;Tipo de item\r\n"
+                u"Prego;10;A1;UN;0,10;1 - Mercadorias\r\n"_s)
+        << QChar(u';') << QStringList{u"A1|Prego|1|UN|10|0.1"_s} << QList<int>{2};
+}
+
+void ItemSheetTest::readsSpreadsheetDialects()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QChar, separator);
+    QFETCH(QStringList, stored);
+    QFETCH(QList<int>, lines);
+
+    const ItemSheetImport sheet = sheetOf(bytes);
+    QCOMPARE(sheet.separator(), separator);
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused), QStringList());
+    QList<int> planned;
+    for (const ItemSheetImport::Item &item : plan.items)
+        planned << item.line;
+    QCOMPARE(planned, lines);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(items(store.dm.sqlcds7475()), stored);
+    // Saved: the file holds the rows.
+    QCOMPARE(items(Table::fromFile(store.dm.fileName())), stored);
+}
+
+void ItemSheetTest::rowsCheckedBeforeStoring_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("stored");
+
+    const QString good = u"G1;Bom;1;UN;1;1\r\n"_s;
+    const QString storedGood = u"G1|Bom|1|UN|1|1"_s;
+    QTest::newRow("fewer columns than the header")
+        << good + u"A1;Prego;1;UN;1\r\n"_s
+        << QStringList{u"3:0: A linha tem 5 colunas e o cabeçalho tem 6 (confira o separador e "
+                       u"as aspas)."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("more columns than the header")
+        << u"A1;Prego;1;UN;1;1;x\r\n"_s + good
+        << QStringList{u"2:0: A linha tem 7 colunas e o cabeçalho tem 6 (confira o separador e "
+                       u"as aspas)."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("quantity abc")
+        << u"A1;Prego;1;UN;abc;1\r\n"_s + good
+        << QStringList{u"2:5: Quantidade \"abc\": não é um número (use vírgula para os decimais, "
+                       u"como em \"1.234,56\")."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("quantity -3")
+        << u"A1;Prego;1;UN;-3;1\r\n"_s + good
+        << QStringList{u"2:5: Quantidade \"-3\": A quantidade não pode ser zero ou menor."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("type 7 and no unit")
+        << u"A1;Prego;7;;1;1\r\n"_s + good
+        << QStringList{u"2:3: Tipo \"7\": Códido do tipo de item deve estar entre 1 e 6."_s,
+                       u"2:4: Unidade \"\": Unidade não informada."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("zero value, blank code and description")
+        << u" ;  ;1;UN;1;0,00\r\n"_s + good
+        << QStringList{u"2:1: Código \"\": Código do produto inválido."_s,
+                       u"2:2: Descrição \"\": Descrição não informada."_s,
+                       u"2:6: Valor unitário \"0,00\": Valor unitário deve ser maior do que zero."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("code repeated inside the file")
+        << good + u"G1;Outro;1;UN;1;1\r\n"_s
+        << QStringList{u"3:1: Código \"G1\" repetido no arquivo: já está na linha 2."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("code longer than the field is never cut")
+        << u"123456789012345;Prego;1;UN;1;1\r\n"_s
+        << QStringList{u"2:1: Código \"123456789012345\" com 15 caracteres: o código tem no "
+                       u"máximo 14."_s}
+        << QStringList() << QStringList();
+    QTest::newRow("a point where the file uses commas")
+        << u"A1;Prego;1;UN;1,5;1.5\r\n"_s
+        << QStringList{u"2:6: Valor unitário \"1.5\": não é um número (use vírgula para os "
+                       u"decimais, como em \"1.234,56\")."_s}
+        << QStringList() << QStringList();
+    QTest::newRow("more decimals than the store keeps")
+        << u"A1;Prego;1;UN;1,2345;0,125\r\nA2;Fita;1;UN;0,0004;0,994\r\n"_s
+        << QStringList{u"3:5: Quantidade \"0,0004\": A quantidade não pode ser zero ou menor."_s}
+        << QStringList{u"2:5: Quantidade \"1,2345\" com 4 casas decimais arredondada para 1,235 "
+                       u"(3 casas, a metade para cima)."_s,
+                       u"2:6: Valor unitário \"0,125\" com 3 casas decimais arredondada para 0,13 "
+                       u"(2 casas, a metade para cima)."_s}
+        << QStringList{u"A1|Prego|1|UN|1.235|0.13"_s};
+    const QString longDescription = QString(200, u'x');
+    QTest::newRow("200-character description and a long unit")
+        << u"A1;"_s + longDescription + u";1;UNIDADE;1;1\r\n"_s << QStringList()
+        << QStringList{u"2:2: Descrição com 200 caracteres cortada nos 53 que o campo guarda: \""_s +
+                           QString(53, u'x') + u"\"."_s,
+                       u"2:4: Unidade com 7 caracteres cortada nos 6 que o campo guarda: "
+                       u"\"UNIDAD\"."_s}
+        << QStringList{u"A1|"_s + QString(53, u'x') + u"|1|UNIDAD|1|1"_s};
+}
+
+void ItemSheetTest::rowsCheckedBeforeStoring()
+{
+    QFETCH(QString, rows);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, stored);
+
+    OpenStore store;
+    const QByteArray before = readBytes(store.dm.fileName());
+    const ItemSheetImport sheet = sheetOf(ansi(Header + rows));
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused), refused);
+    QCOMPARE(shown(plan.notes), notes);
+    // Planning stores nothing.
+    QCOMPARE(store.dm.sqlcds7475().rowCount(), 0);
+    QCOMPARE(readBytes(store.dm.fileName()), before);
+
+    QCOMPARE(ItemSheetImport::apply(store.dm, plan), !stored.isEmpty());
+    QCOMPARE(items(store.dm.sqlcds7475()), stored);
+    QCOMPARE(items(Table::fromFile(store.dm.fileName())), stored);
+}
+
+void ItemSheetTest::columnsChosenByText()
+{
+    ItemSheetImport sheet = sheetOf(ansi(u"X;Y;Z;W;V;U\r\n1;Prego;UN;2;3;A1\r\n"_s));
+    QVERIFY(!sheet.hasHeader());
+    sheet.setHasHeader(true);
+    sheet.setColumns(u"codigo=6,descricao=Y,tipo=5,unidade=3,quantidade=4,valor=1"_s);
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused), QStringList());
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(items(store.dm.sqlcds7475()), QStringList{u"A1|Prego|3|UN|2|1"_s});
+
+    for (const QString &wrong : {u"codigo=7"_s, u"cor=1"_s, u"codigo=Nada"_s, u"codigo"_s}) {
+        try {
+            sheet.setColumns(wrong);
+            QFAIL(qPrintable(wrong));
+        } catch (const DuvError &error) {
+            QVERIFY2(error.message().contains(wrong.section(u'=', -1)), qPrintable(wrong));
+        }
+    }
+    ItemSheetImport narrow = sheetOf(ansi(u"A1;Prego;1\r\n"_s));
+    QVERIFY_THROWS_EXCEPTION(DuvError, narrow.plan(store.dm.sqlcds7475(), {}));
+}
+
+void ItemSheetTest::existingCodesAndAllOrNothing()
+{
+    OpenStore store;
+    store.add({u"A1"_s, u"Antigo"_s, u"UN"_s, 5.0, 5.0, u"2"_s});
+    // A field the spreadsheet does not hold survives a replacement.
+    store.dm.locate(TDM::Fields::CodProd, u"A1"_s);
+    store.dm.edit();
+    store.dm.setText(TDM::Fields::CNPJposse, u"12345678000199"_s);
+    QVERIFY(store.dm.post());
+    const QByteArray before = readBytes(store.dm.fileName());
+    const ItemSheetImport sheet =
+        sheetOf(ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\nC3;Ruim;9;UN;1;1\r\n"_s));
+
+    ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {true, true});
+    QCOMPARE(plan.summary(), u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados: "
+                             u"nada gravado (tudo ou nada)."_s);
+    QVERIFY(!ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(readBytes(store.dm.fileName()), before);
+
+    plan = sheet.plan(store.dm.sqlcds7475(), {false, false});
+    QCOMPARE(plan.summary(), u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(items(store.dm.sqlcds7475()),
+             (QStringList{u"A1|Antigo|2|UN|5|5"_s, u"B2|Fita|1|UN|1|1"_s}));
+
+    plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    QCOMPARE(plan.summary(), u"0 novos, 2 substituídos, 0 ignorados (já existem), 1 recusados"_s);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    const Table saved = Table::fromFile(store.dm.fileName());
+    QCOMPARE(items(saved), (QStringList{u"A1|Novo|1|CX|1|2"_s, u"B2|Fita|1|UN|1|1"_s}));
+    QCOMPARE(saved.textAt(0, saved.fieldIndex(TDM::Fields::CNPJposse)), u"12345678000199"_s);
+}
+
+void ItemSheetTest::failedSaveGivesTheStoreBack()
+{
+    OpenStore store;
+    store.add({u"A1"_s, u"Antigo"_s, u"UN"_s, 5.0, 5.0, u"2"_s});
+    const QStringList before = items(store.dm.sqlcds7475());
+    // The file's place taken by a folder: the save cannot replace it.
+    const QString file = store.dm.fileName();
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkdir(file));
+    const ItemSheetImport sheet =
+        sheetOf(ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\n"_s));
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    QVERIFY_THROWS_EXCEPTION(FileError, ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(items(store.dm.sqlcds7475()), before);
+    QVERIFY(!store.dm.sqlcds7475().isEditing());
+}
+
+void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()
+{
+    OpenStore store;
+    store.add({u"B2"_s, u"Fita; \"larga\""_s, u"UN"_s, 1234.5, 0.1, u"1"_s});
+    store.add({u"A1"_s, u"Maçã € 1"_s, u"KG"_s, 2.0, 3.0, u"6"_s});
+    store.dm.setOrder(TDM::Order::Desc);
+    QCOMPARE(ItemSheetExport::bytes(store.dm.sqlcds7475()),
+             ansi(Header + u"B2;\"Fita; \"\"larga\"\"\";1;UN;1234,500;0,10\r\n"
+                           u"A1;Maçã € 1;6;KG;2,000;3,00\r\n"_s));
+    QCOMPARE(ItemSheetExport::numberText(0.12345, 3), u"0,12345"_s);
+}
+
+void ItemSheetTest::exportImportedBackGivesTheSameStore()
+{
+    OpenStore store;
+    store.add({u"Z9"_s, u"Último; \"com aspas\""_s, u"M2"_s, 1234567.125, 0.01, u"3"_s});
+    store.add({u"A1"_s, u"Maçã € 1"_s, u"KG"_s, 0.001, 99999.99, u"6"_s});
+    store.add({u"M5"_s, u"Sem tipo de aspas"_s, u"UN"_s, 2.0, 3.0, u"1"_s});
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(u"itens.csv"_s);
+    ItemSheetExport::write(csv, store.dm.sqlcds7475());
+
+    OpenStore other(u"99"_s, u"022006"_s);
+    const ItemSheetImport sheet = ItemSheetImport::read(csv);
+    const ItemSheetImport::Plan plan = sheet.plan(other.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused) + shown(plan.notes), QStringList());
+    QVERIFY(ItemSheetImport::apply(other.dm, plan));
+    QCOMPARE(items(other.dm.sqlcds7475()), items(store.dm.sqlcds7475()));
+}
+
+QTEST_GUILESS_MAIN(ItemSheetTest)
+#include "ItemSheetTest.moc"
