@@ -36,16 +36,26 @@ const QList<CommandEntry> &commands()
          {u"inventario gerar PASTA_DUV IE PERIODO DATA MES ANO [--programa PASTA] "
           u"[--out ARQUIVO] [--reimportar]"_s,
           u"inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO] "
-          u"[--reimportar]"_s},
-         u"Gera o arquivo texto ou a impressão do inventário de um movimento, como o "
-         u"DUV_Inventario"_s,
+          u"[--reimportar]"_s,
+          u"inventario importar PASTA_DUV IE PERIODO ARQUIVO.csv [--programa PASTA] "
+          u"[--colunas MAPA] [--substituir] [--tudo-ou-nada]"_s,
+          u"inventario exportar PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s},
+         u"Gera o arquivo texto ou a impressão do inventário de um movimento, ou importa e "
+         u"exporta os seus itens em planilha CSV, como o DUV_Inventario"_s,
          u"Abre o movimento IE / PERIODO (MMAAAA) do DUV em PASTA_DUV como o\n"
          u"DUV_Inventario (na primeira vez, cria o inventário e importa os produtos).\n"
          u"gerar: grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do\n"
          u"ano ANO (em PASTA/TXT). imprimir: grava a tabela de itens como o botão\n"
          u"\"Imprimir Tabela\" (PASTA/htmlfile.html), sem abrir o navegador.\n"
+         u"importar: lê os itens da planilha ARQUIVO.csv (separada por ; , ou tabulação,\n"
+         u"Windows-1252 ou UTF-8), confere cada linha como o inventário e só então grava:\n"
+         u"as linhas recusadas e as alteradas saem como LINHA:COLUNA: mensagem, depois o\n"
+         u"resumo. Sai com 0 se todas as linhas entraram, 1 se houve linhas recusadas (as\n"
+         u"boas são gravadas, salvo com --tudo-ou-nada) e 2 se o arquivo não pôde ser lido.\n"
+         u"exportar: grava os itens em planilha CSV (; e vírgula decimal, Windows-1252),\n"
+         u"em PASTA/TXT/IE_AAAAMM_Inventario.csv se --out for omitido.\n"
          u"Um movimento aberto em outro programa é recusado. Se a primeira importação\n"
-         u"do movimento não foi concluída, os dois param; --reimportar a faz de novo."_s,
+         u"do movimento não foi concluída, os comandos param; --reimportar a faz de novo."_s,
          {QCommandLineOption(u"programa"_s,
                              u"pasta do programa, com \"Dados\" e \"TXT\" (se omitida, a que o "
                              u"DUV_Inventario usaria: a do duvtool ou, se instalado, a pasta de "
@@ -54,7 +64,17 @@ const QList<CommandEntry> &commands()
           QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA se omitido)"_s, u"ARQUIVO"_s),
           QCommandLineOption(u"reimportar"_s,
                              u"importa de novo os produtos do DUV se a importação não foi "
-                             u"concluída (apaga os itens já gravados no inventário)"_s)},
+                             u"concluída (apaga os itens já gravados no inventário)"_s),
+          QCommandLineOption(u"colunas"_s,
+                             u"importar: as colunas do arquivo (a partir de 1, ou o nome no "
+                             u"cabeçalho) de cada campo, como \"codigo=1,descricao=2,tipo=3,"
+                             u"unidade=4,quantidade=5,valor=6\"; o que faltar vem do cabeçalho"_s,
+                             u"MAPA"_s),
+          QCommandLineOption(u"substituir"_s,
+                             u"importar: um código que o inventário já tem é substituído (se "
+                             u"omitido, a linha do arquivo é ignorada)"_s),
+          QCommandLineOption(u"tudo-ou-nada"_s,
+                             u"importar: se alguma linha for recusada, nada é gravado"_s)},
          inventarioCommand},
         {u"layout"_s,
          {u"layout"_s},

@@ -2,11 +2,15 @@
 #include "Console.h"
 #include "ConsolePrompts.h"
 
+#include "CaseInsensitiveName.h"
 #include "DuvError.h"
+#include "DuvFolder.h"
 #include "DuvImport.h"
 #include "FileSystem.h"
 #include "InventoryFolders.h"
 #include "InventoryPrintout.h"
+#include "ItemSheetExport.h"
+#include "ItemSheetImport.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
 
@@ -102,6 +106,74 @@ int printCommand(const QStringList &positional, const QString &programFolder,
     return 0;
 }
 
+// duvtool inventario importar DUVFOLDER IE PERIODO FILE.csv [--programa DIR] [--colunas MAP]
+//                             [--substituir] [--tudo-ou-nada]
+// Imports the items of a spreadsheet into the movement's store, as
+// "Importar planilha (CSV)..." does: refused rows and changed ones as
+// LINE:COLUMN: message, then the counts. Exit 0 when every row went in, 1
+// when rows were refused, 2 when the file could not be read at all.
+int importCommand(const QCommandLineParser &args, const QStringList &positional,
+                  const QString &programFolder, Console &console)
+{
+    if (positional.size() != 5)
+        throw UsageError{u"Argumentos inválidos."_s};
+    CommandPrompts prompts(console, args.isSet(u"reimportar"_s));
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programFolder);
+    ShownImportEvents events(prompts);
+    DuvImport duv(prompts, events, dm);
+    if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
+        return 1;
+
+    const QString &fileName = positional[4];
+    ItemSheetImport::Plan plan;
+    try {
+        ItemSheetImport sheet = ItemSheetImport::read(fileName);
+        if (args.isSet(u"colunas"_s))
+            sheet.setColumns(args.value(u"colunas"_s));
+        plan = sheet.plan(dm.sqlcds7475(),
+                          {args.isSet(u"tudo-ou-nada"_s), args.isSet(u"substituir"_s)});
+    } catch (const DuvError &error) {
+        console.out().flush();
+        console.err() << error.message() << '\n';
+        return 2;
+    }
+    for (const ItemSheetImport::Problem &problem : plan.refused)
+        console.line(problem.shown());
+    for (const ItemSheetImport::Problem &problem : plan.notes)
+        console.line(problem.shown());
+    ItemSheetImport::apply(dm, plan);
+    console.line(FileSystem::shown(fileName) + u": "_s + plan.summary());
+    return plan.refusedRows == 0 ? 0 : 1;
+}
+
+// duvtool inventario exportar DUVFOLDER IE PERIODO [--programa DIR] [--out FILE]
+// Writes the movement's items as a spreadsheet, as "Exportar planilha
+// (CSV)..." does, by default beside its text file in PASTA/TXT.
+int exportCommand(const QCommandLineParser &args, const QStringList &positional,
+                  const QString &programFolder, Console &console)
+{
+    if (positional.size() != 4)
+        throw UsageError{u"Argumentos inválidos."_s};
+    CommandPrompts prompts(console, args.isSet(u"reimportar"_s));
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, programFolder);
+    ShownImportEvents events(prompts);
+    DuvImport duv(prompts, events, dm);
+    if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
+        return 1;
+    const QString outFile = args.value(u"out"_s);
+    const QString fileName =
+        !outFile.isEmpty()
+            ? outFile
+            : CaseInsensitiveName::path(CaseInsensitiveName::path(programFolder, u"TXT"_s),
+                                        DuvFolder::movementStem(positional[2], positional[3]) +
+                                            u"_Inventario.csv"_s);
+    ItemSheetExport::write(fileName, dm.sqlcds7475());
+    console.line(FileSystem::shown(fileName));
+    return 0;
+}
+
 } // namespace
 
 // duvtool inventario gerar DUVFOLDER IE PERIODO DATA MES ANO [--programa DIR] [--out FILE]
@@ -122,6 +194,10 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     const bool reimport = args.isSet(u"reimportar"_s);
     if (positional.value(0) == u"imprimir"_s)
         return printCommand(positional, programFolder, outFile, reimport, console);
+    if (positional.value(0) == u"importar"_s)
+        return importCommand(args, positional, programFolder, console);
+    if (positional.value(0) == u"exportar"_s)
+        return exportCommand(args, positional, programFolder, console);
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 

@@ -283,8 +283,25 @@ void ItemSheetImport::guessLayout()
         for (int i = 0; i < ColumnCount; ++i)
             m_columns[i] = i < columnCount() ? i : -1;
     }
-    // The decimal mark: a comma in a number says comma; otherwise a point
-    // that is not a thousands separator says point.
+    guessDecimalMark();
+}
+
+void ItemSheetImport::setHasHeader(bool header)
+{
+    m_hasHeader = header;
+    guessDecimalMark();
+}
+
+void ItemSheetImport::setColumns(const ColumnMap &columns)
+{
+    m_columns = columns;
+    guessDecimalMark();
+}
+
+void ItemSheetImport::guessDecimalMark()
+{
+    // A comma in a number says comma; otherwise a point that is not a
+    // thousands separator says point.
     int commas = 0, points = 0;
     for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
         for (Column column : {Column::Quantity, Column::UnitValue}) {
@@ -328,8 +345,17 @@ void ItemSheetImport::setColumns(const QString &map)
         bool number = false;
         int index = chosen.toInt(&number) - 1;
         if (!number) {
-            index = int(fileColumns().indexOf(chosen, Qt::CaseInsensitive));
-            if (index < 0)
+            // Naming a column by its title says that the first row is a header.
+            const QStringList titles =
+                m_records.isEmpty() ? QStringList() : m_records.first().fields;
+            index = -1;
+            for (int i = 0; i < titles.size() && index < 0; ++i) {
+                if (titles[i].trimmed().compare(chosen, Qt::CaseInsensitive) == 0)
+                    index = i;
+            }
+            if (index >= 0)
+                m_hasHeader = true;
+            else
                 throw DuvError(u"O arquivo não tem a coluna \"%1\" (%2)."_s.arg(chosen, part));
         } else if (index < 0 || index >= columnCount()) {
             throw DuvError(u"Coluna %1 fora do arquivo, que tem %2 colunas (%3)."_s.arg(chosen)
@@ -338,7 +364,7 @@ void ItemSheetImport::setColumns(const QString &map)
         }
         columns[*column] = index;
     }
-    m_columns = columns;
+    setColumns(columns);
 }
 
 ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &choices) const

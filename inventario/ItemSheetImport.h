@@ -107,20 +107,21 @@ public:
     const QList<CsvReader::Record> &records() const { return m_records; }
     /// Whether the first record is a header of column names.
     bool hasHeader() const { return m_hasHeader; }
-    void setHasHeader(bool header) { m_hasHeader = header; }
+    /// Each of these guesses the decimal mark again from the columns chosen.
+    void setHasHeader(bool header);
     /// The number of columns: the header's, or the first row's.
     int columnCount() const;
     /// The titles of the file's columns: the header's, or "Coluna N".
     QStringList fileColumns() const;
     const ColumnMap &columns() const { return m_columns; }
-    void setColumns(const ColumnMap &columns) { m_columns = columns; }
+    void setColumns(const ColumnMap &columns);
     /// ',' or '.', as the file's numbers use it.
     QChar decimalMark() const { return m_decimalMark; }
     void setDecimalMark(QChar mark) { m_decimalMark = mark; }
 
     /// A column map given as text, "codigo=1,descricao=3,..." (columns from
-    /// 1, or a header's name), over the columns guessed; throws DuvError
-    /// naming what it cannot understand.
+    /// 1, or a title in the first row, which makes it a header), over the
+    /// columns guessed; throws DuvError naming what it cannot understand.
     void setColumns(const QString &map);
 
     /// Converts and checks every row against the store (its fields, its six
@@ -136,6 +137,7 @@ public:
 
 private:
     void guessLayout();
+    void guessDecimalMark();
 
     QList<CsvReader::Record> m_records;
     QString m_text;

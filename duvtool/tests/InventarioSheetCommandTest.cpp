@@ -1,0 +1,211 @@
+#include "DuvtoolRun.h"
+
+#include "DemoInstallation.h"
+#include "TDM.h"
+#include "Table.h"
+#include "Windows1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Header = u"Código;Descrição;Tipo;Unidade;Quantidade;Valor unitário\r\n"_s;
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+/// The rows of the spreadsheet's codes (they begin with "PL"), grid columns.
+QStringList sheetRows(const QString &storeFile)
+{
+    const Table store = Table::fromFile(storeFile);
+    QStringList rows;
+    for (int i = 0; i < store.rowCount(); ++i) {
+        if (!store.textAt(i, 0).startsWith(u"PL"_s))
+            continue;
+        QStringList row;
+        for (const char16_t *field :
+             {TDM::Fields::CodProd, TDM::Fields::Desc, TDM::Fields::CodTipoItem, TDM::Fields::Und,
+              TDM::Fields::Quant, TDM::Fields::VlrUnit})
+            row << store.textAt(i, store.fieldIndex(field));
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+/// duvtool inventario importar and exportar on a demo installation.
+class InventarioSheetCommandTest : public DuvtoolTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void importsSpreadsheets_data();
+    void importsSpreadsheets();
+    void exportImportedBack();
+
+private:
+    /// A new program folder (with "Dados" and "TXT") for one case.
+    QString newProgram();
+    QString storeFile(const QString &program) const;
+
+    QTemporaryDir m_dir;
+    QString m_duv;
+    DemoInstallation::Movement m_movement;
+    int m_programs = 0;
+};
+
+void InventarioSheetCommandTest::initTestCase()
+{
+    m_duv = m_dir.filePath(u"DUV"_s);
+    QCOMPARE(run({u"demo"_s, m_duv}).code, 0);
+    m_movement = DemoInstallation::plan().movements.first();
+}
+
+QString InventarioSheetCommandTest::newProgram()
+{
+    const QString program = m_dir.filePath(u"Programa%1"_s.arg(++m_programs));
+    QDir().mkpath(program + u"/Dados"_s);
+    QDir().mkpath(program + u"/TXT"_s);
+    return program;
+}
+
+QString InventarioSheetCommandTest::storeFile(const QString &program) const
+{
+    return QDir(program).filePath(u"Dados/"_s + m_movement.folderName + u"_Inventario.cds"_s);
+}
+
+void InventarioSheetCommandTest::importsSpreadsheets_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QStringList>("stored");
+
+    const QString good = u"PL1;Parafuso;1;UN;2;1,50\r\n"_s;
+    const QString storedGood = u"PL1|Parafuso|1|UN|2|1.5"_s;
+    const QString bad = u"PL2;Prego;1;UN;abc;1\r\nPL3;Fita;7;UN;-3;1\r\nPL1;De novo;1;UN;1;1\r\n"_s;
+    const QStringList badOut{
+        u"3:5: Quantidade \"abc\": não é um número (use vírgula para os decimais, como em "
+        u"\"1.234,56\")."_s,
+        u"4:3: Tipo \"7\": Códido do tipo de item deve estar entre 1 e 6."_s,
+        u"4:5: Quantidade \"-3\": A quantidade não pode ser zero ou menor."_s,
+        u"5:1: Código \"PL1\" repetido no arquivo: já está na linha 2."_s};
+
+    QTest::newRow("every row in") << Windows1252::encode(Header + good) << QStringList() << 0
+                                  << QStringList{u"1 novos, 0 substituídos, 0 ignorados (já "
+                                                 u"existem), 0 recusados"_s}
+                                  << QString() << QStringList{storedGood};
+    QTest::newRow("refused rows, the good one stored")
+        << Windows1252::encode(Header + good + bad) << QStringList() << 1
+        << badOut + QStringList{u"1 novos, 0 substituídos, 0 ignorados (já existem), 3 recusados"_s}
+        << QString() << QStringList{storedGood};
+    QTest::newRow("refused rows, all or nothing")
+        << Windows1252::encode(Header + good + bad) << QStringList{u"--tudo-ou-nada"_s} << 1
+        << badOut + QStringList{u"1 novos, 0 substituídos, 0 ignorados (já existem), 3 recusados: "
+                                u"nada gravado (tudo ou nada)."_s}
+        << QString() << QStringList();
+    QTest::newRow("rounded decimals, UTF-8, columns by map")
+        << u"a,b,c,d,e,f\nPL1,Parafuso,UN,1,2.0004,1.5\n"_s.toUtf8()
+        << QStringList{u"--colunas"_s,
+                       u"codigo=1,descricao=b,unidade=3,tipo=4,quantidade=5,valor=6"_s}
+        << 0
+        << QStringList{u"2:5: Quantidade \"2.0004\" com 4 casas decimais arredondada para 2,000 (3 "
+                       u"casas, a metade para cima)."_s,
+                       u"1 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s}
+        << QString() << QStringList{storedGood};
+    QTest::newRow("a map naming no column")
+        << Windows1252::encode(Header + good) << QStringList{u"--colunas"_s, u"codigo=9"_s} << 2
+        << QStringList() << u"Coluna 9 fora do arquivo"_s << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList() << 2 << QStringList() << u"está vazio"_s
+                           << QStringList();
+    QTest::newRow("header only") << Windows1252::encode(Header) << QStringList() << 2
+                                 << QStringList() << u"só tem o cabeçalho"_s << QStringList();
+    QTest::newRow("binary") << QByteArray("\x01\x02\0\x03", 4) << QStringList() << 2
+                            << QStringList() << u"não é um arquivo de texto"_s << QStringList();
+    QTest::newRow("xlsx") << QByteArray("PK\x03\x04rest") << QStringList() << 2 << QStringList()
+                          << u"salve como CSV"_s << QStringList();
+}
+
+void InventarioSheetCommandTest::importsSpreadsheets()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    QFETCH(QStringList, stored);
+
+    const QString program = newProgram();
+    const QString file = QDir(program).filePath(u"itens.csv"_s);
+    QFile sheet(file);
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write(csv);
+    sheet.close();
+
+    const Result r = run(QStringList{u"inventario"_s, u"importar"_s, m_duv, m_movement.registration,
+                                     m_movement.period, file, u"--programa"_s, program} +
+                         options);
+    QCOMPARE(r.code, code);
+    QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.last().remove(QDir::toNativeSeparators(file) + u": "_s);
+    QCOMPARE(lines, out);
+    if (err.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QCOMPARE(sheetRows(storeFile(program)), stored);
+}
+
+void InventarioSheetCommandTest::exportImportedBack()
+{
+    const QString program = newProgram();
+    const QString file = QDir(program).filePath(u"itens.csv"_s);
+    QFile sheet(file);
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write(Windows1252::encode(Header + u"PL2;\"Maçã; \"\"fuji\"\"\";6;KG;1.234,5;0,99\r\n"
+                                             u"PL1;Parafuso;1;UN;2;1,50\r\n"_s));
+    sheet.close();
+    const QStringList movement{m_duv, m_movement.registration, m_movement.period, u"--programa"_s,
+                               program};
+    QCOMPARE(run(QStringList{u"inventario"_s, u"importar"_s} + movement.mid(0, 3) +
+                 QStringList{file} + movement.mid(3))
+                 .code,
+             0);
+    const QStringList before = sheetRows(storeFile(program));
+    QCOMPARE(before.size(), 2);
+
+    const Result exported = run(QStringList{u"inventario"_s, u"exportar"_s} + movement);
+    QCOMPARE(exported.code, 0);
+    const QString csv =
+        QDir(program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.csv"_s);
+    QCOMPARE(exported.out, QDir::toNativeSeparators(csv) + u'\n');
+    const QByteArray bytes = readBytes(csv);
+    QVERIFY(bytes.startsWith(Windows1252::encode(Header)));
+    QVERIFY(bytes.contains(
+        Windows1252::encode(u"\r\nPL1;Parafuso;1;UN;2,000;1,50\r\n"
+                            u"PL2;\"Maçã; \"\"fuji\"\"\";6;KG;1234,500;0,99\r\n"_s)));
+
+    // Into another program folder: the spreadsheet's rows come back as they were.
+    const QString other = newProgram();
+    const QStringList otherMovement{
+        m_duv, m_movement.registration, m_movement.period, csv, u"--programa"_s,
+        other, u"--substituir"_s};
+    run(QStringList{u"inventario"_s, u"importar"_s} + otherMovement);
+    QCOMPARE(sheetRows(storeFile(other)), before);
+}
+
+QTEST_GUILESS_MAIN(InventarioSheetCommandTest)
+#include "InventarioSheetCommandTest.moc"
