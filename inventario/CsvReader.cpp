@@ -41,48 +41,29 @@ QString decode(QByteArrayView bytes, Encoding *encoding)
     return Windows1252::decode(bytes);
 }
 
-namespace {
-
-// How many times the character appears outside quotes on each of the first
-// lines (at most `lines` of them).
-QList<int> countsPerLine(QStringView text, QChar separator, int lines)
-{
-    QList<int> counts{0};
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < text.size() && counts.size() <= lines; ++i) {
-        const QChar c = text[i];
-        if (c == u'"')
-            inQuotes = !inQuotes;
-        else if (!inQuotes && c == separator)
-            ++counts.last();
-        else if (!inQuotes && c == u'\n')
-            counts << 0;
-    }
-    // A last line left empty by the final line break says nothing.
-    if (counts.size() > 1 && counts.last() == 0)
-        counts.removeLast();
-    if (counts.size() > lines)
-        counts.resize(lines);
-    return counts;
-}
-
-} // namespace
-
 QChar detectSeparator(QStringView text)
 {
     constexpr std::array<char16_t, 3> candidates{u';', u'\t', u','};
     constexpr int sampleLines = 20;
+    // The first lines, read as the parser reads them (a quote opens a field
+    // only at its start, so `3/8"` is no quote).
+    qsizetype end = 0;
+    for (int lines = 0; end < text.size() && lines < sampleLines; ++lines) {
+        const qsizetype next = text.indexOf(u'\n', end);
+        end = next < 0 ? text.size() : next + 1;
+    }
+    const QStringView sample = text.first(end);
     QChar best = u';';
     int bestScore = 0;
     for (char16_t candidate : candidates) {
-        const QList<int> counts = countsPerLine(text, candidate, sampleLines);
-        if (counts.isEmpty() || counts.first() == 0)
+        const QList<Record> records = parse(sample, candidate);
+        if (records.isEmpty() || records.first().fields.size() < 2)
             continue;
         // Lines that agree with the first one; a separator that is really a
         // decimal comma varies from line to line.
         int agreeing = 0;
-        for (int count : counts)
-            agreeing += count == counts.first() ? 1 : 0;
+        for (const Record &record : records)
+            agreeing += record.fields.size() == records.first().fields.size() ? 1 : 0;
         if (agreeing > bestScore) {
             bestScore = agreeing;
             best = candidate;

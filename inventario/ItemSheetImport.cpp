@@ -114,6 +114,12 @@ struct ParsedNumber
 std::optional<ParsedNumber> parseNumber(const QString &input, QChar decimalMark, int places)
 {
     QString text = input.trimmed();
+    // Spreadsheets save a currency format with its symbol; an empty cell is
+    // zero, as an empty number field of the store reads.
+    if (text.startsWith(u"R$"_s))
+        text = text.mid(2).trimmed();
+    if (text.isEmpty())
+        return ParsedNumber{};
     bool negative = false;
     if (text.startsWith(u'-') || text.startsWith(u'+')) {
         negative = text.front() == u'-';

@@ -139,6 +139,12 @@ void ItemSheetTest::readsSpreadsheetDialects_data()
         << ansi(Header + u"A1;\"Caixa \"\"grande\"\"\r\nazul\";1;UN;1;2\r\nB2;Fita;1;UN;1;2\r\n"_s)
         << QChar(u';') << QStringList{u"A1|Caixa \"grande\" azul|1|UN|1|2"_s, u"B2|Fita|1|UN|1|2"_s}
         << QList<int>{2, 4};
+    QTest::newRow("a quote inside a field, a currency symbol")
+        << ansi(Header +
+                u"A1;Parafuso 3/8\";1;UN;1.500;R$ 1.234,56\r\nB2;Porca 3/8\";1;UN;2;R$0,35\r\n"_s)
+        << QChar(u';')
+        << QStringList{u"A1|Parafuso 3/8\"|1|UN|1500|1234.56"_s, u"B2|Porca 3/8\"|1|UN|2|0.35"_s}
+        << QList<int>{2, 3};
     QTest::newRow("no header: the export's order")
         << ansi(u"A1;Prego;1;UN;10;0,10\r\n"_s) << QChar(u';')
         << QStringList{u"A1|Prego|1|UN|10|0.1"_s} << QList<int>{1};
@@ -202,6 +208,10 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
         << u"A1;Prego;7;;1;1\r\n"_s + good
         << QStringList{u"2:3: Tipo \"7\": Códido do tipo de item deve estar entre 1 e 6."_s,
                        u"2:4: Unidade \"\": Unidade não informada."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("empty quantity")
+        << u"A1;Prego;1;UN;;1\r\n"_s + good
+        << QStringList{u"2:5: Quantidade \"\": A quantidade não pode ser zero ou menor."_s}
         << QStringList() << QStringList{storedGood};
     QTest::newRow("zero value, blank code and description")
         << u" ;  ;1;UN;1;0,00\r\n"_s + good
