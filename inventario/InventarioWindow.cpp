@@ -8,8 +8,11 @@
 #include "InventarioApp.h"
 #include "InventoryPrintout.h"
 #include "ItemColumns.h"
+#include "ItemSheetExport.h"
+#include "ItemSheetImport.h"
 #include "Opener.h"
 #include "Prompts.h"
+#include "SheetImportDialog.h"
 #include "TDM.h"
 #include "TableGrid.h"
 #include "TableModel.h"
@@ -33,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -300,6 +304,14 @@ QWidget *TForm1::createItemPage()
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    importSheetButton = new QPushButton(u"Importar planilha (CSV)..."_s, panel);
+    importSheetButton->setObjectName(u"importSheetButton"_s);
+    connect(importSheetButton, &QPushButton::clicked, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { importSheet(); }); });
+    exportSheetButton = new QPushButton(u"Exportar planilha (CSV)..."_s, panel);
+    exportSheetButton->setObjectName(u"exportSheetButton"_s);
+    connect(exportSheetButton, &QPushButton::clicked, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { exportSheet(); }); });
     Button1 = new QPushButton(u"Gerar arquivo texto"_s, panel);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
@@ -326,7 +338,13 @@ QWidget *TForm1::createItemPage()
     panelLayout->setContentsMargins(6, 6, 6, 4);
     panelLayout->addWidget(Label1);
     panelLayout->addLayout(row);
-    panelLayout->addWidget(Label6);
+    // The spreadsheet's buttons below "Importar Produtos", beside the hint:
+    // one row of every button would be wider than a small screen.
+    auto *sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(Label6, 1);
+    sheetRow->addWidget(importSheetButton);
+    sheetRow->addWidget(exportSheetButton);
+    panelLayout->addLayout(sheetRow);
 
     DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -573,6 +591,52 @@ bool TForm1::importProducts()
     });
     PageControl1->setCurrentWidget(TabSheet1);
     return imported;
+}
+
+bool TForm1::importSheet()
+{
+    if (!m_dm.isOpen() || !postPending())
+        return false;
+    const QString fileName = m_prompts.openFileName(
+        this, u"Importar planilha (CSV)"_s, m_dm.PastaPrograma,
+        u"Planilha CSV (*.csv;*.txt)|*.csv;*.txt|Todos os arquivos (*.*)|*.*"_s);
+    if (fileName.isEmpty())
+        return false;
+    std::optional<ItemSheetImport> sheet;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            BusyCursor busy;
+            sheet = ItemSheetImport::read(fileName);
+        }))
+        return false;
+    SheetImportDialog dialog(m_prompts, std::move(*sheet), m_dm.sqlcds7475(), fileName, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    bool stored = false;
+    ErrorReport::guard(m_prompts, this, [&] {
+        BusyCursor busy;
+        stored = ItemSheetImport::apply(m_dm, dialog.plan());
+    });
+    PageControl1->setCurrentWidget(TabSheet1);
+    if (stored)
+        m_prompts.tell(this, u"Planilha importada: "_s + dialog.plan().summary() + u'.');
+    return stored;
+}
+
+bool TForm1::exportSheet()
+{
+    if (!m_dm.isOpen() || !postPending())
+        return false;
+    const QString initial =
+        QDir(m_dm.PastaPrograma)
+            .filePath(u"TXT/"_s + QFileInfo(m_dm.fileName()).completeBaseName() + u".csv"_s);
+    const QString fileName = m_prompts.saveFileName(this, u"Exportar planilha (CSV)"_s, initial,
+                                                    u"Planilha CSV (*.csv)|*.csv"_s);
+    if (fileName.isEmpty())
+        return false;
+    return ErrorReport::guard(m_prompts, this, [&] {
+        BusyCursor busy;
+        ItemSheetExport::write(fileName, m_dm.sqlcds7475());
+    });
 }
 
 void TForm1::BitBtn1Click()

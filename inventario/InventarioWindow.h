@@ -52,6 +52,13 @@ public:
     bool openMovement();
     /// "Importar Produtos" (asks first unless the store is new).
     bool importProducts();
+    /// "Importar planilha (CSV)...": asks for the file, shows its preview
+    /// (SheetImportDialog) and, once confirmed, stores the plan in one save.
+    /// Returns whether anything was stored.
+    bool importSheet();
+    /// "Exportar planilha (CSV)...": the items in the grid's order, to a
+    /// file the user names. Returns whether it was written.
+    bool exportSheet();
     /// "Imprimir Tabela ": writes htmlfile.html and opens it in the browser.
     /// Returns whether it was written.
     bool printTable();
@@ -89,6 +96,8 @@ public:
     QToolButton *NavPost;
     QToolButton *NavCancel;
     QPushButton *BitBtn1;
+    QPushButton *importSheetButton;
+    QPushButton *exportSheetButton;
     QPushButton *Button1;
     QPushButton *Button3;
     QLabel *Label6;

@@ -9,12 +9,15 @@
 #include "GerarTextoDialog.h"
 #include "InventarioApp.h"
 #include "InventarioWindow.h"
+#include "ItemSheetImport.h"
 #include "Opener.h"
+#include "SheetImportDialog.h"
 #include "TDM.h"
 
 #include "Application.h"
 #include "DemoInstallation.h"
 #include "ScriptedPrompts.h"
+#include "Windows1252.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,5 +88,23 @@ int main(int argc, char **argv)
     dialog.generate();
     save(&dialog, out + u"/inventario-gerar-texto.png"_s);
     dialog.hide();
+
+    // "Importar planilha (CSV)...": the preview of a small stock list with a
+    // refused row, a rounded value and a code the store has already.
+    const Table &store = program.dm()->sqlcds7475();
+    const QString sheetText = u"Código;Descrição;Unidade;Qtde;Preço unitário;Tipo\r\n"
+                              u"P-100;Parafuso sextavado 3/8\";UN;1.500;0,35;1\r\n"
+                              u"P-200;\"Tinta acrílica; branca 18 L\";LT;12;289,90;1\r\n"
+                              u"P-300;Caixa de papelão 40x30;UN;abc;1,20;4\r\n"
+                              u"P-400;Fita adesiva larga;RL;48;7,125;4\r\n"
+                              u"P-500;Cola branca 1 kg;KG;-3;18,40;2\r\n"_s +
+                              store.textAt(0, store.fieldIndex(TDM::Fields::CodProd)) +
+                              u";Arroz tipo 1 (novo preço);PCT;100;11,30;1\r\n"_s;
+    SheetImportDialog preview(
+        prompts, ItemSheetImport::fromBytes(Windows1252::encode(sheetText), u"estoque.csv"_s),
+        store, u"C:\\Planilhas\\estoque.csv"_s, &form);
+    preview.show();
+    save(&preview, out + u"/inventario-planilha.png"_s);
+    preview.hide();
     return prompts.asked.isEmpty() ? 0 : 1;
 }

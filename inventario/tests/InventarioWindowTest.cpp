@@ -5,7 +5,9 @@
 #include "InventarioWindow.h"
 #include "InventoryFixture.h"
 #include "InventoryPrintout.h"
+#include "ItemSheetImport.h"
 #include "Opener.h"
+#include "SheetImportDialog.h"
 #include "SingleInstanceGuard.h"
 #include "TDM.h"
 
@@ -16,8 +18,13 @@
 #include "ScriptedPrompts.h"
 #include "TableGrid.h"
 #include "TableModel.h"
+#include "Windows1252.h"
+
+#include "ModalDialogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QTableWidget>
 #include <QApplication>
 #include <QHeaderView>
 #include <QComboBox>
@@ -200,6 +207,8 @@ private slots:
     void insertKeepsTheCurrentColumn();
     void dialogWritesTheTextFile();
     void printoutWrittenAndShown();
+    void spreadsheetImportedThroughThePreview();
+    void spreadsheetExportedInTheGridsOrder();
     void helpOpensTheReadme();
     void movementOpenElsewhereIsNotOpened();
 };
@@ -847,6 +856,97 @@ void InventarioWindowTest::printoutWrittenAndShown()
     QCOMPARE(p.prompts.asked.size(), 1);
     QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
     QVERIFY(QFileInfo::exists(file));
+}
+
+void InventarioWindowTest::spreadsheetImportedThroughThePreview()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    const Table &store = p.app.dm()->sqlcds7475();
+    const int before = form.itemModel()->rowCount();
+    const QString existing = store.textAt(0, store.fieldIndex(TDM::Fields::CodProd));
+    // "Tp" names no column of the item: the type is chosen by hand.
+    const QString file = p.program.file(u"itens.csv"_s);
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(Windows1252::encode(u"Descrição;Cód.;Unid;Qtde;Preço;Tp\r\n"
+                                  u"Parafuso;PL1;UN;2;1,50;1\r\n"
+                                  u"Prego;PL2;UN;abc;1;1\r\n"
+                                  u"Outro;"_s +
+                                  existing + u";CX;1;2;3\r\n"_s));
+    csv.close();
+    const QString list = p.program.file(u"recusadas.txt"_s);
+    p.prompts.answer(file).answer(list);
+
+    QString notChosen, chosenSkipping, chosenReplacing, previewCell, typeTitle;
+    ModalAnswer<SheetImportDialog> preview([&](SheetImportDialog &dialog) {
+        previewCell = dialog.previewGrid->item(1, 3)->text();
+        notChosen = dialog.summaryLabel->text() +
+                    (dialog.importButton->isEnabled() ? u" (enabled)"_s : QString());
+        QComboBox *type = dialog.columnBoxes[ItemSheetImport::Type];
+        type->setCurrentIndex(type->findData(5));
+        typeTitle = dialog.previewGrid->horizontalHeaderItem(5)->text();
+        chosenSkipping = dialog.summaryLabel->text();
+        QTest::mouseClick(dialog.replaceBox, Qt::LeftButton);
+        chosenReplacing = dialog.summaryLabel->text();
+        QTest::mouseClick(dialog.saveProblemsButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.importButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
+    QVERIFY(preview.answered());
+    QCOMPARE(previewCell, u"abc"_s);
+    QCOMPARE(notChosen, u"Escolha a coluna do arquivo que tem \"Tipo\"."_s);
+    QCOMPARE(typeTitle, u"Tp\n→ Tipo"_s);
+    QCOMPARE(chosenSkipping, u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(chosenReplacing, u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(readBytes(list),
+             Windows1252::encode(
+                 u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
+                 u"decimais, como em \"1.234,56\").\r\n"
+                 u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados\r\n"_s));
+    QCOMPARE(p.prompts.messages().last(),
+             u"Planilha importada: 1 novos, 1 substituídos, 0 ignorados (já existem), 1 "
+             u"recusados."_s);
+
+    // The grid shows the result; the file holds it.
+    QCOMPARE(form.itemModel()->rowCount(), before + 1);
+    const Table saved = Table::fromFile(p.app.dm()->fileName());
+    QCOMPARE(saved.rowCount(), before + 1);
+    QVERIFY(p.app.dm()->locate(TDM::Fields::CodProd, existing));
+    QCOMPARE(p.app.dm()->text(TDM::Fields::Desc), u"Outro"_s);
+    QVERIFY(p.app.dm()->locate(TDM::Fields::CodProd, u"PL1"_s));
+    QCOMPARE(p.app.dm()->text(TDM::Fields::Und), u"UN"_s);
+
+    // Cancelled: nothing stored.
+    const QByteArray savedBytes = readBytes(p.app.dm()->fileName());
+    p.prompts.answer(file);
+    ModalAnswer<SheetImportDialog> cancel(
+        [](SheetImportDialog &dialog) { QTest::mouseClick(dialog.cancelButton, Qt::LeftButton); });
+    QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
+    QVERIFY(cancel.answered());
+    QCOMPARE(readBytes(p.app.dm()->fileName()), savedBytes);
+}
+
+void InventarioWindowTest::spreadsheetExportedInTheGridsOrder()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    clickTitle(p.form->DBGrid1, 1); // by description
+    const QString file = p.program.file(u"itens.csv"_s);
+    p.prompts.answer(file);
+    QTest::mouseClick(p.form->exportSheetButton, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QVERIFY(p.prompts.asked[0].initial.endsWith(u"TXT/"_s + duv.movement(0).folderName +
+                                                u"_Inventario.csv"_s));
+    const QList<QByteArray> lines = readBytes(file).split('\n');
+    const Table &store = p.app.dm()->sqlcds7475();
+    QCOMPARE(lines.size(), store.rowCount() + 2); // header, rows, nothing after the last CR LF
+    const int desc = store.fieldIndex(TDM::Fields::Desc);
+    for (int i = 0; i < store.rowCount(); ++i)
+        QVERIFY(lines[i + 1].contains(Windows1252::encode(store.textAt(i, desc))));
 }
 
 void InventarioWindowTest::helpOpensTheReadme()

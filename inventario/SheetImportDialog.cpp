@@ -1,0 +1,284 @@
+#include "SheetImportDialog.h"
+
+#include "BusyCursor.h"
+#include "DuvError.h"
+#include "ErrorReport.h"
+#include "Prompts.h"
+#include "SafeFileWriter.h"
+#include "Table.h"
+#include "Windows1252.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace DuvInventario {
+
+namespace {
+
+/// The rows shown in the preview.
+constexpr int PreviewRows = 20;
+
+const std::pair<QChar, const char16_t *> Separators[] = {
+    {u';', u"Ponto e vírgula ( ; )"}, {u',', u"Vírgula ( , )"}, {u'\t', u"Tabulação"}};
+
+} // namespace
+
+SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, const Table &store,
+                                     const QString &fileName, QWidget *parent)
+    : QDialog(parent), m_prompts(prompts), m_sheet(std::move(sheet)), m_store(store)
+{
+    setObjectName(u"SheetImportDialog"_s);
+    setWindowTitle(u"Importar planilha (CSV)"_s);
+
+    fileLabel = new QLabel(this);
+    fileLabel->setObjectName(u"fileLabel"_s);
+    fileLabel->setText(
+        u"Arquivo: %1 (%2, %3 linhas)"_s
+            .arg(QDir::toNativeSeparators(fileName),
+                 m_sheet.encoding() == CsvReader::Encoding::Utf8 ? u"UTF-8"_s : u"Windows-1252"_s)
+            .arg(m_sheet.records().size()));
+    fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    separatorBox = new QComboBox(this);
+    separatorBox->setObjectName(u"separatorBox"_s);
+    for (const auto &[separator, title] : Separators)
+        separatorBox->addItem(QString::fromUtf16(title), separator);
+    headerBox = new QCheckBox(u"A primeira linha é o cabeçalho"_s, this);
+    headerBox->setObjectName(u"headerBox"_s);
+    decimalBox = new QComboBox(this);
+    decimalBox->setObjectName(u"decimalBox"_s);
+    decimalBox->addItem(u"Vírgula (1.234,56)"_s, QChar(u','));
+    decimalBox->addItem(u"Ponto (1234.56)"_s, QChar(u'.'));
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(u"Separador:"_s, this));
+    fileRow->addWidget(separatorBox);
+    fileRow->addSpacing(12);
+    fileRow->addWidget(headerBox);
+    fileRow->addSpacing(12);
+    fileRow->addWidget(new QLabel(u"Decimais:"_s, this));
+    fileRow->addWidget(decimalBox);
+    fileRow->addStretch(1);
+
+    previewGrid = new QTableWidget(this);
+    previewGrid->setObjectName(u"previewGrid"_s);
+    previewGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    previewGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    previewGrid->setMinimumHeight(200);
+
+    auto *columnsGroup = new QGroupBox(u"Colunas do arquivo para cada campo do item"_s, this);
+    auto *columnsLayout = new QGridLayout(columnsGroup);
+    for (int i = 0; i < ItemSheetImport::ColumnCount; ++i) {
+        const auto column = ItemSheetImport::Column(i);
+        auto *box = new QComboBox(columnsGroup);
+        box->setObjectName(u"columnBox_"_s + ItemSheetImport::columnKey(column));
+        columnBoxes[i] = box;
+        columnsLayout->addWidget(
+            new QLabel(ItemSheetImport::columnTitle(column) + u':', columnsGroup), i / 3,
+            (i % 3) * 2);
+        columnsLayout->addWidget(box, i / 3, (i % 3) * 2 + 1);
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (m_filling)
+                return;
+            ItemSheetImport::ColumnMap map;
+            for (int c = 0; c < ItemSheetImport::ColumnCount; ++c)
+                map[c] = columnBoxes[c]->currentData().toInt();
+            m_sheet.setColumns(map);
+            m_filling = true;
+            decimalBox->setCurrentIndex(m_sheet.decimalMark() == u',' ? 0 : 1);
+            m_filling = false;
+            fillPreview();
+            replan();
+        });
+    }
+
+    auto *choicesGroup = new QGroupBox(u"Ao importar"_s, this);
+    goodRowsButton =
+        new QRadioButton(u"Importar as linhas boas e deixar de fora as recusadas"_s, choicesGroup);
+    goodRowsButton->setObjectName(u"goodRowsButton"_s);
+    goodRowsButton->setChecked(true);
+    allOrNothingButton =
+        new QRadioButton(u"Não importar nada se alguma linha for recusada"_s, choicesGroup);
+    allOrNothingButton->setObjectName(u"allOrNothingButton"_s);
+    replaceBox = new QCheckBox(u"Substituir os itens cujo código já está no inventário (senão, "
+                               u"as linhas desses códigos ficam de fora)"_s,
+                               choicesGroup);
+    replaceBox->setObjectName(u"replaceBox"_s);
+    auto *choicesLayout = new QVBoxLayout(choicesGroup);
+    choicesLayout->addWidget(goodRowsButton);
+    choicesLayout->addWidget(allOrNothingButton);
+    choicesLayout->addWidget(replaceBox);
+
+    problemsList = new QPlainTextEdit(this);
+    problemsList->setObjectName(u"problemsList"_s);
+    problemsList->setReadOnly(true);
+    problemsList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    problemsList->setMaximumHeight(120);
+    saveProblemsButton = new QPushButton(u"Salvar lista..."_s, this);
+    saveProblemsButton->setObjectName(u"saveProblemsButton"_s);
+    auto *problemsRow = new QHBoxLayout;
+    problemsRow->addWidget(new QLabel(u"Linhas recusadas e alteradas (LINHA:COLUNA):"_s, this));
+    problemsRow->addStretch(1);
+    problemsRow->addWidget(saveProblemsButton);
+
+    summaryLabel = new QLabel(this);
+    summaryLabel->setObjectName(u"summaryLabel"_s);
+    summaryLabel->setStyleSheet(u"font-weight: bold;"_s);
+
+    auto *buttons = new QDialogButtonBox(this);
+    importButton = buttons->addButton(u"Importar"_s, QDialogButtonBox::AcceptRole);
+    importButton->setObjectName(u"importButton"_s);
+    cancelButton = buttons->addButton(u"Cancelar"_s, QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(u"cancelButton"_s);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fileLabel);
+    layout->addLayout(fileRow);
+    layout->addWidget(previewGrid, 1);
+    layout->addWidget(columnsGroup);
+    layout->addWidget(choicesGroup);
+    layout->addLayout(problemsRow);
+    layout->addWidget(problemsList);
+    layout->addWidget(summaryLabel);
+    layout->addWidget(buttons);
+    resize(860, 680);
+
+    connect(separatorBox, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_filling)
+            return;
+        BusyCursor busy;
+        m_sheet.setSeparator(separatorBox->currentData().toChar());
+        showLayout();
+    });
+    connect(headerBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_filling)
+            return;
+        m_sheet.setHasHeader(on);
+        showLayout();
+    });
+    connect(decimalBox, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_filling)
+            return;
+        m_sheet.setDecimalMark(decimalBox->currentData().toChar());
+        replan();
+    });
+    connect(goodRowsButton, &QRadioButton::toggled, this, [this] { replan(); });
+    connect(replaceBox, &QCheckBox::toggled, this, [this] { replan(); });
+    connect(saveProblemsButton, &QPushButton::clicked, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { saveProblems(); }); });
+
+    showLayout();
+}
+
+void SheetImportDialog::showLayout()
+{
+    m_filling = true;
+    for (int i = 0; i < separatorBox->count(); ++i) {
+        if (separatorBox->itemData(i).toChar() == m_sheet.separator())
+            separatorBox->setCurrentIndex(i);
+    }
+    headerBox->setChecked(m_sheet.hasHeader());
+    decimalBox->setCurrentIndex(m_sheet.decimalMark() == u',' ? 0 : 1);
+    const QStringList titles = m_sheet.fileColumns();
+    for (int i = 0; i < ItemSheetImport::ColumnCount; ++i) {
+        QComboBox *box = columnBoxes[i];
+        box->clear();
+        box->addItem(u"(nenhuma)"_s, -1);
+        for (int c = 0; c < titles.size(); ++c)
+            box->addItem(u"%1: %2"_s.arg(c + 1).arg(titles[c]), c);
+        box->setCurrentIndex(box->findData(m_sheet.columns()[i]));
+    }
+    m_filling = false;
+    fillPreview();
+    replan();
+}
+
+void SheetImportDialog::fillPreview()
+{
+    const QList<CsvReader::Record> &records = m_sheet.records();
+    const int first = m_sheet.hasHeader() ? 1 : 0;
+    const int rows = int(std::min<qsizetype>(records.size() - first, PreviewRows));
+    const int columns = m_sheet.columnCount();
+    previewGrid->clear();
+    previewGrid->setRowCount(std::max(rows, 0));
+    previewGrid->setColumnCount(columns);
+    // Each title says which of the item's fields the column fills.
+    QStringList titles = m_sheet.fileColumns();
+    for (int i = 0; i < ItemSheetImport::ColumnCount; ++i) {
+        const int c = m_sheet.columns()[i];
+        if (c >= 0 && c < titles.size())
+            titles[c] += u"\n→ "_s + ItemSheetImport::columnTitle(ItemSheetImport::Column(i));
+    }
+    previewGrid->setHorizontalHeaderLabels(titles);
+    QStringList lineNumbers;
+    for (int r = 0; r < rows; ++r) {
+        const CsvReader::Record &record = records[first + r];
+        lineNumbers << QString::number(record.line);
+        for (int c = 0; c < columns && c < record.fields.size(); ++c)
+            previewGrid->setItem(r, c, new QTableWidgetItem(record.fields[c]));
+    }
+    previewGrid->setVerticalHeaderLabels(lineNumbers);
+    previewGrid->resizeColumnsToContents();
+    for (int c = 0; c < columns; ++c)
+        previewGrid->setColumnWidth(c, std::min(previewGrid->columnWidth(c), 260));
+}
+
+void SheetImportDialog::replan()
+{
+    try {
+        BusyCursor busy;
+        m_plan = m_sheet.plan(m_store, {allOrNothingButton->isChecked(), replaceBox->isChecked()});
+    } catch (const DuvError &error) {
+        m_plan = {};
+        problemsList->clear();
+        summaryLabel->setText(error.message());
+        importButton->setEnabled(false);
+        saveProblemsButton->setEnabled(false);
+        return;
+    }
+    QStringList lines;
+    for (const ItemSheetImport::Problem &problem : m_plan.refused)
+        lines << problem.shown();
+    for (const ItemSheetImport::Problem &problem : m_plan.notes)
+        lines << problem.shown();
+    problemsList->setPlainText(lines.join(u'\n'));
+    saveProblemsButton->setEnabled(!lines.isEmpty());
+    summaryLabel->setText(m_plan.summary());
+    importButton->setEnabled(m_plan.storesAnything());
+}
+
+bool SheetImportDialog::saveProblems()
+{
+    const QString fileName =
+        m_prompts.saveFileName(this, u"Salvar lista de linhas recusadas"_s, u"recusadas.txt"_s,
+                               u"Arquivo texto (*.txt)|*.txt"_s);
+    if (fileName.isEmpty())
+        return false;
+    QString text;
+    for (const ItemSheetImport::Problem &problem : m_plan.refused)
+        text += problem.shown() + u"\r\n"_s;
+    for (const ItemSheetImport::Problem &problem : m_plan.notes)
+        text += problem.shown() + u"\r\n"_s;
+    text += m_plan.summary() + u"\r\n"_s;
+    SafeFileWriter::writeWholeFile(fileName, Windows1252::encode(text));
+    return true;
+}
+
+} // namespace DuvInventario

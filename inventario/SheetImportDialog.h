@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ItemSheetImport.h"
+
+#include <QDialog>
+
+#include <array>
+
+class Prompts;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class Table;
+
+namespace DuvInventario {
+
+/// "Importar planilha (CSV)": the preview of a spreadsheet read by
+/// ItemSheetImport, before anything is stored. The first rows as a grid; the
+/// separator, the header and the decimal mark as found (each can be
+/// changed); for each of the item's columns a drop-down of the file's
+/// columns; the refused rows (and the rows that will be stored cut or
+/// rounded), which can be saved as a text file; the user's choices and the
+/// counts. "Importar" accepts with the plan of what is shown; the window
+/// applies it.
+class SheetImportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// The store is only read, to count the codes it has already.
+    SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, const Table &store,
+                      const QString &fileName, QWidget *parent = nullptr);
+
+    /// The plan of the choices shown (empty when a column is not chosen).
+    const ItemSheetImport::Plan &plan() const { return m_plan; }
+
+    /// Saves the list of refused and changed rows, asking for its name;
+    /// false when cancelled or not written (the cause shown).
+    bool saveProblems();
+
+    QLabel *fileLabel;
+    QComboBox *separatorBox;
+    QCheckBox *headerBox;
+    QComboBox *decimalBox;
+    std::array<QComboBox *, ItemSheetImport::ColumnCount> columnBoxes;
+    QTableWidget *previewGrid;
+    QRadioButton *goodRowsButton;
+    QRadioButton *allOrNothingButton;
+    QCheckBox *replaceBox;
+    QPlainTextEdit *problemsList;
+    QPushButton *saveProblemsButton;
+    QLabel *summaryLabel;
+    QPushButton *importButton;
+    QPushButton *cancelButton;
+
+private:
+    /// After a new separator or header: the drop-downs and the grid again.
+    void showLayout();
+    void fillPreview();
+    /// The plan of the choices shown, its counts and problems.
+    void replan();
+
+    Prompts &m_prompts;
+    ItemSheetImport m_sheet;
+    const Table &m_store;
+    ItemSheetImport::Plan m_plan;
+    bool m_filling = false;
+};
+
+} // namespace DuvInventario
