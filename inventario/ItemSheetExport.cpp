@@ -25,6 +25,16 @@ QString numberText(double value, int places)
     return text;
 }
 
+QString protectedText(const QString &text)
+{
+    // A spreadsheet takes a cell that begins with one of these for a formula
+    // and runs it: such a text is written after an apostrophe, which the
+    // import takes off again.
+    if (!text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
 QByteArray bytes(const Table &store)
 {
     using Column = ItemSheetImport::Column;
@@ -50,7 +60,7 @@ QByteArray bytes(const Table &store)
                 line << numberText(value.isNull() ? 0.0 : value.toDouble(),
                                    column == Column::Quantity ? 3 : 2);
             } else {
-                line << CsvReader::quoted(store.textAt(row, fields[i]), separator);
+                line << CsvReader::quoted(protectedText(store.textAt(row, fields[i])), separator);
             }
         }
         text += line.join(separator) + u"\r\n"_s;

@@ -9,7 +9,9 @@ class Table;
 /// row, then one row per item in the store's active order (the grid's),
 /// the columns of the grid separated by `;`, numbers with a decimal comma,
 /// Windows-1252, every line ended by CR LF, a field quoted where it holds
-/// `;`, a quote or a line break. ItemSheetImport reads it back as it was.
+/// `;`, a quote or a line break, and after an apostrophe where it begins
+/// like a formula ("=", "+", "-", "@"), so that opening the file never runs
+/// one. ItemSheetImport reads it back as it was.
 namespace ItemSheetExport {
 
 /// The file's bytes. Throws EncodingError only for a store that holds what
@@ -24,5 +26,9 @@ void write(const QString &fileName, const Table &store);
 /// quantity, 2 for a value), more only when the value has more, decimal
 /// comma, no thousands separator.
 QString numberText(double value, int places);
+
+/// A text as the file holds it: after an apostrophe when it begins like a
+/// formula.
+QString protectedText(const QString &text);
 
 } // namespace ItemSheetExport

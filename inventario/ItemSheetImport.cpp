@@ -182,13 +182,20 @@ QString typeDigit(const QString &value)
     return {};
 }
 
-QString withoutLineBreaks(QString text)
+/// A text as the store keeps it: one line (a line break or tab becomes a
+/// blank), without blanks at its ends, and without the apostrophe that
+/// keeps a text beginning like a formula from being run by a spreadsheet
+/// (as the export writes it).
+QString storedText(QString text)
 {
     for (QChar &c : text) {
         if (c.unicode() < 32)
             c = u' ';
     }
-    return text.trimmed();
+    text = text.trimmed();
+    if (text.size() > 1 && text.front() == u'\'' && QStringView(u"=+-@").contains(text[1]))
+        text.remove(0, 1);
+    return text;
 }
 
 } // namespace
@@ -426,7 +433,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                                                       {Column::Description, &item.description},
                                                       {Column::Unit, &item.unit}};
         for (const auto &[column, target] : texts) {
-            const QString value = withoutLineBreaks(raw(column));
+            const QString value = storedText(raw(column));
             const int width = scratch.fieldDefs()[field[column]].width();
             for (QChar c : value) {
                 if (Windows1252::fromUnicode(c.unicode()) < 0) {
@@ -449,13 +456,12 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             }
             *target = value.left(width);
             if (value.size() > width)
-                notes << Problem{
-                    record.line, m_columns[column] + 1, raw(column),
-                    u"%1 com %2 caracteres cortada nos %3 que o campo guarda: \"%4\"."_s
-                        .arg(Columns[column].title)
-                        .arg(value.size())
-                        .arg(width)
-                        .arg(*target)};
+                notes << Problem{record.line, m_columns[column] + 1, raw(column),
+                                 u"%1 tem %2 caracteres e o campo guarda %3: fica \"%4\"."_s
+                                     .arg(Columns[column].title)
+                                     .arg(value.size())
+                                     .arg(width)
+                                     .arg(*target)};
             scratch.setText(field[column], *target);
         }
 
@@ -487,11 +493,12 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             if (number->decimals > places)
                 notes << Problem{
                     record.line, m_columns[column] + 1, raw(column),
-                    u"%1 \"%2\" com %3 casas decimais arredondada para %4 (%5 casas, "
-                    u"a metade para cima)."_s.arg(Columns[column].title, raw(column).trimmed())
+                    u"%1 \"%2\" tem %3 casas decimais e o inventário guarda %4: fica %5 "
+                    u"(arredondamento: a metade para cima)."_s
+                        .arg(Columns[column].title, raw(column).trimmed())
                         .arg(number->decimals)
-                        .arg(numberText(number->scaled, places))
-                        .arg(places)};
+                        .arg(places)
+                        .arg(numberText(number->scaled, places))};
         }
 
         // The store's six checks, on the columns that converted.

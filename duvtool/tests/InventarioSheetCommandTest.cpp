@@ -121,8 +121,9 @@ void InventarioSheetCommandTest::importsSpreadsheets_data()
         << QStringList{u"--colunas"_s,
                        u"codigo=1,descricao=b,unidade=3,tipo=4,quantidade=5,valor=6"_s}
         << 0
-        << QStringList{u"2:5: Quantidade \"2.0004\" com 4 casas decimais arredondada para 2,000 (3 "
-                       u"casas, a metade para cima)."_s,
+        << QStringList{u"2:5: Quantidade \"2.0004\" tem 4 casas decimais e o inventário guarda 3: "
+                       u"fica "
+                       u"2,000 (arredondamento: a metade para cima)."_s,
                        u"1 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s}
         << QString() << QStringList{storedGood};
     QTest::newRow("a map naming no column")

@@ -106,7 +106,9 @@ void ItemSheetTest::hugeFileIsRefusedBeforeReading()
     const QString name = dir.filePath(u"enorme.csv"_s);
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(1024ll * 1024 * 1024)); // sparse: nothing to read
+    // Just over the limit, as a 1 GB file would be; nothing is written
+    // (sparse), and nothing must be read.
+    QVERIFY(file.resize(CsvReader::MaxFileSize + 1));
     file.close();
     try {
         ItemSheetImport::read(name);
@@ -236,18 +238,18 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
     QTest::newRow("more decimals than the store keeps")
         << u"A1;Prego;1;UN;1,2345;0,125\r\nA2;Fita;1;UN;0,0004;0,994\r\n"_s
         << QStringList{u"3:5: Quantidade \"0,0004\": A quantidade não pode ser zero ou menor."_s}
-        << QStringList{u"2:5: Quantidade \"1,2345\" com 4 casas decimais arredondada para 1,235 "
-                       u"(3 casas, a metade para cima)."_s,
-                       u"2:6: Valor unitário \"0,125\" com 3 casas decimais arredondada para 0,13 "
-                       u"(2 casas, a metade para cima)."_s}
+        << QStringList{u"2:5: Quantidade \"1,2345\" tem 4 casas decimais e o inventário guarda 3: "
+                       u"fica 1,235 (arredondamento: a metade para cima)."_s,
+                       u"2:6: Valor unitário \"0,125\" tem 3 casas decimais e o inventário guarda "
+                       u"2: "
+                       u"fica 0,13 (arredondamento: a metade para cima)."_s}
         << QStringList{u"A1|Prego|1|UN|1.235|0.13"_s};
     const QString longDescription = QString(200, u'x');
     QTest::newRow("200-character description and a long unit")
         << u"A1;"_s + longDescription + u";1;UNIDADE;1;1\r\n"_s << QStringList()
-        << QStringList{u"2:2: Descrição com 200 caracteres cortada nos 53 que o campo guarda: \""_s +
+        << QStringList{u"2:2: Descrição tem 200 caracteres e o campo guarda 53: fica \""_s +
                            QString(53, u'x') + u"\"."_s,
-                       u"2:4: Unidade com 7 caracteres cortada nos 6 que o campo guarda: "
-                       u"\"UNIDAD\"."_s}
+                       u"2:4: Unidade tem 7 caracteres e o campo guarda 6: fica \"UNIDAD\"."_s}
         << QStringList{u"A1|"_s + QString(53, u'x') + u"|1|UNIDAD|1|1"_s};
 }
 
@@ -357,6 +359,12 @@ void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()
              ansi(Header + u"B2;\"Fita; \"\"larga\"\"\";1;UN;1234,500;0,10\r\n"
                            u"A1;Maçã € 1;6;KG;2,000;3,00\r\n"_s));
     QCOMPARE(ItemSheetExport::numberText(0.12345, 3), u"0,12345"_s);
+
+    // Nothing a spreadsheet would take for a formula.
+    store.add({u"-7"_s, u"=1+2"_s, u"+UN"_s, 1.0, 1.0, u"2"_s});
+    store.dm.setOrder(TDM::Order::CodProd);
+    QVERIFY(ItemSheetExport::bytes(store.dm.sqlcds7475())
+                .contains("\r\n'-7;'=1+2;2;'+UN;1,000;1,00\r\n"));
 }
 
 void ItemSheetTest::exportImportedBackGivesTheSameStore()
@@ -365,6 +373,7 @@ void ItemSheetTest::exportImportedBackGivesTheSameStore()
     store.add({u"Z9"_s, u"Último; \"com aspas\""_s, u"M2"_s, 1234567.125, 0.01, u"3"_s});
     store.add({u"A1"_s, u"Maçã € 1"_s, u"KG"_s, 0.001, 99999.99, u"6"_s});
     store.add({u"M5"_s, u"Sem tipo de aspas"_s, u"UN"_s, 2.0, 3.0, u"1"_s});
+    store.add({u"-7"_s, u"=HYPERLINK(\"http://x\";\"y\")"_s, u"@UN"_s, 1.0, 1.0, u"2"_s});
     QTemporaryDir dir;
     const QString csv = dir.filePath(u"itens.csv"_s);
     ItemSheetExport::write(csv, store.dm.sqlcds7475());
