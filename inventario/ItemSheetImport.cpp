@@ -240,6 +240,10 @@ ItemSheetImport ItemSheetImport::fromBytes(const QByteArray &bytes, const QStrin
         throw DuvError(u"O arquivo \"%1\" é uma planilha do Excel (ou do LibreOffice), não um "
                        u"arquivo CSV. Abra-o na planilha e salve como CSV (separado por ponto e "
                        u"vírgula), depois importe o arquivo CSV."_s.arg(name));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        throw DuvError(u"O arquivo \"%1\" está em UTF-16 (\"Texto Unicode\" do Excel), não em "
+                       u"CSV. Abra-o na planilha e salve como CSV (separado por ponto e vírgula), "
+                       u"depois importe o arquivo CSV."_s.arg(name));
     if (bytes.trimmed().isEmpty())
         throw DuvError(u"O arquivo \"%1\" está vazio: não há itens a importar."_s.arg(name));
     const qsizetype nul = bytes.indexOf('\0');
@@ -321,8 +325,7 @@ void ItemSheetImport::guessDecimalMark()
             const QString value = m_records[r].fields.value(m_columns[column]).trimmed();
             if (value.contains(u','))
                 ++commas;
-            else if (value.contains(u'.') &&
-                     (value.count(u'.') > 1 || value.size() - value.lastIndexOf(u'.') - 1 != 3))
+            else if (value.count(u'.') == 1 && value.size() - value.indexOf(u'.') - 1 != 3)
                 ++points;
         }
     }

@@ -82,6 +82,10 @@ void ItemSheetTest::unreadableFilesAreRefused_data()
     QTest::newRow("header and blank rows")
         << ansi(Header + u";;;;;\r\n"_s) << u"só tem o cabeçalho"_s;
     QTest::newRow("binary") << QByteArray("abc\0\x01\x02\xff", 7) << u"posição 4"_s;
+    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE"
+                                               "C\0\xF3\0",
+                                               6)
+                                 << u"salve como CSV"_s;
     QTest::newRow("xlsx") << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << u"salve como CSV"_s;
     QTest::newRow("old xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00", 9)
                              << u"salve como CSV"_s;
@@ -128,6 +132,9 @@ void ItemSheetTest::readsSpreadsheetDialects_data()
     QTest::newRow("semicolon, Windows-1252, CR LF, thousands dots")
         << ansi(Header + u"A1;Maçã;1;KG;1.234,5;2,50\r\nB2;Pão;2;UN;3;1.000\r\n"_s) << QChar(u';')
         << QStringList{u"A1|Maçã|1|KG|1234.5|2.5"_s, u"B2|Pão|2|UN|3|1000"_s} << QList<int>{2, 3};
+    QTest::newRow("thousands dots only")
+        << ansi(Header + u"A1;Prego;1;KG;1.234.567;2\r\nB2;Pão;2;UN;3;1.000\r\n"_s) << QChar(u';')
+        << QStringList{u"A1|Prego|1|KG|1234567|2"_s, u"B2|Pão|2|UN|3|1000"_s} << QList<int>{2, 3};
     QTest::newRow("comma, UTF-8 with BOM, decimal point, quoted comma")
         << (QByteArray("\xEF\xBB\xBF") +
             u"Código,Descrição,Tipo,Unidade,Quantidade,Valor unitário\n"
