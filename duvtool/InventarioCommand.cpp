@@ -56,13 +56,32 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
     return value;
 }
 
-/// Opens the movement IE / PERIODO of the DUV installation in duvFolder as the
-/// inventory tool does (creating its inventory file and importing DUV's
-/// products the first time). Throws DuvError when DUV has no such movement
-/// or when the first import did not complete; returns false when the
-/// inventory file could not be created (the message was shown).
-bool openMovement(DuvImport &duv, const TDM &dm, const QString &duvFolder, const QString &ie,
-                  const QString &period)
+/// A movement of a DUV installation opened as the inventory tool opens it,
+/// with what that takes on the command line: the questions printed, the
+/// item store in programFolder and the DUV import.
+struct OpenedMovement
+{
+    OpenedMovement(Console &console, bool reimport, const QString &programFolder)
+        : prompts(console, reimport), storeEvents(prompts), dm(storeEvents, programFolder),
+          importEvents(prompts), duv(prompts, importEvents, dm)
+    {}
+
+    /// Opens the movement IE / PERIODO of the DUV installation in duvFolder
+    /// (creating its inventory file and importing DUV's products the first
+    /// time). Throws DuvError when DUV has no such movement or when the first
+    /// import did not complete; returns false when the inventory file could
+    /// not be created (the message was shown).
+    bool open(const QString &duvFolder, const QString &ie, const QString &period);
+
+    // In this order: each is made from the ones before it.
+    CommandPrompts prompts;
+    ShownStoreEvents storeEvents;
+    TDM dm;
+    ShownImportEvents importEvents;
+    DuvImport duv;
+};
+
+bool OpenedMovement::open(const QString &duvFolder, const QString &ie, const QString &period)
 {
     duv.readDuvFolder(folderArgument(duvFolder));
     Table &list = duv.movementList();
@@ -90,18 +109,14 @@ int printCommand(const QStringList &positional, const QString &programFolder,
 {
     if (positional.size() != 4)
         throw UsageError{u"Argumentos inválidos."_s};
-    CommandPrompts prompts(console, reimport);
-    ShownStoreEvents storeEvents(prompts);
-    TDM dm(storeEvents, programFolder);
-    ShownImportEvents events(prompts);
-    DuvImport duv(prompts, events, dm);
-    if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
+    OpenedMovement movement(console, reimport, programFolder);
+    if (!movement.open(positional[1], positional[2], positional[3]))
         return 1;
     const QString fileName =
         outFile.isEmpty()
             ? QDir(programFolder).filePath(QStringView(InventoryPrintout::FileName).toString())
             : outFile;
-    InventoryPrintout::write(fileName, dm.sqlcds7475());
+    InventoryPrintout::write(fileName, movement.dm.sqlcds7475());
     console.line(FileSystem::shown(fileName));
     return 0;
 }
@@ -117,12 +132,8 @@ int importCommand(const QCommandLineParser &args, const QStringList &positional,
 {
     if (positional.size() != 5)
         throw UsageError{u"Argumentos inválidos."_s};
-    CommandPrompts prompts(console, args.isSet(u"reimportar"_s));
-    ShownStoreEvents storeEvents(prompts);
-    TDM dm(storeEvents, programFolder);
-    ShownImportEvents events(prompts);
-    DuvImport duv(prompts, events, dm);
-    if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
+    OpenedMovement movement(console, args.isSet(u"reimportar"_s), programFolder);
+    if (!movement.open(positional[1], positional[2], positional[3]))
         return 1;
 
     const QString &fileName = positional[4];
@@ -131,7 +142,7 @@ int importCommand(const QCommandLineParser &args, const QStringList &positional,
         ItemSheetImport sheet = ItemSheetImport::read(fileName);
         if (args.isSet(u"colunas"_s))
             sheet.setColumns(args.value(u"colunas"_s));
-        plan = sheet.plan(dm.sqlcds7475(),
+        plan = sheet.plan(movement.dm.sqlcds7475(),
                           {args.isSet(u"tudo-ou-nada"_s), args.isSet(u"substituir"_s)});
     } catch (const DuvError &error) {
         console.out().flush();
@@ -142,7 +153,7 @@ int importCommand(const QCommandLineParser &args, const QStringList &positional,
         console.line(problem.shown());
     for (const ItemSheetImport::Problem &problem : plan.notes)
         console.line(problem.shown());
-    ItemSheetImport::apply(dm, plan);
+    ItemSheetImport::apply(movement.dm, plan);
     console.line(FileSystem::shown(fileName) + u": "_s + plan.summary());
     return plan.refusedRows == 0 ? 0 : 1;
 }
@@ -155,12 +166,8 @@ int exportCommand(const QCommandLineParser &args, const QStringList &positional,
 {
     if (positional.size() != 4)
         throw UsageError{u"Argumentos inválidos."_s};
-    CommandPrompts prompts(console, args.isSet(u"reimportar"_s));
-    ShownStoreEvents storeEvents(prompts);
-    TDM dm(storeEvents, programFolder);
-    ShownImportEvents events(prompts);
-    DuvImport duv(prompts, events, dm);
-    if (!openMovement(duv, dm, positional[1], positional[2], positional[3]))
+    OpenedMovement movement(console, args.isSet(u"reimportar"_s), programFolder);
+    if (!movement.open(positional[1], positional[2], positional[3]))
         return 1;
     const QString outFile = args.value(u"out"_s);
     const QString fileName =
@@ -169,7 +176,7 @@ int exportCommand(const QCommandLineParser &args, const QStringList &positional,
             : CaseInsensitiveName::path(CaseInsensitiveName::path(programFolder, u"TXT"_s),
                                         DuvFolder::movementStem(positional[2], positional[3]) +
                                             u"_Inventario.csv"_s);
-    ItemSheetExport::write(fileName, dm.sqlcds7475());
+    ItemSheetExport::write(fileName, movement.dm.sqlcds7475());
     console.line(FileSystem::shown(fileName));
     return 0;
 }
@@ -212,16 +219,12 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
                                        integerArgument(positional[5], u"Mês"_s, 1, 12),
                                        integerArgument(positional[6], u"Ano"_s, 1900, 9999)};
 
-    CommandPrompts prompts(console, reimport);
-    ShownStoreEvents storeEvents(prompts);
-    TDM dm(storeEvents, programFolder);
-    ShownImportEvents events(prompts);
-    DuvImport duv(prompts, events, dm);
-    if (!openMovement(duv, dm, duvFolder, ie, period))
+    OpenedMovement movement(console, reimport, programFolder);
+    if (!movement.open(duvFolder, ie, period))
         return 1;
 
     const std::optional<QStringList> lines =
-        TextFileGenerator::lines(dm, duv.duvIdentification(), delivery);
+        TextFileGenerator::lines(movement.dm, movement.duv.duvIdentification(), delivery);
     if (!lines)
         return 1;
     const QString fileName =

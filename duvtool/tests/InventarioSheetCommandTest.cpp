@@ -1,12 +1,15 @@
 #include "DuvtoolRun.h"
 
 #include "DemoInstallation.h"
+#include "InventoryFixture.h"
+#include "TestFiles.h"
 #include "TDM.h"
 #include "Table.h"
 #include "Windows1252.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,28 +19,10 @@ namespace {
 
 const QString Header = u"Código;Descrição;Tipo;Unidade;Quantidade;Valor unitário\r\n"_s;
 
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 /// The rows of the spreadsheet's codes (they begin with "PL"), grid columns.
 QStringList sheetRows(const QString &storeFile)
 {
-    const Table store = Table::fromFile(storeFile);
-    QStringList rows;
-    for (int i = 0; i < store.rowCount(); ++i) {
-        if (!store.textAt(i, 0).startsWith(u"PL"_s))
-            continue;
-        QStringList row;
-        for (const char16_t *field :
-             {TDM::Fields::CodProd, TDM::Fields::Desc, TDM::Fields::CodTipoItem, TDM::Fields::Und,
-              TDM::Fields::Quant, TDM::Fields::VlrUnit})
-            row << store.textAt(i, store.fieldIndex(field));
-        rows << row.join(u'|');
-    }
-    return rows;
+    return itemRows(Table::fromFile(storeFile)).filter(QRegularExpression(u"^PL"_s));
 }
 
 } // namespace
@@ -193,7 +178,7 @@ void InventarioSheetCommandTest::exportImportedBack()
     const QString csv =
         QDir(program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.csv"_s);
     QCOMPARE(exported.out, QDir::toNativeSeparators(csv) + u'\n');
-    const QByteArray bytes = readBytes(csv);
+    const QByteArray bytes = TestFiles::readBytes(csv);
     QVERIFY(bytes.startsWith(Windows1252::encode(Header)));
     QVERIFY(bytes.contains(
         Windows1252::encode(u"\r\nPL1;Parafuso;1;UN;2,000;1,50\r\n"

@@ -14,6 +14,22 @@
 
 #include <memory>
 
+/// The grid's columns of every item of a store, in its active order, as
+/// "code|description|type|unit|quantity|unit value".
+inline QStringList itemRows(const Table &store)
+{
+    QStringList rows;
+    for (int i = 0; i < store.rowCount(); ++i) {
+        QStringList row;
+        for (const char16_t *field :
+             {TDM::Fields::CodProd, TDM::Fields::Desc, TDM::Fields::CodTipoItem, TDM::Fields::Und,
+              TDM::Fields::Quant, TDM::Fields::VlrUnit})
+            row << store.textAt(i, store.fieldIndex(field));
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
 /// A program folder of the inventory tool (with its "Dados" and "TXT"
 /// folders) in a temporary folder.
 struct ProgramFolder

@@ -33,21 +33,6 @@ QStringList shown(const QList<ItemSheetImport::Problem> &problems)
     return lines;
 }
 
-/// The grid's columns of every row, in the active order.
-QStringList items(const Table &store)
-{
-    QStringList rows;
-    for (int i = 0; i < store.rowCount(); ++i) {
-        QStringList row;
-        for (const char16_t *field :
-             {TDM::Fields::CodProd, TDM::Fields::Desc, TDM::Fields::CodTipoItem, TDM::Fields::Und,
-              TDM::Fields::Quant, TDM::Fields::VlrUnit})
-            row << store.textAt(i, store.fieldIndex(field));
-        rows << row.join(u'|');
-    }
-    return rows;
-}
-
 } // namespace
 
 /// The import of items from a CSV spreadsheet and their export: reading the
@@ -180,9 +165,9 @@ void ItemSheetTest::readsSpreadsheetDialects()
         planned << item.line;
     QCOMPARE(planned, lines);
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
-    QCOMPARE(items(store.dm.sqlcds7475()), stored);
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), stored);
     // Saved: the file holds the rows.
-    QCOMPARE(items(Table::fromFile(store.dm.fileName())), stored);
+    QCOMPARE(itemRows(Table::fromFile(store.dm.fileName())), stored);
 }
 
 void ItemSheetTest::rowsCheckedBeforeStoring_data()
@@ -278,8 +263,8 @@ void ItemSheetTest::rowsCheckedBeforeStoring()
     QCOMPARE(readBytes(store.dm.fileName()), before);
 
     QCOMPARE(ItemSheetImport::apply(store.dm, plan), !stored.isEmpty());
-    QCOMPARE(items(store.dm.sqlcds7475()), stored);
-    QCOMPARE(items(Table::fromFile(store.dm.fileName())), stored);
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), stored);
+    QCOMPARE(itemRows(Table::fromFile(store.dm.fileName())), stored);
 }
 
 void ItemSheetTest::columnsChosenByText()
@@ -292,7 +277,7 @@ void ItemSheetTest::columnsChosenByText()
     const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
     QCOMPARE(shown(plan.refused), QStringList());
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
-    QCOMPARE(items(store.dm.sqlcds7475()), QStringList{u"A1|Prego|3|UN|2|1"_s});
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), QStringList{u"A1|Prego|3|UN|2|1"_s});
 
     for (const QString &wrong : {u"codigo=7"_s, u"cor=1"_s, u"codigo=Nada"_s, u"codigo"_s}) {
         try {
@@ -328,14 +313,14 @@ void ItemSheetTest::existingCodesAndAllOrNothing()
     plan = sheet.plan(store.dm.sqlcds7475(), {false, false});
     QCOMPARE(plan.summary(), u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
-    QCOMPARE(items(store.dm.sqlcds7475()),
+    QCOMPARE(itemRows(store.dm.sqlcds7475()),
              (QStringList{u"A1|Antigo|2|UN|5|5"_s, u"B2|Fita|1|UN|1|1"_s}));
 
     plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
     QCOMPARE(plan.summary(), u"0 novos, 2 substituídos, 0 ignorados (já existem), 1 recusados"_s);
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
     const Table saved = Table::fromFile(store.dm.fileName());
-    QCOMPARE(items(saved), (QStringList{u"A1|Novo|1|CX|1|2"_s, u"B2|Fita|1|UN|1|1"_s}));
+    QCOMPARE(itemRows(saved), (QStringList{u"A1|Novo|1|CX|1|2"_s, u"B2|Fita|1|UN|1|1"_s}));
     QCOMPARE(saved.textAt(0, saved.fieldIndex(TDM::Fields::CNPJposse)), u"12345678000199"_s);
 }
 
@@ -343,7 +328,7 @@ void ItemSheetTest::failedSaveGivesTheStoreBack()
 {
     OpenStore store;
     store.add({u"A1"_s, u"Antigo"_s, u"UN"_s, 5.0, 5.0, u"2"_s});
-    const QStringList before = items(store.dm.sqlcds7475());
+    const QStringList before = itemRows(store.dm.sqlcds7475());
     // The file's place taken by a folder: the save cannot replace it.
     const QString file = store.dm.fileName();
     QVERIFY(QFile::remove(file));
@@ -352,7 +337,7 @@ void ItemSheetTest::failedSaveGivesTheStoreBack()
         sheetOf(ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\n"_s));
     const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
     QVERIFY_THROWS_EXCEPTION(FileError, ItemSheetImport::apply(store.dm, plan));
-    QCOMPARE(items(store.dm.sqlcds7475()), before);
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
     QVERIFY(!store.dm.sqlcds7475().isEditing());
 }
 
@@ -390,7 +375,7 @@ void ItemSheetTest::exportImportedBackGivesTheSameStore()
     const ItemSheetImport::Plan plan = sheet.plan(other.dm.sqlcds7475(), {});
     QCOMPARE(shown(plan.refused) + shown(plan.notes), QStringList());
     QVERIFY(ItemSheetImport::apply(other.dm, plan));
-    QCOMPARE(items(other.dm.sqlcds7475()), items(store.dm.sqlcds7475()));
+    QCOMPARE(itemRows(other.dm.sqlcds7475()), itemRows(store.dm.sqlcds7475()));
 }
 
 QTEST_GUILESS_MAIN(ItemSheetTest)
