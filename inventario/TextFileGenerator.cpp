@@ -119,6 +119,10 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
     const QString firstDay = DataAAAAMMDD(start);
     const QString lastDay = DataAAAAMMDD(UltimoDiaMes(start));
     const ExactDecimal cnpj = id.number(Id::CNPJ_MF);
+    const ExactDecimal fax = id.number(Id::Fax);
+    const ExactDecimal streetNumber = id.number(Id::Numero);
+    const ExactDecimal cep = id.number(Id::CEP);
+    const ExactDecimal telephone = id.number(Id::Telefone);
     const QString registration = id.text(Id::Insc_Estadual);
     const Records records;
     using Line = RecordLayout::Line;
@@ -132,7 +136,7 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
                      .text(id.text(Id::Nome_Contribuinte))
                      .text(id.text(Id::Municipio))
                      .text(id.text(Id::UF))
-                     .number(id.number(Id::Fax))
+                     .number(fax)
                      .text(firstDay)
                      .text(lastDay)
                      .text(id.text(Id::Codigo_Convenio))
@@ -142,12 +146,12 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
                      .line();
         lines << Line(records.address)
                      .text(id.text(Id::Logradouro))
-                     .number(id.number(Id::Numero))
+                     .number(streetNumber)
                      .text(id.text(Id::Complemento))
                      .text(id.text(Id::Bairro))
-                     .number(id.number(Id::CEP))
+                     .number(cep)
                      .text(id.text(Id::Nome_Contato))
-                     .number(id.number(Id::Telefone))
+                     .number(telephone)
                      .line();
     } catch (const DuvError &error) {
         throw DuvError(
