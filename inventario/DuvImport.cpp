@@ -4,6 +4,7 @@
 #include "DuvNames.h"
 #include "DuvTables.h"
 #include "ErrorReport.h"
+#include "ExactDecimal.h"
 #include "Prompts.h"
 #include "TDM.h"
 
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,6 +23,45 @@ namespace ProductTable = DuvTables::Produto;
 namespace InventoryTable = DuvTables::Inventario;
 
 const QString RazSocIndex = u"RazSoc"_s;
+
+/// A text of DUV's as the store keeps it: every control character (a line
+/// end, a tab) a blank. Another program may write them into DUV's tables;
+/// kept, a line end would split the item's record in the fiscal text file.
+QString storedText(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return text;
+}
+
+/// A number of DUV's inventory table as the store holds it. Throws DuvError
+/// naming the product when the store cannot hold it exactly: more than
+/// TDM's limit, or more digits than its double keeps (a decimal or text
+/// field of another program's table). `check` is the store's check (7 or 8)
+/// of the same limit.
+double storedNumber(const Field &field, const QString &code, const QString &what, int check,
+                    double limit)
+{
+    const double number = field.number();
+    const std::optional<ExactDecimal> exact = field.def().isText()
+                                                  ? ExactDecimal::parse(field.text())
+                                                  : ExactDecimal::fromValue(field.value());
+    const std::optional<ExactDecimal> held = ExactDecimal::fromDouble(number);
+    QString why;
+    if (!(std::fabs(number) < limit)) {
+        why = TDM::checkMessage(check);
+        why[0] = why[0].toLower();
+    } else if (!exact || !held || *exact != *held) {
+        why = u"são algarismos demais (o inventário guarda até 15)"_s;
+    } else {
+        return number;
+    }
+    throw DuvError(u"O produto \"%1\" tem no DUV %2 %3, que o inventário não guarda "
+                   u"exatamente: %4. Corrija-o no DUV e importe os produtos novamente."_s.arg(
+                       code, what, exact ? exact->text(u',') : field.text(), why));
+}
 
 } // namespace
 
@@ -162,7 +204,7 @@ bool DuvImport::importProducts()
         for (; !m_duvProducts.eof(); m_duvProducts.next()) {
             m_dm.append();
             for (int i = 0; i < 5; ++i)
-                m_dm.setText(productTarget[i], product[i].text());
+                m_dm.setText(productTarget[i], storedText(product[i].text()));
             m_dm.postWithoutSaving();
             save = true;
         }
@@ -188,15 +230,18 @@ bool DuvImport::importProducts()
         const int quant = items.fieldIndex(TDM::Fields::Quant);
         const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
         for (m_duvInventory.first(); !m_duvInventory.eof(); m_duvInventory.next()) {
-            const auto found = position.constFind(code.text());
+            const QString itemCode = storedText(code.text());
+            const auto found = position.constFind(itemCode);
             if (found == position.constEnd())
                 continue;
             m_dm.moveTo(*found);
             m_dm.edit();
-            m_dm.setValue(quant, quantity.number());
-            m_dm.setValue(vlrUnit, unitValue.number());
+            m_dm.setValue(quant,
+                          storedNumber(quantity, itemCode, u"a quantidade"_s, 7, TDM::QuantLimit));
+            m_dm.setValue(vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s, 8,
+                                                TDM::VlrUnitLimit));
             for (int i = 0; i < 5; ++i)
-                m_dm.setText(inventoryTarget[i], inventory[i].text());
+                m_dm.setText(inventoryTarget[i], storedText(inventory[i].text()));
             m_dm.postWithoutSaving();
             save = true;
         }

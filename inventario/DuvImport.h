@@ -76,7 +76,11 @@ public:
     /// inventory values. Unless the inventory file was new, asks first;
     /// "No" changes nothing and returns false. A failed post stops the
     /// import (Events::importStopped) and returns false; the rows posted
-    /// before it stay, in the store and in its file.
+    /// before it stay, in the store and in its file. So does a quantity or
+    /// unit value that the store cannot hold exactly (TDM::QuantLimit, or
+    /// more digits than a double holds), named with its product. A control
+    /// character (a line end, a tab) in one of DUV's texts is stored as a
+    /// blank.
     bool importProducts();
 
     /// Whether a movement was opened whole (its three tables read); false

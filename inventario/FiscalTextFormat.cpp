@@ -1,6 +1,7 @@
 #include "FiscalTextFormat.h"
 
 #include "DuvError.h"
+#include "ExactDecimal.h"
 
 #include <cmath>
 
@@ -21,18 +22,37 @@ QString ZerosEsquerda(double number, int width)
     return QString::number(integral, 'f', 0).rightJustified(width, u'0');
 }
 
+QString FormataNumero(int decimals, int width, const ExactDecimal &number)
+{
+    if (number.isNegative())
+        throw DuvError(
+            u"O valor %1 não pode ser gravado num campo numérico do arquivo texto."_s.arg(
+                number.text(u'.', qMax(decimals, 2))));
+    return number.truncatedDigits(decimals).rightJustified(width, u'0').right(width);
+}
+
 QString FormataNumero(int decimals, int width, double number)
 {
-    if (!std::isfinite(number) || number < 0)
+    const std::optional<ExactDecimal> exact = ExactDecimal::fromDouble(number);
+    if (!exact)
         throw DuvError(
             u"O valor %1 não pode ser gravado num campo numérico do arquivo texto."_s.arg(
                 QString::number(number, 'f', qMax(decimals, 2))));
-    // One multiplication at a time, each rounded to a double, so that values
-    // such as 0.285 truncate as they always have (to 28 with two decimals).
-    double scaled = number;
-    for (int i = 0; i < decimals; ++i)
-        scaled = scaled * 10.0;
-    return ZerosEsquerda(scaled, width).right(width);
+    return FormataNumero(decimals, width, *exact);
+}
+
+qsizetype firstControlCharacter(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].category() == QChar::Other_Control)
+            return i;
+    }
+    return -1;
+}
+
+QString codePoint(QChar c)
+{
+    return u"U+"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
 }
 
 QString DataAAAAMMDD(const QDate &date)

@@ -506,12 +506,12 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
         // The store's six checks, on the columns that converted.
         for (int check : TDM::failedChecks(scratch)) {
-            const Column column = Column(check == 1   ? Column::Code
-                                         : check == 2 ? Column::Description
-                                         : check == 3 ? Column::Type
-                                         : check == 4 ? Column::Unit
-                                         : check == 5 ? Column::Quantity
-                                                      : Column::UnitValue);
+            const Column column = Column(check == 1                 ? Column::Code
+                                         : check == 2               ? Column::Description
+                                         : check == 3               ? Column::Type
+                                         : check == 4               ? Column::Unit
+                                         : check == 5 || check == 7 ? Column::Quantity
+                                                                    : Column::UnitValue);
             if (converted[column])
                 refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title, raw(column).trimmed(),
                                                        TDM::checkMessage(check)));

@@ -1,6 +1,7 @@
 #include "RecordLayout.h"
 
 #include "DuvError.h"
+#include "ExactDecimal.h"
 #include "FiscalTextFormat.h"
 #include "LayoutTable.h"
 
@@ -15,7 +16,7 @@ RecordLayout::RecordLayout(const LayoutTable &layout, QStringView type) : m_type
         const int last = layout.groupLastRow(row);
         for (int r = row; r <= last; ++r) {
             const LayoutRow &field = layout.row(r);
-            m_fields.push_back({field.ordem, field.ini, field.tamanho});
+            m_fields.push_back({field.ordem, field.ini, field.tamanho, field.campo});
         }
         m_length = layout.groupLastColumn(row);
         return;
@@ -43,7 +44,20 @@ const RecordLayout::FieldSpan &RecordLayout::Line::next()
 
 RecordLayout::Line &RecordLayout::Line::text(const QString &value)
 {
-    m_text += FiscalTextFormat::CompletaBrancos(value, next().width);
+    const FieldSpan &field = next();
+    const QString written = FiscalTextFormat::CompletaBrancos(value, field.width);
+    const qsizetype control = FiscalTextFormat::firstControlCharacter(written);
+    if (control >= 0)
+        fault(
+            u"o campo \"%1\" contém um caractere de controle (%2), que partiria o "
+            u"registro em dois."_s.arg(field.name, FiscalTextFormat::codePoint(written[control])));
+    m_text += written;
+    return *this;
+}
+
+RecordLayout::Line &RecordLayout::Line::number(const ExactDecimal &value, int decimals)
+{
+    m_text += FiscalTextFormat::FormataNumero(decimals, next().width, value);
     return *this;
 }
 

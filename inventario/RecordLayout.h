@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class ExactDecimal;
 class LayoutTable;
 
 /// The fields of one record of the fiscal text file as the layout table
@@ -19,6 +20,7 @@ public:
         int ordem = 0;
         int ini = 0; ///< first column, from 1
         int width = 0;
+        QString name; ///< the layout's "campo"
     };
 
     /// The record `type` ("10", "74", ...): the group of the table whose
@@ -42,9 +44,13 @@ public:
         explicit Line(const RecordLayout &layout);
 
         /// The text, padded with blanks to the field's width or cut to it.
+        /// A control character in what is written (a line end would split
+        /// the record) throws DuvError naming the field and the character.
         Line &text(const QString &value);
         /// The number in plain digits (FiscalTextFormat::FormataNumero):
         /// DuvError for a negative one.
+        Line &number(const ExactDecimal &value, int decimals = 0);
+        /// A count (or any double, by the decimal it stands for).
         Line &number(double value, int decimals = 0);
         /// The field filled with "0".
         Line &zeros();

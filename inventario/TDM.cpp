@@ -250,6 +250,10 @@ const ItemCheck ItemChecks[] = {
      u"A quantidade não pode ser zero ou menor"},
     {[](const Table &row) { return numberOf(row, TDM::Fields::VlrUnit) > 0; },
      u"Valor unitário deve ser maior do que zero"},
+    {[](const Table &row) { return numberOf(row, TDM::Fields::Quant) < TDM::QuantLimit; },
+     u"A quantidade deve ser menor do que 1.000.000.000.000"},
+    {[](const Table &row) { return numberOf(row, TDM::Fields::VlrUnit) < TDM::VlrUnitLimit; },
+     u"Valor unitário deve ser menor do que 10.000.000.000.000"},
 };
 
 } // namespace

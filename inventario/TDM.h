@@ -58,6 +58,14 @@ public:
     /// The application's order by description (not unique).
     static constexpr char16_t DescriptionIndex[] = u"sqlCds7475IndexDesc";
 
+    /// The store's numbers are 64-bit floating point, which holds 15
+    /// significant digits exactly: below these limits every quantity with 3
+    /// decimals and every unit value with 2 (what the grid shows and the
+    /// fiscal text file writes) reads back exactly as it was typed. A larger
+    /// one is refused on post (checks 7 and 8), never kept changed.
+    static constexpr double QuantLimit = 1e12;
+    static constexpr double VlrUnitLimit = 1e13;
+
     enum class Order
     {
         CodProd,
@@ -124,7 +132,7 @@ public:
     QString text(QStringView field) const;
     QVariant value(QStringView field) const;
 
-    /// Posts the row in edit. While ValidarItens is on, the six checks run
+    /// Posts the row in edit. While ValidarItens is on, the checks run
     /// first: if any fails, rowRefused() gets one message listing the
     /// failures and false is returned with the row still in edit. A duplicate code throws
     /// KeyViolationError (row still in edit). The store is then saved: a
@@ -176,13 +184,15 @@ public:
     /// and releases its lock.
     void close();
 
-    /// The numbers (1-6) of the checks that the row in edit fails, in order.
+    /// The numbers (1-8) of the checks that the row in edit fails, in order:
+    /// the six of the item's fields, then 7 and 8 for a quantity or unit
+    /// value that the store cannot hold exactly (QuantLimit, VlrUnitLimit).
     QList<int> failedChecks() const;
     /// The same checks on the current row (the row in edit) of any table with
     /// the store's fields: the spreadsheet import checks its rows with them
     /// before anything is stored.
     static QList<int> failedChecks(const Table &row);
-    /// The message of one check (1-6), as checksMessage() lists it.
+    /// The message of one check (1-8), as checksMessage() lists it.
     static QString checkMessage(int check);
     /// "Campos com valores inválidos:" and one line per failed check.
     static QString checksMessage(const QList<int> &failures);

@@ -4,7 +4,9 @@
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "DuvTables.h"
+#include "ExactDecimal.h"
 #include "FiscalTextFormat.h"
+#include "ItemColumns.h"
 #include "LayoutTable.h"
 #include "RecordLayout.h"
 #include "SafeFileWriter.h"
@@ -33,22 +35,51 @@ public:
 
     QString text(DuvTables::FieldRef field) const { return m_table.field(field.position).text(); }
 
-    /// The value read as a number (a null number is 0).
-    double number(DuvTables::FieldRef ref) const
+    /// The value read as a number, exactly with all its digits (a null
+    /// number is 0): a CNPJ of more digits than a double holds keeps them.
+    ExactDecimal number(DuvTables::FieldRef ref) const
     {
         Field field = m_table.field(ref.position);
-        try {
-            return field.isNull() && field.def().isNumeric() ? 0.0 : field.number();
-        } catch (const DuvError &) {
+        const std::optional<ExactDecimal> exact =
+            field.def().isNumeric() ? ExactDecimal::fromValue(field.value())
+            : field.def().isText()  ? ExactDecimal::parse(field.text())
+                                    : std::nullopt;
+        if (!exact)
             throw DuvError(u"O campo %1 da identificação do contribuinte não contém um número "
                            u"válido: \"%2\". Corrija-o no DUV e gere o arquivo novamente."_s.arg(
                                field.name(), field.text()));
-        }
+        return *exact;
     }
 
 private:
     Table &m_table;
 };
+
+/// The item's texts that the records write, refused when one holds a
+/// control character: a line end in a description would split its record in
+/// two. The message names the item by its code and the field by its title in
+/// the grid, where the user mends it.
+void refuseControlCharacters(const Table &items, int row)
+{
+    for (const ItemColumns::Column &column : ItemColumns::all()) {
+        const int field = items.fieldIndex(column.field);
+        if (field < 0 || !items.fieldDefs()[field].isText())
+            continue;
+        const QString text = items.textAt(row, field);
+        const qsizetype control = firstControlCharacter(text);
+        if (control < 0)
+            continue;
+        QString code = items.textAt(row, items.fieldIndex(TDM::Fields::CodProd));
+        for (QChar &c : code) {
+            if (c.category() == QChar::Other_Control)
+                c = u' ';
+        }
+        throw DuvError(u"O item de código \"%1\" tem no campo \"%2\" um caractere de controle "
+                       u"(%3), que partiria o seu registro no arquivo texto. Corrija o item e "
+                       u"gere o arquivo novamente."_s.arg(code, QString::fromUtf16(column.title),
+                                                          codePoint(text[control])));
+    }
+}
 
 /// The records the file holds, as the layout table states them.
 struct Records
@@ -87,36 +118,45 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
         throw DuvError(u"Data do inventário ou período fiscal inválido."_s);
     const QString firstDay = DataAAAAMMDD(start);
     const QString lastDay = DataAAAAMMDD(UltimoDiaMes(start));
-    const double cnpj = id.number(Id::CNPJ_MF);
+    const ExactDecimal cnpj = id.number(Id::CNPJ_MF);
+    const ExactDecimal fax = id.number(Id::Fax);
+    const ExactDecimal streetNumber = id.number(Id::Numero);
+    const ExactDecimal cep = id.number(Id::CEP);
+    const ExactDecimal telephone = id.number(Id::Telefone);
     const QString registration = id.text(Id::Insc_Estadual);
     const Records records;
     using Line = RecordLayout::Line;
 
     QStringList lines;
     lines.reserve(2 * items.rowCount() + 3);
-    lines << Line(records.identification)
-                 .number(cnpj)
-                 .text(registration)
-                 .text(id.text(Id::Nome_Contribuinte))
-                 .text(id.text(Id::Municipio))
-                 .text(id.text(Id::UF))
-                 .number(id.number(Id::Fax))
-                 .text(firstDay)
-                 .text(lastDay)
-                 .text(id.text(Id::Codigo_Convenio))
-                 .text(id.text(Id::Codigo_NaturezaOperacao))
-                 .text(id.text(Id::Codigo_FinalidadeArquivo))
-                 .text(id.text(Id::Codigo_IdentificacaoPortaria))
-                 .line();
-    lines << Line(records.address)
-                 .text(id.text(Id::Logradouro))
-                 .number(id.number(Id::Numero))
-                 .text(id.text(Id::Complemento))
-                 .text(id.text(Id::Bairro))
-                 .number(id.number(Id::CEP))
-                 .text(id.text(Id::Nome_Contato))
-                 .number(id.number(Id::Telefone))
-                 .line();
+    try {
+        lines << Line(records.identification)
+                     .number(cnpj)
+                     .text(registration)
+                     .text(id.text(Id::Nome_Contribuinte))
+                     .text(id.text(Id::Municipio))
+                     .text(id.text(Id::UF))
+                     .number(fax)
+                     .text(firstDay)
+                     .text(lastDay)
+                     .text(id.text(Id::Codigo_Convenio))
+                     .text(id.text(Id::Codigo_NaturezaOperacao))
+                     .text(id.text(Id::Codigo_FinalidadeArquivo))
+                     .text(id.text(Id::Codigo_IdentificacaoPortaria))
+                     .line();
+        lines << Line(records.address)
+                     .text(id.text(Id::Logradouro))
+                     .number(streetNumber)
+                     .text(id.text(Id::Complemento))
+                     .text(id.text(Id::Bairro))
+                     .number(cep)
+                     .text(id.text(Id::Nome_Contato))
+                     .number(telephone)
+                     .line();
+    } catch (const DuvError &error) {
+        throw DuvError(
+            u"Identificação do contribuinte (identificacao.cds): %1"_s.arg(error.message()));
+    }
 
     const int codProd = items.fieldIndex(TDM::Fields::CodProd);
     const int desc = items.fieldIndex(TDM::Fields::Desc);
@@ -124,18 +164,26 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
     const int quant = items.fieldIndex(TDM::Fields::Quant);
     const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
     const int type = items.fieldIndex(TDM::Fields::CodTipoItem);
+    // The decimal the store holds, not the binary double: 0,59 written with
+    // two decimals is 59, and 192 x 0,59 is 113,28 exactly.
     const auto number = [&items](int row, int field) {
-        const QVariant value = items.valueAt(row, field);
-        return value.isNull() ? 0.0 : value.toDouble();
+        const std::optional<ExactDecimal> exact =
+            ExactDecimal::fromValue(items.valueAt(row, field));
+        if (!exact)
+            throw DuvError(u"o campo %1 não contém um número: \"%2\"."_s.arg(
+                items.fieldDefs()[field].name(), items.textAt(row, field)));
+        return *exact;
     };
 
     const QString inventoryDate = DataAAAAMMDD(period.inventoryDate);
     const int n = items.rowCount();
+    for (int row = 0; row < n; ++row)
+        refuseControlCharacters(items, row);
     for (int row = 0; row < n; ++row) {
         const QString code = items.textAt(row, codProd);
-        const double q = number(row, quant);
-        const double v = number(row, vlrUnit);
         try {
+            const ExactDecimal q = number(row, quant);
+            const ExactDecimal v = number(row, vlrUnit);
             // Held by the taxpayer itself ("1"), so no holder.
             lines << Line(records.inventory)
                          .text(inventoryDate)

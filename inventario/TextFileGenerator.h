@@ -35,7 +35,12 @@ QString filePath(const QString &programFolder, const QString &ie, const QString 
 /// first, with its checks: when they fail (their box shown) the result is
 /// empty and nothing else happens. Throws DuvError when an identification
 /// value read as a number is none, when the identification table has no
-/// row, or when a number cannot be written (negative).
+/// row, when a number cannot be written (negative), or when a text to be
+/// written holds a control character (a line end would split its record):
+/// the message names the item by its code, or the identification, and the
+/// field. Every number is written from its exact decimal (ExactDecimal):
+/// the quantity and unit value as the store holds them, their exact product,
+/// and an identification number with all its digits.
 std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period);
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file

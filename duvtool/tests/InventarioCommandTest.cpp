@@ -42,6 +42,7 @@ private slots:
     void refusals();
     void validarCountsTheRecords();
     void movementOpenElsewhereIsRefused();
+    void lineEndInAnItemFailsAndWritesNothing();
     void unfinishedImportIsDoneAgainOnRequest();
 
 private:
@@ -324,6 +325,41 @@ void InventarioCommandTest::movementOpenElsewhereIsRefused()
     other.close();
     for (const QStringList &command : commands)
         QCOMPARE(run(command).code, 0);
+}
+
+// A line end in an item's description (stored by another program) would
+// split its record: gerar names the item and the field, exits 1 and writes
+// no file.
+void InventarioCommandTest::lineEndInAnItemFailsAndWritesNothing()
+{
+    const QString program = m_dir.filePath(u"QuebraDeLinha"_s);
+    const QStringList command = bothCommands(program).first();
+    QCOMPARE(run(command).code, 0);
+    const QString text =
+        QDir(program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.txt"_s);
+    QVERIFY(QFile::remove(text));
+
+    QString code;
+    {
+        ScriptedPrompts prompts;
+        ShownStoreEvents storeEvents(prompts);
+        TDM dm(storeEvents, program);
+        QVERIFY(dm.open(m_movement.registration, m_movement.period));
+        QVERIFY(dm.first());
+        code = dm.text(TDM::Fields::CodProd);
+        dm.edit();
+        dm.setText(TDM::Fields::Desc, u"LINHA 1\r\nLINHA 2"_s);
+        dm.setValidarItens(false);
+        QVERIFY(dm.post());
+    }
+
+    const Result r = run(command);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains(u"O item de código \"%1\" tem no campo \"Descrição\" um caractere "
+                            u"de controle (U+000D)"_s.arg(code)),
+             qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(text));
 }
 
 // A program killed after the first import saved the store but before it

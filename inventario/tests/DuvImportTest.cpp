@@ -92,6 +92,9 @@ private slots:
     void reopeningShowsWhatWasSavedAndAsksBeforeImport();
     void awkwardMovementImportsWhatMatches();
     void duplicateProductStopsImportKeepingWhatWasPosted();
+    void controlCharactersFromDuvBecomeBlanks();
+    void numberTheStoreCannotHoldStopsImport_data();
+    void numberTheStoreCannotHoldStopsImport();
     void importWithoutProductsLeavesFileAsItWas();
     void unreadableMovementTableStopsOpening();
     void failedFirstImportIsDoneAgain_data();
@@ -347,6 +350,115 @@ void DuvImportTest::duplicateProductStopsImportKeepingWhatWasPosted()
     QCOMPARE(stored.rowCount(), m.products);
     for (stored.first(); !stored.eof(); stored.next())
         QVERIFY(stored.field(u"Quant").isNull());
+}
+
+void DuvImportTest::controlCharactersFromDuvBecomeBlanks()
+{
+    // Another program wrote line ends and a tab into DUV's texts; the
+    // inventory row of the product carries the same code, line end and all.
+    Fixture f;
+    const auto &m = f.ordinary();
+    const QString productFile = f.movementTable(m, DuvNames::Produto);
+    const QString inventoryFile = f.movementTable(m, DuvNames::Inventario);
+    Table produtos = Table::fromFile(productFile);
+    Table inventario = Table::fromFile(inventoryFile);
+    QVERIFY(inventario.rowCount() > 0);
+    produtos.clearIndexes();
+    inventario.clearIndexes();
+    inventario.first();
+    QVERIFY(produtos.locate(produtos.field(2).name(), inventario.field(1).text()));
+    produtos.edit();
+    produtos.field(2).setText(u"X\r\n1"_s);
+    produtos.field(4).setText(u"LINHA 1\r\nLINHA 2"_s);
+    produtos.field(5).setText(u"K\tG"_s);
+    produtos.post();
+    produtos.saveToFile(productFile);
+    inventario.edit();
+    inventario.field(1).setText(u"X\r\n1"_s);
+    inventario.field(8).setText(u"\n"_s);
+    inventario.post();
+    const double quantity = inventario.field(2).number();
+    inventario.saveToFile(inventoryFile);
+
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.openMovement());
+    QCOMPARE(f.prompts.asked.size(), 0);
+    QVERIFY(!f.dm.importPending());
+    QVERIFY(f.dm.locate(TDM::Fields::CodProd, u"X  1"_s, Table::LocateOptions()));
+    QCOMPARE(f.dm.text(TDM::Fields::Desc), u"LINHA 1  LINHA 2"_s);
+    QCOMPARE(f.dm.text(TDM::Fields::Und), u"K G"_s);
+    QCOMPARE(f.dm.text(TDM::Fields::CodTipoItem), u" "_s);
+    QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), quantity);
+    for (const QString &row : itemRows(f.dm.sqlcds7475())) {
+        for (QChar c : row)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(row));
+    }
+}
+
+void DuvImportTest::numberTheStoreCannotHoldStopsImport_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("why");
+    // DUV's own fields are doubles: 999999999999999,999 is 1E15 there.
+    QTest::newRow("quantity of 16 digits")
+        << 2 << false << u"999999999999999.999"_s << u"a quantidade 1000000000000000"_s
+        << u"a quantidade deve ser menor do que "
+           u"1.000.000.000.000"_s;
+    QTest::newRow("unit value of 14 digits")
+        << 9 << false << u"10000000000000"_s << u"o valor unitário 10000000000000"_s
+        << u"valor unitário deve ser menor do que "
+           u"10.000.000.000.000"_s;
+    // Another program's table may hold the number as text, with every digit.
+    QTest::newRow("quantity as text, 18 digits")
+        << 2 << true << u"999999999999999,999"_s << u"a quantidade 999999999999999,999"_s
+        << u"a quantidade deve ser menor do que 1.000.000.000.000"_s;
+    QTest::newRow("quantity as text, 19 decimals")
+        << 2 << true << u"0,1234567890123456789"_s << u"a quantidade 0,1234567890123456789"_s
+        << u"são algarismos demais (o inventário guarda até 15)"_s;
+}
+
+void DuvImportTest::numberTheStoreCannotHoldStopsImport()
+{
+    QFETCH(int, position);
+    QFETCH(bool, asText);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, why);
+    Fixture f;
+    const auto &m = f.ordinary();
+    const QString inventoryFile = f.movementTable(m, DuvNames::Inventario);
+    Table original = Table::fromFile(inventoryFile);
+    QList<FieldDef> fields = original.fieldDefs();
+    if (asText)
+        fields[position] = FieldDef::string(fields[position].name(), 40);
+    Table inventario(fields);
+    for (original.first(); !original.eof(); original.next()) {
+        inventario.append();
+        for (int i = 0; i < original.fieldCount(); ++i)
+            inventario.field(i).setValue(original.value(i));
+        inventario.post();
+    }
+    inventario.first();
+    inventario.edit();
+    inventario.field(position).setText(value);
+    inventario.post();
+    const QString code = inventario.field(1).text();
+    inventario.saveToFile(inventoryFile);
+
+    QVERIFY(f.select(m));
+    QVERIFY(f.duv.openMovement());
+    QCOMPARE(f.prompts.asked.size(), 1);
+    QCOMPARE(f.prompts.asked[0].icon, Prompts::Icon::Error);
+    QCOMPARE(f.prompts.asked[0].text,
+             u"O produto \"%1\" tem no DUV %2, que o inventário não guarda exatamente: %3. "
+             u"Corrija-o no DUV e importe os produtos novamente."_s.arg(code, shown, why));
+    // The import did not complete: it runs again at the next opening.
+    QVERIFY(f.dm.importPending());
+    QVERIFY(f.dm.locate(TDM::Fields::CodProd, code, Table::LocateOptions()));
+    QVERIFY(f.dm.value(TDM::Fields::Quant).isNull());
 }
 
 void DuvImportTest::importWithoutProductsLeavesFileAsItWas()

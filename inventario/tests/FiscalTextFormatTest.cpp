@@ -1,4 +1,5 @@
 #include "DuvError.h"
+#include "ExactDecimal.h"
 #include "FiscalTextFormat.h"
 #include "LayoutTable.h"
 #include "RecordLayout.h"
@@ -15,6 +16,10 @@ class FiscalTextFormatTest : public QObject
 private slots:
     void formataNumero_data();
     void formataNumero();
+    void exactDecimalReadsWhatWasWritten_data();
+    void exactDecimalReadsWhatWasWritten();
+    void exactDecimalProducts_data();
+    void exactDecimalProducts();
     void formataNumeroRefusesWhatNoFieldHolds_data();
     void formataNumeroRefusesWhatNoFieldHolds();
     void completaBrancos_data();
@@ -136,6 +141,12 @@ void FiscalTextFormatTest::formataNumero_data()
         << 3 << 13 << 12345678901.5 << u"2345678901500"_s;
     QTest::newRow("beyond 1e15 still plain digits") << 3 << 13 << 4e15 << u"0000000000000"_s;
     QTest::newRow("1e20 plain digits") << 0 << 8 << 1e20 << u"00000000"_s;
+    // Decimals that a double holds a little below themselves.
+    QTest::newRow("0.59 is 59") << 2 << 14 << 0.59 << u"00000000000059"_s;
+    QTest::newRow("2.01 is 201") << 2 << 14 << 2.01 << u"00000000000201"_s;
+    QTest::newRow("147.42 is 14742") << 2 << 14 << 147.42 << u"00000000014742"_s;
+    QTest::newRow("94.817 is 94817") << 3 << 13 << 94.817 << u"0000000094817"_s;
+    QTest::newRow("1.005 keeps 100") << 2 << 5 << 1.005 << u"00100"_s;
 }
 
 void FiscalTextFormatTest::formataNumero()
@@ -145,6 +156,73 @@ void FiscalTextFormatTest::formataNumero()
     QFETCH(double, number);
     QFETCH(QString, text);
     QCOMPARE(FormataNumero(decimals, width, number), text);
+}
+
+void FiscalTextFormatTest::exactDecimalReadsWhatWasWritten_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("text");        // with "," and 2 places at least
+    QTest::addColumn<QString>("thousandths"); // truncatedDigits(3)
+    QTest::newRow("0,59") << u"0,59"_s << u"0,59"_s << u"590"_s;
+    QTest::newRow("point") << u" 147.42 "_s << u"147,42"_s << u"147420"_s;
+    QTest::newRow("zeros around") << u"+0012,5000"_s << u"12,50"_s << u"12500"_s;
+    QTest::newRow("negative") << u"-3,1"_s << u"-3,10"_s << u"3100"_s;
+    QTest::newRow("minus zero") << u"-0,000"_s << u"0,00"_s << u"0"_s;
+    QTest::newRow("past the places") << u"0,0009"_s << u"0,0009"_s << u"0"_s;
+    QTest::newRow("exponent") << u"1,5E3"_s << u"1500,00"_s << u"1500000"_s;
+    QTest::newRow("negative exponent") << u"25e-3"_s << u"0,025"_s << u"25"_s;
+    QTest::newRow("20 digits") << u"12345678901234567890,123"_s << u"12345678901234567890,123"_s
+                               << u"12345678901234567890123"_s;
+    QTest::newRow("no number") << u"12a"_s << QString() << QString();
+    QTest::newRow("both marks") << u"1.234,5"_s << QString() << QString();
+    QTest::newRow("two points") << u"1.2.3"_s << QString() << QString();
+    QTest::newRow("empty") << u"  "_s << QString() << QString();
+    QTest::newRow("sign alone") << u"-"_s << QString() << QString();
+    QTest::newRow("exponent without digits") << u"1E"_s << QString() << QString();
+    QTest::newRow("huge exponent") << u"1E999999999"_s << QString() << QString();
+}
+
+void FiscalTextFormatTest::exactDecimalReadsWhatWasWritten()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, text);
+    QFETCH(QString, thousandths);
+    const std::optional<ExactDecimal> number = ExactDecimal::parse(written);
+    QCOMPARE(number.has_value(), !text.isNull());
+    if (!number)
+        return;
+    QCOMPARE(number->text(u',', 2), text);
+    QCOMPARE(number->truncatedDigits(3), thousandths);
+}
+
+void FiscalTextFormatTest::exactDecimalProducts_data()
+{
+    // Doubles as the store holds them (each the one nearest its decimal),
+    // and their products written out by hand.
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("significant");
+    QTest::newRow("192 x 0,59") << 192.0 << 0.59 << u"113.28"_s << 5;
+    QTest::newRow("94,817 x 8,52") << 94.817 << 8.52 << u"807.84084"_s << 8;
+    QTest::newRow("0,1 x 0,7") << 0.1 << 0.7 << u"0.07"_s << 1;
+    QTest::newRow("3 x 1,15") << 3.0 << 1.15 << u"3.45"_s << 3;
+    QTest::newRow("zero") << 0.0 << 12.5 << u"0"_s << 0;
+    QTest::newRow("999999999999,999 x 9999999999999,99")
+        << 999999999999.999 << 9999999999999.99 << u"9999999999999980000000000.00001"_s << 30;
+}
+
+void FiscalTextFormatTest::exactDecimalProducts()
+{
+    QFETCH(double, quantity);
+    QFETCH(double, value);
+    QFETCH(QString, product);
+    QFETCH(int, significant);
+    const ExactDecimal exact =
+        *ExactDecimal::fromDouble(quantity) * *ExactDecimal::fromDouble(value);
+    QCOMPARE(exact.text(), product);
+    QCOMPARE(exact.significantDigits(), significant);
+    QCOMPARE(exact, *ExactDecimal::parse(product));
 }
 
 void FiscalTextFormatTest::formataNumeroRefusesWhatNoFieldHolds_data()

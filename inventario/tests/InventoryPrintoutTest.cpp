@@ -89,6 +89,11 @@ void InventoryPrintoutTest::valueText_data()
     QTest::newRow("half") << QVariant(12.5) << u"12,5"_s;
     QTest::newRow("integral") << QVariant(1500.0) << u"1500"_s;
     QTest::newRow("negative") << QVariant(-0.75) << u"-0,75"_s;
+    // Decimals a double holds a little below themselves are printed as typed.
+    QTest::newRow("0,59") << QVariant(0.59) << u"0,59"_s;
+    QTest::newRow("94,817") << QVariant(94.817) << u"94,817"_s;
+    QTest::newRow("largest quantity the store holds")
+        << QVariant(999999999999.999) << u"999999999999,999"_s;
     QTest::newRow("binary noise rounded to 15 digits") << QVariant(0.1 + 0.2) << u"0,3"_s;
     QTest::newRow("15 integral digits") << QVariant(123456789012345.0) << u"123456789012345"_s;
     QTest::newRow("16 integral digits") << QVariant(1e15) << u"1E15"_s;

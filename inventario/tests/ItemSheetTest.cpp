@@ -236,6 +236,13 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
                        u"2: "
                        u"fica 0,13 (arredondamento: a metade para cima)."_s}
         << QStringList{u"A1|Prego|1|UN|1.235|0.13"_s};
+    QTest::newRow("numbers too large to hold exactly")
+        << u"A1;Prego;1;UN;999999999999999,999;99999999999999,99\r\n"_s + good
+        << QStringList{u"2:5: Quantidade \"999999999999999,999\": A quantidade deve ser menor "
+                       u"do que 1.000.000.000.000."_s,
+                       u"2:6: Valor unitário \"99999999999999,99\": Valor unitário deve ser "
+                       u"menor do que 10.000.000.000.000."_s}
+        << QStringList() << QStringList{storedGood};
     const QString longDescription = QString(200, u'x');
     QTest::newRow("200-character description and a long unit")
         << u"A1;"_s + longDescription + u";1;UNIDADE;1;1\r\n"_s << QStringList()

@@ -1,3 +1,4 @@
+#include "ExactDecimal.h"
 #include "InventoryFixture.h"
 #include "TDM.h"
 
@@ -125,9 +126,28 @@ void TDMTest::checksOnPost_data()
         << u"P1"_s << u"D"_s << u"UN"_s << QVariant(-1.0) << one << u"3"_s << QList<int>{5};
     QTest::newRow("empty unit value")
         << u"P1"_s << u"D"_s << u"UN"_s << two << QVariant() << u"4"_s << QList<int>{6};
+    // What a double cannot hold with 3 and 2 decimals is refused, not kept
+    // changed (999999999999999,999 would be stored as 1000000000000000).
+    QTest::newRow("quantity too large to hold exactly")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(u"999999999999999,999"_s) << one << u"1"_s
+        << QList<int>{7};
+    QTest::newRow("quantity of 13 digits")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(u"1000000000000"_s) << one << u"1"_s
+        << QList<int>{7};
+    QTest::newRow("largest quantity held exactly")
+        << u"P1"_s << u"D"_s << u"UN"_s << QVariant(u"999999999999,999"_s) << one << u"1"_s
+        << QList<int>{};
+    QTest::newRow("unit value too large to hold exactly")
+        << u"P1"_s << u"D"_s << u"UN"_s << two << QVariant(u"99999999999999999,99"_s) << u"1"_s
+        << QList<int>{8};
+    QTest::newRow("largest unit value held exactly")
+        << u"P1"_s << u"D"_s << u"UN"_s << two << QVariant(u"9999999999999,99"_s) << u"1"_s
+        << QList<int>{};
     QTest::newRow("everything wrong, in check order")
         << QString() << QString() << QString() << QVariant() << QVariant(-3.0) << u"9"_s
         << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("both too large") << u"P1"_s << u"D"_s << u"UN"_s << QVariant(1e15)
+                                    << QVariant(1e15) << u"1"_s << QList<int>{7, 8};
 }
 
 void TDMTest::checksOnPost()
@@ -153,6 +173,12 @@ void TDMTest::checksOnPost()
         QCOMPARE(store.prompts.asked.size(), 0);
         QCOMPARE(dm.sqlcds7475().rowCount(), 1);
         QVERIFY(readBytes(dm.fileName()) != before);
+        // What was typed is held exactly, to its last decimal.
+        for (const auto &[field, typed] :
+             {std::pair{TDM::Fields::Quant, quant}, std::pair{TDM::Fields::VlrUnit, vlrUnit}}) {
+            if (typed.typeId() == QMetaType::QString)
+                QCOMPARE(ExactDecimal::fromValue(dm.value(field))->text(u','), typed.toString());
+        }
         return;
     }
     QCOMPARE(store.prompts.asked.size(), 1);
@@ -173,6 +199,9 @@ void TDMTest::postAndDeleteSaveTheFile()
              u"informada\rCódido do tipo de item deve estar entre 1 e 6\rUnidade não "
              u"informada\rA quantidade não pode ser zero ou menor\rValor unitário deve ser "
              u"maior do que zero\r"_s);
+    QCOMPARE(TDM::checksMessage({7, 8}),
+             u"Campos com valores inválidos:\rA quantidade deve ser menor do que "
+             u"1.000.000.000.000\rValor unitário deve ser menor do que 10.000.000.000.000\r"_s);
 
     OpenStore store;
     TDM &dm = store.dm;

@@ -103,6 +103,12 @@ private slots:
     void emptyStoreGivesThreeRecords();
     void records74And75_data();
     void records74And75();
+    void numbersAreCutFromTheirDecimals_data();
+    void numbersAreCutFromTheirDecimals();
+    void identificationNumbersKeepEveryDigit();
+    void controlCharacterInAnItemStopsGeneration_data();
+    void controlCharacterInAnItemStopsGeneration();
+    void controlCharacterInTheIdentificationStopsGeneration();
     void periodDays_data();
     void periodDays();
     void itemsFollowTheActiveOrder();
@@ -213,6 +219,130 @@ void TextFileGeneratorTest::records74And75()
                                      "00000001"
                                      "99"
                                      "00000005"_s);
+}
+
+void TextFileGeneratorTest::numbersAreCutFromTheirDecimals_data()
+{
+    // Quantity and unit value as typed; the three fields of record 74 as the
+    // decimals give them by hand: quantity x 1000, quantity x unit value x
+    // 100 and unit value x 100, each with its fraction dropped, the leftmost
+    // digits of a wider number cut. Most of these decimals are a little
+    // below themselves in binary.
+    QTest::addColumn<QString>("quant");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("quantText");
+    QTest::addColumn<QString>("totalText");
+    QTest::addColumn<QString>("valueText");
+    QTest::newRow("0,59") << u"1"_s << u"0,59"_s << u"0000000001000"_s << u"0000000000059"_s
+                          << u"00000000000059"_s;
+    QTest::newRow("2,01") << u"1"_s << u"2,01"_s << u"0000000001000"_s << u"0000000000201"_s
+                          << u"00000000000201"_s;
+    QTest::newRow("147,42") << u"1"_s << u"147,42"_s << u"0000000001000"_s << u"0000000014742"_s
+                            << u"00000000014742"_s;
+    QTest::newRow("94,817 x 8,52 = 807,84084") << u"94,817"_s << u"8,52"_s << u"0000000094817"_s
+                                               << u"0000000080784"_s << u"00000000000852"_s;
+    QTest::newRow("192 x 0,59 = 113,28")
+        << u"192"_s << u"0,59"_s << u"0000000192000"_s << u"0000000011328"_s << u"00000000000059"_s;
+    QTest::newRow("12,5 x 3,10 = 38,75") << u"12,5"_s << u"3,10"_s << u"0000000012500"_s
+                                         << u"0000000003875"_s << u"00000000000310"_s;
+    QTest::newRow("3 x 1,15 = 3,45")
+        << u"3"_s << u"1,15"_s << u"0000000003000"_s << u"0000000000345"_s << u"00000000000115"_s;
+    QTest::newRow("0,1 x 0,7 = 0,07")
+        << u"0,1"_s << u"0,7"_s << u"0000000000100"_s << u"0000000000007"_s << u"00000000000070"_s;
+    QTest::newRow("0,285 truncates to 28")
+        << u"1"_s << u"0,285"_s << u"0000000001000"_s << u"0000000000028"_s << u"00000000000028"_s;
+    QTest::newRow("0,001 x 0,01 = 0,00001") << u"0,001"_s << u"0,01"_s << u"0000000000001"_s
+                                            << u"0000000000000"_s << u"00000000000001"_s;
+    QTest::newRow("14 digits of quantity lose the first")
+        << u"98765432109,876"_s << u"1"_s << u"8765432109876"_s << u"9876543210987"_s
+        << u"00000000000100"_s;
+    // 999.999.998.990.000,00001: 17 digits of cents, beyond what a double
+    // counts exactly.
+    QTest::newRow("999999,999 x 999999999,99")
+        << u"999999,999"_s << u"999999999,99"_s << u"0000999999999"_s << u"9999899000000"_s
+        << u"00099999999999"_s;
+}
+
+void TextFileGeneratorTest::numbersAreCutFromTheirDecimals()
+{
+    QFETCH(QString, quant);
+    QFETCH(QString, value);
+    QFETCH(QString, quantText);
+    QFETCH(QString, totalText);
+    QFETCH(QString, valueText);
+    Store store({{u"A1"_s, u"ITEM"_s, u"UN"_s, quant, value, u"1"_s}});
+    const QStringList lines = store.lines();
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(cols(lines[2], 25, 37), quantText);
+    QCOMPARE(cols(lines[2], 38, 50), totalText);
+    QCOMPARE(cols(lines[2], 128, 141), valueText);
+    QCOMPARE(lines[2].size(), 146);
+}
+
+void TextFileGeneratorTest::identificationNumbersKeepEveryDigit()
+{
+    // 18 digits: more than a double holds; the rightmost 14 are written as
+    // they stand.
+    Store store;
+    const QStringList lines =
+        store.lines(QDate(2004, 12, 31), 2, 2004,
+                    identification({{1, u"123456789012345678"_s}, {23, u"0919876543210"_s}}));
+    QCOMPARE(cols(lines[0], 3, 16), u"56789012345678"_s);
+    QCOMPARE(cols(lines[2], 3, 16), u"56789012345678"_s);
+    QCOMPARE(cols(lines[1], 115, 126), u"919876543210"_s);
+}
+
+void TextFileGeneratorTest::controlCharacterInAnItemStopsGeneration_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("CR LF in the description")
+        << u"Desc"_s << u"ARROZ\r\nTIPO 1"_s
+        << u"O item de código \"B2\" tem no campo \"Descrição\" um caractere de controle "
+           u"(U+000D), que partiria o seu registro no arquivo texto. Corrija o item e gere o "
+           u"arquivo novamente."_s;
+    QTest::newRow("LF in the code")
+        << u"CodProd"_s << u"B2\nX"_s
+        << u"O item de código \"B2 X\" tem no campo \"Código do produto\" um caractere de "
+           u"controle (U+000A), que partiria o seu registro no arquivo texto. Corrija o item e "
+           u"gere o arquivo novamente."_s;
+    QTest::newRow("tab in the unit")
+        << u"Und"_s << u"K\tG"_s
+        << u"O item de código \"B2\" tem no campo \"Unidade\" um caractere de controle "
+           u"(U+0009), que partiria o seu registro no arquivo texto. Corrija o item e gere o "
+           u"arquivo novamente."_s;
+}
+
+void TextFileGeneratorTest::controlCharacterInAnItemStopsGeneration()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    Item item{u"B2"_s, u"FEIJÃO"_s, u"KG"_s, 1, 1, u"1"_s};
+    (field == u"Desc"_s ? item.desc : field == u"Und"_s ? item.unit : item.code) = text;
+    Store store({{u"A1"_s, u"ARROZ"_s, u"KG"_s, 1, 1, u"1"_s}, item});
+    Table id = identification();
+    try {
+        TextFileGenerator::lines(store.dm, id, {QDate(2004, 12, 31), 2, 2004});
+        QFAIL("the generation must stop");
+    } catch (const DuvError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+void TextFileGeneratorTest::controlCharacterInTheIdentificationStopsGeneration()
+{
+    Store store;
+    try {
+        store.lines(QDate(2004, 12, 31), 2, 2004, identification({{2, u"MERCEARIA\r\nLTDA"_s}}));
+        QFAIL("the generation must stop");
+    } catch (const DuvError &error) {
+        QCOMPARE(error.message(),
+                 u"Identificação do contribuinte (identificacao.cds): Registro 10 do arquivo "
+                 u"texto: o campo \"Nome do contribuinte\" contém um caractere de controle "
+                 u"(U+000D), que partiria o registro em dois."_s);
+    }
 }
 
 void TextFileGeneratorTest::periodDays_data()
