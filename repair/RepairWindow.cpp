@@ -441,6 +441,11 @@ bool TForm1::Button1Click()
         return false;
     const QScopedValueRollback inRepair(m_inRepair, true);
     m_refusedByOtherRepair = false;
+    // A folder that is not DUV's is refused before the lock is written
+    // into it.
+    if (!ErrorReport::guard(m_prompts, this,
+                            [this] { TableRebuild::checkInstallation(m_pastaDuv); }))
+        return false;
     const bool locked = ErrorReport::guard(m_prompts, this, [this] {
         if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
             m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
