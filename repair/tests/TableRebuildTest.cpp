@@ -241,6 +241,7 @@ private slots:
     void linkedFolderIsRefused();
     void killedRepairIsNamedByTheNext_data();
     void killedRepairIsNamedByTheNext();
+    void unreadableJournalIsNamed();
 };
 
 void TableRebuildTest::periodoAnterior_data()
@@ -1083,6 +1084,23 @@ void TableRebuildTest::killedRepairIsNamedByTheNext()
         QVERIFY2(!file.endsWith(u".correcao"_s), qPrintable(file));
     QCOMPARE(Table::fromFile(inst.dataFile(u"Movimento.cds"_s)).rowCount(),
              int(inst.summary.movements.size()));
+}
+
+// A journal that is not the repair's (cut, or written by hand) still says
+// that a final step did not end, and names the file.
+void TableRebuildTest::unreadableJournalIsNamed()
+{
+    Installation inst;
+    const QString journal = QDir(inst.duvDir.path()).filePath(TableRebuild::JournalName);
+    QVERIFY(TestFiles::writeBytes(journal, "\x01\x02"));
+    inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QVERIFY2(inst.events.closing.contains(
+                 u"Atenção: a correção anterior parou durante o seu último passo (o arquivo \"%1\" "
+                 u"que o descreve não pôde ser lido); confira as tabelas do DUV."_s.arg(
+                     native(journal))),
+             qPrintable(inst.events.closing));
+    QVERIFY(!QFileInfo::exists(journal));
 }
 
 int main(int argc, char **argv)
