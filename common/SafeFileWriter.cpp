@@ -182,20 +182,31 @@ SafeFileWriter::SafeFileWriter(const QString &fileName) : m_fileName(fileName)
     m_sink = std::make_unique<Sink>(*this);
 }
 
-// Temporary files of this target left by a writer of this computer that no
-// longer runs (killed, or the computer turned off) are removed; nothing else
-// is touched, and a failure to remove one is no reason not to write.
-void SafeFileWriter::removeAbandonedTemporaries()
+namespace {
+
+// Removes the temporary files in `folder` whose names begin with `prefix`
+// (a target's name and the mark) or, with an empty prefix, that carry the
+// mark after any name, when a writer of this computer that no longer runs
+// left them.
+void removeAbandoned(const std::filesystem::path &folder, const QString &prefix)
 {
     static const QRegularExpression rest(u"^(\\d{1,19})-([0-9a-f]{8})-[a-z0-9]{6}\\.tmp$"_s);
-    const QString prefix = FileSystem::fromPath(m_target.filename()) + TemporaryMark;
     const qint64 self = QCoreApplication::applicationPid();
     std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(m_target.parent_path(), ec)) {
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
         const QString name = FileSystem::fromPath(entry.path().filename());
-        if (!name.startsWith(prefix, namesCase()))
-            continue;
-        const QRegularExpressionMatch match = rest.match(QStringView(name).sliced(prefix.size()));
+        qsizetype start = 0;
+        if (!prefix.isEmpty()) {
+            if (!name.startsWith(prefix, namesCase()))
+                continue;
+            start = prefix.size();
+        } else {
+            const qsizetype mark = name.lastIndexOf(TemporaryMark);
+            if (mark <= 0)
+                continue;
+            start = mark + TemporaryMark.size();
+        }
+        const QRegularExpressionMatch match = rest.match(QStringView(name).sliced(start));
         if (!match.hasMatch() || match.captured(2) != computerTag())
             continue;
         const qint64 pid = match.captured(1).toLongLong();
@@ -205,6 +216,22 @@ void SafeFileWriter::removeAbandonedTemporaries()
         if (entry.is_regular_file(ignored))
             std::filesystem::remove(entry.path(), ignored);
     }
+}
+
+} // namespace
+
+// Temporary files of this target left by a writer of this computer that no
+// longer runs (killed, or the computer turned off) are removed; nothing else
+// is touched, and a failure to remove one is no reason not to write.
+void SafeFileWriter::removeAbandonedTemporaries()
+{
+    removeAbandoned(m_target.parent_path(),
+                    FileSystem::fromPath(m_target.filename()) + TemporaryMark);
+}
+
+void SafeFileWriter::removeAbandonedTemporaries(const QString &folder)
+{
+    removeAbandoned(FileSystem::path(folder), QString());
 }
 
 // The temporary file beside the target, under a name no other writer uses.

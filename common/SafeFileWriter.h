@@ -62,6 +62,12 @@ public:
     /// Writes data as the whole content of fileName, safely. Throws FileError.
     static void writeWholeFile(const QString &fileName, QByteArrayView data);
 
+    /// Removes the temporary files of every target in `folder` that writers
+    /// of this computer which no longer run left there (as a writer does
+    /// for its own target): for a folder whose targets may never be written
+    /// again. Failures are ignored.
+    static void removeAbandonedTemporaries(const QString &folder);
+
 protected:
     /// How many bytes the file may hold before the disk is full; -1 when
     /// only the system knows. A write beyond it is cut short there and fails

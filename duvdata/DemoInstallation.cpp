@@ -6,6 +6,7 @@
 #include "DuvError.h"
 #include "DuvNames.h"
 #include "DuvTables.h"
+#include "Processes.h"
 #include "SafeFileWriter.h"
 #include "Table.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QVariant>
 
 using namespace Qt::Literals::StringLiterals;
@@ -373,6 +375,24 @@ public:
 
     const QString &path() const { return m_path; }
 
+    /// Removes the folders that writers which no longer run left in
+    /// `parent` under the names this class gives.
+    static void removeAbandoned(const QString &parent)
+    {
+        static const QRegularExpression name(u"^\\.Dados-(\\d{1,19})-\\d{1,7}$"_s);
+        const QDir dir(parent);
+        const qint64 self = QCoreApplication::applicationPid();
+        for (const QString &entry :
+             dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            const QRegularExpressionMatch match = name.match(entry);
+            if (!match.hasMatch())
+                continue;
+            const qint64 pid = match.captured(1).toLongLong();
+            if (pid != self && !Processes::isRunning(pid))
+                QDir(dir.filePath(entry)).removeRecursively();
+        }
+    }
+
     void renameTo(const QString &target)
     {
         if (!QDir().rename(m_path, target)) {
@@ -406,7 +426,9 @@ Summary write(const QString &duvFolder, const Options &options)
     if (!QDir().mkpath(duvFolder))
         throw FileError(u"Não foi possível criar a pasta \"%1\"."_s.arg(shownFolder));
 
-    // Built under a temporary name beside its place, then renamed into it.
+    // Built under a temporary name beside its place, then renamed into it;
+    // what a killed writer left under such a name goes first.
+    BuildingFolder::removeAbandoned(duvFolder);
     BuildingFolder building(duvFolder);
     writeDataFolder(plan, options, building.path());
     building.renameTo(QDir(duvFolder).filePath(DuvNames::DataFolder));

@@ -61,6 +61,9 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     inputs.programFolder = withoutSeparator(programa);
     inputs.walk = TableRebuild::walkList(inputs.duvFolder);
     try {
+        // A folder that is not DUV's is refused before the lock is written
+        // into it.
+        TableRebuild::checkInstallation(inputs.duvFolder);
         RepairLock lock(inputs.duvFolder);
         lock.take();
         const RebuildOutcome outcome = rebuild.run(inputs);

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -233,6 +234,22 @@ const QString TForm1::LocatedText =
     u"Clicando no botão ao lado haverá uma varredura nas tabelas de dados lançados pelo usuário, "
     u"de maneira a tentar reconstituir o que foi perdido.\r\rIMPORTANTE: O DUV DEVE ESTAR "
     u"FECHADO AGORA!!."_s;
+const QString TForm1::HelpText =
+    u"O RecuperaTabelas corrige as tabelas do DUV danificadas (os erros com o termo "
+    u"\"itemMnClick\"): põe as cópias limpas da pasta Dados\\cdsLimpos no lugar das tabelas do "
+    u"DUV e refaz a lista de contribuintes (Contribuintes.cds) e a de movimentos (Movimento.cds) "
+    u"a partir das pastas de movimento.\r\r"
+    u"1. Feche o DUV.\r"
+    u"2. Clique em \"Avançar\" e depois em \"Localizar o DUV\": escolha o arquivo Duv.exe na "
+    u"pasta onde o DUV está instalado.\r"
+    u"3. Clique em \"Recuperar o DUV\". As abas Contribuintes e Movimento mostram as listas "
+    u"refeitas.\r"
+    u"4. Clique em \"Finalizar\" para gravar as listas e fechar o programa.\r\r"
+    u"Antes de substituir qualquer tabela, a correção guarda as tabelas do DUV como estavam numa "
+    u"pasta \"Dados_antes_da_correcao_\" com a data e a hora, ao lado da pasta Dados: para "
+    u"desfazer a correção, copie-as de volta para a pasta Dados. Se a correção parar antes de "
+    u"substituí-las, nada muda no DUV.\r\r"
+    u"Depois da correção, abra o DUV e ajuste o cadastro de cada contribuinte."_s;
 const QString TForm1::NoDataFolderText =
     u"A pasta \"%1\" não tem a pasta \"Dados\" do DUV.\r\rLocalize o arquivo \"Duv.exe\" na pasta "
     u"onde o DUV está instalado."_s;
@@ -249,7 +266,11 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Corretor de tabelas DUV"_s);
-    setFixedSize(620, 410);
+    // Wider and taller than the design's 620 by 410, so that the guidance
+    // and the closing text (with the backup's folder) are read whole,
+    // without scrolling, with the fonts of a stock Windows; it still fits a
+    // 1024 by 768 screen.
+    setFixedSize(620, 470);
     move(152, 110);
     QFont font(u"MS Sans Serif"_s);
     font.setPointSize(8);
@@ -257,7 +278,7 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(u"Memo1"_s);
-    Memo1->setGeometry(8, 8, 305, 145);
+    Memo1->setGeometry(8, 8, 424, 210);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont memoFont(u"MS Sans Serif"_s);
@@ -266,21 +287,21 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
 
     BitBtn1 = new QPushButton(Avancar, this);
     BitBtn1->setObjectName(u"BitBtn1"_s);
-    BitBtn1->setGeometry(320, 128, 113, 25);
+    BitBtn1->setGeometry(440, 193, 113, 25);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(u"Label1"_s);
-    Label1->move(12, 155);
+    Label1->move(12, 222);
     Label1->resize(600, 16);
 
     Animate1 = new BusyAnimation(this);
     Animate1->setObjectName(u"Animate1"_s);
-    Animate1->setGeometry(328, 8, 272, 60);
+    Animate1->setGeometry(440, 8, 172, 60);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(u"PageControl1"_s);
-    PageControl1->setGeometry(0, 410 - 227, 620, 227);
+    PageControl1->setGeometry(0, 470 - 227, 620, 227);
     const auto addTab = [this](const QString &name, const QString &caption, TableGrid *&grid,
                                const QString &gridName) {
         auto *tab = new QWidget;
@@ -318,6 +339,10 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
     Button2->setGeometry(512, 104, 65, 25);
     Button2->hide();
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &TForm1::showHelp);
 }
 
 TForm1::~TForm1()
@@ -325,6 +350,14 @@ TForm1::~TForm1()
     // The grids let go of the models before the tables go.
     DBGrid1->setTableModel(nullptr);
     DBGrid2->setTableModel(nullptr);
+}
+
+void TForm1::showHelp()
+{
+    if (m_repairing)
+        return;
+    m_prompts.message(this, u"Ajuda - "_s + QCoreApplication::applicationName(), HelpText,
+                      Prompts::Icon::Information, Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }
 
 void TForm1::setMemo(const QString &text)
@@ -441,6 +474,11 @@ bool TForm1::Button1Click()
         return false;
     const QScopedValueRollback inRepair(m_inRepair, true);
     m_refusedByOtherRepair = false;
+    // A folder that is not DUV's is refused before the lock is written
+    // into it.
+    if (!ErrorReport::guard(m_prompts, this,
+                            [this] { TableRebuild::checkInstallation(m_pastaDuv); }))
+        return false;
     const bool locked = ErrorReport::guard(m_prompts, this, [this] {
         if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
             m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);

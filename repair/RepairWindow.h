@@ -65,6 +65,8 @@ public:
     static const QString IntroText;
     static const QString LocateText;
     static const QString LocatedText;
+    /// What F1 shows: what the program does and how to use it.
+    static const QString HelpText;
     /// Shown when the chosen folder cannot be DUV's (the folder follows).
     static const QString NoDataFolderText;
     static const QString ProgramFolderText;
@@ -78,6 +80,8 @@ public slots:
     void Button2Click();
     /// The repair; true when it ended normally.
     bool Button1Click();
+    /// F1: the program's help, in a message box (not while it repairs).
+    void showHelp();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -10,7 +10,9 @@
 #include "FileSystem.h"
 #include "SafeFileWriter.h"
 #include "TableError.h"
+#include "TableFile.h"
 #include "ValueConversion.h"
+#include "Windows1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,11 +21,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -212,9 +211,30 @@ bool isSystemFolder(const QString &path)
 #endif
 }
 
+/// True when `path` is a symbolic link, or on Windows a junction: what the
+/// repair would follow out of DUV's folder.
+bool isLink(const QString &path)
+{
+    return FileSystem::isSymLink(path) || QFileInfo(path).isJunction();
+}
+
+/// Stops the repair when one of DUV's folders is a link: the repair would
+/// write the tables into the link's target, outside DUV's folder.
+void refuseLinkedFolder(const QString &path)
+{
+    if (!isLink(path))
+        return;
+    throw RepairStopped(u"A pasta \"%1\" é um atalho (link simbólico) para \"%2\": a correção "
+                        u"não grava através de atalhos, para não gravar fora da pasta do DUV. "
+                        u"Troque o atalho pela própria pasta e corrija de novo. "_s.arg(
+                            shown(path), shown(QFileInfo(path).symLinkTarget())) +
+                        NothingReplaced);
+}
+
 /// Stops the repair unless `duv` holds a "Dados" folder with its clean-copy
-/// folder: names what is missing, or what stands where a folder should be.
-void checkInstallation(const DuvFolder &duv)
+/// folder: names what is missing, what stands where a folder should be, or
+/// a folder that is a link.
+void checkFolders(const DuvFolder &duv)
 {
     const QString folder = duv.path();
     switch (FileSystem::kind(folder)) {
@@ -231,6 +251,7 @@ void checkInstallation(const DuvFolder &duv)
                             u"duv.exe e Dados."_s.arg(shown(folder)));
     }
     const QString data = duv.dataFolder();
+    refuseLinkedFolder(data);
     switch (FileSystem::kind(data)) {
     case FileSystem::Kind::Missing:
         throw RepairStopped(u"A pasta \"%1\" não tem a pasta Dados: não é a pasta do DUV, ou o "
@@ -242,6 +263,7 @@ void checkInstallation(const DuvFolder &duv)
             u"\"%1\" não é uma pasta: a pasta Dados do DUV não pode ser lida."_s.arg(shown(data)));
     }
     const QString clean = duv.cleanCopyFolder();
+    refuseLinkedFolder(clean);
     switch (FileSystem::kind(clean)) {
     case FileSystem::Kind::Missing:
         throw RepairStopped(u"Não há cópias limpas das tabelas do DUV: a pasta \"%1\" não "
@@ -268,6 +290,60 @@ QStringList incompleteBackups(const DuvFolder &duv)
     return found;
 }
 
+/// Temporary files that writers killed before their end left in DUV's
+/// folder, in "Dados" and in the backup folders (SafeFileWriter's names, of
+/// processes of this computer that no longer run) are removed.
+void removeAbandonedTemporaries(const DuvFolder &duv)
+{
+    const QDir parent(duv.path());
+    QStringList folders{duv.path(), duv.dataFolder()};
+    for (const QString &name : parent.entryList({BackupPrefix + u'*'}, QDir::Dirs))
+        folders << parent.filePath(name);
+    for (const QString &folder : folders) {
+        if (!isLink(folder))
+            SafeFileWriter::removeAbandonedTemporaries(folder);
+    }
+}
+
+/// What the journal of an earlier final step says, as a note for the user;
+/// empty when there is none. A table whose new copy no longer waits beside
+/// it was replaced.
+QString unfinishedNote(const DuvFolder &duv, const QString &journal)
+{
+    if (FileSystem::kind(journal) != FileSystem::Kind::RegularFile)
+        return {};
+    QStringList lines;
+    try {
+        lines = Windows1252::decode(FileReading::readAll(journal, 64 * 1024))
+                    .split(u"\r\n"_s, Qt::SkipEmptyParts);
+    } catch (const DuvError &) {
+    }
+    QString note = u"\r\rAtenção: a correção anterior parou durante o seu último passo"_s;
+    if (lines.size() < 2 || lines.first() != TableRebuild::JournalHeading)
+        return note + u" (o arquivo \"%1\" que o descreve não pôde ser lido); confira as tabelas "
+                      u"do DUV."_s.arg(shown(journal));
+    QStringList replaced;
+    QStringList waiting;
+    for (const QString &table : lines.mid(2)) {
+        const QString live = QDir(duv.dataFolder()).filePath(table);
+        (FileSystem::kind(live + StagedSuffix) == FileSystem::Kind::RegularFile ? waiting
+                                                                                : replaced)
+            << table;
+    }
+    if (replaced.isEmpty())
+        note += u", antes de substituir qualquer tabela"_s;
+    else
+        note += u", quando já tinha substituído estas tabelas: %1"_s.arg(replaced.join(u", "_s));
+    if (!replaced.isEmpty() && !waiting.isEmpty())
+        note += u" (não chegou a substituir: %1)"_s.arg(waiting.join(u", "_s));
+    note += u'.';
+    if (!lines.at(1).isEmpty()) {
+        note += u" As tabelas como estavam antes dela estão na pasta \"%1\"."_s.arg(
+            shown(QDir(duv.path()).filePath(lines.at(1))));
+    }
+    return note;
+}
+
 QString incompleteNote(const QStringList &folders)
 {
     QString note;
@@ -284,7 +360,7 @@ QString incompleteNote(const QStringList &folders)
 /// every table is in. Returns the folder, or an empty text when there was no
 /// live table to keep. Throws RepairStopped when the copy cannot be written
 /// whole; the new folder is then removed.
-QString writeBackup(const DuvFolder &duv, const QStringList &liveTables)
+QString writeBackup(const DuvFolder &duv, const QStringList &liveTables, RebuildEvents &events)
 {
     if (liveTables.isEmpty())
         return {};
@@ -317,7 +393,7 @@ QString writeBackup(const DuvFolder &duv, const QStringList &liveTables)
         for (const QString &table : liveTables) {
             SafeFileWriter::writeWholeFile(QDir(incomplete).filePath(QFileInfo(table).fileName()),
                                            readWhole(table));
-            TableRebuild::pauseForTests("backup");
+            events.tableKept(QFileInfo(table).fileName());
         }
         if (!parent.rename(QFileInfo(incomplete).fileName(), name)) {
             throw DuvError(u"a pasta \"%1\" não pôde ser renomeada para \"%2\"."_s.arg(
@@ -330,6 +406,23 @@ QString writeBackup(const DuvFolder &duv, const QStringList &liveTables)
                             NothingReplaced);
     }
     return folder;
+}
+
+/// Stops the repair unless `bytes`, read from `fileName` to be put in place
+/// of the table `name`, are a table: a damaged copy never replaces a live
+/// table.
+void checkTable(const QByteArray &bytes, const QString &fileName, const QString &name)
+{
+    try {
+        TableFile::fromBytes(bytes, fileName);
+    } catch (const DuvError &error) {
+        const Cause cause = causeOf(error);
+        throw RepairStopped(
+            u"A cópia de %1 em \"%2\" não pode ser posta no lugar da tabela do "
+            u"DUV: %3. A correção parou antes de substituir qualquer tabela: as "
+            u"tabelas do DUV não foram alteradas."_s.arg(name, shown(fileName), cause.text),
+            cause.detail);
+    }
 }
 
 QString backupNote(const QString &folder)
@@ -363,6 +456,9 @@ struct TableRebuild::Plan
 };
 
 const QString TableRebuild::IncompleteSuffix = u"_incompleta"_s;
+const QString TableRebuild::JournalName = u"RecuperaTabelas.substituicao"_s;
+const QString TableRebuild::JournalHeading =
+    u"RecuperaTabelas: tabelas do DUV sendo substituídas"_s;
 
 const QString TableRebuild::ClosingText =
     u"Os procedimentos de correção terminaram. Agora abra o DUV, ajuste o cadastro de cada "
@@ -420,37 +516,50 @@ QString TableRebuild::backupFolderName(const QDateTime &when)
     return BackupPrefix + when.toString(u"yyyy-MM-dd_HH-mm-ss"_s);
 }
 
-void TableRebuild::pauseForTests(const char *step)
+void TableRebuild::checkInstallation(const QString &duvFolder)
 {
-    static const QByteArray wanted = qgetenv("DUV_REPAIR_TEST_PAUSE_AT");
-    if (wanted.isEmpty() || wanted != step)
-        return;
-    std::fprintf(stderr, "pausa: %s\n", step);
-    std::fflush(stderr);
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    checkFolders(DuvFolder(duvFolder));
+}
+
+QString TableRebuild::leftoverNotes() const
+{
+    return m_unfinishedNote + incompleteNote(m_incomplete);
 }
 
 RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
 {
     m_inputs = inputs;
+    m_incomplete.clear();
+    m_unfinishedNote.clear();
+    m_replaceStarted = false;
     RebuildOutcome outcome;
     m_events.busyStarted();
-    QStringList incomplete;
     {
         // Step 9 ends the busy state before the outcome, and also when the
         // repair stops.
-        const auto endBusy = qScopeGuard([this] { m_events.busyEnded(); });
+        auto endBusy = qScopeGuard([this] { m_events.busyEnded(); });
         try {
-            incomplete = incompleteBackups(DuvFolder(m_inputs.duvFolder));
-            rebuild(outcome, incomplete);
+            rebuild(outcome);
         } catch (const std::exception &error) {
             // The lists, rebuilt or not, are not the live tables: closing
-            // them must not write them anywhere.
+            // them must not write them anywhere, and the grids must not show
+            // them as if they were.
             for (Table *list : {&m_taxpayers, &m_periods}) {
                 list->cancel();
                 list->setFileName(QString());
+                if (list->isActive()) {
+                    list->markUnchanged();
+                    list->close();
+                }
             }
+            // Before the final step the live tables are the bytes the backup
+            // holds: it is removed.
+            if (!m_replaceStarted && !outcome.backupFolder.isEmpty() &&
+                QDir(outcome.backupFolder).removeRecursively())
+                outcome.backupFolder.clear();
+            endBusy.dismiss();
+            m_events.busyEnded();
+            m_events.playSound(u"Error.wav"_s);
             const auto *stopped = dynamic_cast<const RepairStopped *>(&error);
             const auto *duvError = dynamic_cast<const DuvError *>(&error);
             if (!duvError)
@@ -458,7 +567,7 @@ RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
             QString message = duvError->message();
             if (!outcome.backupFolder.isEmpty() && !message.contains(shown(outcome.backupFolder)))
                 message += u"\r\r"_s + backupNote(outcome.backupFolder);
-            message += incompleteNote(incomplete);
+            message += leftoverNotes();
             throw RepairStopped(message, stopped ? stopped->detail() : QString());
         }
     }
@@ -473,10 +582,15 @@ RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
     return outcome;
 }
 
-void TableRebuild::rebuild(RebuildOutcome &outcome, const QStringList &incomplete)
+void TableRebuild::rebuild(RebuildOutcome &outcome)
 {
     const DuvFolder duv(m_inputs.duvFolder);
-    checkInstallation(duv);
+    checkFolders(duv);
+    // What earlier repairs left: their temporary files go, their incomplete
+    // backups and an unfinished final step are named.
+    removeAbandonedTemporaries(duv);
+    m_incomplete = incompleteBackups(duv);
+    m_unfinishedNote = unfinishedNote(duv, QDir(duv.path()).filePath(JournalName));
 
     // The eight tables: their clean copies and the live tables they replace.
     // A live table that is a symbolic link would have the file it points to
@@ -506,13 +620,10 @@ void TableRebuild::rebuild(RebuildOutcome &outcome, const QStringList &incomplet
         }
         if (FileSystem::kind(entry.live) == FileSystem::Kind::RegularFile)
             liveTables << entry.live;
-        // What a killed repair left waiting for its final step.
-        if (FileSystem::kind(entry.live + StagedSuffix) == FileSystem::Kind::RegularFile)
-            QFile::remove(entry.live + StagedSuffix);
         plan.tables.push_back(entry);
     }
     if (anyClean)
-        outcome.backupFolder = writeBackup(duv, liveTables);
+        outcome.backupFolder = writeBackup(duv, liveTables, m_events);
 
     // Steps 3 and 4: the clean copies and the data version, read, not yet
     // put in place.
@@ -538,6 +649,8 @@ void TableRebuild::rebuild(RebuildOutcome &outcome, const QStringList &incomplet
                 m_events.message(u"Erro ao copiar "_s + shown(source) + u" para "_s +
                                  shown(cfop.live));
             }
+            if (!cfop.bytes.isNull())
+                checkTable(cfop.bytes, source, cfop.name);
         }
     }
 
@@ -550,7 +663,6 @@ void TableRebuild::rebuild(RebuildOutcome &outcome, const QStringList &incomplet
     for (int i = 0; i < total; ++i) {
         if (walk[i].startsWith(DuvNames::MovementFolderPrefix)) {
             visit(walk[i], outcome);
-            pauseForTests("walk");
         }
         m_events.folderVisited(i + 1, total);
     }
@@ -591,7 +703,7 @@ void TableRebuild::rebuild(RebuildOutcome &outcome, const QStringList &incomplet
     }
     if (!outcome.backupFolder.isEmpty())
         closing += u"\r\r"_s + backupNote(outcome.backupFolder);
-    closing += incompleteNote(incomplete);
+    closing += leftoverNotes();
     m_events.closingText(closing);
 }
 
@@ -612,6 +724,9 @@ QString TableRebuild::readCleanTables(Plan &plan)
             m_events.message(u"Erro ao copiar "_s + shown(entry.clean) + u" para "_s +
                              shown(entry.live));
         }
+        // The data version is read below, with a message of its own.
+        if (!entry.bytes.isNull() && entry.name != DuvNames::VersaoDados)
+            checkTable(entry.bytes, entry.clean, entry.name);
         if (entry.name == DuvNames::VersaoDados) {
             try {
                 m_version.loadFromFile(entry.clean);
@@ -667,10 +782,17 @@ void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome
         QString name;
     };
     std::vector<Staged> staged;
+    const QString journal = QDir(m_inputs.duvFolder).filePath(JournalName);
     const auto removeStaged = [&](std::size_t from) {
         for (std::size_t i = from; i < staged.size(); ++i)
             QFile::remove(staged[i].staged);
     };
+    // What a killed repair left waiting for its final step (its journal
+    // has been read).
+    for (const Plan::Entry &entry : plan.tables) {
+        if (FileSystem::kind(entry.live + StagedSuffix) == FileSystem::Kind::RegularFile)
+            QFile::remove(entry.live + StagedSuffix);
+    }
 
     // Every new table written whole beside its live one: a full disk here
     // leaves the live tables as they are.
@@ -695,15 +817,34 @@ void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome
         }
         staged.push_back(next);
     }
-    pauseForTests("replace");
+    // The journal names the tables about to be replaced, for the next
+    // repair should this one be killed during its renames.
+    QString list =
+        JournalHeading + u"\r\n"_s +
+        (outcome.backupFolder.isEmpty() ? QString() : QFileInfo(outcome.backupFolder).fileName()) +
+        u"\r\n"_s;
+    for (const Staged &table : staged)
+        list += QFileInfo(table.live).fileName() + u"\r\n"_s;
+    try {
+        SafeFileWriter::writeWholeFile(journal, Windows1252::encode(list));
+    } catch (const DuvError &error) {
+        removeStaged(0);
+        throw RepairStopped(u"Não foi possível gravar o arquivo \"%1\": %2 "_s.arg(
+                                shown(journal), error.message()) +
+                            NothingReplaced + u" O DUV está como antes da correção."_s);
+    }
+    m_events.tablesWritten();
+    m_replaceStarted = true;
 
     // Then each put in place by a rename, which needs no room on the disk.
     for (std::size_t i = 0; i < staged.size(); ++i) {
         std::error_code failure;
         std::filesystem::rename(FileSystem::path(staged[i].staged),
                                 FileSystem::path(staged[i].live), failure);
-        if (!failure)
+        if (!failure) {
+            m_events.tableReplaced(QFileInfo(staged[i].live).fileName());
             continue;
+        }
         removeStaged(i);
         // What was already replaced goes back to what the backup kept.
         QStringList notRestored;
@@ -731,8 +872,11 @@ void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome
                        u"assim: %1. Copie-as da cópia de segurança para a pasta Dados."_s.arg(
                            notRestored.join(u", "_s));
         }
+        // The message says what stands: the journal would tell it wrong.
+        QFile::remove(journal);
         throw RepairStopped(message);
     }
+    QFile::remove(journal);
 }
 
 void TableRebuild::visit(const QString &folder, RebuildOutcome &outcome)

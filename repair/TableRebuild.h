@@ -37,9 +37,17 @@ public:
     }
     /// Step 8: the text for Memo1 (a CR ends a line).
     virtual void closingText(const QString &text) { Q_UNUSED(text); }
-    /// Step 10: "Success.wav" or "Error.wav", played without waiting; a sound
-    /// that cannot be played is ignored.
+    /// Step 10: "Success.wav" or "Error.wav", played without waiting (also
+    /// "Error.wav" when the repair stops); a sound that cannot be played is
+    /// ignored.
     virtual void playSound(const QString &name) { Q_UNUSED(name); }
+    /// A live table copied into the backup folder (its file name).
+    virtual void tableKept(const QString &table) { Q_UNUSED(table); }
+    /// The final step begins: every new table is written whole beside its
+    /// live one, and none is in place yet.
+    virtual void tablesWritten() {}
+    /// One new table put in place of its live one (its file name).
+    virtual void tableReplaced(const QString &table) { Q_UNUSED(table); }
 };
 
 /// A repair that stopped. message() is for the user; detail() keeps the
@@ -104,7 +112,12 @@ struct RebuildOutcome
 /// each new table is first written whole beside its live one, and only when
 /// all are written are they renamed into place. A stop (or a killed
 /// process) before that step leaves every live table as it was; a failure
-/// during it puts back from the backup what was already replaced.
+/// during it puts back from the backup what was already replaced. Before
+/// its renames the final step writes the list of the tables it replaces
+/// into DUV's folder (JournalName), and removes it after them: a repair
+/// killed during the renames is thus named by the next one, with the tables
+/// it had already replaced. A repair that stops before the final step
+/// removes the backup it made (the live tables are those same bytes).
 ///
 /// The two rebuilt lists (taxpayers() and periods()) stay open and bound to
 /// their files after the repair, for the grids and for "Finalizar".
@@ -116,13 +129,20 @@ public:
 
     /// The repair. Progress, the messages it waits on and the closing text
     /// go to the events; the closing message is in the outcome. A stop (no
-    /// DUV folder or "Dados", a table that is a symbolic link, a clean
-    /// VersaoDados.cds that cannot be read, a data version that is no whole
+    /// DUV folder or "Dados", a folder or table that is a symbolic link, a
+    /// clean copy that is no readable table, a data version that is no whole
     /// number, a list that cannot be opened, a backup or a table that cannot
-    /// be written) ends the busy state and throws RepairStopped with the
-    /// reason: the live tables are then as they were, and a backup made
-    /// before is named in the message.
+    /// be written) ends the busy state, plays "Error.wav", closes both lists
+    /// and throws RepairStopped with the reason: the live tables are then as
+    /// they were. The backup is removed when nothing was replaced, and named
+    /// in the message otherwise.
     RebuildOutcome run(const RebuildInputs &inputs);
+
+    /// Throws RepairStopped unless `duvFolder` holds DUV's "Dados" folder
+    /// with its clean copies in "cdsLimpos", neither a symbolic link (nor a
+    /// junction): checked before anything is written there, the lock
+    /// included.
+    static void checkInstallation(const QString &duvFolder);
 
     /// The taxpayer list (Contribuintes.cds) and the period list
     /// (Movimento.cds) being rebuilt; empty and closed before the first
@@ -152,13 +172,11 @@ public:
     /// What a backup folder is called while it is being written.
     static const QString IncompleteSuffix;
 
-    /// For tests that kill a running repair: when the environment variable
-    /// DUV_REPAIR_TEST_PAUSE_AT names a step ("backup": one table into the
-    /// backup; "walk": one movement folder visited; "replace": every new
-    /// table written beside its live one, none renamed yet), the repair
-    /// prints "pausa: " + the step on standard error there and waits for
-    /// ever.
-    static void pauseForTests(const char *step);
+    /// The file in DUV's folder that lists the tables of a final step under
+    /// way: its first line is JournalHeading, its second the backup folder's
+    /// name, then one table's file name a line (Windows-1252, CR LF).
+    static const QString JournalName;
+    static const QString JournalHeading;
 
     static const QString ClosingText;
     static const QString SuccessMessage;
@@ -168,10 +186,13 @@ public:
 private:
     struct Plan;
 
-    void rebuild(RebuildOutcome &outcome, const QStringList &incomplete);
+    void rebuild(RebuildOutcome &outcome);
     QString readCleanTables(Plan &plan);
     void openLists(const Plan &plan);
     void replaceTables(const Plan &plan, const RebuildOutcome &outcome);
+    /// The notes on what earlier repairs left: incomplete backups, a final
+    /// step that did not end.
+    QString leftoverNotes() const;
     void visit(const QString &folder, RebuildOutcome &outcome);
     bool appendTaxpayer();
     bool appendPeriod(int sequence);
@@ -186,6 +207,11 @@ private:
     Table m_assessment;
     Table m_taxpayers;
     Table m_periods;
+    /// Of the current run: incomplete backups found, the note on a final
+    /// step an earlier repair did not end, and whether a table was replaced.
+    QStringList m_incomplete;
+    QString m_unfinishedNote;
+    bool m_replaceStarted = false;
 };
 
 } // namespace RecuperaTabelas

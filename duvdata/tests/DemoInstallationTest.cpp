@@ -4,9 +4,11 @@
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "DuvNames.h"
+#include "Processes.h"
 #include "Table.h"
 #include "TableError.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QMap>
 #include <QFile>
@@ -45,6 +47,7 @@ private slots:
     void refusesFolderWithData();
     void refusesOptionsOutOfRange();
     void failedWriteLeavesNothing();
+    void abandonedBuildingFoldersAreRemoved();
 
 private:
     QTemporaryDir m_dir;
@@ -690,6 +693,33 @@ void DemoInstallationTest::failedWriteLeavesNothing()
     QVERIFY_THROWS_EXCEPTION(EncodingError, DemoInstallation::write(dir.path(), options));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// A writer killed while it built the data folder left it under its hidden
+// building name: the next write removes it, unless its process still runs.
+void DemoInstallationTest::abandonedBuildingFoldersAreRemoved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qint64 dead = 2147480000;
+    while (Processes::isRunning(dead))
+        --dead;
+    const QString abandoned = dir.filePath(u".Dados-%1-4711"_s.arg(dead));
+    const QString running =
+        dir.filePath(u".Dados-%1-4712"_s.arg(QCoreApplication::applicationPid()));
+    const QString other = dir.filePath(u".Dados-outra"_s);
+    for (const QString &folder : {abandoned, running, other}) {
+        QVERIFY(QDir().mkpath(folder + u"/cdsLimpos"_s));
+        QFile file(folder + u"/Movimento.cds"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    DemoInstallation::Options options;
+    options.taxpayers = 1;
+    DemoInstallation::write(dir.path(), options);
+    QVERIFY(!QFileInfo::exists(abandoned));
+    QVERIFY(QFileInfo::exists(running + u"/Movimento.cds"_s));
+    QVERIFY(QFileInfo::exists(other + u"/Movimento.cds"_s));
+    QVERIFY(QFileInfo(dir.filePath(u"Dados/Movimento.cds"_s)).isFile());
 }
 
 // Drawn by number of movements (duvtool demo --movimentos) the ordinary

@@ -2,15 +2,14 @@
 
 #include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
-#include "TestFiles.h"
 #include "FileLock.h"
+#include "TestFiles.h"
 #include "Table.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,8 +43,7 @@ private slots:
     void manyMovementFolders();
     void demoAndRepairInDefaultFolder();
     void secondRepairIsRefused();
-    void killedRepairLeavesLiveTables_data();
-    void killedRepairLeavesLiveTables();
+    void noTestPauseInTheProduct();
     void stopsNameTheirCause_data();
     void stopsNameTheirCause();
     void usage();
@@ -85,7 +83,9 @@ void RepairCommandTest::repairsDemoInstallation()
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     if (code == 2) {
         QVERIFY2(r.err.contains(u"Não há versão dos dados"_s), qPrintable(r.err));
-        QVERIFY(r.err.contains(u"Dados_antes_da_correcao_"_s));
+        // Nothing was replaced: the backup made before the stop is gone.
+        QVERIFY(!r.err.contains(u"Dados_antes_da_correcao_"_s));
+        QCOMPARE(QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs), QStringList());
         QCOMPARE(lines, QStringList());
         return;
     }
@@ -173,61 +173,19 @@ void RepairCommandTest::secondRepairIsRefused()
     QVERIFY(!QFileInfo::exists(duv + u"/RecuperaTabelas.lock"_s));
 }
 
-void RepairCommandTest::killedRepairLeavesLiveTables_data()
+// A variable that once paused the repair for tests is nothing to the
+// product: the repair runs to its end.
+void RepairCommandTest::noTestPauseInTheProduct()
 {
-    QTest::addColumn<QString>("step");
-    QTest::newRow("while writing the backup") << u"backup"_s;
-    QTest::newRow("during the walk") << u"walk"_s;
-    QTest::newRow("new tables written, none in place") << u"replace"_s;
-}
-
-void RepairCommandTest::killedRepairLeavesLiveTables()
-{
-    QFETCH(QString, step);
     QTemporaryDir dir;
     const QString duv = damagedInstallation(dir);
     QVERIFY(!duv.isEmpty());
-    const QString data = duv + u"/Dados"_s;
-    const QMap<QString, QByteArray> before = TestFiles::snapshot(data);
-
-    // The repair, stopped at the step and killed there.
-    QProcess repair;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DUV_REPAIR_TEST_PAUSE_AT"_s, step);
-    repair.setProcessEnvironment(env);
-    repair.setReadChannel(QProcess::StandardError);
-    const auto killed = qScopeGuard([&] {
-        repair.kill();
-        repair.waitForFinished();
-    });
-    repair.start(QStringLiteral(DUVTOOL_PATH), {u"repair"_s, duv, u"--programa"_s, dir.path()});
-    QByteArray err;
-    while (!err.contains("pausa: " + step.toUtf8()) && repair.waitForReadyRead(60000))
-        err += repair.readAllStandardError();
-    QVERIFY2(err.contains("pausa: " + step.toUtf8()), err.constData());
-    repair.kill();
-    QVERIFY(repair.waitForFinished());
-    QCOMPARE(repair.exitStatus(), QProcess::CrashExit);
-
-    // Every live table as it was; what waited for the final step is beside.
-    QMap<QString, QByteArray> after = TestFiles::snapshot(data);
-    after.removeIf([](const auto &file) { return file.key().endsWith(u".correcao"_s); });
-    QCOMPARE(after, before);
-    const QStringList backups = QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
-    QCOMPARE(backups.size(), 1);
-    const bool incomplete = step == u"backup"_s;
-    QCOMPARE(backups.first().endsWith(u"_incompleta"_s), incomplete);
-
-    // A later repair runs to its end, names what the killed one left, and
-    // leaves nothing of it in Dados.
-    const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
-    QCOMPARE(r.code, 0);
-    QCOMPARE(r.out.contains(backups.first() + u"\" é uma cópia de segurança incompleta"_s),
-             incomplete);
-    for (const QString &file : TestFiles::snapshot(data).keys())
-        QVERIFY2(!file.endsWith(u".correcao"_s), qPrintable(file));
-    QCOMPARE(Table::fromFile(data + u"/Movimento.cds"_s).rowCount(),
-             int(DemoInstallation::plan().movements.size()));
+    for (const char *step : {"backup", "walk", "replace"}) {
+        qputenv("DUV_REPAIR_TEST_PAUSE_AT", step);
+        const auto unset = qScopeGuard([] { qunsetenv("DUV_REPAIR_TEST_PAUSE_AT"); });
+        const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+    }
 }
 
 void RepairCommandTest::stopsNameTheirCause_data()

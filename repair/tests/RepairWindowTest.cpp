@@ -3,7 +3,6 @@
 #include "BusyAnimation.h"
 #include "DefaultFolderDemo.h"
 #include "DemoInstallation.h"
-#include "TestFiles.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
 #include "LocatePrompts.h"
@@ -11,6 +10,7 @@
 #include "ScriptedPrompts.h"
 #include "TableGrid.h"
 #include "TableModel.h"
+#include "TestFiles.h"
 
 #include "WindowTestMain.h"
 
@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,13 +143,18 @@ private slots:
     void gridsShowListsAtEveryMessage();
     void columnsFitTheirValues();
     void oneRepairAtATime();
+    void stopClearsTheLists();
+    void refusedFolderGetsNoLock();
+    void textsFitTheMemo_data();
+    void textsFitTheMemo();
+    void f1ShowsHelp();
 };
 
 void RepairWindowTest::startsWithIntroduction()
 {
     Fixture f;
     QCOMPARE(f.window->windowTitle(), Title);
-    QCOMPARE(f.window->size(), QSize(620, 410));
+    QCOMPARE(f.window->size(), QSize(620, 470));
     QCOMPARE(f.caption(), u"Avançar"_s);
     QCOMPARE(f.memo(), Prompts::shownText(TForm1::IntroText));
     QVERIFY(f.memo().contains(u"com o termo \"itemMnClick\" seguido de referência a algum CDS. \n\n"
@@ -455,7 +461,8 @@ void RepairWindowTest::stopGoesBackToLocate()
     QVERIFY(!f.window->Animate1->isVisible());
     QVERIFY(!f.window->Animate1->isActive());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(backups(f.duvDir.path()).size(), 1);
+    // Nothing was replaced: the backup made before the stop is gone.
+    QCOMPARE(backups(f.duvDir.path()).size(), 0);
     // DUV is to be located again.
     QCOMPARE(f.caption(), u"Localizar o DUV"_s);
     QCOMPARE(f.memo(), Prompts::shownText(TForm1::LocateText));
@@ -567,6 +574,88 @@ void RepairWindowTest::oneRepairAtATime()
     QTest::mouseClick(second.BitBtn1, Qt::LeftButton);
     QCOMPARE(prompts.messages().last(), TableRebuild::SuccessMessage);
     QCOMPARE(second.BitBtn1->text(), u"Finalizar"_s);
+}
+
+// After a repair that stopped in its final step, the tabs do not show the
+// rebuilt lists as if they were DUV's tables now.
+void RepairWindowTest::stopClearsTheLists()
+{
+    Fixture f;
+    QVERIFY(QFile::remove(QDir(f.dados()).filePath(u"Mascara.cds"_s)));
+    QVERIFY(QDir(f.dados()).mkdir(u"Mascara.cds"_s));
+    f.locate();
+    f.press();
+    QVERIFY2(f.prompts.messages().last().contains(u"Não foi possível substituir a tabela"_s),
+             qPrintable(f.prompts.messages().last()));
+    QCOMPARE(f.caption(), u"Localizar o DUV"_s);
+    QCOMPARE(f.window->dsC()->rowCount(), 0);
+    QCOMPARE(f.window->dsM()->rowCount(), 0);
+    QCOMPARE(f.window->DBGrid1->verticalHeader()->count(), 0);
+    QCOMPARE(f.window->DBGrid2->verticalHeader()->count(), 0);
+}
+
+// A folder that is not DUV's (no clean copies) is refused before the repair
+// lock is written into it.
+void RepairWindowTest::refusedFolderGetsNoLock()
+{
+    Fixture f;
+    QVERIFY(QDir(QDir(f.dados()).filePath(u"cdsLimpos"_s)).removeRecursively());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(f.duvDir.path());
+    f.locate();
+    f.press();
+    QVERIFY2(f.prompts.messages().last().contains(u"cdsLimpos\" não existe"_s),
+             qPrintable(f.prompts.messages().last()));
+    QVERIFY(!QFileInfo::exists(QDir(f.duvDir.path()).filePath(u"RecuperaTabelas.lock"_s)));
+    QCOMPARE(TestFiles::snapshot(f.duvDir.path()), before);
+}
+
+void RepairWindowTest::textsFitTheMemo_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::newRow("introduction") << 0;
+    QTest::newRow("locate guidance") << 1;
+    QTest::newRow("DUV located") << 2;
+    QTest::newRow("closing text, with the backup's folder") << 3;
+}
+
+// Each text of the wizard is read whole without scrolling: DUV in a folder
+// as deep as its default one, the backup's folder named in the closing text.
+void RepairWindowTest::textsFitTheMemo()
+{
+    QFETCH(int, presses);
+    QTemporaryDir dir;
+    const QString duv = dir.filePath(u"Arquivos de programas/Korvani/DUV"_s);
+    DemoInstallation::write(duv, threeTaxpayers());
+    QTemporaryDir program;
+    ScriptedPrompts prompts;
+    TForm1 window(prompts, program.path());
+    window.show();
+    prompts.answer(QDir(duv).filePath(u"duv.exe"_s));
+    for (int i = 0; i < presses; ++i)
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    if (presses == 3) {
+        QCOMPARE(window.BitBtn1->text(), u"Finalizar"_s);
+        QVERIFY(window.Memo1->toPlainText().contains(u"Dados_antes_da_correcao_"_s));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(window.Memo1->verticalScrollBar()->maximum(), 0);
+    // The button and the animation stand beside the text, not over it.
+    QVERIFY(!window.Memo1->geometry().intersects(window.BitBtn1->geometry()));
+    QVERIFY(!window.Memo1->geometry().intersects(window.Animate1->geometry()));
+    QVERIFY(!window.Animate1->geometry().intersects(window.BitBtn1->geometry()));
+    QVERIFY(window.Label1->geometry().bottom() < window.PageControl1->geometry().top());
+}
+
+void RepairWindowTest::f1ShowsHelp()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(f.window.get(), Qt::Key_F1);
+    QCOMPARE(f.prompts.asked.size(), 1);
+    QCOMPARE(f.prompts.asked.last().kind, ScriptedPrompts::Kind::Message);
+    QCOMPARE(f.prompts.asked.last().text, TForm1::HelpText);
+    // The wizard's step is unchanged.
+    QCOMPARE(f.caption(), u"Avançar"_s);
 }
 
 DUV_WINDOW_TEST_MAIN(RepairWindowTest)

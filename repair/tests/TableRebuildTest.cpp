@@ -1,19 +1,24 @@
 #include "TableRebuild.h"
 
 #include "CaseInsensitiveName.h"
+#include "ChildRole.h"
 #include "DemoInstallation.h"
 #include "TestFiles.h"
 #include "DuvError.h"
 #include "DuvNames.h"
 #include "FileSystem.h"
+#include "Processes.h"
 #include "SmallDisk.h"
 #include "Table.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +148,60 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+/// The child's role: repairs `duvFolder` and, at the first event of the
+/// step named, says so and waits to be killed ("backup": one table kept in
+/// the backup; "walk": a folder visited; "replace": every new table
+/// written, none in place; "renamed": one table in place).
+class PausingEvents : public RebuildEvents
+{
+public:
+    explicit PausingEvents(QByteArray step) : m_step(std::move(step)) {}
+    void tableKept(const QString &) override { reached("backup"); }
+    void folderVisited(int, int) override { reached("walk"); }
+    void tablesWritten() override { reached("replace"); }
+    void tableReplaced(const QString &) override { reached("renamed"); }
+
+private:
+    void reached(const QByteArray &step)
+    {
+        if (step == m_step)
+            ChildRole::reportAndWait(("pausa: " + step).constData());
+    }
+    QByteArray m_step;
+};
+
+int repairUntil(const QByteArray &step, const QString &duvFolder, const QString &programFolder)
+{
+    PausingEvents events(step);
+    TableRebuild rebuild(events);
+    try {
+        rebuild.run({duvFolder, programFolder, TableRebuild::walkList(duvFolder)});
+    } catch (const DuvError &) {
+        return 2;
+    }
+    return 0;
+}
+
+/// The name SafeFileWriter gives a temporary file of `target` written by
+/// process `pid` of this computer.
+QString temporaryName(const QString &target, qint64 pid)
+{
+    const QByteArray computer =
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(8);
+    return target + u".~duv-%1-%2-abc123.tmp"_s.arg(pid).arg(QString::fromLatin1(computer));
+}
+
+/// A process id that no process has.
+qint64 deadProcess()
+{
+    qint64 pid = 2147480000;
+    while (Processes::isRunning(pid))
+        --pid;
+    return pid;
+}
+
 } // namespace
 
 class TableRebuildTest : public QObject
@@ -176,6 +235,13 @@ private slots:
     void folderNamesThatAreNotUtf8_data();
     void folderNamesThatAreNotUtf8();
     void walkListLeavesHiddenFoldersOut();
+    void damagedCleanCopyStopsBeforeReplacing_data();
+    void damagedCleanCopyStopsBeforeReplacing();
+    void linkedFolderIsRefused_data();
+    void linkedFolderIsRefused();
+    void killedRepairIsNamedByTheNext_data();
+    void killedRepairIsNamedByTheNext();
+    void unreadableJournalIsNamed();
 };
 
 void TableRebuildTest::periodoAnterior_data()
@@ -436,30 +502,27 @@ void TableRebuildTest::stopsEndBusyState_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("messagePart");
-    QTest::addColumn<bool>("backupMade");
     QTest::newRow("no VersaoDados.cds in cdsLimpos")
-        << u"noVersion"_s << u"Não há versão dos dados"_s << true;
+        << u"noVersion"_s << u"Não há versão dos dados"_s;
     QTest::newRow("damaged clean VersaoDados.cds")
-        << u"damagedVersion"_s << u"VersaoDados.cds\": o arquivo está danificado"_s << true;
-    QTest::newRow("data version no number") << u"version"_s << u"\"1x\""_s << true;
+        << u"damagedVersion"_s << u"VersaoDados.cds\": o arquivo está danificado"_s;
+    QTest::newRow("data version no number") << u"version"_s << u"\"1x\""_s;
     QTest::newRow("damaged list without clean copy")
-        << u"damagedList"_s << u"Contribuintes.cds\" não pode ser aberta"_s << true;
-    QTest::newRow("empty cdsLimpos") << u"emptyClean"_s << u"Não há versão dos dados"_s << false;
-    QTest::newRow("no cdsLimpos") << u"noClean"_s << u"cdsLimpos\" não existe"_s << false;
-    QTest::newRow("cdsLimpos is a file")
-        << u"cleanFile"_s << u"cdsLimpos\" não é uma pasta"_s << false;
-    QTest::newRow("no Dados folder") << u"noData"_s << u"não tem a pasta Dados"_s << false;
-    QTest::newRow("Dados is a file") << u"dataFile"_s << u"Dados\" não é uma pasta"_s << false;
-    QTest::newRow("DUV folder missing") << u"noDuv"_s << u"nada\" não existe"_s << false;
+        << u"damagedList"_s << u"Contribuintes.cds\" não pode ser aberta"_s;
+    QTest::newRow("empty cdsLimpos") << u"emptyClean"_s << u"Não há versão dos dados"_s;
+    QTest::newRow("no cdsLimpos") << u"noClean"_s << u"cdsLimpos\" não existe"_s;
+    QTest::newRow("cdsLimpos is a file") << u"cleanFile"_s << u"cdsLimpos\" não é uma pasta"_s;
+    QTest::newRow("no Dados folder") << u"noData"_s << u"não tem a pasta Dados"_s;
+    QTest::newRow("Dados is a file") << u"dataFile"_s << u"Dados\" não é uma pasta"_s;
+    QTest::newRow("DUV folder missing") << u"noDuv"_s << u"nada\" não existe"_s;
     QTest::newRow("duv.exe given for the folder")
-        << u"program"_s << u"duv.exe\" é o programa do DUV"_s << false;
+        << u"program"_s << u"duv.exe\" é o programa do DUV"_s;
 }
 
 void TableRebuildTest::stopsEndBusyState()
 {
     QFETCH(QString, damage);
     QFETCH(QString, messagePart);
-    QFETCH(bool, backupMade);
     DemoInstallation::Options options = Installation::smallOptions();
     if (damage == u"version"_s)
         options.release = u"x"_s;
@@ -497,19 +560,17 @@ void TableRebuildTest::stopsEndBusyState()
     // Words for people: the byte where a file went wrong is left out.
     QVERIFY2(!inst.stopped.contains(u"(byte"_s) && !inst.stopped.contains(u"nem binária"_s),
              qPrintable(inst.stopped));
-    // The busy state ended before the error was reported; no outcome.
-    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
+    // The busy state ended before the error was reported, with the error
+    // sound; no outcome.
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s, u"sound Error.wav"_s}));
     QCOMPARE(inst.events.messages, QStringList());
-    // Nothing live was replaced: every file of the installation is as it was.
-    QMap<QString, QByteArray> after = TestFiles::snapshot(inst.duvDir.path());
-    after.removeIf([](const auto &file) { return file.key().startsWith(u"Dados_antes"_s); });
-    QCOMPARE(after, before);
-    // A backup exists exactly when it was made, and the stop names it.
-    const QStringList backups =
-        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
-    QCOMPARE(backups.size(), backupMade ? 1 : 0);
-    if (backupMade)
-        QVERIFY(inst.stopped.contains(backups.first()));
+    // Nothing live was replaced: every file of the installation is as it
+    // was, and the backup made before the stop is gone (it held those same
+    // tables).
+    QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
+    QCOMPARE(
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
+    QVERIFY2(!inst.stopped.contains(u"Dados_antes_da_correcao_"_s), qPrintable(inst.stopped));
     // The lists the window shows are bound to nothing: closing them writes
     // nothing.
     QVERIFY(inst.rebuild.taxpayers().fileName().isEmpty());
@@ -524,7 +585,6 @@ void TableRebuildTest::fullDiskAtEachSave()
     const QString duv = disk.filePath(u"DUV"_s);
     QTemporaryDir programDir;
     bool sawStop = false;
-    bool sawBackupNamed = false;
     // From a disk that cannot hold the backup's first table to one that
     // holds everything, a page (4 KB) more each time: the disk fills at each
     // of the backup's and the final step's saves in turn.
@@ -548,14 +608,9 @@ void TableRebuildTest::fullDiskAtEachSave()
             QVERIFY2(!message.contains(u"No space"_s), qPrintable(message));
             // Every live table as it was, nothing left half done.
             QCOMPARE(TestFiles::snapshot(QDir(duv).filePath(u"Dados"_s)), before);
-            const QStringList backups =
-                QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
-            QVERIFY(backups.size() <= 1);
-            if (!backups.isEmpty()) {
-                sawBackupNamed = true;
-                QVERIFY(!backups.first().endsWith(TableRebuild::IncompleteSuffix));
-                QVERIFY2(message.contains(backups.first()), qPrintable(message));
-            }
+            // Nothing was replaced: no backup is left.
+            QCOMPARE(QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
+            QVERIFY2(!message.contains(u"foram guardadas na pasta"_s), qPrintable(message));
             QVERIFY(rebuild.periods().fileName().isEmpty());
             continue;
         }
@@ -564,7 +619,6 @@ void TableRebuildTest::fullDiskAtEachSave()
         break;
     }
     QVERIFY(sawStop);
-    QVERIFY(sawBackupNamed);
 }
 
 void TableRebuildTest::readOnlyDiskIsNamed()
@@ -615,7 +669,11 @@ void TableRebuildTest::failedFinalStepPutsTablesBack()
     QCOMPARE(backups.size(), 1);
     QVERIFY(inst.stopped.contains(backups.first()));
     QCOMPARE(TestFiles::snapshot(inst.data()), before);
-    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s, u"sound Error.wav"_s}));
+    QVERIFY(!QFileInfo::exists(QDir(inst.duvDir.path()).filePath(TableRebuild::JournalName)));
+    // The rebuilt lists are not shown as if they were in place.
+    QVERIFY(!inst.rebuild.taxpayers().isActive());
+    QVERIFY(!inst.rebuild.periods().isActive());
 }
 
 void TableRebuildTest::backupKeepsReplacedTables()
@@ -685,7 +743,7 @@ void TableRebuildTest::symbolicLinkStopsBeforeReplacing()
     QVERIFY2(inst.stopped.contains(native(live)), qPrintable(inst.stopped));
     QVERIFY2(inst.stopped.contains(u"Nenhuma tabela do DUV foi substituída"_s),
              qPrintable(inst.stopped));
-    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s}));
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s, u"sound Error.wav"_s}));
     QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
     QCOMPARE(TestFiles::readBytes(target), targetBytes);
     QVERIFY(QFileInfo(live).isSymLink());
@@ -837,5 +895,222 @@ void TableRebuildTest::walkListLeavesHiddenFoldersOut()
     QCOMPARE(TableRebuild::walkList(QDir(inst.duvDir.path()).filePath(u"nada"_s)), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TableRebuildTest)
+void TableRebuildTest::damagedCleanCopyStopsBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("damage");
+    for (const QString &table :
+         {u"CFOP.cds"_s, u"Generico.cds"_s, u"Mascara.cds"_s, u"Configuracao.cds"_s,
+          u"Municipio.cds"_s, u"Contribuintes.cds"_s}) {
+        QTest::addRow("%s cut short", qPrintable(table)) << table << u"cut"_s;
+        QTest::addRow("%s random bytes", qPrintable(table)) << table << u"random"_s;
+    }
+    QTest::newRow("the tool's own CFOP.cds cut short") << u"tool"_s << u"cut"_s;
+}
+
+void TableRebuildTest::damagedCleanCopyStopsBeforeReplacing()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, damage);
+    DemoInstallation::Options options = Installation::smallOptions();
+    const bool tool = table == u"tool"_s;
+    if (tool) {
+        // A data version below 15 puts the tool's table in place.
+        options.versao = u"1"_s;
+        options.release = u"4"_s;
+    }
+    Installation inst(options);
+    // The live tables as the repair exists for: one of them damaged.
+    QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Movimento.cds"_s), "xyz"));
+    const QString damaged =
+        tool ? QDir(inst.programDir.path()).filePath(u"CFOP.cds"_s) : inst.clean(table);
+    QByteArray bytes = TestFiles::readBytes(damaged);
+    QVERIFY(bytes.size() > 40);
+    if (damage == u"cut"_s) {
+        bytes.chop(bytes.size() / 3);
+    } else {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+    }
+    QVERIFY(TestFiles::writeBytes(damaged, bytes));
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
+
+    inst.run();
+    QVERIFY2(inst.stopped.contains(
+                 u"A cópia de %1 em \"%2\""_s.arg(tool ? u"CFOP.cds"_s : table, native(damaged))),
+             qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(u"o arquivo está danificado ou não é uma tabela do DUV"_s),
+             qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(u"as tabelas do DUV não foram alteradas."_s),
+             qPrintable(inst.stopped));
+    // The error sound, never the success one; DUV as it was, no backup left.
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s, u"sound Error.wav"_s}));
+    QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
+}
+
+void TableRebuildTest::linkedFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Dados") << u"Dados"_s;
+    QTest::newRow("cdsLimpos") << u"Dados/cdsLimpos"_s;
+}
+
+void TableRebuildTest::linkedFolderIsRefused()
+{
+    QFETCH(QString, folder);
+#ifdef Q_OS_WIN
+    QSKIP("a symbolic link or a junction needs rights or tools a test does not have");
+#endif
+    Installation inst;
+    QVERIFY(TestFiles::writeBytes(inst.dataFile(u"Movimento.cds"_s), "xyz"));
+    // The folder moved elsewhere, a link in its place.
+    QTemporaryDir elsewhere;
+    const QString link = QDir(inst.duvDir.path()).filePath(folder);
+    const QString target = elsewhere.filePath(u"alvo"_s);
+    std::filesystem::rename(FileSystem::path(link), FileSystem::path(target));
+    if (!QFile::link(target, link))
+        QSKIP("symbolic links cannot be made here");
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(target);
+    const QMap<QString, QByteArray> beforeDuv = TestFiles::snapshot(inst.duvDir.path());
+
+    inst.run();
+    QVERIFY2(inst.stopped.contains(u"A pasta \"%1\" é um atalho (link simbólico) para \"%2\""_s.arg(
+                 native(link), native(target))),
+             qPrintable(inst.stopped));
+    QVERIFY2(inst.stopped.contains(u"Nenhuma tabela do DUV foi substituída"_s),
+             qPrintable(inst.stopped));
+    QCOMPARE(TestFiles::snapshot(target), before);
+    QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), beforeDuv);
+    QCOMPARE(
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
+    bool thrown = false;
+    try {
+        TableRebuild::checkInstallation(inst.duvDir.path());
+    } catch (const RecuperaTabelas::RepairStopped &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+}
+
+void TableRebuildTest::killedRepairIsNamedByTheNext_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("while writing the backup") << u"backup"_s << QString();
+    QTest::newRow("during the walk") << u"walk"_s << QString();
+    QTest::newRow("new tables written, none in place")
+        << u"replace"_s
+        << u"parou durante o seu último passo, antes de substituir qualquer tabela."_s;
+    QTest::newRow("one table in place")
+        << u"renamed"_s
+        << u"parou durante o seu último passo, quando já tinha substituído estas tabelas: "
+           u"VersaoDados.cds (não chegou a substituir: Configuracao.cds, CFOP.cds, Generico.cds, "
+           u"Municipio.cds, Contribuintes.cds, Movimento.cds, Mascara.cds)."_s;
+}
+
+void TableRebuildTest::killedRepairIsNamedByTheNext()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, note);
+    Installation inst;
+    QVERIFY(QFile::resize(inst.dataFile(u"Contribuintes.cds"_s), 100));
+    QVERIFY(QFile::resize(inst.dataFile(u"Movimento.cds"_s), 3));
+    const QByteArray damagedList = TestFiles::readBytes(inst.dataFile(u"Movimento.cds"_s));
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.data());
+
+    // The repair, in a child, stopped at the step and killed there.
+    QProcess child;
+    const auto killed = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    QCOMPARE(ChildRole::start(child, u"--repair-until"_s,
+                              {step, inst.duvDir.path(), inst.programDir.path()}),
+             u"pausa: "_s + step);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    // Every live table as it was but those already in place; what waited
+    // for the final step is beside them.
+    QMap<QString, QByteArray> after = TestFiles::snapshot(inst.data());
+    after.removeIf([](const auto &file) { return file.key().endsWith(u".correcao"_s); });
+    if (step == u"renamed"_s) {
+        QCOMPARE(TestFiles::readBytes(inst.dataFile(u"Movimento.cds"_s)), damagedList);
+        QCOMPARE(after.keys(), before.keys());
+    } else {
+        QCOMPARE(after, before);
+    }
+    const QString journal = QDir(inst.duvDir.path()).filePath(TableRebuild::JournalName);
+    QCOMPARE(QFileInfo::exists(journal), step == u"replace"_s || step == u"renamed"_s);
+    const QStringList backups =
+        QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    const bool incomplete = step == u"backup"_s;
+    QCOMPARE(backups.first().endsWith(TableRebuild::IncompleteSuffix), incomplete);
+
+    // Temporary files of writers that no longer run, in the backup and in
+    // Dados, go with the next repair; a running writer's stay.
+    const QString backup = QDir(inst.duvDir.path()).filePath(backups.first());
+    const QStringList abandoned{
+        temporaryName(QDir(backup).filePath(u"Generico.cds"_s), deadProcess()),
+        temporaryName(inst.dataFile(u"Mascara.cds.correcao"_s), deadProcess())};
+    const QString running =
+        temporaryName(QDir(backup).filePath(u"CFOP.cds"_s), QCoreApplication::applicationPid());
+    for (const QString &file : abandoned + QStringList{running})
+        QVERIFY(TestFiles::writeBytes(file, "meio"));
+
+    // A later repair runs to its end, names what the killed one left, and
+    // leaves nothing of it in Dados.
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QCOMPARE(outcome.message, TableRebuild::SuccessMessage);
+    QCOMPARE(
+        inst.events.closing.contains(native(backup) + u"\" é uma cópia de segurança incompleta"_s),
+        incomplete);
+    if (note.isEmpty()) {
+        QVERIFY2(!inst.events.closing.contains(u"último passo"_s), qPrintable(inst.events.closing));
+    } else {
+        QVERIFY2(inst.events.closing.contains(u"Atenção: a correção anterior "_s + note +
+                                              u" As tabelas como estavam antes dela estão na "
+                                              u"pasta \""_s +
+                                              native(backup) + u"\"."_s),
+                 qPrintable(inst.events.closing));
+    }
+    QVERIFY(!QFileInfo::exists(journal));
+    for (const QString &file : abandoned)
+        QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(QFileInfo::exists(running));
+    for (const QString &file : TestFiles::snapshot(inst.data()).keys())
+        QVERIFY2(!file.endsWith(u".correcao"_s), qPrintable(file));
+    QCOMPARE(Table::fromFile(inst.dataFile(u"Movimento.cds"_s)).rowCount(),
+             int(inst.summary.movements.size()));
+}
+
+// A journal that is not the repair's (cut, or written by hand) still says
+// that a final step did not end, and names the file.
+void TableRebuildTest::unreadableJournalIsNamed()
+{
+    Installation inst;
+    const QString journal = QDir(inst.duvDir.path()).filePath(TableRebuild::JournalName);
+    QVERIFY(TestFiles::writeBytes(journal, "\x01\x02"));
+    inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QVERIFY2(inst.events.closing.contains(
+                 u"Atenção: a correção anterior parou durante o seu último passo (o arquivo \"%1\" "
+                 u"que o descreve não pôde ser lido); confira as tabelas do DUV."_s.arg(
+                     native(journal))),
+             qPrintable(inst.events.closing));
+    QVERIFY(!QFileInfo::exists(journal));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--repair-until") == 0)
+        return repairUntil(argv[2], QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
+    TableRebuildTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TableRebuildTest.moc"
