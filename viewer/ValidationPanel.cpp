@@ -124,7 +124,7 @@ void ValidationPanel::start(QByteArray bytes)
     m_run = run;
     const FileValidator *validator = &m_validator;
     QThread *thread = QThread::create([run, validator, bytes = std::move(bytes)] {
-        run->result = validator->validate(bytes, FileValidator::DefaultLimit, [&run](qint64 done) {
+        run->result = validator->validate(bytes, {}, [&run](qint64 done) {
             run->done = done;
             return !run->cancel;
         });

@@ -91,6 +91,7 @@ private slots:
     void findingSelectsItsOwnColumns_data();
     void findingSelectsItsOwnColumns();
     void cleanFileSaysSo();
+    void avisosPastTheLimitLeaveEveryErroListed();
     void checksUnsavedEdits();
     void copiesAndSavesCsv();
     void secondRunCancelsTheFirst();
@@ -263,6 +264,32 @@ void ViewerValidationTest::cleanFileSaysSo()
     QTest::keyClick(w.ValidationDock->FindingsList, Qt::Key_Return);
     QVERIFY(!w.RichEdit1->hasSelection());
     QVERIFY(m_prompts->asked.isEmpty());
+}
+
+void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
+{
+    // More avisos than the list keeps (a blank "Número", columns 46-51),
+    // then record 90's counts of records 50 and of all lines, wrong, on the
+    // last line.
+    constexpr int Avisos = 5000 + 10;
+    QList<QByteArray> lines = cleanLines();
+    lines =
+        lines.mid(0, 4) + QList<QByteArray>(Avisos, with(lines[2], 46, "      ")) + lines.mid(4);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"avisos.txt"_s, joined(lines))));
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(w.ValidationDock->windowTitle(),
+             u"Validação: 2 erros, %1 avisos (fora da lista: 10 avisos)"_s.arg(Avisos));
+    QCOMPARE(model.rowCount(), 5000 + 2 + 1);
+    for (const int erro : {5000, 5001}) {
+        QCOMPARE(model.index(erro, FindingsModel::Linha).data().toString(),
+                 QString::number(lines.size()));
+        QCOMPARE(model.index(erro, FindingsModel::Gravidade).data().toString(), u"erro"_s);
+    }
+    QCOMPARE(model.note(), u"Lista limitada: fora dela, apenas contados, 10 avisos; todos os "
+                           u"erros estão na lista (2 erros, %1 avisos no total)."_s.arg(Avisos));
+    QCOMPARE(model.noteRow(), 5002);
 }
 
 void ViewerValidationTest::checksUnsavedEdits()
