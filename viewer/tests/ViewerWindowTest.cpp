@@ -80,6 +80,8 @@ private slots:
     void editCommandsWaitForAFile();
     void findSelectsTheFieldAndGoesOn();
     void findAsksToStartAgain();
+    void enterInTheSearchBoxFindsNext_data();
+    void enterInTheSearchBoxFindsNext();
     void goToLine_data();
     void goToLine();
     void asksBeforeLosingChanges_data();
@@ -627,6 +629,68 @@ void ViewerWindowTest::findAsksToStartAgain()
     QCOMPARE(m_prompts->asked.size(), 4);
     QCOMPARE(m_prompts->unscripted, 0);
     QVERIFY(!dialog->isVisible());
+}
+
+void ViewerWindowTest::enterInTheSearchBoxFindsNext_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("inReplaceBox"); // Enter in "Substituir por" instead
+    QTest::newRow("Localizar") << false << false;
+    QTest::newRow("Substituir, search box") << true << false;
+    QTest::newRow("Substituir, replace box") << true << true;
+}
+
+void ViewerWindowTest::enterInTheSearchBoxFindsNext()
+{
+    QFETCH(bool, replacing);
+    QFETCH(bool, inReplaceBox);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    const QString before = w.RichEdit1->toPlainText();
+    FindDialog *dialog = replacing ? w.ReplaceDialog1 : w.FindDialog1;
+    auto open = [&] {
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(w.RichEdit1, replacing ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(dialog->isVisible());
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QVERIFY(dialog->FindEdit->hasFocus());
+    };
+    open();
+    QTest::keyClicks(dialog->FindEdit, u"0"_s);
+    // Tab to "Cancelar" and press it: the dialog closes with it focused.
+    for (int i = 0; i < 8 && !dialog->CancelButton->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(dialog->CancelButton->hasFocus());
+    QTest::keyClick(dialog->CancelButton, Qt::Key_Space);
+    QVERIFY(!dialog->isVisible());
+
+    // Opened again: Enter in a box finds, and the dialog stays.
+    open();
+    if (!replacing)
+        QTest::keyClicks(dialog->FindEdit, u"0"_s);
+    QLineEdit *box = inReplaceBox ? dialog->ReplaceEdit : dialog->FindEdit;
+    if (inReplaceBox)
+        QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    // The "0" of "10": the find dialog selects its field (Tipo, columns
+    // 1-2), the replace dialog the match alone.
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{0, replacing ? 1 : 0}));
+    QCOMPARE(w.RichEdit1->selectionEnd(), (TextPosition{0, 2}));
+
+    // Back in the box after "Cancelar" had the focus: Enter finds the next.
+    dialog->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    dialog->CancelButton->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(w.RichEdit1->selectionStart() > (TextPosition{0, 1}));
+    QCOMPARE(w.RichEdit1->toPlainText(), before);
+    QVERIFY(m_prompts->asked.isEmpty());
 }
 
 void ViewerWindowTest::goToLine_data()
