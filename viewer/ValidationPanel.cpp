@@ -145,6 +145,14 @@ void ValidationPanel::start(QByteArray bytes)
     thread->start();
 }
 
+void ValidationPanel::clear()
+{
+    cancelRun();
+    m_model->clear();
+    FindingsList->clearSpans();
+    updateTitle();
+}
+
 void ValidationPanel::cancelRun()
 {
     if (m_run)

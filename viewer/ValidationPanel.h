@@ -38,6 +38,9 @@ public:
     /// under way, and shows the panel.
     void start(QByteArray bytes);
     bool isRunning() const { return m_run != nullptr; }
+    /// Empties the list (another text is in the editor), cancelling the run
+    /// under way.
+    void clear();
 
     /// The name the save dialog proposes.
     void setSuggestedFileName(const QString &fileName) { m_suggested = fileName; }

@@ -329,6 +329,8 @@ bool TForm1::openFile(const QString &fileName)
             BusyCursor busy;
             RichEdit1->setDocument(TextDocument::load(path));
         }
+        // The findings were those of the text just replaced.
+        ValidationDock->clear();
         if (RichEdit1->document().lineSlice(0, 0, 2) != u"10"_s)
             m_prompts.message(this, u"Erro"_s, NotDuvFormat, Prompts::Icon::Error);
         setCurrentFile(path);

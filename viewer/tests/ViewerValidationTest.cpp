@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -93,6 +94,8 @@ private slots:
     void cleanFileSaysSo();
     void avisosPastTheLimitLeaveEveryErroListed();
     void checksUnsavedEdits();
+    void anotherFileClearsTheList_data();
+    void anotherFileClearsTheList();
     void copiesAndSavesCsv();
     void secondRunCancelsTheFirst();
     void fieldTextIsWholeAtTheFirstSize();
@@ -290,6 +293,40 @@ void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
     QCOMPARE(model.note(), u"Lista limitada: fora dela, apenas contados, 10 avisos; todos os "
                            u"erros estão na lista (2 erros, %1 avisos no total)."_s.arg(Avisos));
     QCOMPARE(model.noteRow(), 5002);
+}
+
+void ViewerValidationTest::anotherFileClearsTheList_data()
+{
+    QTest::addColumn<bool>("drop"); // dropped, or opened with Ctrl+A
+    QTest::newRow("opened") << false;
+    QTest::newRow("dropped") << true;
+}
+
+void ViewerValidationTest::anotherFileClearsTheList()
+{
+    QFETCH(bool, drop);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(model.rowCount(), 3);
+    const QString other = writeFile(u"limpo.txt"_s, joined(cleanLines()));
+    if (drop) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &dropped);
+    } else {
+        m_prompts->answer(other);
+        QTest::keyClick(w.RichEdit1, Qt::Key_A, Qt::ControlModifier);
+    }
+    QCOMPARE(w.currentFileName(), other);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.hasResult());
+    QCOMPARE(w.ValidationDock->windowTitle(), u"Validação"_s);
 }
 
 void ViewerValidationTest::checksUnsavedEdits()

@@ -842,7 +842,8 @@ void ViewerWindowTest::exitAndAbout()
     QCOMPARE(m_prompts->asked[0].caption, u"Sobre"_s);
     QVERIFY(m_prompts->asked[0].text.startsWith(Title));
     // The program's own version first, then the suite's.
-    QVERIFY(m_prompts->asked[0].text.endsWith(u"\n\nFerramentas DUV "_s + Suite::Version.toString()));
+    QVERIFY(
+        m_prompts->asked[0].text.endsWith(u"\n\nFerramentas DUV "_s + Suite::Version.toString()));
     w.Sair1->trigger();
     QVERIFY(!w.isVisible());
 }
