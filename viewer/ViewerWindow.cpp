@@ -202,6 +202,12 @@ void TForm1::createMenus()
                          &TForm1::SalvarComo1Click);
     Validar1 = action(Arquivo1, u"Validar1"_s, u"&Validar"_s, QKeySequence(Qt::Key_F9), {},
                       &TForm1::validar);
+    ProximaOcorrencia1 =
+        action(Arquivo1, u"ProximaOcorrencia1"_s, u"Pró&xima ocorrência"_s,
+               QKeySequence(Qt::Key_F8), {}, &TForm1::ProximaOcorrencia1Click);
+    OcorrenciaAnterior1 =
+        action(Arquivo1, u"OcorrenciaAnterior1"_s, u"Ocorrência a&nterior"_s,
+               QKeySequence(Qt::SHIFT | Qt::Key_F8), {}, &TForm1::OcorrenciaAnterior1Click);
     Arquivo1->addSeparator();
     Sair1 = action(Arquivo1, u"Sair1"_s, u"Sai&r"_s, {}, {}, &TForm1::Sair1Click);
 
@@ -580,7 +586,6 @@ void TForm1::showFinding(const Finding &finding)
     const TextDocument &doc = RichEdit1->document();
     const qsizetype line = qBound<qsizetype>(0, finding.line - 1, doc.lineCount() - 1);
     PageControl1->setCurrentWidget(TabSheet2);
-    RichEdit1->setFocus();
     // The status bars name the field that holds the finding's first column;
     // the selection is the finding's own columns all the same.
     RichEdit1->setCaret({line, finding.first});
@@ -597,6 +602,16 @@ void TForm1::showFinding(const Finding &finding)
                                    .arg(finding.last - finding.first + 1));
         StatusBar2->setText(0, u"Campo: "_s + finding.field);
     }
+}
+
+void TForm1::ProximaOcorrencia1Click()
+{
+    ValidationDock->stepFinding(1);
+}
+
+void TForm1::OcorrenciaAnterior1Click()
+{
+    ValidationDock->stepFinding(-1);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
