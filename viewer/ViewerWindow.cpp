@@ -202,9 +202,8 @@ void TForm1::createMenus()
                          &TForm1::SalvarComo1Click);
     Validar1 = action(Arquivo1, u"Validar1"_s, u"&Validar"_s, QKeySequence(Qt::Key_F9), {},
                       &TForm1::validar);
-    ProximaOcorrencia1 =
-        action(Arquivo1, u"ProximaOcorrencia1"_s, u"Pró&xima ocorrência"_s,
-               QKeySequence(Qt::Key_F8), {}, &TForm1::ProximaOcorrencia1Click);
+    ProximaOcorrencia1 = action(Arquivo1, u"ProximaOcorrencia1"_s, u"Pró&xima ocorrência"_s,
+                                QKeySequence(Qt::Key_F8), {}, &TForm1::ProximaOcorrencia1Click);
     OcorrenciaAnterior1 =
         action(Arquivo1, u"OcorrenciaAnterior1"_s, u"Ocorrência a&nterior"_s,
                QKeySequence(Qt::SHIFT | Qt::Key_F8), {}, &TForm1::OcorrenciaAnterior1Click);
@@ -514,16 +513,43 @@ void TForm1::ReplaceDialog1Find()
 void TForm1::ReplaceDialog1Replace()
 {
     const QString needle = ReplaceDialog1->findText();
+    const QString replacement = ReplaceDialog1->replaceText();
     if (RichEdit1->hasSelection() &&
-        RichEdit1->selectedText().compare(needle, Qt::CaseInsensitive) == 0)
-        RichEdit1->insertText(ReplaceDialog1->replaceText());
+        RichEdit1->selectedText().compare(needle, Qt::CaseInsensitive) == 0) {
+        if (RichEdit1->selectedText().size() != replacement.size() &&
+            !confirmLengthChange(u"da linha %1"_s.arg(RichEdit1->selectionStart().line + 1)))
+            return;
+        RichEdit1->insertText(replacement);
+    }
     findNext(ReplaceDialog1, false);
+}
+
+bool TForm1::confirmLengthChange(const QString &where)
+{
+    const QString text =
+        u"\"%1\" e \"%2\" têm tamanhos diferentes: a substituição muda o tamanho %3, e os "
+        u"campos que vêm depois do texto substituído saem das colunas do leiaute.\n\n"
+        u"Deseja substituir assim mesmo?"_s.arg(ReplaceDialog1->findText(),
+                                                ReplaceDialog1->replaceText(), where);
+    return m_prompts.message(this, u"Atenção"_s, text, Prompts::Icon::Warning,
+                             Prompts::Buttons::YesNo, Prompts::Answer::No) == Prompts::Answer::Yes;
 }
 
 void TForm1::ReplaceDialog1ReplaceAll()
 {
     const QString needle = ReplaceDialog1->findText();
     const QString replacement = ReplaceDialog1->replaceText();
+    // Every line of the file is a record of fixed columns.
+    if (needle.size() != replacement.size()) {
+        qsizetype lines = 0;
+        {
+            BusyCursor busy;
+            lines = RichEdit1->document().linesContaining(needle);
+        }
+        if (lines > 0 &&
+            !confirmLengthChange(lines == 1 ? u"de 1 linha"_s : u"de %1 linhas"_s.arg(lines)))
+            return;
+    }
     qsizetype count = 0;
     {
         BusyCursor busy;

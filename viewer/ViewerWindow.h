@@ -137,6 +137,10 @@ private:
     /// closes; returns false when the user cancels or the save fails.
     bool maybeSave();
     void writeTo(const QString &fileName);
+    /// Before a replace that changes the length of lines (`where`: "da
+    /// linha 4", "de 12 linhas"): says so, as the later fields of such a line
+    /// leave their columns, and asks; true to go on.
+    bool confirmLengthChange(const QString &where);
     /// The find loop: search from the end of the selection (or the start of
     /// the text), ask to go on from the start when nothing is found.
     bool findNext(FindDialog *dialog, bool selectField);

@@ -87,6 +87,8 @@ private slots:
     void asksBeforeLosingChanges_data();
     void asksBeforeLosingChanges();
     void replaceDialogReplaces();
+    void replaceAsksBeforeChangingLineLengths_data();
+    void replaceAsksBeforeChangingLineLengths();
     void exitAndAbout();
 
 private:
@@ -832,6 +834,62 @@ void ViewerWindowTest::replaceDialogReplaces()
     dialog->setFindText(u"nada"_s);
     QTest::mouseClick(dialog->ReplaceAllButton, Qt::LeftButton);
     QCOMPARE(m_prompts->asked.last().text, u"Texto não encontrado!"_s);
+}
+
+void ViewerWindowTest::replaceAsksBeforeChangingLineLengths_data()
+{
+    QTest::addColumn<bool>("all"); // "Substituir tudo", or one "Substituir"
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("answer");    // Prompts::Answer
+    QTest::addColumn<QString>("where"); // in the question
+    QTest::addColumn<QString>("line4"); // line 4 afterwards
+    const QString unchanged = u"880000000011020MARIA CONTADORA"_s;
+    using A = Prompts::Answer;
+    QTest::newRow("all, one line, no")
+        << true << u"maria"_s << u"ANA"_s << int(A::No) << u"de 1 linha,"_s << unchanged;
+    QTest::newRow("all, one line, yes") << true << u"maria"_s << u"ANA"_s << int(A::Yes)
+                                        << u"de 1 linha,"_s << u"880000000011020ANA CONTADORA"_s;
+    QTest::newRow("all, every line, no")
+        << true << u"0"_s << u"00"_s << int(A::No) << u"de 6 linhas,"_s << unchanged;
+    QTest::newRow("one, no") << false << u"maria"_s << u"MARIAS"_s << int(A::No) << u"da linha 4,"_s
+                             << unchanged;
+    QTest::newRow("one, yes") << false << u"maria"_s << u"MARIAS"_s << int(A::Yes)
+                              << u"da linha 4,"_s << u"880000000011020MARIAS CONTADORA"_s;
+}
+
+void ViewerWindowTest::replaceAsksBeforeChangingLineLengths()
+{
+    QFETCH(bool, all);
+    QFETCH(QString, needle);
+    QFETCH(QString, replacement);
+    QFETCH(int, answer);
+    QFETCH(QString, where);
+    QFETCH(QString, line4);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    QTest::keyClick(w.RichEdit1, Qt::Key_H, Qt::ControlModifier);
+    FindDialog *dialog = w.ReplaceDialog1;
+    dialog->setFindText(needle);
+    dialog->ReplaceEdit->setText(replacement);
+    if (!all) {
+        QTest::mouseClick(dialog->FindButton, Qt::LeftButton);
+        QCOMPARE(w.RichEdit1->selectedText(), u"MARIA"_s);
+    }
+    m_prompts->answer(Prompts::Answer(answer));
+    QTest::mouseClick(all ? dialog->ReplaceAllButton : dialog->ReplaceButton, Qt::LeftButton);
+    QVERIFY(!m_prompts->asked.isEmpty());
+    const auto &question = m_prompts->asked[0];
+    QCOMPARE(question.caption, u"Atenção"_s);
+    QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(question.defaultAnswer, Prompts::Answer::No);
+    QVERIFY2(question.text.contains(u"a substituição muda o tamanho "_s + where),
+             qPrintable(question.text));
+    QVERIFY(question.text.endsWith(u"Deseja substituir assim mesmo?"_s));
+    QCOMPARE(w.RichEdit1->document().line(3), line4);
+    QCOMPARE(w.RichEdit1->isModified(), answer == int(Prompts::Answer::Yes));
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->unscripted, 0);
 }
 
 void ViewerWindowTest::exitAndAbout()
