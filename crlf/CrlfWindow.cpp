@@ -5,6 +5,7 @@
 #include "Prompts.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,11 +77,17 @@ void TForm1::Button1Click()
         return;
     QString fileName;
     if (!ErrorReport::guard(m_prompts, this, [&] {
-            fileName = m_prompts.openFileName(this, DialogTitle, QString(), DialogFilter);
+            // The folder of the file checked last.
+            fileName = m_prompts.openFileName(
+                this, DialogTitle,
+                Prompts::startIn(m_lastFile.isEmpty() ? QString()
+                                                      : QFileInfo(m_lastFile).absolutePath()),
+                DialogFilter);
         }))
         return;
     if (fileName.isEmpty())
         return;
+    m_lastFile = fileName;
     checkAndCopy(fileName);
 }
 

@@ -45,6 +45,7 @@ private:
 
     Prompts &m_prompts;
     QStringList m_pendingLines;
+    QString m_lastFile; // chosen in the dialog last; the next one starts in its folder
     std::optional<BusyCursor> m_busy;
     bool m_shown = false;
     bool m_running = false;

@@ -313,8 +313,8 @@ bool TForm1::maybeSave()
                               Prompts::Answer::Yes)) {
     case Prompts::Answer::Yes:
         if (m_fileName.isEmpty()) {
-            const QString name =
-                m_prompts.saveFileName(this, DialogTitle, m_dialogFile, DialogFilter);
+            const QString name = m_prompts.saveFileName(
+                this, DialogTitle, Prompts::startIn(m_dialogFile), DialogFilter);
             return !name.isEmpty() && saveFileAs(name);
         }
         return saveFile();
@@ -381,8 +381,8 @@ void TForm1::Abrir1Click()
     QString name;
     if (ErrorReport::guard(m_prompts, this,
                            [&] {
-                               name = m_prompts.openFileName(this, DialogTitle, m_dialogFile,
-                                                             DialogFilter);
+                               name = m_prompts.openFileName(
+                                   this, DialogTitle, Prompts::startIn(m_dialogFile), DialogFilter);
                            }) &&
         !name.isEmpty())
         openFile(name);
@@ -398,8 +398,8 @@ void TForm1::SalvarComo1Click()
     QString name;
     if (ErrorReport::guard(m_prompts, this,
                            [&] {
-                               name = m_prompts.saveFileName(this, DialogTitle, m_dialogFile,
-                                                             DialogFilter);
+                               name = m_prompts.saveFileName(
+                                   this, DialogTitle, Prompts::startIn(m_dialogFile), DialogFilter);
                            }) &&
         !name.isEmpty())
         saveFileAs(name);

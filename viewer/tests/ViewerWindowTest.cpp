@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,9 @@ void ViewerWindowTest::ctrlAOpensAFileAndSelectsNothing()
     QCOMPARE(m_prompts->asked.size(), 1);
     const auto &dialog = m_prompts->asked[0];
     QCOMPARE(dialog.kind, ScriptedPrompts::Kind::OpenFile);
+    // The first time in the user's documents, not at the top of the disk.
+    QCOMPARE(dialog.initial, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QVERIFY(!dialog.initial.isEmpty());
     QCOMPARE(dialog.caption, u"Browse"_s);
     QCOMPARE(dialog.filter, u"Arquivos texto (*.txt)|*.txt|Todos os arquivos (*.*)|*.*"_s);
 
