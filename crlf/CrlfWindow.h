@@ -36,6 +36,8 @@ protected:
 
 private slots:
     void Button1Click();
+    /// F1: a short help text.
+    void showHelp();
 
 private:
     void addLine(const QString &line) override;

@@ -198,6 +198,8 @@ void TForm1::createMenus()
                     ToolIcons::open(), &TForm1::Abrir1Click);
     Salvar1 = action(Arquivo1, u"Salvar1"_s, u"&Salvar"_s, QKeySequence(Qt::CTRL | Qt::Key_B),
                      ToolIcons::save(), &TForm1::Salvar1Click);
+    // Ctrl+S as well, as other programs save.
+    Salvar1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_B), QKeySequence(Qt::CTRL | Qt::Key_S)});
     SalvarComo1 = action(Arquivo1, u"SalvarComo1"_s, u"Salvar &Como ..."_s, {}, ToolIcons::saveAs(),
                          &TForm1::SalvarComo1Click);
     Validar1 = action(Arquivo1, u"Validar1"_s, u"&Validar"_s, QKeySequence(Qt::Key_F9), {},
@@ -234,6 +236,17 @@ void TForm1::createMenus()
         action(Ajuda1, u"LayoutDUVPort41520011"_s, u"Layout DUV Port. 415/2001"_s, {}, {},
                &TForm1::LayoutDUVPort41520011Click);
     LayoutDUVPort41520011->setCheckable(true);
+    // F1, the platform's help key: the layout page, which is the program's
+    // help; it stays shown when it already is.
+    auto *help = new QAction(this);
+    help->setObjectName(u"AjudaF1"_s);
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [this] {
+        LayoutDUVPort41520011->setChecked(true);
+        LayoutDUVPort41520011Click();
+    });
+    addAction(help);
     Ajuda1->addSeparator();
     Sobre1 = action(Ajuda1, u"Sobre1"_s, u"&Sobre"_s, {}, {}, &TForm1::Sobre1Click);
 }

@@ -27,6 +27,7 @@ private slots:
     void workedExampleThroughTheButton();
     void cancelledDialogChangesNothing();
     void dialogStartsInTheLastFolder();
+    void f1ShowsTheHelp();
     void missingFileLeavesOnlyTheHeader();
     void unwritableCopyGoesToErrorReport();
 
@@ -142,6 +143,24 @@ void CrlfWindowTest::dialogStartsInTheLastFolder()
     QCOMPARE(prompts.asked.size(), 3);
     QCOMPARE(prompts.asked[2].kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(prompts.asked[2].initial, m_dir->path());
+}
+
+void CrlfWindowTest::f1ShowsTheHelp()
+{
+    ScriptedPrompts prompts;
+    TForm1 window(prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString report = window.RichEdit1->toPlainText();
+    QTest::keyClick(window.RichEdit1, Qt::Key_F1);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].kind, ScriptedPrompts::Kind::Message);
+    QCOMPARE(prompts.asked[0].caption, u"Ajuda"_s);
+    QVERIFY(prompts.asked[0].text.contains(u"\"Abrir arquivo\""_s));
+    QVERIFY(prompts.asked[0].text.contains(u"\"CorrigeCRLF_\""_s));
+    QCOMPARE(window.RichEdit1->toPlainText(), report);
 }
 
 void CrlfWindowTest::missingFileLeavesOnlyTheHeader()

@@ -91,6 +91,7 @@ private slots:
     void replaceAsksBeforeChangingLineLengths_data();
     void replaceAsksBeforeChangingLineLengths();
     void exitAndAbout();
+    void ctrlSSavesAndF1ShowsTheLayout();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -908,6 +909,34 @@ void ViewerWindowTest::exitAndAbout()
         m_prompts->asked[0].text.endsWith(u"\n\nFerramentas DUV "_s + Suite::Version.toString()));
     w.Sair1->trigger();
     QVERIFY(!w.isVisible());
+}
+
+void ViewerWindowTest::ctrlSSavesAndF1ShowsTheLayout()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    // Ctrl+S and Ctrl+B both save, from the editor.
+    w.RichEdit1->setCaret({0, 0});
+    QTest::keyClicks(w.RichEdit1, u"#"_s);
+    QTest::keyClick(w.RichEdit1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(readFile(m_fiscal).startsWith("#10"));
+    QVERIFY(!w.RichEdit1->isModified());
+    QTest::keyClicks(w.RichEdit1, u"$"_s);
+    QTest::keyClick(w.RichEdit1, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(readFile(m_fiscal).startsWith("#$10"));
+    QVERIFY(m_prompts->asked.isEmpty());
+
+    // F1: the layout page, the program's help; a second F1 keeps it shown.
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QVERIFY(w.PageControl1->isTabVisible(0));
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet1);
+        QVERIFY(w.LayoutDUVPort41520011->isChecked());
+    }
+    // The menu item still hides it.
+    w.LayoutDUVPort41520011->trigger();
+    QVERIFY(!w.PageControl1->isTabVisible(0));
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
 }
 
 DUV_WINDOW_TEST_MAIN(ViewerWindowTest)
