@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QString>
 
 #include <optional>
@@ -65,6 +66,16 @@ public:
     /// Folder picker; an empty text when cancelled.
     virtual QString existingDirectory(QWidget *parent, const QString &title,
                                       const QString &initial) = 0;
+
+    /// Where a file picker starts: `last` (the file last opened, or its
+    /// folder) when there is one, else the user's documents folder, never
+    /// the top of the file system.
+    static QString startIn(const QString &last)
+    {
+        if (!last.isEmpty())
+            return last;
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
 
     /// A message's text as it is shown: a lone carriage return breaks the
     /// line, as it does in the system's message boxes.

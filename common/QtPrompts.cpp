@@ -175,7 +175,7 @@ std::unique_ptr<QFileDialog> QtPrompts::fileDialog(QWidget *parent, const QStrin
                    std::max(dialog->sizeHint().height(), 480));
     const QFileInfo info(initial);
     if (initial.isEmpty() || info.isDir()) {
-        dialog->setDirectory(initial);
+        dialog->setDirectory(startIn(initial));
     } else {
         dialog->setDirectory(info.absolutePath());
         dialog->selectFile(info.fileName());

@@ -34,7 +34,7 @@ public:
     /// The file dialog of every picker: Qt's own, never the desktop's native
     /// one (which follows the system's language), with folder types and
     /// dates in the programs' language; opened on `initial`, a folder or a
-    /// file to select. The caller owns it and chooses its mode.
+    /// file to select (with none, the documents folder). The caller owns it and chooses its mode.
     static std::unique_ptr<QFileDialog> fileDialog(QWidget *parent, const QString &title,
                                                    const QString &initial, const QString &filter);
 

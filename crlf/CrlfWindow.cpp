@@ -4,7 +4,9 @@
 #include "ErrorReport.h"
 #include "Prompts.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,6 +50,29 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     Button1->setObjectName(u"Button1"_s);
     Button1->setGeometry(9, 283, 113, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+    // F1, the platform's help key: what the program does, in a few lines.
+    auto *help = new QAction(this);
+    help->setObjectName(u"AjudaF1"_s);
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, &TForm1::showHelp);
+    addAction(help);
+}
+
+void TForm1::showHelp()
+{
+    m_prompts.inform(
+        this, u"Ajuda"_s,
+        u"Este programa verifica os fins de linha de um arquivo texto e grava uma cópia corrigida "
+        u"ao "
+        u"lado dele.\n\n"
+        u"Clique em \"Abrir arquivo\" e escolha o arquivo. O relatório lista cada linha que "
+        u"não termina em CR LF, com o número da linha e o que a termina (por exemplo \"LF\" ou "
+        u"\"CRCRLF\").\n\n"
+        u"A cópia fica na mesma pasta, com o nome \"CorrigeCRLF_\" seguido do nome do arquivo: "
+        u"cada linha termina em CR LF e as linhas em branco são deixadas de fora. O arquivo "
+        u"escolhido não é alterado."_s);
 }
 
 TForm1::~TForm1() = default;
@@ -76,11 +101,17 @@ void TForm1::Button1Click()
         return;
     QString fileName;
     if (!ErrorReport::guard(m_prompts, this, [&] {
-            fileName = m_prompts.openFileName(this, DialogTitle, QString(), DialogFilter);
+            // The folder of the file checked last.
+            fileName = m_prompts.openFileName(
+                this, DialogTitle,
+                Prompts::startIn(m_lastFile.isEmpty() ? QString()
+                                                      : QFileInfo(m_lastFile).absolutePath()),
+                DialogFilter);
         }))
         return;
     if (fileName.isEmpty())
         return;
+    m_lastFile = fileName;
     checkAndCopy(fileName);
 }
 

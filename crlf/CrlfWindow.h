@@ -36,6 +36,8 @@ protected:
 
 private slots:
     void Button1Click();
+    /// F1: a short help text.
+    void showHelp();
 
 private:
     void addLine(const QString &line) override;
@@ -45,6 +47,7 @@ private:
 
     Prompts &m_prompts;
     QStringList m_pendingLines;
+    QString m_lastFile; // chosen in the dialog last; the next one starts in its folder
     std::optional<BusyCursor> m_busy;
     bool m_shown = false;
     bool m_running = false;

@@ -65,8 +65,8 @@ int validarCommand(const QCommandLineParser &args, Console &console)
     }
     QTextStream &out = json ? console.err() : console.out();
     if (result.truncated())
-        out << u"(lista limitada a %1 ocorrências; as demais só foram contadas)"_s.arg(
-                   result.findings.size())
+        out << u"(lista limitada: fora dela, apenas contados, %1)"_s.arg(
+                   FileValidator::unlistedText(result))
             << '\n';
     out << summary(result) << Qt::endl;
     return result.errors > 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "DuvImport.h"
 #include "ErrorReport.h"
+#include "FixedPitchFont.h"
 #include "Opener.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -65,13 +66,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(u"Memo1"_s);
-    QFont courier(u"Courier New"_s);
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setFixedPitch(true);
-    courier.setPixelSize(13);
-    if (!QFontInfo(courier).fixedPitch())
-        courier.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    Memo1->setFont(courier);
+    Memo1->setFont(FixedPitchFont::choose(u"Courier New"_s, 13));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -189,6 +189,17 @@ QString shown(const char *s, qsizetype n)
     return Windows1252::decode(QByteArrayView(s, n));
 }
 
+/// "1 linha", "2 linhas": a count and its word, singular or plural.
+QString counted(qint64 n, const QString &singular, const QString &plural)
+{
+    return u"%1 %2"_s.arg(n).arg(n == 1 ? singular : plural);
+}
+
+QString lines(qint64 n)
+{
+    return counted(n, u"linha"_s, u"linhas"_s);
+}
+
 QString twoDigits(int type)
 {
     return u"%1"_s.arg(type, 2, 10, QChar(u'0'));
@@ -275,12 +286,28 @@ QString FileValidator::severityName(Severity severity)
     return severity == Severity::Erro ? u"erro"_s : u"aviso"_s;
 }
 
+QString FileValidator::unlistedText(const ValidationResult &result)
+{
+    const qint64 errors = result.unlistedErrors();
+    const qint64 warnings = result.unlistedWarnings();
+    const QString erros = counted(errors, u"erro"_s, u"erros"_s);
+    const QString avisos = counted(warnings, u"aviso"_s, u"avisos"_s);
+    if (errors > 0 && warnings > 0)
+        return u"%1 e %2"_s.arg(erros, avisos);
+    if (errors > 0)
+        return erros;
+    if (warnings > 0)
+        return avisos + u"; todos os erros estão na lista"_s;
+    return {};
+}
+
 /// One walk over one file, fed in pieces.
 class FileValidation
 {
 public:
-    FileValidation(const FileValidator &validator, int limit)
-        : m_validator(validator), m_limit(qMax(0, limit))
+    FileValidation(const FileValidator &validator, ValidationLimits limits)
+        : m_validator(validator), m_limits{qMax<qint64>(0, limits.errors),
+                                           qMax<qint64>(0, limits.warnings)}
     {}
 
     /// Walks the lines of the next piece; false when `progress` stopped the
@@ -316,12 +343,13 @@ private:
     void add(qint64 line, qint64 first, qint64 last, const QString &field, Severity severity,
              Message &&message)
     {
-        if (severity == Severity::Erro)
-            ++m_result.errors;
-        else
-            ++m_result.warnings;
-        if (qint64(m_result.findings.size()) < m_limit)
+        const bool erro = severity == Severity::Erro;
+        ++(erro ? m_result.errors : m_result.warnings);
+        qint64 &listed = erro ? m_result.listedErrors : m_result.listedWarnings;
+        if (listed < (erro ? m_limits.errors : m_limits.warnings)) {
+            ++listed;
             m_result.findings.push_back({line, first, last, field, message(), severity});
+        }
     }
 
     void lineEndFinding(qint64 line, qint64 length, bool cr);
@@ -339,7 +367,7 @@ private:
     static constexpr qint64 HeadSize = 4096;
 
     const FileValidator &m_validator;
-    const qint64 m_limit;
+    const ValidationLimits m_limits;
     ValidationResult m_result;
     std::array<qint64, 100> m_typeCount{};
     std::vector<Total> m_totals;
@@ -359,21 +387,21 @@ private:
     qint64 m_pendingLength = 0;
 };
 
-ValidationResult FileValidator::validate(QByteArrayView bytes, int limit,
+ValidationResult FileValidator::validate(QByteArrayView bytes, ValidationLimits limits,
                                          const Progress &progress) const
 {
-    Run run(*this, limit, progress);
+    Run run(*this, limits, progress);
     run.feed(bytes);
     return run.finish();
 }
 
-ValidationResult FileValidator::validateFile(const QString &fileName, int limit,
+ValidationResult FileValidator::validateFile(const QString &fileName, ValidationLimits limits,
                                              const Progress &progress) const
 {
     FileReading::checkRegularFile(fileName);
     QFile file;
     FileReading::open(file, fileName);
-    Run run(*this, limit, progress);
+    Run run(*this, limits, progress);
     QByteArray block(BlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(block.data(), block.size());
@@ -385,8 +413,8 @@ ValidationResult FileValidator::validateFile(const QString &fileName, int limit,
     return run.finish();
 }
 
-FileValidator::Run::Run(const FileValidator &validator, int limit, Progress progress)
-    : m_validation(std::make_unique<FileValidation>(validator, limit)),
+FileValidator::Run::Run(const FileValidator &validator, ValidationLimits limits, Progress progress)
+    : m_validation(std::make_unique<FileValidation>(validator, limits)),
       m_progress(std::move(progress))
 {}
 
@@ -420,6 +448,7 @@ ValidationResult FileValidator::Run::finish()
     if (!m_stopped && (m_fed == 0 || (m_fed == 1 && m_held == 26))) {
         ValidationResult empty;
         empty.errors = 1;
+        empty.listedErrors = 1;
         empty.findings.push_back({1, 1, 1, LineField, u"Arquivo vazio."_s, Severity::Erro});
         return empty;
     }
@@ -582,15 +611,16 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
             QString list = missing.mid(0, Shown).join(u", "_s);
             if (missing.size() > Shown)
                 list += u" e mais %1"_s.arg(missing.size() - Shown);
-            return u"Linha curta: %1 colunas, o registro tem %2. Falta%3: %4."_s.arg(length)
+            return u"Linha curta: %1, o registro tem %2. Falta%3: %4."_s
+                .arg(counted(length, u"coluna"_s, u"colunas"_s))
                 .arg(group->lastColumn)
                 .arg(missing.size() > 1 ? u"m"_s : QString(), list);
         });
     } else if (length > group->lastColumn) {
         add(line, group->lastColumn + 1, length, LineField, Severity::Erro, [&] {
             const qint64 extra = length - group->lastColumn;
-            return u"Linha longa: %1 coluna%2 além da última do registro (%3)."_s.arg(extra)
-                .arg(extra > 1 ? u"s"_s : QString())
+            return u"Linha longa: %1 além da última do registro (%2)."_s
+                .arg(counted(extra, u"coluna"_s, u"colunas"_s))
                 .arg(group->lastColumn);
         });
     }
@@ -825,9 +855,8 @@ void FileValidation::checkTotals(qint64 lastLine)
             grandTotal = true;
             if (t.count != m_records)
                 add(t.line, countFirst, countLast, countRow->campo, Severity::Erro, [&] {
-                    return u"O total geral (tipo 99) é %1, mas o arquivo tem %2 linhas."_s
-                        .arg(t.count)
-                        .arg(m_records);
+                    return u"O total geral (tipo 99) é %1, mas o arquivo tem %2."_s.arg(t.count)
+                        .arg(lines(m_records));
                 });
             continue;
         }
@@ -835,12 +864,10 @@ void FileValidation::checkTotals(qint64 lastLine)
         if (t.count != actual)
             add(t.line, countFirst, countLast, countRow->campo, Severity::Erro, [&] {
                 if (actual == 0)
-                    return u"O registro 90 totaliza %1 linhas do tipo %2, que não está no arquivo."_s
-                        .arg(t.count)
-                        .arg(twoDigits(t.type));
-                return u"O registro 90 totaliza %1 linhas do tipo %2, mas o arquivo tem %3."_s
-                    .arg(t.count)
-                    .arg(twoDigits(t.type))
+                    return u"O registro 90 totaliza %1 do tipo %2, que não está no arquivo."_s.arg(
+                        lines(t.count), twoDigits(t.type));
+                return u"O registro 90 totaliza %1 do tipo %2, mas o arquivo tem %3."_s
+                    .arg(lines(t.count), twoDigits(t.type))
                     .arg(actual);
             });
     }
@@ -856,9 +883,8 @@ void FileValidation::checkTotals(qint64 lastLine)
                 std::end(UntotalledTypes))
             continue;
         add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, Severity::Erro, [&] {
-            return u"O tipo %1 (%2 linhas) não está totalizado no registro 90."_s
-                .arg(twoDigits(type))
-                .arg(m_typeCount[std::size_t(type)]);
+            return u"O tipo %1 (%2) não está totalizado no registro 90."_s.arg(
+                twoDigits(type), lines(m_typeCount[std::size_t(type)]));
         });
     }
     const qint64 lines90 = m_typeCount[90];
@@ -868,8 +894,8 @@ void FileValidation::checkTotals(qint64 lastLine)
             const int count = lineAndCount.second;
             if (count != lines90)
                 add(lineAndCount.first, row.ini, row.fim, row.campo, Severity::Erro, [&] {
-                    return u"O registro 90 diz %1 linha(s) do tipo 90, mas o arquivo tem %2."_s
-                        .arg(count)
+                    return u"O registro 90 diz %1 do tipo 90, mas o arquivo tem %2."_s
+                        .arg(lines(count))
                         .arg(lines90);
                 });
         }

@@ -29,20 +29,38 @@ struct Finding
     Severity severity = Severity::Erro;
 };
 
+/// How many findings of each severity a check lists; the rest are only
+/// counted. Each severity has a limit of its own, so that avisos, however
+/// many, never keep an erro out of the list.
+struct ValidationLimits
+{
+    /// Every erro of any real file; the limit only keeps memory flat on a
+    /// file that is no fiscal file at all.
+    qint64 errors = 100000;
+    /// As many avisos as a list on screen is still of use with.
+    qint64 warnings = 5000;
+};
+
 /// What a check of a whole file gives.
 struct ValidationResult
 {
-    /// The findings in line order, at most the limit the check was given.
+    /// The findings in line order, at most the limits the check was given.
     std::vector<Finding> findings;
-    /// Every finding counted, also those beyond the limit.
+    /// Every finding counted, also those beyond the limits.
     qint64 errors = 0;
     qint64 warnings = 0;
+    /// The findings of each severity in the list.
+    qint64 listedErrors = 0;
+    qint64 listedWarnings = 0;
     qint64 lines = 0;
     /// The check was stopped by its progress callback; the findings are
     /// those of the lines read so far.
     bool cancelled = false;
 
-    bool truncated() const { return qint64(findings.size()) < errors + warnings; }
+    /// Counted but left out of the list.
+    qint64 unlistedErrors() const { return errors - listedErrors; }
+    qint64 unlistedWarnings() const { return warnings - listedWarnings; }
+    bool truncated() const { return unlistedErrors() > 0 || unlistedWarnings() > 0; }
 };
 
 class FileValidation;
@@ -51,15 +69,12 @@ class FileValidation;
 /// control characters, record types and subtypes, line lengths, numeric,
 /// date and required fields, the order of records 10, 11 and 90, and the
 /// counts record 90 gives. Walks every line once; memory does not grow with
-/// the file beyond the findings kept (at most the limit). Pure: no widgets;
+/// the file beyond the findings kept (at most the limits). Pure: no widgets;
 /// the check itself never throws on any input. One validator may serve
 /// several threads at once.
 class FileValidator
 {
 public:
-    /// As many findings as a list on screen is still of use with; the rest
-    /// are only counted.
-    static constexpr int DefaultLimit = 5000;
     /// Lines between two calls of the progress callback.
     static constexpr qint64 ProgressInterval = 16384;
     /// Bytes read at a time by validateFile().
@@ -75,7 +90,7 @@ public:
     class Run
     {
     public:
-        Run(const FileValidator &validator, int limit = DefaultLimit, Progress progress = {});
+        Run(const FileValidator &validator, ValidationLimits limits = {}, Progress progress = {});
         ~Run();
         Run(const Run &) = delete;
         Run &operator=(const Run &) = delete;
@@ -102,18 +117,22 @@ public:
 
     /// Checks the bytes of a whole file (Windows-1252; lines end at CR LF,
     /// a lone CR or a lone LF, as the editor reads them).
-    ValidationResult validate(QByteArrayView bytes, int limit = DefaultLimit,
+    ValidationResult validate(QByteArrayView bytes, ValidationLimits limits = {},
                               const Progress &progress = {}) const;
 
     /// Checks a file as it is read, BlockSize bytes at a time: memory stays
     /// flat whatever the file's size. Throws FileError naming
     /// the file when it is no regular file (a folder, a device, a pipe),
     /// cannot be opened or a read fails.
-    ValidationResult validateFile(const QString &fileName, int limit = DefaultLimit,
+    ValidationResult validateFile(const QString &fileName, ValidationLimits limits = {},
                                   const Progress &progress = {}) const;
 
     /// "erro" or "aviso".
     static QString severityName(Severity severity);
+    /// What a check counted but left out of its list, for a note after the
+    /// list: "52692 avisos; todos os erros estão na lista", "2 erros e 1
+    /// aviso"; empty when everything is listed.
+    static QString unlistedText(const ValidationResult &result);
 
 private:
     friend class FileValidation;

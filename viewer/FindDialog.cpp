@@ -1,6 +1,7 @@
 #include "FindDialog.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +87,20 @@ void FindDialog::showModeless()
     activateWindow();
     FindEdit->setFocus();
     FindEdit->selectAll();
+    FindButton->setDefault(true);
+}
+
+void FindDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool noModifier = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && noModifier && !qobject_cast<QPushButton *>(focusWidget())) {
+        if (FindButton->isEnabled())
+            FindButton->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void FindDialog::updateButtons()

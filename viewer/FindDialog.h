@@ -44,6 +44,13 @@ signals:
     void replaceRequested();
     void replaceAllRequested();
 
+protected:
+    /// Enter in a text box means "Localizar próxima", whichever button had
+    /// the focus before (a button that had it stays the dialog's default
+    /// when the dialog is shown again); on a focused button Enter presses
+    /// that button.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void updateButtons();
 

@@ -37,10 +37,9 @@ void FindingsModel::setResult(ValidationResult result)
     if (m_result.findings.empty() && !m_result.truncated())
         m_note = u"Nenhum problema encontrado (%1)"_s.arg(plural(m_result.lines, u"linha"_s));
     else if (m_result.truncated())
-        m_note =
-            u"Lista limitada às primeiras %1 ocorrências; as demais foram só contadas (%2, "
-            u"%3 no total)."_s.arg(m_result.findings.size())
-                .arg(plural(m_result.errors, u"erro"_s), plural(m_result.warnings, u"aviso"_s));
+        m_note = u"Lista limitada: fora dela, apenas contados, %1 (%2, %3 no total)."_s.arg(
+            FileValidator::unlistedText(m_result), plural(m_result.errors, u"erro"_s),
+            plural(m_result.warnings, u"aviso"_s));
     else
         m_note.clear();
     endResetModel();
@@ -66,8 +65,17 @@ QString FindingsModel::title() const
 {
     if (!m_hasResult)
         return u"Validação"_s;
-    return u"Validação: %1, %2"_s.arg(plural(m_result.errors, u"erro"_s),
-                                      plural(m_result.warnings, u"aviso"_s));
+    QString title = u"Validação: %1, %2"_s.arg(plural(m_result.errors, u"erro"_s),
+                                               plural(m_result.warnings, u"aviso"_s));
+    if (m_result.truncated())
+        title += u" (fora da lista: %1)"_s.arg(
+            m_result.unlistedErrors() > 0
+                ? plural(m_result.unlistedErrors(), u"erro"_s) +
+                      (m_result.unlistedWarnings() > 0
+                           ? u" e "_s + plural(m_result.unlistedWarnings(), u"aviso"_s)
+                           : QString())
+                : plural(m_result.unlistedWarnings(), u"aviso"_s));
+    return title;
 }
 
 int FindingsModel::rowCount(const QModelIndex &parent) const

@@ -8,8 +8,8 @@ namespace viewer {
 
 /// The findings of a whole-file check, one row each, in line order; after
 /// them, when there is one, a note row: "Nenhum problema encontrado (N
-/// linhas)" for a clean file, or the list's limit when the findings went
-/// past it.
+/// linhas)" for a clean file, or how many of each severity the list left
+/// out when the findings went past its limits.
 class FindingsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,7 +39,9 @@ public:
     int noteRow() const { return m_note.isEmpty() ? -1 : int(m_result.findings.size()); }
     QString note() const { return m_note; }
 
-    /// "Validação: 2 erros, 1 aviso", or "Validação" before any check.
+    /// "Validação: 2 erros, 1 aviso", or "Validação" before any check; with
+    /// what the list left out: "Validação: 3 erros, 7000 avisos (fora da
+    /// lista: 2000 avisos)".
     QString title() const;
 
     /// The rows (all when `rows` is empty) as text: a header line, then one

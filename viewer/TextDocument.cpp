@@ -420,6 +420,19 @@ std::optional<TextRange> TextDocument::find(QStringView needle, TextPosition fro
     return std::nullopt;
 }
 
+qsizetype TextDocument::linesContaining(QStringView needle) const
+{
+    qsizetype count = 0;
+    TextPosition from;
+    while (const auto match = find(needle, from)) {
+        ++count;
+        from = {match->start.line + 1, 0};
+        if (from.line >= lineCount())
+            break;
+    }
+    return count;
+}
+
 qsizetype TextDocument::replaceAll(QStringView needle, QStringView replacement)
 {
     qsizetype count = 0;

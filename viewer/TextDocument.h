@@ -112,6 +112,8 @@ public:
     /// Replaces every occurrence of `needle` (ignoring case) in the whole
     /// text, as one undo step; returns how many were replaced.
     qsizetype replaceAll(QStringView needle, QStringView replacement);
+    /// How many lines hold `needle` (ignoring case) at least once.
+    qsizetype linesContaining(QStringView needle) const;
 
 private:
     struct Line

@@ -1,11 +1,10 @@
 #include "TextEditor.h"
 
 #include "FieldLocator.h"
+#include "FixedPitchFont.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -42,24 +41,11 @@ bool isWordChar(QChar ch)
     return ch.isLetterOrNumber() || ch == u'_';
 }
 
-QFont editorFont()
-{
-    QFont font(u"Courier"_s);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPixelSize(16);
-    if (!QFontInfo(font).fixedPitch()) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(16);
-    }
-    return font;
-}
-
 } // namespace
 
 TextEditor::TextEditor(QWidget *parent) : QAbstractScrollArea(parent)
 {
-    setFont(editorFont());
+    setFont(FixedPitchFont::choose(u"Courier"_s, 16));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

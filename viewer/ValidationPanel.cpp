@@ -57,10 +57,12 @@ ValidationPanel::ValidationPanel(Prompts &prompts, QWidget *parent)
     FindingsList->setColumnWidth(FindingsModel::Gravidade, 70);
     FindingsList->setColumnWidth(FindingsModel::Campo, 240);
     FindingsList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(FindingsList, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+    const auto show = [this](const QModelIndex &index) {
         if (const Finding *f = m_model->finding(index.row()))
             emit findingActivated(*f);
-    });
+    };
+    connect(FindingsList, &QAbstractItemView::clicked, this, show);
+    connect(FindingsList, &QAbstractItemView::activated, this, show);
 
     CopyAction = new QAction(u"&Copiar"_s, FindingsList);
     CopyAction->setObjectName(u"CopyFindings"_s);
@@ -124,7 +126,7 @@ void ValidationPanel::start(QByteArray bytes)
     m_run = run;
     const FileValidator *validator = &m_validator;
     QThread *thread = QThread::create([run, validator, bytes = std::move(bytes)] {
-        run->result = validator->validate(bytes, FileValidator::DefaultLimit, [&run](qint64 done) {
+        run->result = validator->validate(bytes, {}, [&run](qint64 done) {
             run->done = done;
             return !run->cancel;
         });
@@ -143,6 +145,31 @@ void ValidationPanel::start(QByteArray bytes)
     setWindowTitle(u"Validação: verificando ..."_s);
     show();
     thread->start();
+}
+
+bool ValidationPanel::stepFinding(int step)
+{
+    const int count = int(m_model->result().findings.size());
+    if (count == 0)
+        return false;
+    const QModelIndex current = FindingsList->currentIndex();
+    int row = current.isValid() && m_model->finding(current.row()) ? current.row() + step
+              : step > 0                                           ? 0
+                                                                   : count - 1;
+    row = (row % count + count) % count;
+    const QModelIndex index = m_model->index(row, 0);
+    FindingsList->setCurrentIndex(index);
+    FindingsList->scrollTo(index);
+    emit findingActivated(*m_model->finding(row));
+    return true;
+}
+
+void ValidationPanel::clear()
+{
+    cancelRun();
+    m_model->clear();
+    FindingsList->clearSpans();
+    updateTitle();
 }
 
 void ValidationPanel::cancelRun()

@@ -24,8 +24,9 @@ class FindingsModel;
 /// The dockable list of a whole-file check's findings, below the editor.
 /// Runs the check on a worker thread with a progress bar for large texts;
 /// a new run cancels the one under way. Copies rows as tab-separated text
-/// (Ctrl+C) and saves the list as CSV. A double click or Enter on a finding
-/// asks the window to show it (findingActivated).
+/// (Ctrl+C) and saves the list as CSV. A click, a double click or Enter on a
+/// finding asks the window to show it (findingActivated); the focus stays
+/// in the list, so that Down and Enter walk it.
 class ValidationPanel : public QDockWidget
 {
     Q_OBJECT
@@ -38,6 +39,15 @@ public:
     /// under way, and shows the panel.
     void start(QByteArray bytes);
     bool isRunning() const { return m_run != nullptr; }
+    /// Empties the list (another text is in the editor), cancelling the run
+    /// under way.
+    void clear();
+
+    /// Makes the finding after (`step` 1) or before (-1) the current one
+    /// current and asks the window to show it, going round at either end;
+    /// the first or the last finding when none is current. Returns false
+    /// when the list holds no finding.
+    bool stepFinding(int step);
 
     /// The name the save dialog proposes.
     void setSuggestedFileName(const QString &fileName) { m_suggested = fileName; }

@@ -198,10 +198,17 @@ void TForm1::createMenus()
                     ToolIcons::open(), &TForm1::Abrir1Click);
     Salvar1 = action(Arquivo1, u"Salvar1"_s, u"&Salvar"_s, QKeySequence(Qt::CTRL | Qt::Key_B),
                      ToolIcons::save(), &TForm1::Salvar1Click);
+    // Ctrl+S as well, as other programs save.
+    Salvar1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_B), QKeySequence(Qt::CTRL | Qt::Key_S)});
     SalvarComo1 = action(Arquivo1, u"SalvarComo1"_s, u"Salvar &Como ..."_s, {}, ToolIcons::saveAs(),
                          &TForm1::SalvarComo1Click);
     Validar1 = action(Arquivo1, u"Validar1"_s, u"&Validar"_s, QKeySequence(Qt::Key_F9), {},
                       &TForm1::validar);
+    ProximaOcorrencia1 = action(Arquivo1, u"ProximaOcorrencia1"_s, u"Pró&xima ocorrência"_s,
+                                QKeySequence(Qt::Key_F8), {}, &TForm1::ProximaOcorrencia1Click);
+    OcorrenciaAnterior1 =
+        action(Arquivo1, u"OcorrenciaAnterior1"_s, u"Ocorrência a&nterior"_s,
+               QKeySequence(Qt::SHIFT | Qt::Key_F8), {}, &TForm1::OcorrenciaAnterior1Click);
     Arquivo1->addSeparator();
     Sair1 = action(Arquivo1, u"Sair1"_s, u"Sai&r"_s, {}, {}, &TForm1::Sair1Click);
 
@@ -229,6 +236,17 @@ void TForm1::createMenus()
         action(Ajuda1, u"LayoutDUVPort41520011"_s, u"Layout DUV Port. 415/2001"_s, {}, {},
                &TForm1::LayoutDUVPort41520011Click);
     LayoutDUVPort41520011->setCheckable(true);
+    // F1, the platform's help key: the layout page, which is the program's
+    // help; it stays shown when it already is.
+    auto *help = new QAction(this);
+    help->setObjectName(u"AjudaF1"_s);
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [this] {
+        LayoutDUVPort41520011->setChecked(true);
+        LayoutDUVPort41520011Click();
+    });
+    addAction(help);
     Ajuda1->addSeparator();
     Sobre1 = action(Ajuda1, u"Sobre1"_s, u"&Sobre"_s, {}, {}, &TForm1::Sobre1Click);
 }
@@ -308,8 +326,8 @@ bool TForm1::maybeSave()
                               Prompts::Answer::Yes)) {
     case Prompts::Answer::Yes:
         if (m_fileName.isEmpty()) {
-            const QString name =
-                m_prompts.saveFileName(this, DialogTitle, m_dialogFile, DialogFilter);
+            const QString name = m_prompts.saveFileName(
+                this, DialogTitle, Prompts::startIn(m_dialogFile), DialogFilter);
             return !name.isEmpty() && saveFileAs(name);
         }
         return saveFile();
@@ -329,6 +347,8 @@ bool TForm1::openFile(const QString &fileName)
             BusyCursor busy;
             RichEdit1->setDocument(TextDocument::load(path));
         }
+        // The findings were those of the text just replaced.
+        ValidationDock->clear();
         if (RichEdit1->document().lineSlice(0, 0, 2) != u"10"_s)
             m_prompts.message(this, u"Erro"_s, NotDuvFormat, Prompts::Icon::Error);
         setCurrentFile(path);
@@ -374,8 +394,8 @@ void TForm1::Abrir1Click()
     QString name;
     if (ErrorReport::guard(m_prompts, this,
                            [&] {
-                               name = m_prompts.openFileName(this, DialogTitle, m_dialogFile,
-                                                             DialogFilter);
+                               name = m_prompts.openFileName(
+                                   this, DialogTitle, Prompts::startIn(m_dialogFile), DialogFilter);
                            }) &&
         !name.isEmpty())
         openFile(name);
@@ -391,8 +411,8 @@ void TForm1::SalvarComo1Click()
     QString name;
     if (ErrorReport::guard(m_prompts, this,
                            [&] {
-                               name = m_prompts.saveFileName(this, DialogTitle, m_dialogFile,
-                                                             DialogFilter);
+                               name = m_prompts.saveFileName(
+                                   this, DialogTitle, Prompts::startIn(m_dialogFile), DialogFilter);
                            }) &&
         !name.isEmpty())
         saveFileAs(name);
@@ -506,16 +526,43 @@ void TForm1::ReplaceDialog1Find()
 void TForm1::ReplaceDialog1Replace()
 {
     const QString needle = ReplaceDialog1->findText();
+    const QString replacement = ReplaceDialog1->replaceText();
     if (RichEdit1->hasSelection() &&
-        RichEdit1->selectedText().compare(needle, Qt::CaseInsensitive) == 0)
-        RichEdit1->insertText(ReplaceDialog1->replaceText());
+        RichEdit1->selectedText().compare(needle, Qt::CaseInsensitive) == 0) {
+        if (RichEdit1->selectedText().size() != replacement.size() &&
+            !confirmLengthChange(u"da linha %1"_s.arg(RichEdit1->selectionStart().line + 1)))
+            return;
+        RichEdit1->insertText(replacement);
+    }
     findNext(ReplaceDialog1, false);
+}
+
+bool TForm1::confirmLengthChange(const QString &where)
+{
+    const QString text =
+        u"\"%1\" e \"%2\" têm tamanhos diferentes: a substituição muda o tamanho %3, e os "
+        u"campos que vêm depois do texto substituído saem das colunas do leiaute.\n\n"
+        u"Deseja substituir assim mesmo?"_s.arg(ReplaceDialog1->findText(),
+                                                ReplaceDialog1->replaceText(), where);
+    return m_prompts.message(this, u"Atenção"_s, text, Prompts::Icon::Warning,
+                             Prompts::Buttons::YesNo, Prompts::Answer::No) == Prompts::Answer::Yes;
 }
 
 void TForm1::ReplaceDialog1ReplaceAll()
 {
     const QString needle = ReplaceDialog1->findText();
     const QString replacement = ReplaceDialog1->replaceText();
+    // Every line of the file is a record of fixed columns.
+    if (needle.size() != replacement.size()) {
+        qsizetype lines = 0;
+        {
+            BusyCursor busy;
+            lines = RichEdit1->document().linesContaining(needle);
+        }
+        if (lines > 0 &&
+            !confirmLengthChange(lines == 1 ? u"de 1 linha"_s : u"de %1 linhas"_s.arg(lines)))
+            return;
+    }
     qsizetype count = 0;
     {
         BusyCursor busy;
@@ -578,7 +625,6 @@ void TForm1::showFinding(const Finding &finding)
     const TextDocument &doc = RichEdit1->document();
     const qsizetype line = qBound<qsizetype>(0, finding.line - 1, doc.lineCount() - 1);
     PageControl1->setCurrentWidget(TabSheet2);
-    RichEdit1->setFocus();
     // The status bars name the field that holds the finding's first column;
     // the selection is the finding's own columns all the same.
     RichEdit1->setCaret({line, finding.first});
@@ -595,6 +641,16 @@ void TForm1::showFinding(const Finding &finding)
                                    .arg(finding.last - finding.first + 1));
         StatusBar2->setText(0, u"Campo: "_s + finding.field);
     }
+}
+
+void TForm1::ProximaOcorrencia1Click()
+{
+    ValidationDock->stepFinding(1);
+}
+
+void TForm1::OcorrenciaAnterior1Click()
+{
+    ValidationDock->stepFinding(-1);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)

@@ -50,7 +50,8 @@ public:
     /// unsaved edits) on a worker thread; the findings appear in the list
     /// below the editor. A run under way is cancelled.
     void validar();
-    /// Shows a finding in the editor: its own columns selected on its line
+    /// Shows a finding in the editor (the focus stays where it is): its own
+    /// columns selected on its line
     /// (whatever field the locator finds there), and the field that holds
     /// its first column named in the status bars. Columns that no field of
     /// the layout covers (record 90's further pairs of type and count) are
@@ -81,6 +82,8 @@ public:
     QAction *Salvar1;
     QAction *SalvarComo1;
     QAction *Validar1;
+    QAction *ProximaOcorrencia1;
+    QAction *OcorrenciaAnterior1;
     QAction *Sair1;
     QAction *Desfazer1;
     QAction *Localizar1;
@@ -122,6 +125,8 @@ private slots:
     void ReplaceDialog1ReplaceAll();
     void RichEdit1KeyUp(quint16 virtualKey);
     void RichEdit1MouseUp();
+    void ProximaOcorrencia1Click();
+    void OcorrenciaAnterior1Click();
 
 private:
     void createMenus();
@@ -132,6 +137,10 @@ private:
     /// closes; returns false when the user cancels or the save fails.
     bool maybeSave();
     void writeTo(const QString &fileName);
+    /// Before a replace that changes the length of lines (`where`: "da
+    /// linha 4", "de 12 linhas"): says so, as the later fields of such a line
+    /// leave their columns, and asks; true to go on.
+    bool confirmLengthChange(const QString &where);
     /// The find loop: search from the end of the selection (or the start of
     /// the text), ask to go on from the start when nothing is found.
     bool findNext(FindDialog *dialog, bool selectField);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,8 @@ private slots:
     void startsWithPromptAndLayout();
     void workedExampleThroughTheButton();
     void cancelledDialogChangesNothing();
+    void dialogStartsInTheLastFolder();
+    void f1ShowsTheHelp();
     void missingFileLeavesOnlyTheHeader();
     void unwritableCopyGoesToErrorReport();
 
@@ -121,6 +124,43 @@ void CrlfWindowTest::cancelledDialogChangesNothing()
     click(window);
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(window.RichEdit1->toPlainText(), before);
+}
+
+void CrlfWindowTest::dialogStartsInTheLastFolder()
+{
+    const QString path = writeFile(u"x.txt"_s, "10AB\r\n");
+    ScriptedPrompts prompts;
+    prompts.answer(path).answer(Prompts::Answer::Ok).cancel();
+    TForm1 window(prompts);
+    window.show();
+    click(window);
+    // The first time in the user's documents, then where the last file was.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(!documents.isEmpty());
+    QCOMPARE(prompts.asked[0].initial, documents);
+    QCOMPARE(prompts.asked[1].text, u"Terminou"_s);
+    click(window);
+    QCOMPARE(prompts.asked.size(), 3);
+    QCOMPARE(prompts.asked[2].kind, ScriptedPrompts::Kind::OpenFile);
+    QCOMPARE(prompts.asked[2].initial, m_dir->path());
+}
+
+void CrlfWindowTest::f1ShowsTheHelp()
+{
+    ScriptedPrompts prompts;
+    TForm1 window(prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString report = window.RichEdit1->toPlainText();
+    QTest::keyClick(window.RichEdit1, Qt::Key_F1);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].kind, ScriptedPrompts::Kind::Message);
+    QCOMPARE(prompts.asked[0].caption, u"Ajuda"_s);
+    QVERIFY(prompts.asked[0].text.contains(u"\"Abrir arquivo\""_s));
+    QVERIFY(prompts.asked[0].text.contains(u"\"CorrigeCRLF_\""_s));
+    QCOMPARE(window.RichEdit1->toPlainText(), report);
 }
 
 void CrlfWindowTest::missingFileLeavesOnlyTheHeader()

@@ -21,6 +21,7 @@ private slots:
     void locateRefusesBadArguments_data();
     void locateRefusesBadArguments();
     void validarPrintsEveryFinding();
+    void validarListsEveryErroAfterManyAvisos();
 
 private:
     QTemporaryDir m_dir;
@@ -164,6 +165,54 @@ void ViewerCommandsTest::validarPrintsEveryFinding()
     const Result missing = run({u"validar"_s, m_dir.filePath(u"nada.txt"_s)});
     QCOMPARE(missing.code, 2);
     QVERIFY2(missing.err.contains(u"nada.txt"_s), qPrintable(missing.err));
+}
+
+void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
+{
+    const LayoutTable &table = LayoutTable::builtIn();
+    auto record = [&](const QString &tipo) {
+        const int first = table.locate(u"Tipo", tipo);
+        QByteArray line;
+        for (int r = first; r <= table.groupLastRow(first); ++r) {
+            line.resize(table.row(r).ini - 1, ' ');
+            line += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
+        }
+        return line.replace(0, 2, tipo.toLatin1());
+    };
+    // More avisos than the list keeps (inventory lines whose quantity,
+    // columns 25-37, is left blank), then record 90 on the last line with
+    // two erros: the grand total is wrong and type 74 is not totalled.
+    constexpr int Avisos = 5000 + 10;
+    const QByteArray r74 =
+        record(u"74"_s).replace(2, 8, "20051231").replace(24, 13, "             ");
+    const QByteArray r90 = record(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
+    QByteArray bytes =
+        record(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" + record(u"11"_s) + "\r\n";
+    for (int i = 0; i < Avisos; ++i)
+        bytes += r74 + "\r\n";
+    bytes += r90 + "\r\n";
+    const QString path = m_dir.filePath(u"muitos-avisos.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const Result r = run({u"validar"_s, path});
+    QCOMPARE(r.code, 1);
+    const int last = Avisos + 3;
+    QVERIFY2(r.out.contains(u"\n%1:31-32: erro: Tipo a Ser Totalizado: O tipo 74 (%2 linhas) não "
+                            u"está totalizado no registro 90.\n"_s.arg(last)
+                                .arg(Avisos)),
+             qPrintable(r.out.right(600)));
+    QVERIFY2(r.out.contains(u"\n%1:33-40: erro: Total de Registros: O total geral (tipo 99) é 3, "
+                            u"mas o arquivo tem %1 linhas.\n"_s.arg(last)),
+             qPrintable(r.out.right(600)));
+    QCOMPARE(r.out.count(u": aviso: Quantidade: "_s), 5000);
+    QVERIFY2(
+        r.out.endsWith(u"\n(lista limitada: fora dela, apenas contados, 10 avisos; todos os "
+                       u"erros estão na lista)\n2 erros, %1 avisos em %2 linhas\n"_s.arg(Avisos)
+                           .arg(last)),
+        qPrintable(r.out.right(600)));
 }
 
 QTEST_GUILESS_MAIN(ViewerCommandsTest)

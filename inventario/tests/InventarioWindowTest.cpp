@@ -1,5 +1,6 @@
 #include "AboutBox.h"
 #include "DuvImport.h"
+#include "FixedPitchFont.h"
 #include "GerarTextoDialog.h"
 #include "InventarioApp.h"
 #include "InventarioWindow.h"
@@ -808,7 +809,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QCOMPARE(dialog.cbAnoPerFiscal->currentText(), u"2005"_s);
     QCOMPARE(dialog.cbPerFiscal->currentIndex(), -1);
     QVERIFY(!dialog.Button1->isEnabled());
-    QVERIFY(dialog.Memo1->font().fixedPitch() || QFontInfo(dialog.Memo1->font()).fixedPitch());
+    QVERIFY(FixedPitchFont::isFixedPitch(dialog.Memo1->font()));
 
     dialog.cbPerFiscal->setCurrentIndex(1); // Fevereiro
     QVERIFY(dialog.Button1->isEnabled());

@@ -180,6 +180,7 @@ private slots:
     void anySplitGivesTheSameFindings();
     void readsAFileAsItGoes();
     void limitKeepsCounting();
+    void avisosNeverCrowdOutErros();
     void progressCancels();
 };
 
@@ -317,15 +318,19 @@ void FileValidatorTest::findings_data()
         << replaced(9, with(cleanLine(9), 31,
                             "60000000017400000001750000000188000000029900000009          "))
         << QStringList{u"9:31-32: erro: Tipo a Ser Totalizado"_s}
-        << u"O tipo 50 (1 linhas) não está totalizado"_s;
+        << u"O tipo 50 (1 linha) não está totalizado"_s;
     QTest::newRow("type in record 90, not in the file")
         << replaced(9, with(cleanLine(9), 91, "5100000003"))
         << QStringList{u"9:93-100: erro: Total de Registros"_s}
         << u"totaliza 3 linhas do tipo 51, que não está no arquivo."_s;
+    QTest::newRow("one line of a type not in the file")
+        << replaced(9, with(cleanLine(9), 91, "5100000001"))
+        << QStringList{u"9:93-100: erro: Total de Registros"_s}
+        << u"totaliza 1 linha do tipo 51, que não está no arquivo."_s;
     QTest::newRow("number of record-90 lines")
         << replaced(9, with(cleanLine(9), 126, "2"))
         << QStringList{u"9:126-126: erro: Número de Registros Tipo 90"_s}
-        << u"diz 2 linha(s) do tipo 90, mas o arquivo tem 1."_s;
+        << u"diz 2 linhas do tipo 90, mas o arquivo tem 1."_s;
     lines = cleanLines();
     lines.removeLast();
     QTest::newRow("no record 90") << joined(lines) << QStringList{u"8:1-2: erro: Tipo"_s}
@@ -524,16 +529,54 @@ void FileValidatorTest::readsAFileAsItGoes()
 
 void FileValidatorTest::limitKeepsCounting()
 {
-    // A fault on every line: the list stops at the limit, the counts go on.
+    // An erro on every line: the list stops at the limit, the counts go on.
     QList<QByteArray> lines = cleanLines();
     lines = lines.mid(0, 5) + QList<QByteArray>(1000, with(cleanLine(5), 25, "X")) + lines.mid(5);
     const QByteArray file = joined(lines);
-    const ValidationResult result = FileValidator().validate(file, 100);
+    const ValidationResult result = FileValidator().validate(file, {100, 100});
     QCOMPARE(result.findings.size(), std::size_t(100));
     QVERIFY(result.truncated());
     QCOMPARE(result.errors, 1000 + 2); // and the counts of 74 and 99 in record 90
+    QCOMPARE(result.listedErrors, 100);
+    QCOMPARE(result.unlistedErrors(), 902);
+    QCOMPARE(result.unlistedWarnings(), 0);
     QCOMPARE(result.lines, 1009);
     QCOMPARE(result.findings.back().line, 105);
+}
+
+void FileValidatorTest::avisosNeverCrowdOutErros()
+{
+    // Thousands of avisos first (a blank numeric field on every line), the
+    // erros last: record 90's counts, on the file's last line.
+    const ValidationLimits limits;
+    const int avisos = int(limits.warnings) + 1000;
+    QList<QByteArray> lines = cleanLines();
+    lines =
+        lines.mid(0, 5) + QList<QByteArray>(avisos, with(cleanLine(6), 100, "   ")) + lines.mid(5);
+    const ValidationResult result = FileValidator().validate(joined(lines));
+    const qint64 last = lines.size();
+    QCOMPARE(result.warnings, avisos);
+    QCOMPARE(result.listedWarnings, limits.warnings);
+    QCOMPARE(result.unlistedWarnings(), 1000);
+    QCOMPARE(result.errors, 2); // the count of type 75 and the grand total
+    QCOMPARE(result.listedErrors, 2);
+    QCOMPARE(result.unlistedErrors(), 0);
+    QVERIFY(result.truncated());
+    QCOMPARE(qint64(result.findings.size()), limits.warnings + 2);
+    QStringList tail;
+    for (auto f = result.findings.end() - 2; f != result.findings.end(); ++f)
+        tail << where(*f);
+    QCOMPARE(tail, (QStringList{u"%1:63-70: erro: Total de Registros"_s.arg(last),
+                                u"%1:83-90: erro: Total de Registros"_s.arg(last)}));
+
+    // Each severity has its own limit.
+    const ValidationResult few = FileValidator().validate(joined(lines), {1, 3});
+    QCOMPARE(wheres(few), (QStringList{u"6:100-102: aviso: Situação Tributária"_s,
+                                       u"7:100-102: aviso: Situação Tributária"_s,
+                                       u"8:100-102: aviso: Situação Tributária"_s,
+                                       u"%1:63-70: erro: Total de Registros"_s.arg(last)}));
+    QCOMPARE(few.unlistedErrors(), 1);
+    QCOMPARE(few.unlistedWarnings(), avisos - 3);
 }
 
 void FileValidatorTest::progressCancels()
@@ -544,7 +587,7 @@ void FileValidatorTest::progressCancels()
     const QByteArray file = joined(lines);
     int calls = 0;
     qint64 lastDone = 0;
-    const ValidationResult done = FileValidator().validate(file, 10, [&](qint64 bytes) {
+    const ValidationResult done = FileValidator().validate(file, {10, 10}, [&](qint64 bytes) {
         ++calls;
         lastDone = bytes;
         return true;
@@ -555,7 +598,7 @@ void FileValidatorTest::progressCancels()
     QCOMPARE(done.errors, 2); // the counts of 74 and 99
 
     const ValidationResult stopped =
-        FileValidator().validate(file, 10, [](qint64) { return false; });
+        FileValidator().validate(file, {10, 10}, [](qint64) { return false; });
     QVERIFY(stopped.cancelled);
     QCOMPARE(stopped.lines, FileValidator::ProgressInterval);
     QCOMPARE(stopped.errors, 0);

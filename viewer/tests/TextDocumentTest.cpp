@@ -216,6 +216,10 @@ void TextDocumentTest::findsIgnoringCase()
 void TextDocumentTest::replacesAllAsOneStep()
 {
     TextDocument doc = TextDocument::fromBytes("aXa\r\nbxb\r\nx");
+    // Lines with a match, each counted once.
+    QCOMPARE(doc.linesContaining(u"a"), 1);
+    QCOMPARE(doc.linesContaining(u"X"), 3);
+    QCOMPARE(doc.linesContaining(u"nada"), 0);
     QCOMPARE(doc.replaceAll(u"x", u"[x]"), 3);
     QCOMPARE(doc.toPlainText(), u"a[x]a\nb[x]b\n[x]"_s);
     QCOMPARE(doc.replaceAll(u"nada", u"-"), 0);

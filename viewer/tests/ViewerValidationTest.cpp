@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -88,10 +89,15 @@ private slots:
     void init();
     void cleanup();
     void listsTheFindingsAndShowsThemInTheEditor();
+    void walkingTheListLeavesTheTextAlone();
+    void f8StepsThroughTheFindings();
     void findingSelectsItsOwnColumns_data();
     void findingSelectsItsOwnColumns();
     void cleanFileSaysSo();
+    void avisosPastTheLimitLeaveEveryErroListed();
     void checksUnsavedEdits();
+    void anotherFileClearsTheList_data();
+    void anotherFileClearsTheList();
     void copiesAndSavesCsv();
     void secondRunCancelsTheFirst();
     void fieldTextIsWholeAtTheFirstSize();
@@ -175,14 +181,13 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QVERIFY(
         row(2).startsWith(u"5 | 33-40 | erro | Total de Registros | O registro 90 totaliza 3 "_s));
 
-    // Enter on a finding: its field selected and named. The press goes to
-    // the list, which gives the editor the focus; the release then goes to
-    // the editor, as the platform sends it to the focus.
+    // Enter on a finding: its field selected and named; the focus stays in
+    // the list, which the release then goes to as well.
     QTableView *list = dock.FindingsList;
     list->setFocus();
     list->setCurrentIndex(model.index(1, 0));
     QTest::keyPress(list, Qt::Key_Return);
-    QVERIFY(w.RichEdit1->hasFocus());
+    QVERIFY(list->hasFocus());
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{2, 45}));
     QCOMPARE(w.RichEdit1->selectedText(), u"12A456"_s);
@@ -199,6 +204,65 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QCOMPARE(w.RichEdit1->selectedText(), u"00000003"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 33-40 (8)"_s);
     QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 90"_s);
+}
+
+void ViewerValidationTest::walkingTheListLeavesTheTextAlone()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    validate();
+    const QString text = w.RichEdit1->toPlainText();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QTableView *list = w.ValidationDock->FindingsList;
+    // One click on the second finding: its columns selected in the editor.
+    const QRect cell = list->visualRect(model.index(1, FindingsModel::Mensagem));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{2, 45}));
+    QCOMPARE(w.RichEdit1->selectedText(), u"12A456"_s);
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
+    QVERIFY(list->hasFocus());
+    // Up, Enter, Down, Down, Enter: the list walked, the text unchanged.
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{1, 126}));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{4, 32}));
+    QCOMPARE(w.RichEdit1->toPlainText(), text);
+    QVERIFY(!w.RichEdit1->isModified());
+}
+
+void ViewerValidationTest::f8StepsThroughTheFindings()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    // Before any check there is nothing to step to.
+    w.RichEdit1->setFocus();
+    QTest::keyClick(w.RichEdit1, Qt::Key_F8);
+    QVERIFY(!w.RichEdit1->hasSelection());
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QTableView *list = w.ValidationDock->FindingsList;
+    w.RichEdit1->setFocus();
+    const QList<TextPosition> starts{{1, 126}, {2, 45}, {4, 32}};
+    // F8 from the editor: the first, then each next one, round to the first.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(w.RichEdit1, Qt::Key_F8);
+        QCOMPARE(w.RichEdit1->selectionStart(), starts[i % 3]);
+        QCOMPARE(list->currentIndex().row(), i % 3);
+        QVERIFY(w.RichEdit1->hasFocus());
+    }
+    // Shift+F8 back: round to the last.
+    QTest::keyClick(w.RichEdit1, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(w.RichEdit1->selectionStart(), starts[2]);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTest::keyClick(w.RichEdit1, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(w.RichEdit1->selectionStart(), starts[1]);
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
+    QVERIFY(model.finding(list->currentIndex().row()));
 }
 
 void ViewerValidationTest::findingSelectsItsOwnColumns_data()
@@ -263,6 +327,66 @@ void ViewerValidationTest::cleanFileSaysSo()
     QTest::keyClick(w.ValidationDock->FindingsList, Qt::Key_Return);
     QVERIFY(!w.RichEdit1->hasSelection());
     QVERIFY(m_prompts->asked.isEmpty());
+}
+
+void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
+{
+    // More avisos than the list keeps (a blank "Número", columns 46-51),
+    // then record 90's counts of records 50 and of all lines, wrong, on the
+    // last line.
+    constexpr int Avisos = 5000 + 10;
+    QList<QByteArray> lines = cleanLines();
+    lines =
+        lines.mid(0, 4) + QList<QByteArray>(Avisos, with(lines[2], 46, "      ")) + lines.mid(4);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"avisos.txt"_s, joined(lines))));
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(w.ValidationDock->windowTitle(),
+             u"Validação: 2 erros, %1 avisos (fora da lista: 10 avisos)"_s.arg(Avisos));
+    QCOMPARE(model.rowCount(), 5000 + 2 + 1);
+    for (const int erro : {5000, 5001}) {
+        QCOMPARE(model.index(erro, FindingsModel::Linha).data().toString(),
+                 QString::number(lines.size()));
+        QCOMPARE(model.index(erro, FindingsModel::Gravidade).data().toString(), u"erro"_s);
+    }
+    QCOMPARE(model.note(), u"Lista limitada: fora dela, apenas contados, 10 avisos; todos os "
+                           u"erros estão na lista (2 erros, %1 avisos no total)."_s.arg(Avisos));
+    QCOMPARE(model.noteRow(), 5002);
+}
+
+void ViewerValidationTest::anotherFileClearsTheList_data()
+{
+    QTest::addColumn<bool>("drop"); // dropped, or opened with Ctrl+A
+    QTest::newRow("opened") << false;
+    QTest::newRow("dropped") << true;
+}
+
+void ViewerValidationTest::anotherFileClearsTheList()
+{
+    QFETCH(bool, drop);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    validate();
+    const FindingsModel &model = *w.ValidationDock->model();
+    QCOMPARE(model.rowCount(), 3);
+    const QString other = writeFile(u"limpo.txt"_s, joined(cleanLines()));
+    if (drop) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &dropped);
+    } else {
+        m_prompts->answer(other);
+        QTest::keyClick(w.RichEdit1, Qt::Key_A, Qt::ControlModifier);
+    }
+    QCOMPARE(w.currentFileName(), other);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.hasResult());
+    QCOMPARE(w.ValidationDock->windowTitle(), u"Validação"_s);
 }
 
 void ViewerValidationTest::checksUnsavedEdits()

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,12 +81,17 @@ private slots:
     void editCommandsWaitForAFile();
     void findSelectsTheFieldAndGoesOn();
     void findAsksToStartAgain();
+    void enterInTheSearchBoxFindsNext_data();
+    void enterInTheSearchBoxFindsNext();
     void goToLine_data();
     void goToLine();
     void asksBeforeLosingChanges_data();
     void asksBeforeLosingChanges();
     void replaceDialogReplaces();
+    void replaceAsksBeforeChangingLineLengths_data();
+    void replaceAsksBeforeChangingLineLengths();
     void exitAndAbout();
+    void ctrlSSavesAndF1ShowsTheLayout();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -265,6 +271,9 @@ void ViewerWindowTest::ctrlAOpensAFileAndSelectsNothing()
     QCOMPARE(m_prompts->asked.size(), 1);
     const auto &dialog = m_prompts->asked[0];
     QCOMPARE(dialog.kind, ScriptedPrompts::Kind::OpenFile);
+    // The first time in the user's documents, not at the top of the disk.
+    QCOMPARE(dialog.initial, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QVERIFY(!dialog.initial.isEmpty());
     QCOMPARE(dialog.caption, u"Browse"_s);
     QCOMPARE(dialog.filter, u"Arquivos texto (*.txt)|*.txt|Todos os arquivos (*.*)|*.*"_s);
 
@@ -629,6 +638,68 @@ void ViewerWindowTest::findAsksToStartAgain()
     QVERIFY(!dialog->isVisible());
 }
 
+void ViewerWindowTest::enterInTheSearchBoxFindsNext_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("inReplaceBox"); // Enter in "Substituir por" instead
+    QTest::newRow("Localizar") << false << false;
+    QTest::newRow("Substituir, search box") << true << false;
+    QTest::newRow("Substituir, replace box") << true << true;
+}
+
+void ViewerWindowTest::enterInTheSearchBoxFindsNext()
+{
+    QFETCH(bool, replacing);
+    QFETCH(bool, inReplaceBox);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    const QString before = w.RichEdit1->toPlainText();
+    FindDialog *dialog = replacing ? w.ReplaceDialog1 : w.FindDialog1;
+    auto open = [&] {
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTest::keyClick(w.RichEdit1, replacing ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(dialog->isVisible());
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QVERIFY(dialog->FindEdit->hasFocus());
+    };
+    open();
+    QTest::keyClicks(dialog->FindEdit, u"0"_s);
+    // Tab to "Cancelar" and press it: the dialog closes with it focused.
+    for (int i = 0; i < 8 && !dialog->CancelButton->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(dialog->CancelButton->hasFocus());
+    QTest::keyClick(dialog->CancelButton, Qt::Key_Space);
+    QVERIFY(!dialog->isVisible());
+
+    // Opened again: Enter in a box finds, and the dialog stays.
+    open();
+    if (!replacing)
+        QTest::keyClicks(dialog->FindEdit, u"0"_s);
+    QLineEdit *box = inReplaceBox ? dialog->ReplaceEdit : dialog->FindEdit;
+    if (inReplaceBox)
+        QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    // The "0" of "10": the find dialog selects its field (Tipo, columns
+    // 1-2), the replace dialog the match alone.
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{0, replacing ? 1 : 0}));
+    QCOMPARE(w.RichEdit1->selectionEnd(), (TextPosition{0, 2}));
+
+    // Back in the box after "Cancelar" had the focus: Enter finds the next.
+    dialog->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    dialog->CancelButton->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(w.RichEdit1->selectionStart() > (TextPosition{0, 1}));
+    QCOMPARE(w.RichEdit1->toPlainText(), before);
+    QVERIFY(m_prompts->asked.isEmpty());
+}
+
 void ViewerWindowTest::goToLine_data()
 {
     QTest::addColumn<QString>("answer"); // "<cancel>" cancels the box
@@ -770,6 +841,62 @@ void ViewerWindowTest::replaceDialogReplaces()
     QCOMPARE(m_prompts->asked.last().text, u"Texto não encontrado!"_s);
 }
 
+void ViewerWindowTest::replaceAsksBeforeChangingLineLengths_data()
+{
+    QTest::addColumn<bool>("all"); // "Substituir tudo", or one "Substituir"
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("answer");    // Prompts::Answer
+    QTest::addColumn<QString>("where"); // in the question
+    QTest::addColumn<QString>("line4"); // line 4 afterwards
+    const QString unchanged = u"880000000011020MARIA CONTADORA"_s;
+    using A = Prompts::Answer;
+    QTest::newRow("all, one line, no")
+        << true << u"maria"_s << u"ANA"_s << int(A::No) << u"de 1 linha,"_s << unchanged;
+    QTest::newRow("all, one line, yes") << true << u"maria"_s << u"ANA"_s << int(A::Yes)
+                                        << u"de 1 linha,"_s << u"880000000011020ANA CONTADORA"_s;
+    QTest::newRow("all, every line, no")
+        << true << u"0"_s << u"00"_s << int(A::No) << u"de 6 linhas,"_s << unchanged;
+    QTest::newRow("one, no") << false << u"maria"_s << u"MARIAS"_s << int(A::No) << u"da linha 4,"_s
+                             << unchanged;
+    QTest::newRow("one, yes") << false << u"maria"_s << u"MARIAS"_s << int(A::Yes)
+                              << u"da linha 4,"_s << u"880000000011020MARIAS CONTADORA"_s;
+}
+
+void ViewerWindowTest::replaceAsksBeforeChangingLineLengths()
+{
+    QFETCH(bool, all);
+    QFETCH(QString, needle);
+    QFETCH(QString, replacement);
+    QFETCH(int, answer);
+    QFETCH(QString, where);
+    QFETCH(QString, line4);
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    QTest::keyClick(w.RichEdit1, Qt::Key_H, Qt::ControlModifier);
+    FindDialog *dialog = w.ReplaceDialog1;
+    dialog->setFindText(needle);
+    dialog->ReplaceEdit->setText(replacement);
+    if (!all) {
+        QTest::mouseClick(dialog->FindButton, Qt::LeftButton);
+        QCOMPARE(w.RichEdit1->selectedText(), u"MARIA"_s);
+    }
+    m_prompts->answer(Prompts::Answer(answer));
+    QTest::mouseClick(all ? dialog->ReplaceAllButton : dialog->ReplaceButton, Qt::LeftButton);
+    QVERIFY(!m_prompts->asked.isEmpty());
+    const auto &question = m_prompts->asked[0];
+    QCOMPARE(question.caption, u"Atenção"_s);
+    QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(question.defaultAnswer, Prompts::Answer::No);
+    QVERIFY2(question.text.contains(u"a substituição muda o tamanho "_s + where),
+             qPrintable(question.text));
+    QVERIFY(question.text.endsWith(u"Deseja substituir assim mesmo?"_s));
+    QCOMPARE(w.RichEdit1->document().line(3), line4);
+    QCOMPARE(w.RichEdit1->isModified(), answer == int(Prompts::Answer::Yes));
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->unscripted, 0);
+}
+
 void ViewerWindowTest::exitAndAbout()
 {
     TForm1 &w = *m_window;
@@ -778,9 +905,38 @@ void ViewerWindowTest::exitAndAbout()
     QCOMPARE(m_prompts->asked[0].caption, u"Sobre"_s);
     QVERIFY(m_prompts->asked[0].text.startsWith(Title));
     // The program's own version first, then the suite's.
-    QVERIFY(m_prompts->asked[0].text.endsWith(u"\n\nFerramentas DUV "_s + Suite::Version.toString()));
+    QVERIFY(
+        m_prompts->asked[0].text.endsWith(u"\n\nFerramentas DUV "_s + Suite::Version.toString()));
     w.Sair1->trigger();
     QVERIFY(!w.isVisible());
+}
+
+void ViewerWindowTest::ctrlSSavesAndF1ShowsTheLayout()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    // Ctrl+S and Ctrl+B both save, from the editor.
+    w.RichEdit1->setCaret({0, 0});
+    QTest::keyClicks(w.RichEdit1, u"#"_s);
+    QTest::keyClick(w.RichEdit1, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(readFile(m_fiscal).startsWith("#10"));
+    QVERIFY(!w.RichEdit1->isModified());
+    QTest::keyClicks(w.RichEdit1, u"$"_s);
+    QTest::keyClick(w.RichEdit1, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(readFile(m_fiscal).startsWith("#$10"));
+    QVERIFY(m_prompts->asked.isEmpty());
+
+    // F1: the layout page, the program's help; a second F1 keeps it shown.
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QVERIFY(w.PageControl1->isTabVisible(0));
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet1);
+        QVERIFY(w.LayoutDUVPort41520011->isChecked());
+    }
+    // The menu item still hides it.
+    w.LayoutDUVPort41520011->trigger();
+    QVERIFY(!w.PageControl1->isTabVisible(0));
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
 }
 
 DUV_WINDOW_TEST_MAIN(ViewerWindowTest)
