@@ -66,7 +66,13 @@ void OutOfMemoryTest::endsWithTheMessage()
     QVERIFY(child.waitForFinished(60000));
     const QString err = QString::fromUtf8(child.readAllStandardError());
     if (aborts) {
+#ifdef Q_OS_WIN
+        // abort() on Windows ends the program with exit code 3.
+        QCOMPARE(child.exitCode(), 3);
+#else
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#endif
+        QVERIFY2(!err.contains(ErrorReport::outOfMemory()), qPrintable(err));
         return;
     }
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
