@@ -2,6 +2,7 @@
 #include "Console.h"
 
 #include "DuvError.h"
+#include "ErrorReport.h"
 #include "FileSystem.h"
 #include "SuiteVersion.h"
 
@@ -122,8 +123,9 @@ int runCommand(const CommandEntry &command, const QStringList &args, Console &co
     } catch (const UsageError &error) {
         return wrongCall(console, error.message, commandHelp(command));
     } catch (const std::exception &error) {
+        // The windows' words: out of memory is told in Portuguese too.
         console.out().flush();
-        console.err() << QString::fromUtf8(error.what()) << '\n';
+        console.err() << ErrorReport::messageOf(error) << '\n';
         return 1;
     }
 }
@@ -161,9 +163,16 @@ int run(const QStringList &args, Console &console)
 
 int main(int argc, char **argv)
 {
+    ErrorReport::endQuietlyWhenOutOfMemory();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(Suite::Version.toString());
     Console console;
-    // Names as the system gives them: see FileSystem.
-    return run(FileSystem::arguments(argc, argv), console);
+    try {
+        // Names as the system gives them: see FileSystem.
+        return run(FileSystem::arguments(argc, argv), console);
+    } catch (const std::bad_alloc &error) {
+        console.out().flush();
+        console.err() << ErrorReport::messageOf(error) << '\n';
+        return 1;
+    }
 }

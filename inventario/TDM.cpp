@@ -132,15 +132,28 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
     // other's. A lock that cannot be made (no "Dados", a read-only folder)
     // guards nothing, and the writes below fail with their own message.
     m_lock = std::make_unique<FileLock>(lockFile(file));
-    if (m_lock->tryLock() == FileLock::Result::HeldElsewhere) {
+    switch (m_lock->tryLock()) {
+    case FileLock::Result::Locked:
+    case FileLock::Result::NotLockable:
+        break;
+    case FileLock::Result::HeldElsewhere: {
         const QString holder = m_lock->holder().shown();
+        const QString lock = QDir::toNativeSeparators(m_lock->fileName());
         m_lock.reset();
         m_events.movementHeldElsewhere(
             u"Este movimento já está aberto em outro programa (%1).\rO inventário "
             u"\"%2\" só pode ser aberto por um programa de cada vez: feche o "
-            u"movimento no outro programa e tente de novo."_s.arg(holder,
-                                                                  QDir::toNativeSeparators(file)));
+            u"movimento no outro programa e tente de novo.\rSe nenhum programa estiver com "
+            u"ele aberto (um computador desligado no meio do trabalho), apague o arquivo de "
+            u"trava \"%3\"."_s.arg(holder, QDir::toNativeSeparators(file), lock));
         return false;
+    }
+    case FileLock::Result::Refused: {
+        const QString refusal = m_lock->refusal();
+        m_lock.reset();
+        m_events.movementHeldElsewhere(refusal);
+        return false;
+    }
     }
     m_sqlcds7475.createDataSet(itemFields());
     defineIndexes();

@@ -28,7 +28,8 @@ public:
     {
     public:
         virtual ~Events() = default;
-        /// Another program holds the movement open; it stays closed here.
+        /// Another program holds the movement open, or its lock file is a
+        /// symbolic link or no file; it stays closed here.
         virtual void movementHeldElsewhere(const QString &message) = 0;
         /// The movement's new inventory file could not be written.
         virtual void storeNotCreated(const QString &message) = 0;
@@ -100,8 +101,9 @@ public:
     /// One program at a time holds a movement open: the store keeps a lock
     /// (lockFile()) until it is closed or another movement is opened. When
     /// another program (or another TDM) holds it, tells
-    /// movementHeldElsewhere() who does, leaves the store closed and returns
-    /// false, without touching the file.
+    /// movementHeldElsewhere() who does and names the lock file, leaves the
+    /// store closed and returns false, without touching the file. A lock file
+    /// that is a symbolic link is refused the same way.
     bool open(const QString &ie, const QString &perFiscal);
     bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.

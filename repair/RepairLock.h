@@ -21,8 +21,10 @@ public:
 
     /// Takes the lock before anything is written. Throws DuvError saying that
     /// another repair is running, and who runs it, when another program
-    /// holds it. A lock file that cannot be made (a read-only folder) does
-    /// not stop the repair, which then fails at its first write.
+    /// holds it (the message names the lock file), or that the lock file is
+    /// a symbolic link or no file. A lock file that cannot be made (a
+    /// read-only folder) does not stop the repair, which then fails at its
+    /// first write.
     void take();
 
     const QString &duvFolder() const { return m_duvFolder; }

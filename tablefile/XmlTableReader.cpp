@@ -248,6 +248,7 @@ private:
     {
         throw TableFileError(m_fileName, m_xml.characterOffset(), detail);
     }
+    void checkAttributeCounts() const;
     void checkXml() const
     {
         if (m_xml.hasError())
@@ -320,8 +321,96 @@ qint64 Parser::integerAttribute(const QString &text, const QString &name) const
     return value;
 }
 
+/// Refuses, before the XML reader sees it, an element with more attributes
+/// than a table can use: a row with more than its fields (and RowState),
+/// any other element with more than MaxOtherAttributes. The XML reader
+/// compares each attribute of an element with every one before it, so such
+/// an element would take time that grows with the square of its attributes.
+/// One pass over the text, counting the "=" outside quotes of each start
+/// tag; comments, CDATA sections, processing instructions and the document
+/// type are skipped. Malformed text is left to the XML reader.
+void Parser::checkAttributeCounts() const
+{
+    constexpr qsizetype MaxOtherAttributes = 1000;
+    const QStringView text(m_text);
+    const qsizetype size = text.size();
+    qsizetype fields = 0;
+    quint64 rows = 0;
+    qsizetype i = 0;
+    auto skipPast = [&](QStringView end) {
+        const qsizetype at = text.indexOf(end, i);
+        i = at < 0 ? size : at + end.size();
+    };
+    while (i < size) {
+        const qsizetype open = text.indexOf(u'<', i);
+        if (open < 0)
+            break;
+        i = open + 1;
+        if (text.mid(i).startsWith(u"!--")) {
+            skipPast(u"-->");
+            continue;
+        }
+        if (text.mid(i).startsWith(u"![CDATA[")) {
+            skipPast(u"]]>");
+            continue;
+        }
+        if (i < size && text[i] == u'?') {
+            skipPast(u"?>");
+            continue;
+        }
+        if (i < size && text[i] == u'!') {
+            // The document type, with its internal subset in brackets.
+            int depth = 0;
+            while (i < size && !(text[i] == u'>' && depth == 0)) {
+                if (text[i] == u'[')
+                    ++depth;
+                else if (text[i] == u']')
+                    --depth;
+                ++i;
+            }
+            continue;
+        }
+        if (i < size && text[i] == u'/')
+            continue;
+        const qsizetype nameStart = i;
+        while (i < size && !text[i].isSpace() && text[i] != u'>' && text[i] != u'/')
+            ++i;
+        const QStringView name = text.sliced(nameStart, i - nameStart);
+        const bool row = name == u"ROW";
+        // A table holds at most 65535 fields (their count is 16 bits in
+        // the binary form).
+        if (name == u"FIELD" && ++fields > 0xFFFF)
+            throw TableFileError(m_fileName, nameStart - 1, u"a tabela tem mais de 65535 campos"_s);
+        if (row)
+            ++rows;
+        const qsizetype most = row ? fields + 1 : MaxOtherAttributes;
+        qsizetype attributes = 0;
+        QChar quote;
+        for (; i < size; ++i) {
+            const QChar c = text[i];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'>') {
+                break;
+            } else if (c == u'=' && ++attributes > most) {
+                const QString what =
+                    row ? u"a linha %1 tem mais atributos do que a tabela tem campos (%2)"_s
+                              .arg(rows)
+                              .arg(fields)
+                        : u"o elemento <%1> tem mais de %2 atributos"_s.arg(name.left(60))
+                              .arg(MaxOtherAttributes);
+                throw TableFileError(m_fileName, nameStart - 1, what);
+            }
+        }
+    }
+}
+
 void Parser::parse(Table::Private &d)
 {
+    checkAttributeCounts();
     if (!nextChild())
         fail(u"o documento não tem elemento algum"_s);
     expectElement(u"DATAPACKET"_s);

@@ -7,7 +7,46 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUV_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DUV_UNDER_ASAN 1
+#endif
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// The most private memory the duvtool of runWithLittleMemory() may take:
+// far more than it needs to start and to read a file a piece at a time, far
+// less than a file of BigFile bytes read whole.
+constexpr rlim_t LittleMemory = 128 << 20;
+constexpr qint64 BigFile = 240 << 20;
+
+DuvtoolResult runWithLittleMemory(const QStringList &args)
+{
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{LittleMemory, LittleMemory};
+        ::setrlimit(RLIMIT_DATA, &limit);
+    });
+    process.start(QStringLiteral(DUVTOOL_PATH), args);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, QStringLiteral("timeout")};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            printed(process.readAllStandardOutput()), printed(process.readAllStandardError())};
+}
+#endif
+
+} // namespace
 
 /// duvtool as a user runs it: arguments in, text and exit code out.
 class DuvtoolTest : public DuvtoolTestCase
@@ -24,6 +63,7 @@ private slots:
     void wrongCallShowsUsageOnStandardError();
     void crlfPrintsReportAndWritesCopy();
     void demoWritesInstallation();
+    void outOfMemoryIsToldInPortuguese();
 };
 
 void DuvtoolTest::usageErrors_data()
@@ -217,6 +257,38 @@ void DuvtoolTest::demoWritesInstallation()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(u"já contém \"Dados\""_s), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+}
+
+// Memory that runs out ends a command with the windows' message and exit code
+// 1; locate reads only up to its line, so a big file fits in little memory.
+void DuvtoolTest::outOfMemoryIsToldInPortuguese()
+{
+#if !defined(Q_OS_LINUX)
+    QSKIP("The memory of a child process is limited here through Linux's setrlimit");
+#elif defined(DUV_UNDER_ASAN)
+    QSKIP("AddressSanitizer reserves more memory than the limit this test sets");
+#else
+    QTemporaryDir dir;
+    // A table file and a text file with a line of type 10 before a long
+    // line of zeros, kept sparse on disk.
+    const QString big = dir.filePath(u"grande.cds"_s);
+    QFile file(big);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray line10 = "10";
+    while (line10.size() < 126)
+        line10 += '0';
+    file.write(line10 + "\r\n");
+    QVERIFY(file.resize(BigFile));
+    file.close();
+
+    const DuvtoolResult read = runWithLittleMemory({u"cds"_s, u"dump"_s, big});
+    QCOMPARE(read.code, 1);
+    QCOMPARE(read.err, u"Memória insuficiente para concluir a operação.\n"_s);
+
+    const DuvtoolResult located = runWithLittleMemory({u"locate"_s, big, u"1"_s, u"5"_s});
+    QVERIFY2(located.code == 0, qPrintable(located.err));
+    QVERIFY2(located.out.startsWith(u"Linha: 1\nColuna: 3-16 (14)\n"_s), qPrintable(located.out));
+#endif
 }
 
 QTEST_APPLESS_MAIN(DuvtoolTest)

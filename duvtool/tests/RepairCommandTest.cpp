@@ -7,6 +7,7 @@
 #include "Table.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -44,6 +45,7 @@ private slots:
     void demoAndRepairInDefaultFolder();
     void secondRepairIsRefused();
     void noTestPauseInTheProduct();
+    void abandonedRepairLock();
     void stopsNameTheirCause_data();
     void stopsNameTheirCause();
     void usage();
@@ -163,6 +165,9 @@ void RepairCommandTest::secondRepairIsRefused()
     QVERIFY2(refused.err.contains(
                  u"processo %1).\nNada foi alterado."_s.arg(QCoreApplication::applicationPid())),
              qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(u"apague o arquivo de trava \"%1\"."_s.arg(
+                 QDir::toNativeSeparators(duv + u"/RecuperaTabelas.lock"_s))),
+             qPrintable(refused.err));
     QCOMPARE(TestFiles::snapshot(duv), before);
 
     other.unlock();
@@ -171,6 +176,29 @@ void RepairCommandTest::secondRepairIsRefused()
     QCOMPARE(Table::fromFile(duv + u"/Dados/Movimento.cds"_s).rowCount(),
              int(DemoInstallation::plan().movements.size()));
     QVERIFY(!QFileInfo::exists(duv + u"/RecuperaTabelas.lock"_s));
+}
+
+// A lock file that names nobody (a repair stopped before writing it) stops
+// the next repairs only while its maker may still be writing it.
+void RepairCommandTest::abandonedRepairLock()
+{
+    QTemporaryDir dir;
+    const QString duv = dir.filePath(u"DUV"_s);
+    QCOMPARE(runDuvtool({u"demo"_s, duv}).code, 0);
+    const QString lock = duv + u"/RecuperaTabelas.lock"_s;
+    QFile empty(lock);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    const DuvtoolResult refused = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QCOMPARE(refused.code, 2);
+    QVERIFY2(refused.err.contains(u"(programa desconhecido)"_s), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QDir::toNativeSeparators(lock)), qPrintable(refused.err));
+
+    QVERIFY(empty.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+    empty.close();
+    const DuvtoolResult r = runDuvtool({u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(lock));
 }
 
 // A variable that once paused the repair for tests is nothing to the

@@ -22,6 +22,8 @@ private slots:
     void locateRefusesBadArguments();
     void validarPrintsEveryFinding();
     void validarListsEveryErroAfterManyAvisos();
+    void locateCountsLinesAsValidar_data();
+    void locateCountsLinesAsValidar();
 
 private:
     QTemporaryDir m_dir;
@@ -215,5 +217,51 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
         qPrintable(r.out.right(600)));
 }
 
-QTEST_GUILESS_MAIN(ViewerCommandsTest)
+// locate and validar count the lines of a file alike: a line end closing
+// the file starts no line of its own, nor does a byte 26 after it.
+void ViewerCommandsTest::locateCountsLinesAsValidar_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("last"); // the last line's first two characters
+    QTest::newRow("ends in CR LF") << QByteArray("10\r\n90\r\n") << 2 << u"90"_s;
+    QTest::newRow("no line end at the end") << QByteArray("10\r\n90") << 2 << u"90"_s;
+    QTest::newRow("ends in a lone LF") << QByteArray("10\n90\n") << 2 << u"90"_s;
+    QTest::newRow("ends in a lone CR") << QByteArray("10\r90\r") << 2 << u"90"_s;
+    QTest::newRow("an empty line at the end") << QByteArray("10\r\n90\r\n\r\n") << 3 << QString();
+    QTest::newRow("end-of-file mark") << QByteArray("10\r\n90\r\n\x1a") << 2 << u"90"_s;
+    QTest::newRow("end-of-file mark on the line") << QByteArray("10\r\n90\x1a") << 2 << u"90"_s;
+}
+
+void ViewerCommandsTest::locateCountsLinesAsValidar()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    QFETCH(QString, last);
+    const QString name = m_dir.filePath(u"linhas.txt"_s);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    const Result checked = run({u"validar"_s, name});
+    QVERIFY2(checked.out.endsWith(u" em %1 linhas\n"_s.arg(lines)), qPrintable(checked.out));
+    const Result past = run({u"locate"_s, name, QString::number(lines + 1), u"0"_s});
+    QCOMPARE(past.code, 1);
+    QVERIFY2(past.err.contains(u"não tem a linha %1 (tem %2 linhas)"_s.arg(lines + 1).arg(lines)),
+             qPrintable(past.err));
+    // The last line is there, whole and without the mark.
+    const Result home = run({u"locate"_s, name, QString::number(lines), u"0"_s, u"36"_s});
+    QCOMPARE(home.code, 0);
+    if (last.isEmpty())
+        QCOMPARE(home.out, QString());
+    else
+        QVERIFY2(home.out.contains(u"Registro Tipo: %1\n"_s.arg(last)), qPrintable(home.out));
+    const Result end = run({u"locate"_s, name, QString::number(lines), u"3"_s});
+    QCOMPARE(end.code, 1);
+    QVERIFY2(end.err.contains(u"que tem %1 caracteres"_s.arg(last.size())), qPrintable(end.err));
+}
+
 #include "ViewerCommandsTest.moc"
+
+QTEST_GUILESS_MAIN(ViewerCommandsTest)

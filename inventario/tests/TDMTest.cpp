@@ -7,6 +7,7 @@
 #include "TableError.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSysInfo>
 #include <QTest>
 
@@ -36,6 +37,7 @@ private slots:
     void missingDadosFolder();
     void failedSaveKeepsRowPosted();
     void oneProgramAtATimeOnAMovement();
+    void abandonedLockOfAMovement();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -403,6 +405,9 @@ void TDMTest::oneProgramAtATimeOnAMovement()
                            computerCase),
         qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
+    QVERIFY2(message.endsWith(u"apague o arquivo de trava \"%1\"."_s.arg(
+                 QDir::toNativeSeparators(TDM::lockFile(file)))),
+             qPrintable(message));
     QCOMPARE(readBytes(file), saved);
     QVERIFY(first.dm.isOpen());
 
@@ -416,6 +421,52 @@ void TDMTest::oneProgramAtATimeOnAMovement()
     second.close();
     QVERIFY(!QFileInfo::exists(TDM::lockFile(file)));
     QVERIFY(first.dm.open(u"18001"_s, u"012006"_s));
+}
+
+// A lock file that names nobody (its program stopped before writing it)
+// keeps the movement closed only while its maker may still be writing it; a
+// symbolic link in its place is refused by name and left alone.
+void TDMTest::abandonedLockOfAMovement()
+{
+    ProgramFolder program;
+    const QString file = program.file(u"Dados/18001_200601_Inventario.cds"_s);
+    const QString lock = TDM::lockFile(file);
+    {
+        QFile empty(lock);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    ScriptedPrompts prompts;
+    ShownStoreEvents storeEvents(prompts);
+    TDM dm(storeEvents, program.path());
+    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QCOMPARE(prompts.messages().size(), 1);
+    QVERIFY2(prompts.messages().first().startsWith(
+                 u"Este movimento já está aberto em outro programa (programa desconhecido).\r"_s),
+             qPrintable(prompts.messages().first()));
+    QVERIFY2(prompts.messages().first().contains(QDir::toNativeSeparators(lock)),
+             qPrintable(prompts.messages().first()));
+    {
+        QFile old(lock);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                QFileDevice::FileModificationTime));
+    }
+    QVERIFY(dm.open(u"18001"_s, u"012006"_s));
+    QCOMPARE(prompts.messages().size(), 1);
+    dm.close();
+    QVERIFY(!QFileInfo::exists(lock));
+
+#ifndef Q_OS_WIN
+    const QString elsewhere = program.file(u"outro.lock"_s);
+    QVERIFY(QFile::link(elsewhere, lock));
+    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QCOMPARE(prompts.messages().size(), 2);
+    QCOMPARE(prompts.messages().last(),
+             u"O arquivo de trava \"%1\" é um link simbólico, que não é seguido: apague-o e "
+             u"tente de novo."_s.arg(QDir::toNativeSeparators(lock)));
+    QVERIFY(QFileInfo(lock).isSymLink());
+    QVERIFY(!QFileInfo::exists(elsewhere));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TDMTest)

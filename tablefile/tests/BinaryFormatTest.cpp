@@ -416,7 +416,10 @@ void BinaryFormatTest::damagedFilesAreRefused()
         QVERIFY2(error.message().contains(u"teste.cds"_s), qPrintable(error.message()));
         QVERIFY2(error.detail().contains(detail), qPrintable(error.message()));
         QCOMPARE(error.offset(), offset);
-        QVERIFY(error.message().contains(u"(byte %1)"_s.arg(offset)));
+        // One period ends the message, after the byte.
+        QVERIFY2(error.message().endsWith(u"(byte %1)."_s.arg(offset)),
+                 qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(u". (byte"_s), qPrintable(error.message()));
     }
 }
 

@@ -40,6 +40,7 @@ private slots:
     void damagedXmlIsRefused_data();
     void damagedXmlIsRefused();
     void fileFormIsChosenByContentAndName();
+    void attributesAreCountedOutsideValues();
 
 private:
     static Table everyKind();
@@ -421,6 +422,19 @@ void XmlFormatTest::damagedXmlIsRefused_data()
         << QByteArray(head).replace("<PARAMS/>", "<PARAMS " + QByteArray(300, 'P') + "=\"1\"/>") +
                tail
         << u"não pode ser gravado"_s;
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("row with thousands of attributes")
+        << withRow("<ROW N=\"1\"" + many + "/>")
+        << u"a linha 1 tem mais atributos do que a tabela tem campos (4)"_s;
+    QTest::newRow("row with one attribute too many")
+        << withRow("<ROW N=\"1\"/><ROW RowState=\"4\" N=\"1\" D=\"20060131\" S=\"a\" "
+                   "B=\"00\" X=\"1\"/>")
+        << u"a linha 2 tem mais atributos do que a tabela tem campos (4)"_s;
+    QTest::newRow("element with thousands of attributes")
+        << QByteArray(head).replace("<PARAMS/>", "<PARAMS" + many + "/>") + tail
+        << u"o elemento <PARAMS> tem mais de 1000 atributos"_s;
     QTest::newRow("broken change log")
         << QByteArray(head).replace("<PARAMS/>", "<PARAMS CHANGE_LOG=\"5 0 4\"/>") + tail
         << u"linha 5, que não existe"_s;
@@ -437,6 +451,24 @@ void XmlFormatTest::damagedXmlIsRefused()
         QVERIFY2(error.message().contains(u"dados.xml"_s), qPrintable(error.message()));
         QVERIFY2(error.detail().contains(detail), qPrintable(error.message()));
     }
+}
+
+// The count of a row's attributes, which refuses a row with more than the
+// table's fields before the XML reader reads it, counts no "=" or ">" inside
+// a value, a comment or a CDATA section; every field and RowState fit.
+void XmlFormatTest::attributesAreCountedOutsideValues()
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><!-- a=1 b=2 c=3 --><DATAPACKET "
+        "Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i2\"/>"
+        "<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/>"
+        "</METADATA><ROWDATA><ROW RowState=\"4\" N=\"1\" S=\"a=b c='d'\"/>"
+        "<ROW N='2' S='x=&quot;y&gt;z\"'/><![CDATA[ <ROW a=1 b=2 c=3 d=4> ]]></ROWDATA>"
+        "</DATAPACKET>";
+    const Table table = TableFile::fromBytes(xml, u"dados.xml"_s);
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.textAt(0, 1), u"a=b c='d'"_s);
+    QCOMPARE(table.textAt(1, 1), u"x=\"y>z\""_s);
 }
 
 void XmlFormatTest::fileFormIsChosenByContentAndName()
