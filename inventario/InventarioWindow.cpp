@@ -503,14 +503,58 @@ TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // The row in edit is not saved at the end (every post was): its open
-    // editor goes without a word.
-    ErrorReport::guard(m_prompts, this, [this] {
-        DBGrid1->endCellEditing(false);
-        m_dm.close();
+    bool leave = true;
+    ErrorReport::guard(m_prompts, this, [this, &leave] {
+        leave = settleRowInEdit();
+        if (leave)
+            m_dm.close();
     });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
+}
+
+bool TForm1::rowInEditHasValues() const
+{
+    const Table &items = m_dm.sqlcds7475();
+    if (!items.isEditing())
+        return false;
+    if (items.state() != Table::State::Insert)
+        return true;
+    for (int field = 0; field < items.fieldCount(); ++field) {
+        if (!items.isNull(field))
+            return true;
+    }
+    return false;
+}
+
+bool TForm1::settleRowInEdit()
+{
+    if (!m_dm.isOpen())
+        return true;
+    // The open cell editor's text belongs to the row (a refusal is shown).
+    DBGrid1->endCellEditing(true);
+    if (!rowInEditHasValues()) {
+        m_itemModel->cancel();
+        return true;
+    }
+    const Prompts::Answer answer = m_prompts.message(
+        this, QCoreApplication::applicationName(), u"Gravar o item em edição?"_s,
+        Prompts::Icon::Question, Prompts::Buttons::YesNoCancel, Prompts::Answer::Yes);
+    if (answer == Prompts::Answer::No) {
+        m_itemModel->cancel();
+        return true;
+    }
+    // Yes posts with the checks; a refusal (its message shown) or Cancel
+    // keeps the user on the row.
+    if (answer == Prompts::Answer::Yes && postPending())
+        return true;
+    PageControl1->setCurrentWidget(TabSheet1);
+    DBGrid1->setFocus();
+    return false;
 }
 
 bool TForm1::readChosenDuvFolder(const QString &folder)
@@ -543,7 +587,7 @@ void TForm1::Edit2Change(const QString &text)
 
 bool TForm1::openMovement()
 {
-    if (m_duv.movementList().isEmpty())
+    if (m_duv.movementList().isEmpty() || !settleRowInEdit())
         return false;
     Button1->setEnabled(true);
     bool opened = false;

@@ -201,7 +201,9 @@ private slots:
     void titleClicksOrderAndSearch();
     void openCellEditorBeforeAnAction_data();
     void openCellEditorBeforeAnAction();
-    void openCellEditorWhenTheWindowCloses();
+    void emptyNewRowGoesWithTheWindow();
+    void typedRowAskedAboutWhenTheMovementIsLeft_data();
+    void typedRowAskedAboutWhenTheMovementIsLeft();
     void longTextsNeverWidenTheWindow();
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
@@ -691,9 +693,9 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
     QCOMPARE(saved.valueAt(1, saved.fieldIndex(TDM::Fields::Quant)).toDouble(), 9.0);
 }
 
-// Closing the window with an editor open on a new row: no message, and the
-// row, never posted, is not saved.
-void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
+// Closing the window on a new row nothing was typed into: no question,
+// and the row, never posted, is not saved.
+void InventarioWindowTest::emptyNewRowGoesWithTheWindow()
 {
     DemoDuv duv;
     Program p(duv.path());
@@ -703,11 +705,89 @@ void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
     const QString file = dm.fileName();
     const int items = dm.sqlcds7475().rowCount();
     QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-    typeInOpenEditor(form.DBGrid1, 0, u"QQ"_s);
+    QVERIFY(dm.sqlcds7475().isEditing());
     QVERIFY(form.close());
     QCOMPARE(p.prompts.asked.size(), 0);
     QVERIFY(!dm.isOpen());
     QCOMPARE(Table::fromFile(file).rowCount(), items);
+}
+
+// A row typed and not posted, its last cell's editor still open, when the
+// window is closed or another movement is opened: "Gravar o item em
+// edição?". Yes posts it with the checks (and stays when they refuse it),
+// No drops it, Cancel goes back to it; the movement is left only after Yes
+// that posted or No.
+void InventarioWindowTest::typedRowAskedAboutWhenTheMovementIsLeft_data()
+{
+    QTest::addColumn<bool>("closing"); // else: another movement opened
+    QTest::addColumn<Prompts::Answer>("answer");
+    QTest::addColumn<bool>("complete"); // the row passes the checks
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("saved");
+    for (const bool closing : {true, false}) {
+        const char *how = closing ? "closing: " : "other movement: ";
+        auto row = [&](const char *name) {
+            return &QTest::newRow((QByteArray(how) + name).constData());
+        };
+        *row("yes") << closing << Prompts::Answer::Yes << true << true << true;
+        *row("yes, refused") << closing << Prompts::Answer::Yes << false << false << false;
+        *row("no") << closing << Prompts::Answer::No << true << true << false;
+        *row("cancel") << closing << Prompts::Answer::Cancel << true << false << false;
+    }
+}
+
+void InventarioWindowTest::typedRowAskedAboutWhenTheMovementIsLeft()
+{
+    QFETCH(bool, closing);
+    QFETCH(Prompts::Answer, answer);
+    QFETCH(bool, complete);
+    QFETCH(bool, left);
+    QFETCH(bool, saved);
+
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    const QString file = dm.fileName();
+    const int items = dm.sqlcds7475().rowCount();
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    typeInCell(form.DBGrid1, 0, u"ZZ9"_s);
+    typeInCell(form.DBGrid1, 1, u"PORCA"_s);
+    if (complete) {
+        pickInCell(form.DBGrid1, 2, 0);
+        typeInCell(form.DBGrid1, 3, u"UN"_s);
+        typeInCell(form.DBGrid1, 4, u"3"_s);
+    }
+    typeInOpenEditor(form.DBGrid1, 5, u"2,5"_s);
+
+    p.prompts.answer(answer);
+    bool wentAway = false;
+    if (closing) {
+        wentAway = form.close();
+    } else {
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        wentAway = p.open(duv.movement(1)) && dm.fileName() != file;
+    }
+    QVERIFY(!p.prompts.asked.isEmpty());
+    QCOMPARE(p.prompts.asked[0].text, u"Gravar o item em edição?"_s);
+    QCOMPARE(p.prompts.asked[0].buttons, Prompts::Buttons::YesNoCancel);
+    QCOMPARE(p.prompts.asked[0].caption, Title);
+    // A refused row gets the checks' box, nothing else.
+    QCOMPARE(p.prompts.asked.size(), complete ? 1 : 2);
+    QCOMPARE(wentAway, left);
+    QCOMPARE(Table::fromFile(file).rowCount(), saved ? items + 1 : items);
+    if (left) {
+        QCOMPARE(dm.isOpen(), !closing);
+        return;
+    }
+    // Back on the row, with everything typed.
+    QVERIFY(form.isVisible());
+    QCOMPARE(dm.fileName(), file);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+    QVERIFY(dm.sqlcds7475().isEditing());
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"ZZ9"_s);
+    QCOMPARE(dm.value(TDM::Fields::VlrUnit).toDouble(), 2.5);
 }
 
 // A failed search's long hint, a long company name and a long file name
