@@ -12,7 +12,10 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -23,6 +26,53 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace DuvInventario {
 
+namespace {
+
+/// A date field whose calendar opens from the keyboard as a Windows date
+/// picker's does: Alt+Down, Alt+Up or F4 (Qt's opens only with the mouse,
+/// and Alt+Down would step the date down). Escape then closes the calendar,
+/// not the dialog.
+class DropDownDateEdit : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+    /// Opens the calendar, as a click on the field's arrow does.
+    void showCalendar()
+    {
+        if (!calendarPopup() || isReadOnly())
+            return;
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QRect arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const QPointF at =
+            arrow.isValid() ? QPointF(arrow.center()) : QPointF(width() - 4, height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QDateEdit::mousePressEvent(&press);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool alt = event->modifiers() == Qt::AltModifier ||
+                         event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier);
+        const bool opens = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) ||
+                           (alt && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up));
+        if (opens && calendarPopup()) {
+            event->accept();
+            showCalendar();
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
 TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
                                QWidget *parent)
     : QDialog(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_duv(duv)
@@ -31,7 +81,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     setWindowTitle(u"Gerar Arquivo Texto"_s);
     setModal(true);
 
-    dtInventario = new QDateEdit(QDate(2004, 12, 31), this);
+    dtInventario = new DropDownDateEdit(QDate(2004, 12, 31), this);
     dtInventario->setObjectName(u"dtInventario"_s);
     dtInventario->setCalendarPopup(true);
     dtInventario->setDisplayFormat(u"dd/MM/yyyy"_s);

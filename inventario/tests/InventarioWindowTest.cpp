@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QApplication>
 #include <QHeaderView>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -208,6 +209,8 @@ private slots:
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
     void dialogWritesTheTextFile();
+    void dateFieldOpensItsCalendarFromTheKeyboard_data();
+    void dateFieldOpensItsCalendarFromTheKeyboard();
     void printoutWrittenAndShown();
     void spreadsheetImportedThroughThePreview();
     void spreadsheetExportedInTheGridsOrder();
@@ -917,6 +920,53 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// In "Gerar Arquivo Texto", the date field's calendar opens from the
+// keyboard as a Windows date picker's does, the date unchanged; Escape
+// closes the calendar first, then the dialog.
+void InventarioWindowTest::dateFieldOpensItsCalendarFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("section"); // 0 day, 2 year
+
+    QTest::newRow("Alt+Down on the day")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
+    QTest::newRow("Alt+Down on the year")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier) << 2;
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
+    QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers() << 2;
+}
+
+void InventarioWindowTest::dateFieldOpensItsCalendarFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, section);
+
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QDateEdit &date = *dialog.dtInventario;
+    date.setFocus();
+    date.setCurrentSectionIndex(section);
+    const QDate before = date.date();
+
+    QTest::keyClick(&date, Qt::Key(key), modifiers);
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QVERIFY(popup->findChild<QCalendarWidget *>());
+    QCOMPARE(date.date(), before);
+
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(date.date(), before);
+    dialog.hide();
 }
 
 void InventarioWindowTest::printoutWrittenAndShown()
