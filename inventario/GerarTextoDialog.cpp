@@ -99,7 +99,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     cbAnoPerFiscal->addItems({u"2004"_s, u"2005"_s, u"2006"_s, u"2007"_s, u"2008"_s});
     cbAnoPerFiscal->setCurrentText(u"2005"_s);
 
-    Button1 = new QPushButton(u"Gerar Arquivo Texto"_s, this);
+    Button1 = new QPushButton(u"&Gerar Arquivo Texto"_s, this);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
 
@@ -146,13 +146,17 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     auto *date = new QHBoxLayout;
     date->addWidget(dtInventario);
     date->addStretch(1);
-    form->addRow(u"Data do inventário"_s, date);
+    auto *dateLabel = new QLabel(u"&Data do inventário"_s, this);
+    dateLabel->setBuddy(dtInventario);
+    form->addRow(dateLabel, date);
     auto *period = new QHBoxLayout;
     period->addWidget(cbPerFiscal);
     period->addWidget(cbAnoPerFiscal);
     period->addStretch(1);
-    form->addRow(u"Período fiscal para entrega do inventário (Deve ser o mesmo do arquivo DUV)"_s,
-                 period);
+    auto *periodLabel = new QLabel(
+        u"&Período fiscal para entrega do inventário (Deve ser o mesmo do arquivo DUV)"_s, this);
+    periodLabel->setBuddy(cbPerFiscal);
+    form->addRow(periodLabel, period);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addWidget(Label3, 1);
@@ -207,7 +211,12 @@ void TfrmGerarTexto::Button1Click()
 void TfrmGerarTexto::BitBtn1Click()
 {
     ErrorReport::guard(m_prompts, this, [this] {
-        m_opener.openFolder(TextFileGenerator::folder(m_dm.PastaPrograma) + u'/');
+        const QString folder = TextFileGenerator::folder(m_dm.PastaPrograma) + u'/';
+        if (!m_opener.openFolder(folder))
+            ErrorReport::show(
+                m_prompts, this,
+                u"Não foi possível abrir a pasta \"%1\" no gerenciador de arquivos."_s.arg(
+                    QDir::toNativeSeparators(folder)));
     });
 }
 

@@ -169,6 +169,9 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
         });
     });
     createModels();
+    // F1 shows the program's help, as "Ajuda".
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &TForm1::BitBtn2Click);
     setPodeTrocarAba(false);
     PageControl1->setCurrentWidget(TabSheet4);
     resize(1100, 720);
@@ -200,6 +203,9 @@ void TForm1::createModels()
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
     DBGrid1->setTableModel(m_itemModel.get());
 
+    // Ctrl+Del in the grid: the navigator's delete, which asks first.
+    connect(DBGrid1, &TableGrid::deleteRequested, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { navigate(NavDelete); }); });
     connect(DBGrid1, &TableGrid::titleClicked, this, [this](int column, const QString &) {
         ErrorReport::guard(m_prompts, this, [this, column] { DBGrid1TitleClick(column); });
     });
@@ -300,23 +306,23 @@ QWidget *TForm1::createItemPage()
     Edit1->setMinimumWidth(260);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
 
-    BitBtn1 = new QPushButton(u"Importar Produtos"_s, panel);
+    BitBtn1 = new QPushButton(u"&Importar Produtos"_s, panel);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    importSheetButton = new QPushButton(u"Importar planilha (CSV)..."_s, panel);
+    importSheetButton = new QPushButton(u"Importar p&lanilha (CSV)..."_s, panel);
     importSheetButton->setObjectName(u"importSheetButton"_s);
     connect(importSheetButton, &QPushButton::clicked, this,
             [this] { ErrorReport::guard(m_prompts, this, [this] { importSheet(); }); });
-    exportSheetButton = new QPushButton(u"Exportar planilha (CSV)..."_s, panel);
+    exportSheetButton = new QPushButton(u"&Exportar planilha (CSV)..."_s, panel);
     exportSheetButton->setObjectName(u"exportSheetButton"_s);
     connect(exportSheetButton, &QPushButton::clicked, this,
             [this] { ErrorReport::guard(m_prompts, this, [this] { exportSheet(); }); });
-    Button1 = new QPushButton(u"Gerar arquivo texto"_s, panel);
+    Button1 = new QPushButton(u"&Gerar arquivo texto"_s, panel);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    Button3 = new QPushButton(u"Imprimir Tabela "_s, panel);
+    Button3 = new QPushButton(u"Imprimir &Tabela "_s, panel);
     Button3->setObjectName(u"Button3"_s);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     Label6 = wrappingLabel(u"Clique no cabeçalho de uma das colunas \"Código do produto\" ou "
@@ -406,7 +412,7 @@ QWidget *TForm1::createMovementPage()
                    TabSheet4);
     chooseLabel->setObjectName(u"Label5"_s);
     chooseLabel->setWordWrap(true);
-    Button2 = new QPushButton(u"Abrir o Movimento"_s, TabSheet4);
+    Button2 = new QPushButton(u"Abrir o &Movimento"_s, TabSheet4);
     Button2->setObjectName(u"Button2"_s);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
@@ -723,8 +729,14 @@ void TForm1::BitBtn2Click()
 {
     const QString readme = m_folders.shippedFolder + u"/leiame.txt"_s;
     ErrorReport::guard(m_prompts, this, [this, &readme] {
-        if (QFileInfo::exists(readme))
-            m_opener.openInTextViewer(readme);
+        const QString shown = QDir::toNativeSeparators(readme);
+        if (!QFileInfo::exists(readme))
+            ErrorReport::show(m_prompts, this,
+                              u"O arquivo de ajuda \"%1\" não foi encontrado."_s.arg(shown));
+        else if (!m_opener.openInTextViewer(readme))
+            ErrorReport::show(m_prompts, this,
+                              u"Não foi possível abrir a ajuda num editor de texto.\rO arquivo de "
+                              u"ajuda está em \"%1\"."_s.arg(shown));
     });
 }
 

@@ -208,6 +208,7 @@ private slots:
     void longTextsNeverWidenTheWindow();
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
+    void keysOfTheItemGridAndButtons();
     void dialogWritesTheTextFile();
     void dateFieldOpensItsCalendarFromTheKeyboard_data();
     void dateFieldOpensItsCalendarFromTheKeyboard();
@@ -215,6 +216,8 @@ private slots:
     void spreadsheetImportedThroughThePreview();
     void spreadsheetExportedInTheGridsOrder();
     void helpOpensTheReadme();
+    void failedOpeningsSayWhereTheFileIs_data();
+    void failedOpeningsSayWhereTheFileIs();
     void movementOpenElsewhereIsNotOpened();
 };
 
@@ -878,6 +881,59 @@ void InventarioWindowTest::insertKeepsTheCurrentColumn()
     QCOMPARE(Table::fromFile(p.app.dm()->fileName()).rowCount(), items + 1);
 }
 
+// The items grid's keys: Insert and Down on the last row add a row,
+// Ctrl+Del deletes after asking as the navigator's delete does. Every
+// button of the windows has a letter of its own (Alt+letter).
+void InventarioWindowTest::keysOfTheItemGridAndButtons()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    TableModel &model = *form.itemModel();
+    const int items = model.rowCount();
+    form.DBGrid1->setFocus();
+    form.DBGrid1->setCurrentIndex(model.index(2, 1));
+    QTest::keyClick(form.DBGrid1, Qt::Key_Insert);
+    QCOMPARE(model.rowCount(), items + 1);
+    QCOMPARE(form.DBGrid1->currentIndex().row(), items);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+    form.DBGrid1->setCurrentIndex(model.index(items - 1, 1));
+    QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+    QCOMPARE(model.rowCount(), items + 1);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+
+    form.DBGrid1->setCurrentIndex(model.index(1, 1));
+    const QString second = dm.text(TDM::Fields::CodProd);
+    p.prompts.answer(Prompts::Answer::No);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(p.prompts.messages(), QStringList{u"Excluir registro?"_s});
+    QCOMPARE(model.rowCount(), items);
+    p.prompts.answer(Prompts::Answer::Yes);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(model.rowCount(), items - 1);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items - 1);
+    QVERIFY(!dm.locate(TDM::Fields::CodProd, second));
+
+    // Letters: one per button, none shared within a window.
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    for (QWidget *window : {static_cast<QWidget *>(&form), static_cast<QWidget *>(&dialog)}) {
+        QStringList letters;
+        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            if (button->window() != window)
+                continue;
+            const QKeySequence letter = QKeySequence::mnemonic(button->text());
+            QVERIFY2(!letter.isEmpty(), qPrintable(button->text()));
+            QVERIFY2(!letters.contains(letter.toString()), qPrintable(button->text()));
+            letters << letter.toString();
+        }
+    }
+    p.prompts.asked.clear();
+    QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier); // "Imprimir Tabela "
+    QTRY_COMPARE(p.opener.browser, QStringList{p.program.file(u"htmlfile.html"_s)});
+}
+
 void InventarioWindowTest::dialogWritesTheTextFile()
 {
     DemoDuv duv;
@@ -1083,15 +1139,65 @@ void InventarioWindowTest::helpOpensTheReadme()
 {
     DemoDuv duv;
     Program p(duv.path());
+    const QString readme = p.program.file(u"leiame.txt"_s);
     QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
-    QCOMPARE(p.opener.textViewer, QStringList()); // no leiame.txt: nothing shown
+    QCOMPARE(p.opener.textViewer, QStringList()); // no leiame.txt: said, with where it should be
+    QCOMPARE(p.prompts.messages(),
+             QStringList{u"O arquivo de ajuda \"%1\" não foi encontrado."_s.arg(
+                 QDir::toNativeSeparators(readme))});
+
+    QFile leiame(readme);
+    QVERIFY(leiame.open(QIODevice::WriteOnly));
+    leiame.close();
+    p.prompts.asked.clear();
+    QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(p.opener.textViewer, QStringList{readme});
     QCOMPARE(p.prompts.asked.size(), 0);
 
+    // F1 is the same as the button.
+    QTest::keyClick(p.form, Qt::Key_F1);
+    QCOMPARE(p.opener.textViewer, (QStringList{readme, readme}));
+}
+
+// When the system cannot show the readme, the printout or the text file's
+// folder, the window says what it could not open and where it is.
+void InventarioWindowTest::failedOpeningsSayWhereTheFileIs_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("help") << u"help"_s;
+    QTest::newRow("printout") << u"printout"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+void InventarioWindowTest::failedOpeningsSayWhereTheFileIs()
+{
+    QFETCH(QString, what);
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
     QFile leiame(p.program.file(u"leiame.txt"_s));
     QVERIFY(leiame.open(QIODevice::WriteOnly));
     leiame.close();
-    QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
-    QCOMPARE(p.opener.textViewer, QStringList{leiame.fileName()});
+    p.opener.answer = false;
+    QString where;
+    if (what == u"help"_s) {
+        where = leiame.fileName();
+        QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
+    } else if (what == u"printout"_s) {
+        where = p.program.file(u"htmlfile.html"_s);
+        QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    } else {
+        where = p.program.path() + u"/TXT/"_s;
+        TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+        dialog.show();
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        dialog.hide();
+    }
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
+    const QString said = p.prompts.asked[0].text;
+    QVERIFY2(said.startsWith(u"Não foi possível abrir"_s), qPrintable(said));
+    QVERIFY2(said.contains(u'"' + QDir::toNativeSeparators(where) + u'"'), qPrintable(said));
 }
 
 // Another program on the same program folder (another user) has the
