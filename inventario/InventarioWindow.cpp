@@ -97,14 +97,19 @@ TableGrid *newGrid(const QString &name, QWidget *parent)
 }
 
 /// Columns without a width of their own get the grid's usual one: as many
-/// characters as the field holds (a number about 12). Every column is at
-/// least as wide as its title in the system's font.
+/// characters as the field holds (a number about 12), each as wide as a
+/// digit at least (a CNPJ or a registration shows whole), with the cell's
+/// margins. Every column is at least as wide as its title in the system's
+/// font.
 void applyDefaultWidths(TableGrid *grid)
 {
     TableModel *model = grid->tableModel();
     if (!model || !model->table())
         return;
     const QFontMetrics metrics = grid->fontMetrics();
+    const int character = std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(u'0'));
+    const int margins = std::max(
+        10, 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 4);
     const QFontMetrics titleMetrics = grid->horizontalHeader()->fontMetrics();
     const QList<FieldDef> &defs = model->table()->fieldDefs();
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -115,9 +120,8 @@ void applyDefaultWidths(TableGrid *grid)
         const int characters = def.isText() ? std::clamp(def.width(), 2, 60) : 12;
         const int title =
             titleMetrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 16;
-        const int width = model->columns()[c].width > 0
-                              ? model->columns()[c].width
-                              : characters * metrics.averageCharWidth() + 10;
+        const int width = model->columns()[c].width > 0 ? model->columns()[c].width
+                                                        : characters * character + margins;
         grid->horizontalHeader()->resizeSection(c, std::max(title, width));
     }
 }

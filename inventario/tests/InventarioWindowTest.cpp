@@ -37,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -206,6 +207,7 @@ private slots:
     void typedRowAskedAboutWhenTheMovementIsLeft_data();
     void typedRowAskedAboutWhenTheMovementIsLeft();
     void longTextsNeverWidenTheWindow();
+    void duvInventoryShowsThePossessorsNumbersWhole();
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
     void keysOfTheItemGridAndButtons();
@@ -822,6 +824,25 @@ void InventarioWindowTest::longTextsNeverWidenTheWindow()
     QVERIFY(form.minimumWidth() <= minimumWidth);
     QVERIFY(form.isMaximized());
     QCOMPARE(form.Edit1->width(), searchWidth);
+}
+
+// On "Inventário (importado do DUV)", the possessor's CNPJ and state
+// registration (14 digits each) fit their columns, margins included.
+void InventarioWindowTest::duvInventoryShowsThePossessorsNumbersWhole()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TableGrid &grid = *p.form->DBGrid3;
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int digits = grid.fontMetrics().horizontalAdvance(u"88888888888888"_s);
+    for (const QString &field : {u"CNPJ_Possuidor"_s, u"IE_Possuidor"_s}) {
+        const int column = grid.tableModel()->columnOf(field);
+        QVERIFY2(column >= 0, qPrintable(field));
+        const int width = grid.horizontalHeader()->sectionSize(column);
+        QVERIFY2(width >= digits + 2 * margin + 1,
+                 qPrintable(u"%1: %2 < %3"_s.arg(field).arg(width).arg(digits + 2 * margin + 1)));
+    }
 }
 
 // Enter in the DUV folder box reads the folder, as its browse button does;
