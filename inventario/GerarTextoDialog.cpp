@@ -18,6 +18,7 @@
 #include <QStyleOptionComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -167,7 +168,12 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     layout->addLayout(buttons);
     layout->addWidget(Memo1, 1);
     layout->addWidget(Panel1);
-    setFixedSize(860, 520);
+    // Its usual size, made smaller on a screen with less room (a large
+    // scale), never smaller than its contents: the memo scrolls.
+    const QSize usual(860, 520);
+    const QScreen *shownOn = parent ? parent->screen() : screen();
+    const QSize room = shownOn ? shownOn->availableGeometry().size() - QSize(40, 80) : usual;
+    setFixedSize(usual.boundedTo(room).expandedTo(layout->totalMinimumSize()));
 
     connect(cbPerFiscal, &QComboBox::currentIndexChanged, this, &TfrmGerarTexto::cbPerFiscalChange);
     connect(Button1, &QPushButton::clicked, this, &TfrmGerarTexto::Button1Click);

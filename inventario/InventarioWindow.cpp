@@ -341,20 +341,20 @@ QWidget *TForm1::createItemPage()
     row->addWidget(createNavigator(), 0, Qt::AlignBottom);
     row->addSpacing(12);
     row->addWidget(BitBtn1, 0, Qt::AlignBottom);
-    row->addWidget(Button1, 0, Qt::AlignBottom);
-    row->addWidget(Button3, 0, Qt::AlignBottom);
     row->addStretch(1);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(6, 6, 6, 4);
     panelLayout->addWidget(Label1);
     panelLayout->addLayout(row);
-    // The spreadsheet's buttons below "Importar Produtos", beside the hint:
-    // one row of every button would be wider than a small screen.
-    auto *sheetRow = new QHBoxLayout;
-    sheetRow->addWidget(Label6, 1);
-    sheetRow->addWidget(importSheetButton);
-    sheetRow->addWidget(exportSheetButton);
-    panelLayout->addLayout(sheetRow);
+    // The other buttons below, beside the hint: one row of every button
+    // would be wider than a small screen, or a large one at 150%.
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(Label6, 1);
+    buttonRow->addWidget(Button1);
+    buttonRow->addWidget(Button3);
+    buttonRow->addWidget(importSheetButton);
+    buttonRow->addWidget(exportSheetButton);
+    panelLayout->addLayout(buttonRow);
 
     DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

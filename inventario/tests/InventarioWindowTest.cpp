@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLayout>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -207,6 +209,7 @@ private slots:
     void typedRowAskedAboutWhenTheMovementIsLeft_data();
     void typedRowAskedAboutWhenTheMovementIsLeft();
     void longTextsNeverWidenTheWindow();
+    void windowsFitTheScreen();
     void duvInventoryShowsThePossessorsNumbersWhole();
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
@@ -824,6 +827,73 @@ void InventarioWindowTest::longTextsNeverWidenTheWindow()
     QVERIFY(form.minimumWidth() <= minimumWidth);
     QVERIFY(form.isMaximized());
     QCOMPARE(form.Edit1->width(), searchWidth);
+}
+
+// Every window fits the screen it is shown on, with room for its title bar
+// and for Windows' task bar, and nothing of it cut: the main window's
+// smallest size on every page, the dialogs' sizes no smaller than their
+// contents need. CTest runs this on 1280 x 1024 at 100% and 150%, and on
+// 1920 x 1080 at 150% (the scale factor, and the fonts alone).
+void InventarioWindowTest::windowsFitTheScreen()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    const QScreen *screen = form.screen();
+    QVERIFY(screen);
+    // A title bar and the task bar, at the screen's scale.
+    const QSize room = screen->availableGeometry().size() - QSize(0, 80);
+    qInfo("screen %dx%d (ratio %g, font %g dpi)", screen->geometry().width(),
+          screen->geometry().height(), screen->devicePixelRatio(), screen->logicalDotsPerInch());
+    auto fits = [&](const QString &what, QSize size) {
+        const bool ok = size.width() <= room.width() && size.height() <= room.height();
+        return std::pair{ok, u"%1: %2x%3 on %4x%5"_s.arg(what)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(room.width())
+                                 .arg(room.height())};
+    };
+    for (QWidget *page : {form.TabSheet1, form.TabSheet2, form.TabSheet3, form.TabSheet4}) {
+        form.PageControl1->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        const auto [ok, said] =
+            fits(u"main window"_s, form.minimumSizeHint().expandedTo(form.minimumSize()));
+        QVERIFY2(ok, qPrintable(said));
+    }
+
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show();
+    QCoreApplication::processEvents();
+    {
+        const auto [ok, said] = fits(u"text file dialog"_s, dialog.size());
+        QVERIFY2(ok, qPrintable(said));
+        const QSize needed = dialog.layout()->totalMinimumSize();
+        QVERIFY2(needed.width() <= dialog.width() && needed.height() <= dialog.height(),
+                 qPrintable(u"text file dialog cut: needs %1x%2, has %3x%4"_s.arg(needed.width())
+                                .arg(needed.height())
+                                .arg(dialog.width())
+                                .arg(dialog.height())));
+    }
+    dialog.hide();
+
+    TAboutBox &about = p.app.aboutBox();
+    about.show();
+    QCoreApplication::processEvents();
+    {
+        const auto [ok, said] = fits(u"about box"_s, about.size());
+        QVERIFY2(ok, qPrintable(said));
+        // Each label as tall as its text at its width (accents on capitals
+        // included: the font's whole height).
+        for (QLabel *label : about.findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                 : label->fontMetrics().height();
+            QVERIFY2(label->height() >= needed, qPrintable(label->text()));
+        }
+    }
+    about.hide();
 }
 
 // On "Inventário (importado do DUV)", the possessor's CNPJ and state
