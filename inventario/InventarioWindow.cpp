@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -178,7 +179,12 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
     connect(help, &QShortcut::activated, this, &TForm1::BitBtn2Click);
     setPodeTrocarAba(false);
     PageControl1->setCurrentWidget(TabSheet4);
-    resize(1100, 720);
+    // Shown maximized; its normal size leaves room for the title bar and the
+    // task bar.
+    QSize normal(1100, 720);
+    if (const QScreen *shownOn = screen())
+        normal = normal.boundedTo(shownOn->availableGeometry().size() - QSize(20, 80));
+    resize(normal.expandedTo(minimumSizeHint()));
 }
 
 void TForm1::createModels()

@@ -860,6 +860,9 @@ void InventarioWindowTest::windowsFitTheScreen()
         const auto [ok, said] =
             fits(u"main window"_s, form.minimumSizeHint().expandedTo(form.minimumSize()));
         QVERIFY2(ok, qPrintable(said));
+        const auto [normalOk, normalSaid] =
+            fits(u"main window, not maximized"_s, form.normalGeometry().size());
+        QVERIFY2(normalOk, qPrintable(normalSaid));
     }
 
     TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
