@@ -164,8 +164,10 @@ std::unique_ptr<QFileDialog> QtPrompts::fileDialog(QWidget *parent, const QStrin
 {
     auto dialog =
         std::make_unique<QFileDialog>(parentFor(parent), title, QString(), qtFilter(filter));
-    // Qt's own dialog: a desktop's native one speaks the system's language.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The system's own dialog where it has one (on Windows, with the
+    // Desktop, Documents and Downloads the user knows); elsewhere Qt's, whose
+    // folder types and dates are given in Portuguese (a proxy model has no
+    // effect on a system dialog).
     dialog->setProxyModel(new PortugueseFileModel(dialog.get()));
     // Wide enough for the names, types and dates in full.
     if (auto *details = dialog->findChild<QTreeView *>(u"treeView"_s))

@@ -31,10 +31,11 @@ public:
     /// "Arquivo texto (*.txt)", entries separated by ";;".
     static QString qtFilter(const QString &filter);
 
-    /// The file dialog of every picker: Qt's own, never the desktop's native
-    /// one (which follows the system's language), with folder types and
-    /// dates in the programs' language; opened on `initial`, a folder or a
-    /// file to select (with none, the documents folder). The caller owns it and chooses its mode.
+    /// The file dialog of every picker: the system's own where the platform
+    /// has one (Windows), otherwise Qt's, with folder types and dates in the
+    /// programs' language; opened on `initial`, a folder or a file to
+    /// select (with none, the documents folder). The caller owns it and
+    /// chooses its mode.
     static std::unique_ptr<QFileDialog> fileDialog(QWidget *parent, const QString &title,
                                                    const QString &initial, const QString &filter);
 

@@ -13,9 +13,13 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +27,53 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace DuvInventario {
+
+namespace {
+
+/// A date field whose calendar opens from the keyboard as a Windows date
+/// picker's does: Alt+Down, Alt+Up or F4 (Qt's opens only with the mouse,
+/// and Alt+Down would step the date down). Escape then closes the calendar,
+/// not the dialog.
+class DropDownDateEdit : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+    /// Opens the calendar, as a click on the field's arrow does.
+    void showCalendar()
+    {
+        if (!calendarPopup() || isReadOnly())
+            return;
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QRect arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const QPointF at =
+            arrow.isValid() ? QPointF(arrow.center()) : QPointF(width() - 4, height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QDateEdit::mousePressEvent(&press);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool alt = event->modifiers() == Qt::AltModifier ||
+                         event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier);
+        const bool opens = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) ||
+                           (alt && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up));
+        if (opens && calendarPopup()) {
+            event->accept();
+            showCalendar();
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
                                QWidget *parent)
@@ -32,7 +83,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     setWindowTitle(u"Gerar Arquivo Texto"_s);
     setModal(true);
 
-    dtInventario = new QDateEdit(QDate(2004, 12, 31), this);
+    dtInventario = new DropDownDateEdit(QDate(2004, 12, 31), this);
     dtInventario->setObjectName(u"dtInventario"_s);
     dtInventario->setCalendarPopup(true);
     dtInventario->setDisplayFormat(u"dd/MM/yyyy"_s);
@@ -50,7 +101,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     cbAnoPerFiscal->addItems({u"2004"_s, u"2005"_s, u"2006"_s, u"2007"_s, u"2008"_s});
     cbAnoPerFiscal->setCurrentText(u"2005"_s);
 
-    Button1 = new QPushButton(u"Gerar Arquivo Texto"_s, this);
+    Button1 = new QPushButton(u"&Gerar Arquivo Texto"_s, this);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
 
@@ -91,13 +142,17 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     auto *date = new QHBoxLayout;
     date->addWidget(dtInventario);
     date->addStretch(1);
-    form->addRow(u"Data do inventário"_s, date);
+    auto *dateLabel = new QLabel(u"&Data do inventário"_s, this);
+    dateLabel->setBuddy(dtInventario);
+    form->addRow(dateLabel, date);
     auto *period = new QHBoxLayout;
     period->addWidget(cbPerFiscal);
     period->addWidget(cbAnoPerFiscal);
     period->addStretch(1);
-    form->addRow(u"Período fiscal para entrega do inventário (Deve ser o mesmo do arquivo DUV)"_s,
-                 period);
+    auto *periodLabel = new QLabel(
+        u"&Período fiscal para entrega do inventário (Deve ser o mesmo do arquivo DUV)"_s, this);
+    periodLabel->setBuddy(cbPerFiscal);
+    form->addRow(periodLabel, period);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addWidget(Label3, 1);
@@ -108,7 +163,12 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     layout->addLayout(buttons);
     layout->addWidget(Memo1, 1);
     layout->addWidget(Panel1);
-    setFixedSize(860, 520);
+    // Its usual size, made smaller on a screen with less room (a large
+    // scale), never smaller than its contents: the memo scrolls.
+    const QSize usual(860, 520);
+    const QScreen *shownOn = parent ? parent->screen() : screen();
+    const QSize room = shownOn ? shownOn->availableGeometry().size() - QSize(40, 80) : usual;
+    setFixedSize(usual.boundedTo(room).expandedTo(layout->totalMinimumSize()));
 
     connect(cbPerFiscal, &QComboBox::currentIndexChanged, this, &TfrmGerarTexto::cbPerFiscalChange);
     connect(Button1, &QPushButton::clicked, this, &TfrmGerarTexto::Button1Click);
@@ -152,7 +212,12 @@ void TfrmGerarTexto::Button1Click()
 void TfrmGerarTexto::BitBtn1Click()
 {
     ErrorReport::guard(m_prompts, this, [this] {
-        m_opener.openFolder(TextFileGenerator::folder(m_dm.PastaPrograma) + u'/');
+        const QString folder = TextFileGenerator::folder(m_dm.PastaPrograma) + u'/';
+        if (!m_opener.openFolder(folder))
+            ErrorReport::show(
+                m_prompts, this,
+                u"Não foi possível abrir a pasta \"%1\" no gerenciador de arquivos."_s.arg(
+                    QDir::toNativeSeparators(folder)));
     });
 }
 

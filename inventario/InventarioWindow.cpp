@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -97,14 +98,19 @@ TableGrid *newGrid(const QString &name, QWidget *parent)
 }
 
 /// Columns without a width of their own get the grid's usual one: as many
-/// characters as the field holds (a number about 12). Every column is at
-/// least as wide as its title in the system's font.
+/// characters as the field holds (a number about 12), each as wide as a
+/// digit at least (a CNPJ or a registration shows whole), with the cell's
+/// margins. Every column is at least as wide as its title in the system's
+/// font.
 void applyDefaultWidths(TableGrid *grid)
 {
     TableModel *model = grid->tableModel();
     if (!model || !model->table())
         return;
     const QFontMetrics metrics = grid->fontMetrics();
+    const int character = std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(u'0'));
+    const int margins = std::max(
+        10, 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 4);
     const QFontMetrics titleMetrics = grid->horizontalHeader()->fontMetrics();
     const QList<FieldDef> &defs = model->table()->fieldDefs();
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -115,9 +121,8 @@ void applyDefaultWidths(TableGrid *grid)
         const int characters = def.isText() ? std::clamp(def.width(), 2, 60) : 12;
         const int title =
             titleMetrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 16;
-        const int width = model->columns()[c].width > 0
-                              ? model->columns()[c].width
-                              : characters * metrics.averageCharWidth() + 10;
+        const int width = model->columns()[c].width > 0 ? model->columns()[c].width
+                                                        : characters * character + margins;
         grid->horizontalHeader()->resizeSection(c, std::max(title, width));
     }
 }
@@ -169,9 +174,17 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
         });
     });
     createModels();
+    // F1 shows the program's help, as "Ajuda".
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &TForm1::BitBtn2Click);
     setPodeTrocarAba(false);
     PageControl1->setCurrentWidget(TabSheet4);
-    resize(1100, 720);
+    // Shown maximized; its normal size leaves room for the title bar and the
+    // task bar.
+    QSize normal(1100, 720);
+    if (const QScreen *shownOn = screen())
+        normal = normal.boundedTo(shownOn->availableGeometry().size() - QSize(20, 80));
+    resize(normal.expandedTo(minimumSizeHint()));
 }
 
 void TForm1::createModels()
@@ -200,6 +213,9 @@ void TForm1::createModels()
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
     DBGrid1->setTableModel(m_itemModel.get());
 
+    // Ctrl+Del in the grid: the navigator's delete, which asks first.
+    connect(DBGrid1, &TableGrid::deleteRequested, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { navigate(NavDelete); }); });
     connect(DBGrid1, &TableGrid::titleClicked, this, [this](int column, const QString &) {
         ErrorReport::guard(m_prompts, this, [this, column] { DBGrid1TitleClick(column); });
     });
@@ -300,23 +316,23 @@ QWidget *TForm1::createItemPage()
     Edit1->setMinimumWidth(260);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
 
-    BitBtn1 = new QPushButton(u"Importar Produtos"_s, panel);
+    BitBtn1 = new QPushButton(u"&Importar Produtos"_s, panel);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    importSheetButton = new QPushButton(u"Importar planilha (CSV)..."_s, panel);
+    importSheetButton = new QPushButton(u"Importar p&lanilha (CSV)..."_s, panel);
     importSheetButton->setObjectName(u"importSheetButton"_s);
     connect(importSheetButton, &QPushButton::clicked, this,
             [this] { ErrorReport::guard(m_prompts, this, [this] { importSheet(); }); });
-    exportSheetButton = new QPushButton(u"Exportar planilha (CSV)..."_s, panel);
+    exportSheetButton = new QPushButton(u"&Exportar planilha (CSV)..."_s, panel);
     exportSheetButton->setObjectName(u"exportSheetButton"_s);
     connect(exportSheetButton, &QPushButton::clicked, this,
             [this] { ErrorReport::guard(m_prompts, this, [this] { exportSheet(); }); });
-    Button1 = new QPushButton(u"Gerar arquivo texto"_s, panel);
+    Button1 = new QPushButton(u"&Gerar arquivo texto"_s, panel);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    Button3 = new QPushButton(u"Imprimir Tabela "_s, panel);
+    Button3 = new QPushButton(u"Imprimir &Tabela "_s, panel);
     Button3->setObjectName(u"Button3"_s);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     Label6 = wrappingLabel(u"Clique no cabeçalho de uma das colunas \"Código do produto\" ou "
@@ -331,20 +347,20 @@ QWidget *TForm1::createItemPage()
     row->addWidget(createNavigator(), 0, Qt::AlignBottom);
     row->addSpacing(12);
     row->addWidget(BitBtn1, 0, Qt::AlignBottom);
-    row->addWidget(Button1, 0, Qt::AlignBottom);
-    row->addWidget(Button3, 0, Qt::AlignBottom);
     row->addStretch(1);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(6, 6, 6, 4);
     panelLayout->addWidget(Label1);
     panelLayout->addLayout(row);
-    // The spreadsheet's buttons below "Importar Produtos", beside the hint:
-    // one row of every button would be wider than a small screen.
-    auto *sheetRow = new QHBoxLayout;
-    sheetRow->addWidget(Label6, 1);
-    sheetRow->addWidget(importSheetButton);
-    sheetRow->addWidget(exportSheetButton);
-    panelLayout->addLayout(sheetRow);
+    // The other buttons below, beside the hint: one row of every button
+    // would be wider than a small screen, or a large one at 150%.
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(Label6, 1);
+    buttonRow->addWidget(Button1);
+    buttonRow->addWidget(Button3);
+    buttonRow->addWidget(importSheetButton);
+    buttonRow->addWidget(exportSheetButton);
+    panelLayout->addLayout(buttonRow);
 
     DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -406,7 +422,7 @@ QWidget *TForm1::createMovementPage()
                    TabSheet4);
     chooseLabel->setObjectName(u"Label5"_s);
     chooseLabel->setWordWrap(true);
-    Button2 = new QPushButton(u"Abrir o Movimento"_s, TabSheet4);
+    Button2 = new QPushButton(u"Abrir o &Movimento"_s, TabSheet4);
     Button2->setObjectName(u"Button2"_s);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
@@ -503,14 +519,58 @@ TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // The row in edit is not saved at the end (every post was): its open
-    // editor goes without a word.
-    ErrorReport::guard(m_prompts, this, [this] {
-        DBGrid1->endCellEditing(false);
-        m_dm.close();
+    bool leave = true;
+    ErrorReport::guard(m_prompts, this, [this, &leave] {
+        leave = settleRowInEdit();
+        if (leave)
+            m_dm.close();
     });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
+}
+
+bool TForm1::rowInEditHasValues() const
+{
+    const Table &items = m_dm.sqlcds7475();
+    if (!items.isEditing())
+        return false;
+    if (items.state() != Table::State::Insert)
+        return true;
+    for (int field = 0; field < items.fieldCount(); ++field) {
+        if (!items.isNull(field))
+            return true;
+    }
+    return false;
+}
+
+bool TForm1::settleRowInEdit()
+{
+    if (!m_dm.isOpen())
+        return true;
+    // The open cell editor's text belongs to the row (a refusal is shown).
+    DBGrid1->endCellEditing(true);
+    if (!rowInEditHasValues()) {
+        m_itemModel->cancel();
+        return true;
+    }
+    const Prompts::Answer answer = m_prompts.message(
+        this, QCoreApplication::applicationName(), u"Gravar o item em edição?"_s,
+        Prompts::Icon::Question, Prompts::Buttons::YesNoCancel, Prompts::Answer::Yes);
+    if (answer == Prompts::Answer::No) {
+        m_itemModel->cancel();
+        return true;
+    }
+    // Yes posts with the checks; a refusal (its message shown) or Cancel
+    // keeps the user on the row.
+    if (answer == Prompts::Answer::Yes && postPending())
+        return true;
+    PageControl1->setCurrentWidget(TabSheet1);
+    DBGrid1->setFocus();
+    return false;
 }
 
 bool TForm1::readChosenDuvFolder(const QString &folder)
@@ -543,7 +603,7 @@ void TForm1::Edit2Change(const QString &text)
 
 bool TForm1::openMovement()
 {
-    if (m_duv.movementList().isEmpty())
+    if (m_duv.movementList().isEmpty() || !settleRowInEdit())
         return false;
     Button1->setEnabled(true);
     bool opened = false;
@@ -679,8 +739,14 @@ void TForm1::BitBtn2Click()
 {
     const QString readme = m_folders.shippedFolder + u"/leiame.txt"_s;
     ErrorReport::guard(m_prompts, this, [this, &readme] {
-        if (QFileInfo::exists(readme))
-            m_opener.openInTextViewer(readme);
+        const QString shown = QDir::toNativeSeparators(readme);
+        if (!QFileInfo::exists(readme))
+            ErrorReport::show(m_prompts, this,
+                              u"O arquivo de ajuda \"%1\" não foi encontrado."_s.arg(shown));
+        else if (!m_opener.openInTextViewer(readme))
+            ErrorReport::show(m_prompts, this,
+                              u"Não foi possível abrir a ajuda num editor de texto.\rO arquivo de "
+                              u"ajuda está em \"%1\"."_s.arg(shown));
     });
 }
 

@@ -148,6 +148,15 @@ private:
     /// Posts the row in edit, if any (checks, duplicate refusal, save):
     /// false when it stays in edit.
     bool postPending();
+    /// Before the open movement is left (the window closed, another
+    /// movement opened): a row typed and not posted is not dropped without
+    /// a word. Asks whether to post it; true when the movement may be left
+    /// (posted, dropped, or nothing typed), false when the user stays on it
+    /// (cancelled, or the post refused).
+    bool settleRowInEdit();
+    /// Whether the row in edit holds anything typed (a new row with every
+    /// field empty holds nothing).
+    bool rowInEditHasValues() const;
 
     Prompts &m_prompts;
     Opener &m_opener;

@@ -96,8 +96,55 @@ void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
         followCursor(target.row());
 }
 
+namespace {
+
+/// A new row that nothing was typed into yet.
+bool isBlankNewRow(const Table &table)
+{
+    if (table.state() != Table::State::Insert)
+        return false;
+    for (int field = 0; field < table.fieldCount(); ++field) {
+        if (!table.isNull(field))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TableGrid::editingKey(QKeyEvent *event)
+{
+    if (!m_model || !m_model->isEditable() || !m_model->table())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int row = currentIndex().row();
+    if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        m_model->appendRow();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier &&
+        state() != EditingState) {
+        if (row >= 0)
+            emit deleteRequested(row);
+        return true;
+    }
+    if (event->key() == Qt::Key_Down && modifiers == Qt::NoModifier && row >= 0 &&
+        row == m_model->rowCount() - 1) {
+        // The open editor's text first: it decides whether the row is blank.
+        endCellEditing(true);
+        if (!isBlankNewRow(*m_model->table()))
+            m_model->appendRow();
+        return true;
+    }
+    return false;
+}
+
 void TableGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (editingKey(event)) {
+        event->accept();
+        return;
+    }
     if (m_model && event->key() == Qt::Key_Escape && state() != EditingState) {
         m_model->cancel();
         event->accept();

@@ -18,6 +18,11 @@ class TableModel;
 /// it is dropped (TableModel::editorsAboutToClose()), and a change of the
 /// rows made meanwhile by code closes it without writing anything.
 ///
+/// In an editable model the keys of the system's data grids work: Insert
+/// appends a row, Down on the last row appends one (posting the row first;
+/// not from a new row nothing was typed into), and Ctrl+Del asks the window
+/// to delete the current row (deleteRequested(): the window asks first).
+///
 /// Rows have one fixed height, so that millions of rows scroll smoothly.
 class TableGrid : public QTableView
 {
@@ -40,6 +45,9 @@ public:
 signals:
     /// A column title was clicked: its column and the name of its field.
     void titleClicked(int column, const QString &fieldName);
+    /// Ctrl+Del on a row of an editable model: the window confirms and
+    /// deletes it (TableModel::deleteRow()).
+    void deleteRequested(int row);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -49,6 +57,8 @@ protected:
 
 private:
     void applyWidths();
+    /// The data grid's keys of an editable model; true when the key was one.
+    bool editingKey(QKeyEvent *event);
     /// Makes the grid's current row the model's current row.
     void followCursor(int row);
     /// Selects the current cell again when a refused move left the

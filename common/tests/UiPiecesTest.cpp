@@ -52,7 +52,7 @@ private slots:
     void coreMessageBelongsToTheActiveWindow();
     void messageBoxFitsItsCaption();
     void portugueseWhateverTheSystem();
-    void fileDialogsAreQtsOwnInPortuguese();
+    void fileDialogsAreTheSystemsOrQtsInPortuguese();
     void realDialogsGiveTheUsersAnswer();
     void programIconAtEveryShippedSize_data();
     void programIconAtEveryShippedSize();
@@ -269,9 +269,10 @@ void UiPiecesTest::portugueseWhateverTheSystem()
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Procurar em:"_s);
 }
 
-// The pickers are Qt's own dialog, whose folders are "Pasta" and whose
-// dates are written as in Brazil.
-void UiPiecesTest::fileDialogsAreQtsOwnInPortuguese()
+// The pickers are the system's own dialog where it has one (never forced
+// to Qt's); where it has none (here), Qt's, whose folders are "Pasta" and
+// whose dates are written as in Brazil.
+void UiPiecesTest::fileDialogsAreTheSystemsOrQtsInPortuguese()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTemporaryDir dir;
@@ -279,7 +280,7 @@ void UiPiecesTest::fileDialogsAreQtsOwnInPortuguese()
     const QString folder = dir.filePath(u"Dados"_s);
     const auto dialog = QtPrompts::fileDialog(nullptr, u"Abrir"_s, dir.filePath(u"nota.txt"_s),
                                               u"Arquivo texto (*.txt)|*.txt"_s);
-    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
 
     QAbstractProxyModel *shown = dialog->proxyModel();

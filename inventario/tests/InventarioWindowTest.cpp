@@ -28,15 +28,19 @@
 #include <QTableWidget>
 #include <QApplication>
 #include <QHeaderView>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLayout>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -202,15 +206,24 @@ private slots:
     void titleClicksOrderAndSearch();
     void openCellEditorBeforeAnAction_data();
     void openCellEditorBeforeAnAction();
-    void openCellEditorWhenTheWindowCloses();
+    void emptyNewRowGoesWithTheWindow();
+    void typedRowAskedAboutWhenTheMovementIsLeft_data();
+    void typedRowAskedAboutWhenTheMovementIsLeft();
     void longTextsNeverWidenTheWindow();
+    void windowsFitTheScreen();
+    void duvInventoryShowsThePossessorsNumbersWhole();
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
+    void keysOfTheItemGridAndButtons();
     void dialogWritesTheTextFile();
+    void dateFieldOpensItsCalendarFromTheKeyboard_data();
+    void dateFieldOpensItsCalendarFromTheKeyboard();
     void printoutWrittenAndShown();
     void spreadsheetImportedThroughThePreview();
     void spreadsheetExportedInTheGridsOrder();
     void helpOpensTheReadme();
+    void failedOpeningsSayWhereTheFileIs_data();
+    void failedOpeningsSayWhereTheFileIs();
     void movementOpenElsewhereIsNotOpened();
 };
 
@@ -692,9 +705,9 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
     QCOMPARE(saved.valueAt(1, saved.fieldIndex(TDM::Fields::Quant)).toDouble(), 9.0);
 }
 
-// Closing the window with an editor open on a new row: no message, and the
-// row, never posted, is not saved.
-void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
+// Closing the window on a new row nothing was typed into: no question,
+// and the row, never posted, is not saved.
+void InventarioWindowTest::emptyNewRowGoesWithTheWindow()
 {
     DemoDuv duv;
     Program p(duv.path());
@@ -704,11 +717,89 @@ void InventarioWindowTest::openCellEditorWhenTheWindowCloses()
     const QString file = dm.fileName();
     const int items = dm.sqlcds7475().rowCount();
     QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-    typeInOpenEditor(form.DBGrid1, 0, u"QQ"_s);
+    QVERIFY(dm.sqlcds7475().isEditing());
     QVERIFY(form.close());
     QCOMPARE(p.prompts.asked.size(), 0);
     QVERIFY(!dm.isOpen());
     QCOMPARE(Table::fromFile(file).rowCount(), items);
+}
+
+// A row typed and not posted, its last cell's editor still open, when the
+// window is closed or another movement is opened: "Gravar o item em
+// edição?". Yes posts it with the checks (and stays when they refuse it),
+// No drops it, Cancel goes back to it; the movement is left only after Yes
+// that posted or No.
+void InventarioWindowTest::typedRowAskedAboutWhenTheMovementIsLeft_data()
+{
+    QTest::addColumn<bool>("closing"); // else: another movement opened
+    QTest::addColumn<Prompts::Answer>("answer");
+    QTest::addColumn<bool>("complete"); // the row passes the checks
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("saved");
+    for (const bool closing : {true, false}) {
+        const char *how = closing ? "closing: " : "other movement: ";
+        auto row = [&](const char *name) {
+            return &QTest::newRow((QByteArray(how) + name).constData());
+        };
+        *row("yes") << closing << Prompts::Answer::Yes << true << true << true;
+        *row("yes, refused") << closing << Prompts::Answer::Yes << false << false << false;
+        *row("no") << closing << Prompts::Answer::No << true << true << false;
+        *row("cancel") << closing << Prompts::Answer::Cancel << true << false << false;
+    }
+}
+
+void InventarioWindowTest::typedRowAskedAboutWhenTheMovementIsLeft()
+{
+    QFETCH(bool, closing);
+    QFETCH(Prompts::Answer, answer);
+    QFETCH(bool, complete);
+    QFETCH(bool, left);
+    QFETCH(bool, saved);
+
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    const QString file = dm.fileName();
+    const int items = dm.sqlcds7475().rowCount();
+    QTest::mouseClick(form.NavInsert, Qt::LeftButton);
+    typeInCell(form.DBGrid1, 0, u"ZZ9"_s);
+    typeInCell(form.DBGrid1, 1, u"PORCA"_s);
+    if (complete) {
+        pickInCell(form.DBGrid1, 2, 0);
+        typeInCell(form.DBGrid1, 3, u"UN"_s);
+        typeInCell(form.DBGrid1, 4, u"3"_s);
+    }
+    typeInOpenEditor(form.DBGrid1, 5, u"2,5"_s);
+
+    p.prompts.answer(answer);
+    bool wentAway = false;
+    if (closing) {
+        wentAway = form.close();
+    } else {
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        wentAway = p.open(duv.movement(1)) && dm.fileName() != file;
+    }
+    QVERIFY(!p.prompts.asked.isEmpty());
+    QCOMPARE(p.prompts.asked[0].text, u"Gravar o item em edição?"_s);
+    QCOMPARE(p.prompts.asked[0].buttons, Prompts::Buttons::YesNoCancel);
+    QCOMPARE(p.prompts.asked[0].caption, Title);
+    // A refused row gets the checks' box, nothing else.
+    QCOMPARE(p.prompts.asked.size(), complete ? 1 : 2);
+    QCOMPARE(wentAway, left);
+    QCOMPARE(Table::fromFile(file).rowCount(), saved ? items + 1 : items);
+    if (left) {
+        QCOMPARE(dm.isOpen(), !closing);
+        return;
+    }
+    // Back on the row, with everything typed.
+    QVERIFY(form.isVisible());
+    QCOMPARE(dm.fileName(), file);
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+    QVERIFY(dm.sqlcds7475().isEditing());
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"ZZ9"_s);
+    QCOMPARE(dm.value(TDM::Fields::VlrUnit).toDouble(), 2.5);
 }
 
 // A failed search's long hint, a long company name and a long file name
@@ -737,6 +828,95 @@ void InventarioWindowTest::longTextsNeverWidenTheWindow()
     QVERIFY(form.minimumWidth() <= minimumWidth);
     QVERIFY(form.isMaximized());
     QCOMPARE(form.Edit1->width(), searchWidth);
+}
+
+// Every window fits the screen it is shown on, with room for its title bar
+// and for Windows' task bar, and nothing of it cut: the main window's
+// smallest size on every page, the dialogs' sizes no smaller than their
+// contents need. CTest runs this on 1280 x 1024 at 100% and 150%, and on
+// 1920 x 1080 at 150% (the scale factor, and the fonts alone).
+void InventarioWindowTest::windowsFitTheScreen()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    const QScreen *screen = form.screen();
+    QVERIFY(screen);
+    // A title bar and the task bar, at the screen's scale.
+    const QSize room = screen->availableGeometry().size() - QSize(0, 80);
+    qInfo("screen %dx%d (ratio %g, font %g dpi)", screen->geometry().width(),
+          screen->geometry().height(), screen->devicePixelRatio(), screen->logicalDotsPerInch());
+    auto fits = [&](const QString &what, QSize size) {
+        const bool ok = size.width() <= room.width() && size.height() <= room.height();
+        return std::pair{ok, u"%1: %2x%3 on %4x%5"_s.arg(what)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(room.width())
+                                 .arg(room.height())};
+    };
+    for (QWidget *page : {form.TabSheet1, form.TabSheet2, form.TabSheet3, form.TabSheet4}) {
+        form.PageControl1->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        const auto [ok, said] =
+            fits(u"main window"_s, form.minimumSizeHint().expandedTo(form.minimumSize()));
+        QVERIFY2(ok, qPrintable(said));
+        const auto [normalOk, normalSaid] =
+            fits(u"main window, not maximized"_s, form.normalGeometry().size());
+        QVERIFY2(normalOk, qPrintable(normalSaid));
+    }
+
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show();
+    QCoreApplication::processEvents();
+    {
+        const auto [ok, said] = fits(u"text file dialog"_s, dialog.size());
+        QVERIFY2(ok, qPrintable(said));
+        const QSize needed = dialog.layout()->totalMinimumSize();
+        QVERIFY2(needed.width() <= dialog.width() && needed.height() <= dialog.height(),
+                 qPrintable(u"text file dialog cut: needs %1x%2, has %3x%4"_s.arg(needed.width())
+                                .arg(needed.height())
+                                .arg(dialog.width())
+                                .arg(dialog.height())));
+    }
+    dialog.hide();
+
+    TAboutBox &about = p.app.aboutBox();
+    about.show();
+    QCoreApplication::processEvents();
+    {
+        const auto [ok, said] = fits(u"about box"_s, about.size());
+        QVERIFY2(ok, qPrintable(said));
+        // Each label as tall as its text at its width (accents on capitals
+        // included: the font's whole height).
+        for (QLabel *label : about.findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                 : label->fontMetrics().height();
+            QVERIFY2(label->height() >= needed, qPrintable(label->text()));
+        }
+    }
+    about.hide();
+}
+
+// On "Inventário (importado do DUV)", the possessor's CNPJ and state
+// registration (14 digits each) fit their columns, margins included.
+void InventarioWindowTest::duvInventoryShowsThePossessorsNumbersWhole()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TableGrid &grid = *p.form->DBGrid3;
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int digits = grid.fontMetrics().horizontalAdvance(u"88888888888888"_s);
+    for (const QString &field : {u"CNPJ_Possuidor"_s, u"IE_Possuidor"_s}) {
+        const int column = grid.tableModel()->columnOf(field);
+        QVERIFY2(column >= 0, qPrintable(field));
+        const int width = grid.horizontalHeader()->sectionSize(column);
+        QVERIFY2(width >= digits + 2 * margin + 1,
+                 qPrintable(u"%1: %2 < %3"_s.arg(field).arg(width).arg(digits + 2 * margin + 1)));
+    }
 }
 
 // Enter in the DUV folder box reads the folder, as its browse button does;
@@ -796,6 +976,59 @@ void InventarioWindowTest::insertKeepsTheCurrentColumn()
     QCOMPARE(Table::fromFile(p.app.dm()->fileName()).rowCount(), items + 1);
 }
 
+// The items grid's keys: Insert and Down on the last row add a row,
+// Ctrl+Del deletes after asking as the navigator's delete does. Every
+// button of the windows has a letter of its own (Alt+letter).
+void InventarioWindowTest::keysOfTheItemGridAndButtons()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    TableModel &model = *form.itemModel();
+    const int items = model.rowCount();
+    form.DBGrid1->setFocus();
+    form.DBGrid1->setCurrentIndex(model.index(2, 1));
+    QTest::keyClick(form.DBGrid1, Qt::Key_Insert);
+    QCOMPARE(model.rowCount(), items + 1);
+    QCOMPARE(form.DBGrid1->currentIndex().row(), items);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+    form.DBGrid1->setCurrentIndex(model.index(items - 1, 1));
+    QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+    QCOMPARE(model.rowCount(), items + 1);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+
+    form.DBGrid1->setCurrentIndex(model.index(1, 1));
+    const QString second = dm.text(TDM::Fields::CodProd);
+    p.prompts.answer(Prompts::Answer::No);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(p.prompts.messages(), QStringList{u"Excluir registro?"_s});
+    QCOMPARE(model.rowCount(), items);
+    p.prompts.answer(Prompts::Answer::Yes);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(model.rowCount(), items - 1);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items - 1);
+    QVERIFY(!dm.locate(TDM::Fields::CodProd, second));
+
+    // Letters: one per button, none shared within a window.
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    for (QWidget *window : {static_cast<QWidget *>(&form), static_cast<QWidget *>(&dialog)}) {
+        QStringList letters;
+        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            if (button->window() != window)
+                continue;
+            const QKeySequence letter = QKeySequence::mnemonic(button->text());
+            QVERIFY2(!letter.isEmpty(), qPrintable(button->text()));
+            QVERIFY2(!letters.contains(letter.toString()), qPrintable(button->text()));
+            letters << letter.toString();
+        }
+    }
+    p.prompts.asked.clear();
+    QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier); // "Imprimir Tabela "
+    QTRY_COMPARE(p.opener.browser, QStringList{p.program.file(u"htmlfile.html"_s)});
+}
+
 void InventarioWindowTest::dialogWritesTheTextFile()
 {
     DemoDuv duv;
@@ -838,6 +1071,53 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// In "Gerar Arquivo Texto", the date field's calendar opens from the
+// keyboard as a Windows date picker's does, the date unchanged; Escape
+// closes the calendar first, then the dialog.
+void InventarioWindowTest::dateFieldOpensItsCalendarFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("section"); // 0 day, 2 year
+
+    QTest::newRow("Alt+Down on the day")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
+    QTest::newRow("Alt+Down on the year")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier) << 2;
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
+    QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers() << 2;
+}
+
+void InventarioWindowTest::dateFieldOpensItsCalendarFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, section);
+
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QDateEdit &date = *dialog.dtInventario;
+    date.setFocus();
+    date.setCurrentSectionIndex(section);
+    const QDate before = date.date();
+
+    QTest::keyClick(&date, Qt::Key(key), modifiers);
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QVERIFY(popup->findChild<QCalendarWidget *>());
+    QCOMPARE(date.date(), before);
+
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(date.date(), before);
+    dialog.hide();
 }
 
 void InventarioWindowTest::printoutWrittenAndShown()
@@ -954,15 +1234,65 @@ void InventarioWindowTest::helpOpensTheReadme()
 {
     DemoDuv duv;
     Program p(duv.path());
+    const QString readme = p.program.file(u"leiame.txt"_s);
     QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
-    QCOMPARE(p.opener.textViewer, QStringList()); // no leiame.txt: nothing shown
+    QCOMPARE(p.opener.textViewer, QStringList()); // no leiame.txt: said, with where it should be
+    QCOMPARE(p.prompts.messages(),
+             QStringList{u"O arquivo de ajuda \"%1\" não foi encontrado."_s.arg(
+                 QDir::toNativeSeparators(readme))});
+
+    QFile leiame(readme);
+    QVERIFY(leiame.open(QIODevice::WriteOnly));
+    leiame.close();
+    p.prompts.asked.clear();
+    QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(p.opener.textViewer, QStringList{readme});
     QCOMPARE(p.prompts.asked.size(), 0);
 
+    // F1 is the same as the button.
+    QTest::keyClick(p.form, Qt::Key_F1);
+    QCOMPARE(p.opener.textViewer, (QStringList{readme, readme}));
+}
+
+// When the system cannot show the readme, the printout or the text file's
+// folder, the window says what it could not open and where it is.
+void InventarioWindowTest::failedOpeningsSayWhereTheFileIs_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("help") << u"help"_s;
+    QTest::newRow("printout") << u"printout"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+void InventarioWindowTest::failedOpeningsSayWhereTheFileIs()
+{
+    QFETCH(QString, what);
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
     QFile leiame(p.program.file(u"leiame.txt"_s));
     QVERIFY(leiame.open(QIODevice::WriteOnly));
     leiame.close();
-    QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
-    QCOMPARE(p.opener.textViewer, QStringList{leiame.fileName()});
+    p.opener.answer = false;
+    QString where;
+    if (what == u"help"_s) {
+        where = leiame.fileName();
+        QTest::mouseClick(p.form->BitBtn2, Qt::LeftButton);
+    } else if (what == u"printout"_s) {
+        where = p.program.file(u"htmlfile.html"_s);
+        QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    } else {
+        where = p.program.path() + u"/TXT/"_s;
+        TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+        dialog.show();
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        dialog.hide();
+    }
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
+    const QString said = p.prompts.asked[0].text;
+    QVERIFY2(said.startsWith(u"Não foi possível abrir"_s), qPrintable(said));
+    QVERIFY2(said.contains(u'"' + QDir::toNativeSeparators(where) + u'"'), qPrintable(said));
 }
 
 // Another program on the same program folder (another user) has the

@@ -34,6 +34,7 @@ private slots:
     void pickListShowsItsEntriesWhole();
     void openEditorNeverOutlivesItsRow_data();
     void openEditorNeverOutlivesItsRow();
+    void dataGridKeysAddAndDeleteRows();
 
 private:
     /// Types text into the current cell and confirms it with Enter.
@@ -442,6 +443,68 @@ void TableGridTest::openEditorNeverOutlivesItsRow()
     QVERIFY(m_model->post());
     QCOMPARE(m_table->textAt(0, 1), u"Depois"_s);
     QCOMPARE(m_model->index(0, 1).data().toString(), u"Depois"_s);
+}
+
+// The system's data grid keys: Insert appends a row, Down on the last row
+// appends one (posting it first), but not from a new row still blank;
+// Ctrl+Del asks the window (deleteRequested) and deletes nothing itself.
+void TableGridTest::dataGridKeysAddAndDeleteRows()
+{
+    QSignalSpy deleteAsked(m_grid.get(), &TableGrid::deleteRequested);
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_model->index(1, 1));
+    QTest::keyClick(m_grid.get(), Qt::Key_Insert);
+    QCOMPARE(m_table->state(), Table::State::Insert);
+    QCOMPARE(m_model->rowCount(), 4);
+    QCOMPARE(m_grid->currentIndex().row(), 3);
+
+    // A blank new row: Down stays on it.
+    QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    QCOMPARE(m_model->rowCount(), 4);
+    QCOMPARE(m_grid->currentIndex().row(), 3);
+
+    // Typed into (the editor still open): Down posts it and starts another.
+    m_grid->setCurrentIndex(m_model->index(3, 0));
+    typeInCurrentCell(u"P4"_s);
+    m_grid->setCurrentIndex(m_model->index(3, 1));
+    typeInOpenEditor(u"Quatro"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(m_refusals, 0);
+    QCOMPARE(m_table->rowCount(), 4);
+    QCOMPARE(m_table->textAt(3, 1), u"Quatro"_s);
+    QCOMPARE(m_table->state(), Table::State::Insert);
+    QCOMPARE(m_model->rowCount(), 5);
+    QCOMPARE(m_grid->currentIndex().row(), 4);
+
+    // From a stored last row too; a refused post stays on the row.
+    QTest::keyClick(m_grid.get(), Qt::Key_Escape);
+    QCOMPARE(m_model->rowCount(), 4);
+    m_grid->setCurrentIndex(m_model->index(3, 1));
+    QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    QCOMPARE(m_model->rowCount(), 5);
+    m_grid->setCurrentIndex(m_model->index(4, 0));
+    typeInCurrentCell(u"P5"_s);
+    QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    QCOMPARE(m_refusals, 1);
+    QCOMPARE(m_model->rowCount(), 5);
+    QCOMPARE(m_table->state(), Table::State::Insert);
+    QTest::keyClick(m_grid.get(), Qt::Key_Escape);
+
+    // Ctrl+Del: told, with the row; nothing deleted here.
+    m_grid->setCurrentIndex(m_model->index(2, 1));
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(deleteAsked.size(), 1);
+    QCOMPARE(deleteAsked[0][0].toInt(), 2);
+    QCOMPARE(m_table->rowCount(), 4);
+
+    // A read-only grid has none of these.
+    m_model->setEditable(false);
+    m_grid->setCurrentIndex(m_model->index(3, 1));
+    QTest::keyClick(m_grid.get(), Qt::Key_Insert);
+    QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_model->rowCount(), 4);
+    QCOMPARE(deleteAsked.size(), 1);
 }
 
 QTEST_MAIN(TableGridTest)
