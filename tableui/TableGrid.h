@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
 class TableModel;
@@ -17,6 +18,10 @@ class TableModel;
 /// move, append or delete its text is handed to the model, before a cancel
 /// it is dropped (TableModel::editorsAboutToClose()), and a change of the
 /// rows made meanwhile by code closes it without writing anything.
+///
+/// A text the model refuses for itself (a number it cannot read) stays in
+/// its open editor, and the grid on its cell, to be corrected (or dropped
+/// with Escape).
 ///
 /// Rows have one fixed height, so that millions of rows scroll smoothly.
 class TableGrid : public QTableView
@@ -46,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void applyWidths();
@@ -57,5 +63,7 @@ private:
 
     TableModel *m_model = nullptr;
     bool m_following = false;
-    bool m_moveRefused = false; // the last move was refused (selectCurrent())
+    bool m_moveRefused = false;     // the last move was refused (selectCurrent())
+    bool m_forceClose = false;      // an editor closes whatever its text
+    QPointer<QWidget> m_keptEditor; // kept open with a refused text
 };
