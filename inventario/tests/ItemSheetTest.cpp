@@ -55,6 +55,8 @@ private slots:
     void failedSaveGivesTheStoreBack();
     void exportWritesWhatSpreadsheetsOpen();
     void exportImportedBackGivesTheSameStore();
+    void exportSavedBySpreadsheetsImportsBack_data();
+    void exportSavedBySpreadsheetsImportsBack();
 };
 
 void ItemSheetTest::unreadableFilesAreRefused_data()
@@ -191,8 +193,8 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
         << QStringList() << QStringList{storedGood};
     QTest::newRow("quantity abc")
         << u"A1;Prego;1;UN;abc;1\r\n"_s + good
-        << QStringList{u"2:5: Quantidade \"abc\": não é um número (use vírgula para os decimais, "
-                       u"como em \"1.234,56\")."_s}
+        << QStringList{u"2:5: Quantidade \"abc\": não é um número (use vírgula para os decimais "
+                       u"e ponto só entre os milhares, como em \"1.234,56\")."_s}
         << QStringList() << QStringList{storedGood};
     QTest::newRow("quantity -3")
         << u"A1;Prego;1;UN;-3;1\r\n"_s + good
@@ -224,8 +226,9 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
         << QStringList() << QStringList();
     QTest::newRow("a point where the file uses commas")
         << u"A1;Prego;1;UN;1,5;1.5\r\n"_s
-        << QStringList{u"2:6: Valor unitário \"1.5\": não é um número (use vírgula para os "
-                       u"decimais, como em \"1.234,56\")."_s}
+        << QStringList{u"2:6: Valor unitário \"1.5\": o ponto separa os milhares; para os "
+                       u"decimais use a vírgula, como em \"1,5\" (use vírgula para os decimais e "
+                       u"ponto só entre os milhares, como em \"1.234,56\")."_s}
         << QStringList() << QStringList();
     QTest::newRow("more decimals than the store keeps")
         << u"A1;Prego;1;UN;1,2345;0,125\r\nA2;Fita;1;UN;0,0004;0,994\r\n"_s
@@ -236,6 +239,30 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
                        u"2: "
                        u"fica 0,13 (arredondamento: a metade para cima)."_s}
         << QStringList{u"A1|Prego|1|UN|1.235|0.13"_s};
+    QTest::newRow("negative currency, with a hyphen and with an en dash")
+        << u"A1;Prego;1;UN;1;-R$ 4,50\r\nA2;Fita;1;UN;1;\u2013R$ 4,50\r\nA3;Cola;1;UN;(3);1\r\n"_s
+        << QStringList{u"2:6: Valor unitário \"-R$ 4,50\": Valor unitário deve ser maior do que "
+                       u"zero."_s,
+                       u"3:6: Valor unitário \"\u2013R$ 4,50\": Valor unitário deve ser maior do "
+                       u"que zero."_s,
+                       u"4:5: Quantidade \"(3)\": A quantidade não pode ser zero ou menor."_s}
+        << QStringList() << QStringList();
+    QTest::newRow("a spreadsheet's binary noise and trailing zeros: no note")
+        << u"A1;Prego;1;UN;2,99999999999;637,71000000000000002\r\n"
+           u"A2;Fita;1;UN;1,5000000;0,1200\r\nA3;Cola;1;UN;1,0005;0,1200001\r\n"_s
+        << QStringList()
+        << QStringList{u"4:5: Quantidade \"1,0005\" tem 4 casas decimais e o inventário guarda 3: "
+                       u"fica 1,001 (arredondamento: a metade para cima)."_s,
+                       u"4:6: Valor unitário \"0,1200001\" tem 7 casas decimais e o "
+                       u"inventário guarda 2: fica 0,12 (arredondamento: a metade para cima)."_s}
+        << QStringList{u"A1|Prego|1|UN|3|637.71"_s, u"A2|Fita|1|UN|1.5|0.12"_s,
+                       u"A3|Cola|1|UN|1.001|0.12"_s};
+    QTest::newRow("an unclosed quote swallows the rows after it")
+        << good + u"A1;\"Prego;1;UN;1;1\r\nB2;Fita;1;UN;1;1\r\nC3;Cola;1;UN;1;1\r\n"_s
+        << QStringList{u"3:0: Uma aspa aberta nesta linha não se fecha: as 2 linhas seguintes (4 "
+                       u"a 5) ficaram dentro de um só campo e não foram lidas (confira as "
+                       u"aspas)."_s}
+        << QStringList() << QStringList{storedGood};
     const QString longDescription = QString(200, u'x');
     QTest::newRow("200-character description and a long unit")
         << u"A1;"_s + longDescription + u";1;UNIDADE;1;1\r\n"_s << QStringList()
@@ -356,7 +383,7 @@ void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()
     store.add({u"-7"_s, u"=1+2"_s, u"+UN"_s, 1.0, 1.0, u"2"_s});
     store.dm.setOrder(TDM::Order::CodProd);
     QVERIFY(ItemSheetExport::bytes(store.dm.sqlcds7475())
-                .contains("\r\n'-7;'=1+2;2;'+UN;1,000;1,00\r\n"));
+                .contains("\r\n=\"-7\";'=1+2;2;'+UN;1,000;1,00\r\n"));
 }
 
 void ItemSheetTest::exportImportedBackGivesTheSameStore()
@@ -376,6 +403,83 @@ void ItemSheetTest::exportImportedBackGivesTheSameStore()
     QCOMPARE(shown(plan.refused) + shown(plan.notes), QStringList());
     QVERIFY(ItemSheetImport::apply(other.dm, plan));
     QCOMPARE(itemRows(other.dm.sqlcds7475()), itemRows(store.dm.sqlcds7475()));
+}
+
+namespace {
+
+/// Codes a spreadsheet reads as numbers (leading zeros, GTINs), a date-like
+/// description and a formula-like one.
+void addSpreadsheetHazards(OpenStore &store)
+{
+    store.add({u"000001"_s, u"Parafuso 3/8\""_s, u"UN"_s, 1500.0, 0.59, u"1"_s});
+    store.add({u"7891234567890"_s, u"3/4"_s, u"CX"_s, 94.817, 147.42, u"2"_s});
+    store.add({u"07891234567891"_s, u"=SOMA(1;2)"_s, u"12"_s, 0.001, 2.01, u"6"_s});
+    store.add({u"A-10"_s, u"Arruela; larga"_s, u"KG"_s, 1.5, 1234.5, u"3"_s});
+}
+
+/// What the export writes for addSpreadsheetHazards().
+const char ExportedHazards[] =
+    "C\xF3""digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
+    "=\"000001\";\"Parafuso 3/8\"\"\";1;UN;1500,000;0,59\r\n"
+    "=\"07891234567891\";\"'=SOMA(1;2)\";6;=\"12\";0,001;2,01\r\n"
+    "=\"7891234567890\";=\"3/4\";2;CX;94,817;147,42\r\n"
+    "A-10;\"Arruela; larga\";3;KG;1,500;1234,50\r\n";
+
+} // namespace
+
+void ItemSheetTest::exportSavedBySpreadsheetsImportsBack_data()
+{
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("as exported") << QByteArray(ExportedHazards);
+    // Saved by LibreOffice Calc 7.4 (pt-BR) from the export opened with ";"
+    // and Windows-1252: soffice --headless --infilter=CSV:59,34,ANSI,1
+    // --convert-to "csv:Text - txt - csv (StarCalc):59,34,ANSI,1[,...]".
+    QTest::newRow("Calc, text cells quoted")
+        << QByteArray(
+            "\"C\xF3""digo\";\"Descri\xE7""\xE3""o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1""rio\"\n"
+            "\"000001\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
+            "\"07891234567891\";\"'=SOMA(1;2)\";6;\"12\";0,001;2,01\n"
+            "\"7891234567890\";\"3/4\";2;\"CX\";94,817;147,42\n"
+            "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
+    QTest::newRow("Calc, text cells not quoted")
+        << QByteArray(
+            "C\xF3""digo;Descri\xE7""\xE3""o;Tipo;Unidade;Quantidade;Valor unit\xE1""rio\n"
+            "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\n"
+            "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\n"
+            "7891234567890;3/4;2;CX;94,817;147,42\n"
+            "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\n");
+    QTest::newRow("Calc that does not evaluate formulas")
+        << QByteArray(
+            "\"C\xF3""digo\";\"Descri\xE7""\xE3""o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1""rio\"\n"
+            "\"=\"\"000001\"\"\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
+            "\"=\"\"07891234567891\"\"\";\"'=SOMA(1;2)\";6;\"=\"\"12\"\"\";0,001;2,01\n"
+            "\"=\"\"7891234567890\"\"\";\"=\"\"3/4\"\"\";2;\"CX\";94,817;147,42\n"
+            "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
+    // Excel saves "CSV (separado por vírgulas)" the same way, with CR LF.
+    QTest::newRow("Excel")
+        << QByteArray("C\xF3""digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
+                      "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\r\n"
+                      "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\r\n"
+                      "7891234567890;3/4;2;CX;94,817;147,42\r\n"
+                      "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\r\n");
+}
+
+// The export opened in a spreadsheet and saved back as CSV with its
+// defaults imports back as the same items, replacing them one by one.
+void ItemSheetTest::exportSavedBySpreadsheetsImportsBack()
+{
+    QFETCH(QByteArray, saved);
+    OpenStore store;
+    addSpreadsheetHazards(store);
+    QCOMPARE(ItemSheetExport::bytes(store.dm.sqlcds7475()), QByteArray(ExportedHazards));
+    const QStringList before = itemRows(store.dm.sqlcds7475());
+
+    const ItemSheetImport sheet = sheetOf(saved);
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    QCOMPARE(shown(plan.problemsInLineOrder()) + shown(plan.zeroTwins), QStringList());
+    QCOMPARE(plan.summary(), u"0 novos, 4 substituídos, 0 ignorados (já existem), 0 recusados"_s);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
 }
 
 QTEST_GUILESS_MAIN(ItemSheetTest)
