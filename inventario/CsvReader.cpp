@@ -17,8 +17,8 @@ QString decode(QByteArrayView bytes, Encoding *encoding)
     while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
         --end;
     if (end > 0 && bytes[end - 1] == '\x1A') {
-        while (end > 0 && (bytes[end - 1] == '\x1A' || bytes[end - 1] == '\r' ||
-                           bytes[end - 1] == '\n'))
+        while (end > 0 &&
+               (bytes[end - 1] == '\x1A' || bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
             --end;
         bytes = bytes.first(end);
     }

@@ -85,8 +85,7 @@ QString normalizedName(const QString &name)
 /// "descricao"), rather than one of its other names.
 bool isExactName(const QString &name, int column)
 {
-    return name == normalizedName(Columns[column].title.toString()) ||
-           name == Columns[column].key;
+    return name == normalizedName(Columns[column].title.toString()) || name == Columns[column].key;
 }
 
 /// The first of the item's columns that the header names and that `taken`
@@ -397,10 +396,10 @@ void ItemSheetImport::guessDecimalMark()
             points += point && !comma ? 1 : 0;
         }
     }
-    m_decimalMark = commas > points   ? u','
-                    : points > commas ? u'.'
+    m_decimalMark = commas > points                      ? u','
+                    : points > commas                    ? u'.'
                     : m_separator == u',' && commas == 0 ? u'.'
-                                                          : u',';
+                                                         : u',';
 }
 
 int ItemSheetImport::columnCount() const
@@ -553,10 +552,9 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                 if (code > 0xFFFF || Windows1252::fromUnicode(char16_t(code)) < 0) {
                     refuse(column,
                            u"%1 \"%2\": o caractere \"%3\" (U+%4) não pode ser gravado no "
-                           u"inventário."_s.arg(Columns[column].title, value, value.mid(i, length),
-                                                 QString::number(code, 16)
-                                                     .rightJustified(4, u'0')
-                                                     .toUpper()));
+                           u"inventário."_s.arg(
+                               Columns[column].title, value, value.mid(i, length),
+                               QString::number(code, 16).rightJustified(4, u'0').toUpper()));
                     converted[column] = false;
                     break;
                 }
@@ -597,9 +595,9 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             const std::optional<ParsedNumber> number =
                 parseNumber(raw(column), m_decimalMark, places, &problem);
             if (!number) {
-                refuse(column, u"%1 \"%2\": %3 (%4)."_s.arg(Columns[column].title,
-                                                         raw(column).trimmed(), problem,
-                                                         WrittenNumber::howToWrite(m_decimalMark)));
+                refuse(column, u"%1 \"%2\": %3 (%4)."_s.arg(
+                                   Columns[column].title, raw(column).trimmed(), problem,
+                                   WrittenNumber::howToWrite(m_decimalMark)));
                 converted[column] = false;
                 continue;
             }

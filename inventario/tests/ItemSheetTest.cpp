@@ -57,6 +57,11 @@ private slots:
     void exportImportedBackGivesTheSameStore();
     void exportSavedBySpreadsheetsImportsBack_data();
     void exportSavedBySpreadsheetsImportsBack();
+    void codesTwinButForLeadingZerosAreNamed();
+    void columnsAndMarksGuessed_data();
+    void columnsAndMarksGuessed();
+    void oneTypeForEveryRow();
+    void problemsInLineOrderCharactersWholeNoCtrlZRow();
 };
 
 void ItemSheetTest::unreadableFilesAreRefused_data()
@@ -418,12 +423,12 @@ void addSpreadsheetHazards(OpenStore &store)
 }
 
 /// What the export writes for addSpreadsheetHazards().
-const char ExportedHazards[] =
-    "C\xF3""digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
-    "=\"000001\";\"Parafuso 3/8\"\"\";1;UN;1500,000;0,59\r\n"
-    "=\"07891234567891\";\"'=SOMA(1;2)\";6;=\"12\";0,001;2,01\r\n"
-    "=\"7891234567890\";=\"3/4\";2;CX;94,817;147,42\r\n"
-    "A-10;\"Arruela; larga\";3;KG;1,500;1234,50\r\n";
+const char ExportedHazards[] = "C\xF3"
+                               "digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
+                               "=\"000001\";\"Parafuso 3/8\"\"\";1;UN;1500,000;0,59\r\n"
+                               "=\"07891234567891\";\"'=SOMA(1;2)\";6;=\"12\";0,001;2,01\r\n"
+                               "=\"7891234567890\";=\"3/4\";2;CX;94,817;147,42\r\n"
+                               "A-10;\"Arruela; larga\";3;KG;1,500;1234,50\r\n";
 
 } // namespace
 
@@ -435,33 +440,43 @@ void ItemSheetTest::exportSavedBySpreadsheetsImportsBack_data()
     // and Windows-1252: soffice --headless --infilter=CSV:59,34,ANSI,1
     // --convert-to "csv:Text - txt - csv (StarCalc):59,34,ANSI,1[,...]".
     QTest::newRow("Calc, text cells quoted")
-        << QByteArray(
-            "\"C\xF3""digo\";\"Descri\xE7""\xE3""o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1""rio\"\n"
-            "\"000001\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
-            "\"07891234567891\";\"'=SOMA(1;2)\";6;\"12\";0,001;2,01\n"
-            "\"7891234567890\";\"3/4\";2;\"CX\";94,817;147,42\n"
-            "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
+        << QByteArray("\"C\xF3"
+                      "digo\";\"Descri\xE7"
+                      "\xE3"
+                      "o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1"
+                      "rio\"\n"
+                      "\"000001\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
+                      "\"07891234567891\";\"'=SOMA(1;2)\";6;\"12\";0,001;2,01\n"
+                      "\"7891234567890\";\"3/4\";2;\"CX\";94,817;147,42\n"
+                      "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
     QTest::newRow("Calc, text cells not quoted")
-        << QByteArray(
-            "C\xF3""digo;Descri\xE7""\xE3""o;Tipo;Unidade;Quantidade;Valor unit\xE1""rio\n"
-            "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\n"
-            "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\n"
-            "7891234567890;3/4;2;CX;94,817;147,42\n"
-            "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\n");
+        << QByteArray("C\xF3"
+                      "digo;Descri\xE7"
+                      "\xE3"
+                      "o;Tipo;Unidade;Quantidade;Valor unit\xE1"
+                      "rio\n"
+                      "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\n"
+                      "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\n"
+                      "7891234567890;3/4;2;CX;94,817;147,42\n"
+                      "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\n");
     QTest::newRow("Calc that does not evaluate formulas")
-        << QByteArray(
-            "\"C\xF3""digo\";\"Descri\xE7""\xE3""o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1""rio\"\n"
-            "\"=\"\"000001\"\"\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
-            "\"=\"\"07891234567891\"\"\";\"'=SOMA(1;2)\";6;\"=\"\"12\"\"\";0,001;2,01\n"
-            "\"=\"\"7891234567890\"\"\";\"=\"\"3/4\"\"\";2;\"CX\";94,817;147,42\n"
-            "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
+        << QByteArray("\"C\xF3"
+                      "digo\";\"Descri\xE7"
+                      "\xE3"
+                      "o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1"
+                      "rio\"\n"
+                      "\"=\"\"000001\"\"\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
+                      "\"=\"\"07891234567891\"\"\";\"'=SOMA(1;2)\";6;\"=\"\"12\"\"\";0,001;2,01\n"
+                      "\"=\"\"7891234567890\"\"\";\"=\"\"3/4\"\"\";2;\"CX\";94,817;147,42\n"
+                      "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
     // Excel saves "CSV (separado por vírgulas)" the same way, with CR LF.
-    QTest::newRow("Excel")
-        << QByteArray("C\xF3""digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
-                      "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\r\n"
-                      "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\r\n"
-                      "7891234567890;3/4;2;CX;94,817;147,42\r\n"
-                      "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\r\n");
+    QTest::newRow("Excel") << QByteArray(
+        "C\xF3"
+        "digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
+        "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\r\n"
+        "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\r\n"
+        "7891234567890;3/4;2;CX;94,817;147,42\r\n"
+        "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\r\n");
 }
 
 // The export opened in a spreadsheet and saved back as CSV with its
@@ -480,6 +495,115 @@ void ItemSheetTest::exportSavedBySpreadsheetsImportsBack()
     QCOMPARE(plan.summary(), u"0 novos, 4 substituídos, 0 ignorados (já existem), 0 recusados"_s);
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
     QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
+}
+
+// A code that a spreadsheet stripped of its leading zeros (the old export
+// saved back by Calc) would be stored beside the item it was: named, and
+// left out when asked.
+void ItemSheetTest::codesTwinButForLeadingZerosAreNamed()
+{
+    OpenStore store;
+    store.add({u"000001"_s, u"Parafuso"_s, u"UN"_s, 1.0, 1.0, u"1"_s});
+    store.add({u"07891234567891"_s, u"Porca"_s, u"UN"_s, 1.0, 1.0, u"1"_s});
+    const ItemSheetImport sheet =
+        sheetOf(ansi(Header + u"1;Parafuso;1;UN;2;1\r\n7891234567891;Porca;1;UN;2;1\r\n"
+                              u"B5;Fita;1;UN;1;1\r\n05;Cola;1;UN;1;1\r\n5;Cola;1;UN;1;1\r\n"_s));
+    ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    QCOMPARE(shown(plan.zeroTwins),
+             (QStringList{u"2:1: Código \"1\": só os zeros à esquerda o separam de o código "
+                          u"\"000001\", que o inventário já tem."_s,
+                          u"3:1: Código \"7891234567891\": só os zeros à esquerda o separam de o "
+                          u"código \"07891234567891\", que o inventário já tem."_s,
+                          u"6:1: Código \"5\": só os zeros à esquerda o separam de o código "
+                          u"\"05\" da linha 5."_s}));
+    QCOMPARE(plan.newRows, 5);
+
+    ItemSheetImport::Choices leaveOut{false, true};
+    leaveOut.leaveOutZeroTwins = true;
+    plan = sheet.plan(store.dm.sqlcds7475(), leaveOut);
+    QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados, 3 "
+                             u"deixados de fora (zeros à esquerda)"_s);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()),
+             (QStringList{u"000001|Parafuso|1|UN|1|1"_s, u"05|Cola|1|UN|1|1"_s,
+                          u"07891234567891|Porca|1|UN|1|1"_s, u"B5|Fita|1|UN|1|1"_s}));
+}
+
+void ItemSheetTest::columnsAndMarksGuessed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QChar>("decimalMark");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("an exact title wins over another column's other name")
+        << ansi(u"Produto;Descrição;Tipo;Un;Qtde;Custo\r\nA1;Prego;1;UN;2;3\r\n"_s) << QChar(u',')
+        << QStringList{u"A1|Prego|1|UN|2|3"_s};
+    QTest::newRow("a name of one column before a name of several")
+        << ansi(u"Produto;Cód.;Tipo;Un;Qtde;Custo\r\nPrego;A1;1;UN;2;3\r\n"_s) << QChar(u',')
+        << QStringList{u"A1|Prego|1|UN|2|3"_s};
+    QTest::newRow("US numbers, the first rows without a decimal")
+        << ansi(u"Código,Descrição,Tipo,Unidade,Quantidade,Valor unitário\r\n"
+                u"A1,Prego,1,UN,1,\"R$ 1,000\"\r\nB2,Fita,1,UN,2,\"R$ 1,629.00\"\r\n"_s)
+        << QChar(u'.') << QStringList{u"A1|Prego|1|UN|1|1000"_s, u"B2|Fita|1|UN|2|1629"_s};
+    QTest::newRow("US numbers beside a semicolon")
+        << ansi(Header + u"A1;Prego;1;UN;1.500;\"R$ 1,629.00\"\r\n"_s) << QChar(u'.')
+        << QStringList{u"A1|Prego|1|UN|1.5|1629"_s};
+    QTest::newRow("thousands dots alone: Brazilian")
+        << ansi(Header + u"A1;Prego;1;UN;1.500;2\r\n"_s) << QChar(u',')
+        << QStringList{u"A1|Prego|1|UN|1500|2"_s};
+}
+
+void ItemSheetTest::columnsAndMarksGuessed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QChar, decimalMark);
+    QFETCH(QStringList, stored);
+    const ItemSheetImport sheet = sheetOf(bytes);
+    QCOMPARE(sheet.decimalMark(), decimalMark);
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused), QStringList());
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), stored);
+}
+
+void ItemSheetTest::oneTypeForEveryRow()
+{
+    ItemSheetImport sheet =
+        sheetOf(ansi(u"Código;Descrição;Unidade;Quantidade;Valor\r\nA1;Prego;UN;1;2\r\n"_s));
+    OpenStore store;
+    try {
+        sheet.plan(store.dm.sqlcds7475(), {});
+        QFAIL("planned without a type");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(u"um tipo para todas as linhas"_s),
+                 qPrintable(error.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(DuvError, sheet.setTypeForAll(u"7"_s));
+    sheet.setTypeForAll(u"4 - Materiais de embalagem"_s);
+    QCOMPARE(sheet.typeForAll(), u"4"_s);
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), QStringList{u"A1|Prego|4|UN|1|2"_s});
+}
+
+void ItemSheetTest::problemsInLineOrderCharactersWholeNoCtrlZRow()
+{
+    const ItemSheetImport sheet = sheetOf(
+        (Header + u"A1;Prego;1;UN;1,2345;1\r\nB2;Fita 😀;1;UN;1;1\r\nC3;Cola;1;UN;1;0,125\r\n"_s)
+            .toUtf8() +
+        "\x1A");
+    QCOMPARE(sheet.records().size(), 4);
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.problemsInLineOrder()),
+             (QStringList{u"2:5: Quantidade \"1,2345\" tem 4 casas decimais e o inventário "
+                          u"guarda 3: fica 1,235 (arredondamento: a metade para cima)."_s,
+                          u"3:2: Descrição \"Fita 😀\": o caractere \"😀\" (U+1F600) não pode ser "
+                          u"gravado no inventário."_s,
+                          u"4:6: Valor unitário \"0,125\" tem 3 casas decimais e o inventário "
+                          u"guarda 2: fica 0,13 (arredondamento: a metade para cima)."_s}));
+    QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 1 recusados"_s);
 }
 
 QTEST_GUILESS_MAIN(ItemSheetTest)
