@@ -96,6 +96,9 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
         const auto column = ItemSheetImport::Column(i);
         auto *box = new QComboBox(columnsGroup);
         box->setObjectName(u"columnBox_"_s + ItemSheetImport::columnKey(column));
+        // Even widths, whatever the longest entry ("Todas as linhas: 5 - ...").
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(18);
         columnBoxes[i] = box;
         columnsLayout->addWidget(
             new QLabel(ItemSheetImport::columnTitle(column) + u':', columnsGroup), i / 3,
