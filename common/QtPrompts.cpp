@@ -252,7 +252,12 @@ QString QtPrompts::qtFilter(const QString &filter)
                 description = description.chopped(5) + u"(*)"_s;
         }
 #endif
-        // Qt reads the patterns from the last parentheses of the entry.
+        // Qt reads the patterns from the last parentheses of the entry; a
+        // description that lists them the system's way, "(*.csv;*.txt)",
+        // lists them Qt's way instead of twice.
+        const QString listed = u'(' + QString(parts[i + 1]).trimmed() + u')';
+        if (listed != u"()"_s && description.endsWith(listed))
+            description = description.chopped(listed.size()).trimmed();
         if (description.endsWith(u'(' + patterns + u')'))
             entries << description;
         else

@@ -38,7 +38,8 @@ const QList<CommandEntry> &commands()
           u"inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO] "
           u"[--reimportar]"_s,
           u"inventario importar PASTA_DUV IE PERIODO ARQUIVO.csv [--programa PASTA] "
-          u"[--colunas MAPA] [--substituir] [--tudo-ou-nada]"_s,
+          u"[--colunas MAPA] [--separador S] [--decimal M] [--tipo N] [--substituir] "
+          u"[--tudo-ou-nada] [--zeros-a-esquerda gravar|fora]"_s,
           u"inventario exportar PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s},
          u"Gera o arquivo texto ou a impressão do inventário de um movimento, ou importa e "
          u"exporta os seus itens em planilha CSV, como o DUV_Inventario"_s,
@@ -51,7 +52,9 @@ const QList<CommandEntry> &commands()
          u"Windows-1252 ou UTF-8), confere cada linha como o inventário e só então grava:\n"
          u"as linhas recusadas e as alteradas saem como LINHA:COLUNA: mensagem, depois o\n"
          u"resumo. Sai com 0 se todas as linhas entraram, 1 se houve linhas recusadas (as\n"
-         u"boas são gravadas, salvo com --tudo-ou-nada) e 2 se o arquivo não pôde ser lido.\n"
+         u"boas são gravadas, salvo com --tudo-ou-nada) e 2 se o arquivo não pôde ser lido\n"
+         u"ou se códigos novos só diferem de outros pelos zeros à esquerda (nada é gravado\n"
+         u"sem --zeros-a-esquerda).\n"
          u"exportar: grava os itens em planilha CSV (; e vírgula decimal, Windows-1252),\n"
          u"em PASTA/TXT/IE_AAAAMM_Inventario.csv se --out for omitido.\n"
          u"Um movimento aberto em outro programa é recusado. Se a primeira importação\n"
@@ -74,7 +77,24 @@ const QList<CommandEntry> &commands()
                              u"importar: um código que o inventário já tem é substituído (se "
                              u"omitido, a linha do arquivo é ignorada)"_s),
           QCommandLineOption(u"tudo-ou-nada"_s,
-                             u"importar: se alguma linha for recusada, nada é gravado"_s)},
+                             u"importar: se alguma linha for recusada, nada é gravado"_s),
+          QCommandLineOption(u"separador"_s,
+                             u"importar: o separador das colunas, ponto-e-virgula, virgula ou tab "
+                             u"(se omitido, o que o arquivo usa)"_s,
+                             u"S"_s),
+          QCommandLineOption(u"decimal"_s,
+                             u"importar: a marca decimal dos números, virgula (1.234,56) ou ponto "
+                             u"(1,234.56) (se omitida, a que os valores da coluna mostram)"_s,
+                             u"M"_s),
+          QCommandLineOption(u"tipo"_s,
+                             u"importar: o tipo do item (1 a 6) de todas as linhas, para uma "
+                             u"lista sem a coluna do tipo"_s,
+                             u"N"_s),
+          QCommandLineOption(u"zeros-a-esquerda"_s,
+                             u"importar: um código novo que só difere de outro pelos zeros à "
+                             u"esquerda (\"1\" e \"000001\") é gravado (gravar) ou deixado de "
+                             u"fora (fora); se omitido, nada é gravado"_s,
+                             u"gravar|fora"_s)},
          inventarioCommand},
         {u"layout"_s,
          {u"layout"_s},

@@ -121,17 +121,57 @@ int printCommand(const QStringList &positional, const QString &programFolder,
     return 0;
 }
 
+/// The file's layout as the options give it, over what was guessed.
+void applyLayoutOptions(const QCommandLineParser &args, ItemSheetImport &sheet)
+{
+    if (args.isSet(u"separador"_s)) {
+        const QString value = args.value(u"separador"_s).trimmed().toLower();
+        const QChar separator = value == u";"_s || value == u"ponto-e-virgula"_s ? u';'
+                                : value == u","_s || value == u"virgula"_s       ? u','
+                                : value == u"tab"_s || value == u"\t"_s          ? u'\t'
+                                                                                 : QChar();
+        if (separator.isNull())
+            throw UsageError{u"Separador inválido: \"%1\" (use ponto-e-virgula, virgula ou "
+                             u"tab)."_s.arg(args.value(u"separador"_s))};
+        sheet.setSeparator(separator);
+    }
+    if (args.isSet(u"colunas"_s))
+        sheet.setColumns(args.value(u"colunas"_s));
+    if (args.isSet(u"decimal"_s)) {
+        const QString value = args.value(u"decimal"_s).trimmed().toLower();
+        const QChar mark = value == u","_s || value == u"virgula"_s ? u','
+                           : value == u"."_s || value == u"ponto"_s ? u'.'
+                                                                    : QChar();
+        if (mark.isNull())
+            throw UsageError{u"Marca decimal inválida: \"%1\" (use virgula ou ponto)."_s.arg(
+                args.value(u"decimal"_s))};
+        sheet.setDecimalMark(mark);
+    }
+    if (args.isSet(u"tipo"_s)) {
+        const QString type = args.value(u"tipo"_s).trimmed();
+        if (type.size() != 1 || type[0] < u'1' || type[0] > u'6')
+            throw UsageError{u"Tipo inválido: \"%1\" (de 1 a 6)."_s.arg(type)};
+        sheet.setTypeForAll(type);
+    }
+}
+
 // duvtool inventario importar DUVFOLDER IE PERIODO FILE.csv [--programa DIR] [--colunas MAP]
-//                             [--substituir] [--tudo-ou-nada]
+//                             [--separador S] [--decimal M] [--tipo N] [--substituir]
+//                             [--tudo-ou-nada] [--zeros-a-esquerda gravar|fora]
 // Imports the items of a spreadsheet into the movement's store, as
 // "Importar planilha (CSV)..." does: refused rows and changed ones as
-// LINE:COLUMN: message, then the counts. Exit 0 when every row went in, 1
-// when rows were refused, 2 when the file could not be read at all.
+// LINE:COLUMN: message in line order, then the counts. Exit 0 when every
+// row went in, 1 when rows were refused, 2 when the file could not be read
+// at all or nothing was stored because new codes differ from others only by
+// leading zeros (--zeros-a-esquerda says what to do with them).
 int importCommand(const QCommandLineParser &args, const QStringList &positional,
                   const QString &programFolder, Console &console)
 {
     if (positional.size() != 5)
         throw UsageError{u"Argumentos inválidos."_s};
+    const QString zeros = args.value(u"zeros-a-esquerda"_s);
+    if (args.isSet(u"zeros-a-esquerda"_s) && zeros != u"gravar"_s && zeros != u"fora"_s)
+        throw UsageError{u"--zeros-a-esquerda inválido: \"%1\" (use gravar ou fora)."_s.arg(zeros)};
     OpenedMovement movement(console, args.isSet(u"reimportar"_s), programFolder);
     if (!movement.open(positional[1], positional[2], positional[3]))
         return 1;
@@ -140,19 +180,31 @@ int importCommand(const QCommandLineParser &args, const QStringList &positional,
     ItemSheetImport::Plan plan;
     try {
         ItemSheetImport sheet = ItemSheetImport::read(fileName);
-        if (args.isSet(u"colunas"_s))
-            sheet.setColumns(args.value(u"colunas"_s));
-        plan = sheet.plan(movement.dm.sqlcds7475(),
-                          {args.isSet(u"tudo-ou-nada"_s), args.isSet(u"substituir"_s)});
+        applyLayoutOptions(args, sheet);
+        ItemSheetImport::Choices choices{args.isSet(u"tudo-ou-nada"_s),
+                                         args.isSet(u"substituir"_s)};
+        choices.leaveOutZeroTwins = zeros == u"fora"_s;
+        plan = sheet.plan(movement.dm.sqlcds7475(), choices);
     } catch (const DuvError &error) {
         console.out().flush();
         console.err() << error.message() << '\n';
         return 2;
     }
-    for (const ItemSheetImport::Problem &problem : plan.refused)
+    for (const ItemSheetImport::Problem &problem : plan.problemsInLineOrder())
         console.line(problem.shown());
-    for (const ItemSheetImport::Problem &problem : plan.notes)
+    for (const ItemSheetImport::Problem &problem : plan.zeroTwins)
         console.line(problem.shown());
+    if (!plan.zeroTwins.isEmpty() && zeros.isEmpty()) {
+        // Stored, they would be items of their own beside the old ones.
+        console.out().flush();
+        console.err() << u"Nada foi gravado: %1 códigos novos só diferem de outros pelos zeros à "
+                         u"esquerda (uma planilha que os leu como números pode ter tirado os "
+                         u"zeros). Use --zeros-a-esquerda gravar para gravá-los como itens "
+                         u"novos, ou --zeros-a-esquerda fora para deixar essas linhas de fora."_s
+                             .arg(plan.zeroTwins.size())
+                      << '\n';
+        return 2;
+    }
     ItemSheetImport::apply(movement.dm, plan);
     console.line(FileSystem::shown(fileName) + u": "_s + plan.summary());
     return plan.refusedRows == 0 ? 0 : 1;

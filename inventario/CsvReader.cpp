@@ -12,6 +12,16 @@ namespace CsvReader {
 
 QString decode(QByteArrayView bytes, Encoding *encoding)
 {
+    // Ctrl+Z, with the line ends around it, at the very end.
+    qsizetype end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
+        --end;
+    if (end > 0 && bytes[end - 1] == '\x1A') {
+        while (end > 0 &&
+               (bytes[end - 1] == '\x1A' || bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
+            --end;
+        bytes = bytes.first(end);
+    }
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (bom)
         bytes = bytes.sliced(3);
@@ -121,6 +131,10 @@ QList<Record> parse(QStringView text, QChar separator)
             field += c;
             fieldStarted = true;
         }
+    }
+    if (inQuotes) {
+        record.unclosedQuote = true;
+        record.lastLine = text.endsWith(u'\n') || text.endsWith(u'\r') ? line - 1 : line;
     }
     if (!record.fields.isEmpty() || !field.isEmpty() || fieldStarted)
         endRecord(line);

@@ -24,6 +24,10 @@ struct Record
 {
     int line = 0;
     QStringList fields;
+    /// A quote opened in this record and never closed: the rest of the text
+    /// went into its last field, up to `lastLine`.
+    bool unclosedQuote = false;
+    int lastLine = 0;
 };
 
 /// The largest file read: far above any stock list, so that a wrong file
@@ -32,7 +36,8 @@ constexpr qint64 MaxFileSize = 128ll * 1024 * 1024;
 
 /// Decodes a file's bytes: UTF-8 when it begins with the byte order mark
 /// (which is dropped) or when every byte is valid UTF-8, otherwise
-/// Windows-1252. `encoding` receives what was chosen.
+/// Windows-1252. `encoding` receives what was chosen. The end-of-file mark
+/// of old DOS programs (Ctrl+Z, 0x1A) at the end is no text.
 QString decode(QByteArrayView bytes, Encoding *encoding = nullptr);
 
 /// The separator of a text: of `;`, tab and `,`, the one found outside

@@ -658,7 +658,7 @@ bool TForm1::importSheet()
     if (!m_dm.isOpen() || !postPending())
         return false;
     const QString fileName = m_prompts.openFileName(
-        this, u"Importar planilha (CSV)"_s, m_dm.PastaPrograma,
+        this, u"Importar planilha (CSV)"_s, SheetImportDialog::documentsFolder(),
         u"Planilha CSV (*.csv;*.txt)|*.csv;*.txt|Todos os arquivos (*.*)|*.*"_s);
     if (fileName.isEmpty())
         return false;
@@ -687,16 +687,23 @@ bool TForm1::exportSheet()
     if (!m_dm.isOpen() || !postPending())
         return false;
     const QString initial =
-        QDir(m_dm.PastaPrograma)
-            .filePath(u"TXT/"_s + QFileInfo(m_dm.fileName()).completeBaseName() + u".csv"_s);
+        QDir(SheetImportDialog::documentsFolder())
+            .filePath(QFileInfo(m_dm.fileName()).completeBaseName() + u".csv"_s);
     const QString fileName = m_prompts.saveFileName(this, u"Exportar planilha (CSV)"_s, initial,
                                                     u"Planilha CSV (*.csv)|*.csv"_s);
     if (fileName.isEmpty())
         return false;
-    return ErrorReport::guard(m_prompts, this, [&] {
+    const bool written = ErrorReport::guard(m_prompts, this, [&] {
         BusyCursor busy;
         ItemSheetExport::write(fileName, m_dm.sqlcds7475());
     });
+    if (written) {
+        const int items = m_dm.sqlcds7475().rowCount();
+        m_prompts.tell(
+            this, u"Planilha gravada: %1 %2 em \"%3\"."_s.arg(items).arg(
+                      items == 1 ? u"item"_s : u"itens"_s, QDir::toNativeSeparators(fileName)));
+    }
+    return written;
 }
 
 void TForm1::BitBtn1Click()

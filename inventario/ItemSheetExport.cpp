@@ -8,6 +8,7 @@
 #include "Windows1252.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,14 +26,24 @@ QString numberText(double value, int places)
     return text;
 }
 
-QString protectedText(const QString &text)
+QString textField(const QString &text, QChar separator)
 {
+    // A text that a spreadsheet would read as a number, a date or a time
+    // ("000123" as 123, "7891234567890" as 7,89E+12, "3/4" as a date) is
+    // written as the formula of that text, ="000123": Excel and Calc show
+    // and save the text itself, and a Calc that does not evaluate formulas
+    // keeps the formula, which the import reads back as the text.
+    static const QRegularExpression numberLike(
+        u"^[+-]?(R\\$ ?)?[0-9][0-9 .,/:-]*([eE][+-]?[0-9]+)?%?$"_s);
+    if (numberLike.match(text).hasMatch())
+        return u"=\""_s + text + u'"'; // never quoted: a quoted field is a text
+
     // A spreadsheet takes a cell that begins with one of these for a formula
     // and runs it: such a text is written after an apostrophe, which the
     // import takes off again.
     if (!text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()))
-        return u'\'' + text;
-    return text;
+        return CsvReader::quoted(u'\'' + text, separator);
+    return CsvReader::quoted(text, separator);
 }
 
 QByteArray bytes(const Table &store)
@@ -59,8 +70,11 @@ QByteArray bytes(const Table &store)
                 const QVariant value = store.valueAt(row, fields[i]);
                 line << numberText(value.isNull() ? 0.0 : value.toDouble(),
                                    column == Column::Quantity ? 3 : 2);
+            } else if (column == Column::Type) {
+                // A digit, which a spreadsheet may well read as a number.
+                line << CsvReader::quoted(store.textAt(row, fields[i]), separator);
             } else {
-                line << CsvReader::quoted(protectedText(store.textAt(row, fields[i])), separator);
+                line << textField(store.textAt(row, fields[i]), separator);
             }
         }
         text += line.join(separator) + u"\r\n"_s;

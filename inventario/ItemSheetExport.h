@@ -11,7 +11,10 @@ class Table;
 /// Windows-1252, every line ended by CR LF, a field quoted where it holds
 /// `;`, a quote or a line break, and after an apostrophe where it begins
 /// like a formula ("=", "+", "-", "@"), so that opening the file never runs
-/// one. ItemSheetImport reads it back as it was.
+/// one; a text that a spreadsheet would take for a number or a date (a code
+/// "000123") as the formula ="000123" of that very text, so that a
+/// spreadsheet shows it and saves it back as it is. ItemSheetImport reads
+/// the file back as it was, and as Calc or Excel save it.
 namespace ItemSheetExport {
 
 /// The file's bytes. Throws EncodingError only for a store that holds what
@@ -27,8 +30,9 @@ void write(const QString &fileName, const Table &store);
 /// comma, no thousands separator.
 QString numberText(double value, int places);
 
-/// A text as the file holds it: after an apostrophe when it begins like a
-/// formula.
-QString protectedText(const QString &text);
+/// A text field as the file holds it: ="TEXT" when a spreadsheet would read
+/// it as a number or a date, else after an apostrophe when it begins like a
+/// formula, quoted where it must be.
+QString textField(const QString &text, QChar separator);
 
 } // namespace ItemSheetExport

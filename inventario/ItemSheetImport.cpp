@@ -7,6 +7,7 @@
 #include "TDM.h"
 #include "Table.h"
 #include "Windows1252.h"
+#include "WrittenNumber.h"
 
 #include <QHash>
 #include <QLocale>
@@ -35,7 +36,7 @@ const ColumnInfo Columns[ItemSheetImport::ColumnCount] = {
      u"codigo",
      TDM::Fields::CodProd,
      {u"codigo", u"cod", u"codprod", u"codproduto", u"codigoproduto", u"codigodoproduto",
-      u"codigodoitem", u"codigoitem", u"referencia", u"ref", u"sku"}},
+      u"codigodoitem", u"codigoitem", u"referencia", u"ref", u"sku", u"produto"}},
     {u"Descrição",
      u"descricao",
      TDM::Fields::Desc,
@@ -80,12 +81,27 @@ QString normalizedName(const QString &name)
     return result;
 }
 
-std::optional<Column> columnNamed(const QString &header)
+/// Whether a header is the column's own title or key ("Descrição",
+/// "descricao"), rather than one of its other names.
+bool isExactName(const QString &name, int column)
+{
+    return name == normalizedName(Columns[column].title.toString()) || name == Columns[column].key;
+}
+
+/// The first of the item's columns that the header names and that `taken`
+/// does not hold: by its own title first, then by another name.
+std::optional<Column> columnNamed(const QString &header,
+                                  const ItemSheetImport::ColumnMap *taken = nullptr)
 {
     const QString name = normalizedName(header);
+    auto free = [&](int i) { return !taken || (*taken)[i] < 0; };
+    for (int i = 0; i < ItemSheetImport::ColumnCount; ++i) {
+        if (free(i) && isExactName(name, i))
+            return Column(i);
+    }
     for (int i = 0; i < ItemSheetImport::ColumnCount; ++i) {
         for (QStringView known : Columns[i].names) {
-            if (name == known)
+            if (free(i) && name == known)
                 return Column(i);
         }
     }
@@ -101,66 +117,46 @@ QString numberText(qint64 scaled, int places)
     return scaled < 0 ? u'-' + digits : digits;
 }
 
-/// A number as the file writes it, with its decimal mark (and the other mark
-/// as a thousands separator, in groups of three). Sets `decimals` to the
-/// number of decimals written and `scaled` to the value in units of the
-/// places kept, rounded half away from zero.
+/// A number of the file, read by the rule of WrittenNumber with the file's
+/// decimal mark: `scaled` is the value in units of the places kept, rounded
+/// half away from zero; `decimals` the decimals written; `noise` says that
+/// the value written is within a billionth of one with no more decimals
+/// than are kept (637,71000000000000002: a spreadsheet's binary rounding,
+/// or trailing zeros), which is then that value without a word.
 struct ParsedNumber
 {
     qint64 scaled = 0;
     int decimals = 0;
+    bool noise = false;
 };
 
-std::optional<ParsedNumber> parseNumber(const QString &input, QChar decimalMark, int places)
+std::optional<ParsedNumber> parseNumber(const QString &input, QChar decimalMark, int places,
+                                        QString *problem)
 {
-    QString text = input.trimmed();
-    // Spreadsheets save a currency format with its symbol; an empty cell is
-    // zero, as an empty number field of the store reads.
-    if (text.startsWith(u"R$"_s))
-        text = text.mid(2).trimmed();
-    if (text.isEmpty())
+    // An empty cell is zero, as an empty number field of the store reads.
+    if (input.trimmed().isEmpty())
         return ParsedNumber{};
-    bool negative = false;
-    if (text.startsWith(u'-') || text.startsWith(u'+')) {
-        negative = text.front() == u'-';
-        text = text.mid(1).trimmed();
-    }
-    const QChar thousands = decimalMark == u',' ? u'.' : u',';
-    const qsizetype mark = text.indexOf(decimalMark);
-    QString whole = mark < 0 ? text : text.left(mark);
-    const QString fraction = mark < 0 ? QString() : text.mid(mark + 1);
-    if (whole.contains(thousands)) {
-        const QStringList groups = whole.split(thousands);
-        if (groups.first().isEmpty() || groups.first().size() > 3)
-            return std::nullopt;
-        for (qsizetype i = 1; i < groups.size(); ++i) {
-            if (groups[i].size() != 3)
-                return std::nullopt;
-        }
-        whole = groups.join(QString());
-    }
-    if (whole.isEmpty() && fraction.isEmpty())
+    const std::optional<WrittenNumber::Number> number =
+        WrittenNumber::read(input, decimalMark, problem);
+    if (!number)
         return std::nullopt;
-    for (const QString &part : {whole, fraction}) {
-        for (QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-        }
-    }
-    // Up to 15 digits before the decimals keep every unit exact.
-    while (whole.size() > 1 && whole.front() == u'0')
-        whole.remove(0, 1);
-    if (whole.size() > 15)
-        return std::nullopt;
-    ParsedNumber number;
-    number.decimals = int(fraction.size());
-    qint64 scaled = whole.isEmpty() ? 0 : whole.toLongLong();
+    const QString &fraction = number->fraction;
+    ParsedNumber parsed;
+    parsed.decimals = int(fraction.size());
+    qint64 scaled = number->whole.isEmpty() ? 0 : number->whole.toLongLong();
     for (int i = 0; i < places; ++i)
         scaled = scaled * 10 + (i < fraction.size() ? fraction[i].digitValue() : 0);
     if (fraction.size() > places && fraction[places].digitValue() >= 5)
         ++scaled;
-    number.scaled = negative ? -scaled : scaled;
-    return number;
+    // The digits past the places kept, down to the billionth: all zeros,
+    // or all nines, is a value within a billionth of the one kept.
+    constexpr int Billionth = 9;
+    const QString tail = fraction.mid(places, Billionth - places);
+    parsed.noise = std::all_of(tail.begin(), tail.end(), [](QChar c) { return c == u'0'; }) ||
+                   (fraction.size() >= Billionth &&
+                    std::all_of(tail.begin(), tail.end(), [](QChar c) { return c == u'9'; }));
+    parsed.scaled = number->negative ? -scaled : scaled;
+    return parsed;
 }
 
 double scaledValue(qint64 scaled, int places)
@@ -195,7 +191,28 @@ QString storedText(QString text)
     text = text.trimmed();
     if (text.size() > 1 && text.front() == u'\'' && QStringView(u"=+-@").contains(text[1]))
         text.remove(0, 1);
+    // ="000123": a text kept from a spreadsheet's reading it as a number
+    // (as the export writes a code), saved as it stands by a spreadsheet
+    // that does not evaluate it.
+    if (text.size() >= 3 && text.startsWith(u"=\""_s) && text.endsWith(u'"')) {
+        QString inner = text.mid(2, text.size() - 3);
+        if (!inner.remove(u"\"\""_s).contains(u'"')) {
+            text = text.mid(2, text.size() - 3);
+            text.replace(u"\"\""_s, u"\""_s);
+            text = text.trimmed();
+        }
+    }
     return text;
+}
+
+/// The code without its leading zeros: the code a spreadsheet makes of
+/// "000123" when it reads it as a number.
+QString withoutLeadingZeros(const QString &code)
+{
+    qsizetype first = 0;
+    while (first + 1 < code.size() && code[first] == u'0')
+        ++first;
+    return code.mid(first);
 }
 
 } // namespace
@@ -222,10 +239,27 @@ QString ItemSheetImport::Plan::summary() const
             .arg(replacing)
             .arg(skipped)
             .arg(refusedRows);
+    if (leftOut > 0)
+        text += u", %1 deixados de fora (zeros à esquerda)"_s.arg(leftOut);
     if (!storesAnything())
         text += refused.isEmpty() || items.isEmpty() ? u": nada a gravar."_s
                                                      : u": nada gravado (tudo ou nada)."_s;
     return text;
+}
+
+QList<ItemSheetImport::Problem> ItemSheetImport::Plan::problemsInLineOrder() const
+{
+    QList<Problem> all = refused + notes;
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
+    return all;
+}
+
+void ItemSheetImport::setTypeForAll(const QString &type)
+{
+    m_typeForAll = type.isEmpty() ? QString() : typeDigit(type);
+    if (!type.isEmpty() && m_typeForAll.isEmpty())
+        throw DuvError(u"Tipo \"%1\": %2."_s.arg(type, TDM::checkMessage(3)));
 }
 
 ItemSheetImport ItemSheetImport::read(const QString &fileName)
@@ -284,11 +318,41 @@ void ItemSheetImport::guessLayout()
     if (!m_records.isEmpty()) {
         const QStringList &first = m_records.first().fields;
         int named = 0;
-        for (int i = 0; i < first.size(); ++i) {
-            const std::optional<Column> column = columnNamed(first[i]);
-            if (column && m_columns[*column] < 0) {
-                m_columns[*column] = i;
-                ++named;
+        // A column's own title wins over another's other name ("Produto;
+        // Descrição": "Produto" is not the description); among other names,
+        // one that names a single column goes before one that names several.
+        QList<bool> used(first.size(), false);
+        auto choose = [&](int header, int column) {
+            m_columns[column] = header;
+            used[header] = true;
+            ++named;
+        };
+        for (int h = 0; h < first.size(); ++h) {
+            const QString name = normalizedName(first[h]);
+            for (int c = 0; c < ColumnCount && !used[h]; ++c) {
+                if (m_columns[c] < 0 && isExactName(name, c))
+                    choose(h, c);
+            }
+        }
+        for (const bool single : {true, false}) {
+            for (int h = 0; h < first.size(); ++h) {
+                if (used[h])
+                    continue;
+                const QString name = normalizedName(first[h]);
+                QList<int> named_;
+                for (int c = 0; c < ColumnCount; ++c) {
+                    if (std::find(Columns[c].names.begin(), Columns[c].names.end(), name) !=
+                        Columns[c].names.end())
+                        named_ << c;
+                }
+                if (single && named_.size() != 1)
+                    continue;
+                for (int c : named_) {
+                    if (m_columns[c] < 0) {
+                        choose(h, c);
+                        break;
+                    }
+                }
             }
         }
         m_hasHeader = named >= 2;
@@ -317,19 +381,25 @@ void ItemSheetImport::setColumns(const ColumnMap &columns)
 
 void ItemSheetImport::guessDecimalMark()
 {
-    // A comma in a number says comma; otherwise a point that is not a
-    // thousands separator says point.
+    // Every value of the two number columns votes for the mark it reads
+    // with, when it reads with one only ("1,5", "R$ 1,629.00"); "1.500" and
+    // "12" read both ways and do not vote.
     int commas = 0, points = 0;
     for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
         for (Column column : {Column::Quantity, Column::UnitValue}) {
-            const QString value = m_records[r].fields.value(m_columns[column]).trimmed();
-            if (value.contains(u','))
-                ++commas;
-            else if (value.count(u'.') == 1 && value.size() - value.indexOf(u'.') - 1 != 3)
-                ++points;
+            if (m_columns[column] < 0)
+                continue;
+            const QString value = m_records[r].fields.value(m_columns[column]);
+            const bool comma = WrittenNumber::read(value, u',').has_value();
+            const bool point = WrittenNumber::read(value, u'.').has_value();
+            commas += comma && !point ? 1 : 0;
+            points += point && !comma ? 1 : 0;
         }
     }
-    m_decimalMark = commas > 0 ? u',' : points > 0 ? u'.' : m_separator == u',' ? u'.' : u',';
+    m_decimalMark = commas > points                      ? u','
+                    : points > commas                    ? u'.'
+                    : m_separator == u',' && commas == 0 ? u'.'
+                                                         : u',';
 }
 
 int ItemSheetImport::columnCount() const
@@ -386,16 +456,29 @@ void ItemSheetImport::setColumns(const QString &map)
 ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &choices) const
 {
     for (int i = 0; i < ColumnCount; ++i) {
+        if (i == Column::Type && !m_typeForAll.isEmpty())
+            continue;
         if (m_columns[i] < 0 || m_columns[i] >= columnCount())
-            throw DuvError(u"Escolha a coluna do arquivo que tem \"%1\"."_s.arg(Columns[i].title));
+            throw DuvError(
+                i == Column::Type
+                    ? u"Escolha a coluna do arquivo que tem \"Tipo\", ou um tipo para todas as "
+                      u"linhas."_s
+                    : u"Escolha a coluna do arquivo que tem \"%1\"."_s.arg(Columns[i].title));
     }
     Plan plan;
     plan.choices = choices;
 
     QSet<QString> stored;
+    // A code as a spreadsheet may have left it, without leading zeros: the
+    // code it was (stored) or the line of the file that has it (new).
+    QHash<QString, QString> storedByDigits;
+    QHash<QString, std::pair<QString, int>> newByDigits;
     const int codeField = store.fieldIndex(TDM::Fields::CodProd);
-    for (int i = 0; i < store.rowCount(); ++i)
-        stored.insert(store.textAt(i, codeField));
+    for (int i = 0; i < store.rowCount(); ++i) {
+        const QString code = store.textAt(i, codeField);
+        stored.insert(code);
+        storedByDigits.insert(withoutLeadingZeros(code), code);
+    }
 
     // Each row is set into a row of the store's own kind, so that its own
     // fields and its own checks judge it.
@@ -415,6 +498,20 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             const QString value = column < 0 ? QString() : record.fields.value(m_columns[column]);
             problems << Problem{record.line, fileColumn, value, message};
         };
+        if (record.unclosedQuote) {
+            // Everything after the quote went into one field.
+            const int swallowed = record.lastLine - record.line;
+            refuse(-1, swallowed > 0
+                           ? u"Uma aspa aberta nesta linha não se fecha: as %1 linhas seguintes "
+                             u"(%2 a %3) ficaram dentro de um só campo e não foram lidas (confira "
+                             u"as aspas)."_s.arg(swallowed)
+                                 .arg(record.line + 1)
+                                 .arg(record.lastLine)
+                           : u"Uma aspa aberta nesta linha não se fecha (confira as aspas)."_s);
+            plan.refused << problems;
+            plan.refusedRows += 1 + swallowed;
+            continue;
+        }
         if (record.fields.size() != expected) {
             refuse(-1, u"A linha tem %1 colunas e %2 %3 (confira o separador e as aspas)."_s
                            .arg(record.fields.size())
@@ -424,7 +521,11 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             ++plan.refusedRows;
             continue;
         }
-        auto raw = [&](Column column) { return record.fields[m_columns[column]]; };
+        auto raw = [&](Column column) {
+            return column == Column::Type && !m_typeForAll.isEmpty()
+                       ? m_typeForAll
+                       : record.fields[m_columns[column]];
+        };
         bool converted[ColumnCount] = {true, true, true, true, true, true};
         Item item;
         item.line = record.line;
@@ -438,11 +539,22 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         for (const auto &[column, target] : texts) {
             const QString value = storedText(raw(column));
             const int width = scratch.fieldDefs()[field[column]].width();
-            for (QChar c : value) {
-                if (Windows1252::fromUnicode(c.unicode()) < 0) {
-                    refuse(column, u"%1 \"%2\": o caractere \"%3\" (U+%4) não pode ser gravado "
-                                   u"no inventário."_s.arg(Columns[column].title, value, c)
-                                       .arg(int(c.unicode()), 4, 16, QChar(u'0')));
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                // A character outside the first plane (an emoji) is named
+                // whole, not by half of its surrogate pair.
+                char32_t code = value[i].unicode();
+                qsizetype length = 1;
+                if (value[i].isHighSurrogate() && i + 1 < value.size() &&
+                    value[i + 1].isLowSurrogate()) {
+                    code = QChar::surrogateToUcs4(value[i], value[i + 1]);
+                    length = 2;
+                }
+                if (code > 0xFFFF || Windows1252::fromUnicode(char16_t(code)) < 0) {
+                    refuse(column,
+                           u"%1 \"%2\": o caractere \"%3\" (U+%4) não pode ser gravado no "
+                           u"inventário."_s.arg(
+                               Columns[column].title, value, value.mid(i, length),
+                               QString::number(code, 16).rightJustified(4, u'0').toUpper()));
                     converted[column] = false;
                     break;
                 }
@@ -479,21 +591,20 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
         for (Column column : {Column::Quantity, Column::UnitValue}) {
             const int places = placesOf(column);
+            QString problem;
             const std::optional<ParsedNumber> number =
-                parseNumber(raw(column), m_decimalMark, places);
+                parseNumber(raw(column), m_decimalMark, places, &problem);
             if (!number) {
-                refuse(column,
-                       u"%1 \"%2\": não é um número (use %3 para os decimais, como em "
-                       u"\"%4\")."_s.arg(Columns[column].title, raw(column).trimmed(),
-                                         m_decimalMark == u',' ? u"vírgula"_s : u"ponto"_s,
-                                         m_decimalMark == u',' ? u"1.234,56"_s : u"1234.56"_s));
+                refuse(column, u"%1 \"%2\": %3 (%4)."_s.arg(
+                                   Columns[column].title, raw(column).trimmed(), problem,
+                                   WrittenNumber::howToWrite(m_decimalMark)));
                 converted[column] = false;
                 continue;
             }
             const double value = scaledValue(number->scaled, places);
             (column == Column::Quantity ? item.quantity : item.unitValue) = value;
             scratch.setValue(field[column], value);
-            if (number->decimals > places)
+            if (number->decimals > places && !number->noise)
                 notes << Problem{
                     record.line, m_columns[column] + 1, raw(column),
                     u"%1 \"%2\" tem %3 casas decimais e o inventário guarda %4: fica %5 "
@@ -544,6 +655,26 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             item.replaces = true;
             ++plan.replacing;
         } else {
+            const QString digits = withoutLeadingZeros(item.code);
+            QString twin;
+            if (const auto found = storedByDigits.constFind(digits);
+                found != storedByDigits.constEnd())
+                twin = u"o código \"%1\", que o inventário já tem"_s.arg(*found);
+            else if (const auto seen = newByDigits.constFind(digits);
+                     seen != newByDigits.constEnd() && seen->first != item.code)
+                twin = u"o código \"%1\" da linha %2"_s.arg(seen->first).arg(seen->second);
+            else
+                newByDigits.insert(digits, {item.code, record.line});
+            if (!twin.isEmpty()) {
+                plan.zeroTwins << Problem{record.line, m_columns[Column::Code] + 1,
+                                          raw(Column::Code),
+                                          u"Código \"%1\": só os zeros à esquerda o separam de "
+                                          u"%2."_s.arg(item.code, twin)};
+                if (choices.leaveOutZeroTwins) {
+                    ++plan.leftOut;
+                    continue;
+                }
+            }
             ++plan.newRows;
         }
         plan.notes << notes;

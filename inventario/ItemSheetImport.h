@@ -68,6 +68,11 @@ public:
         /// A code that the store has already: its row is replaced (otherwise
         /// the file's row is skipped).
         bool replaceExisting = false;
+        /// A new code that only leading zeros tell from a code of the store
+        /// or of an earlier row ("1" and "000001", as a spreadsheet that read
+        /// the code as a number saves it): its row is left out (otherwise it
+        /// is stored as a new item). Either way the plan names such codes.
+        bool leaveOutZeroTwins = false;
     };
 
     struct Plan
@@ -76,10 +81,16 @@ public:
         QList<Item> items;      ///< every good row, skipped ones excluded
         QList<Problem> refused; ///< a row may have several
         QList<Problem> notes;   ///< good rows stored with a change
+        /// New codes that only leading zeros tell from another (see
+        /// Choices::leaveOutZeroTwins); to be asked about before storing.
+        QList<Problem> zeroTwins;
         int newRows = 0;
         int replacing = 0;
         int skipped = 0;
         int refusedRows = 0;
+        int leftOut = 0; ///< zero twins left out
+        /// The refused rows and the notes together, in the file's line order.
+        QList<Problem> problemsInLineOrder() const;
         /// Whether apply() stores anything.
         bool storesAnything() const
         {
@@ -118,6 +129,11 @@ public:
     /// ',' or '.', as the file's numbers use it.
     QChar decimalMark() const { return m_decimalMark; }
     void setDecimalMark(QChar mark) { m_decimalMark = mark; }
+    /// One type for every row ("1" to "6", or an entry of the grid's pick
+    /// list), for a list without a type column; empty: from the type
+    /// column. Throws DuvError for any other type.
+    void setTypeForAll(const QString &type);
+    const QString &typeForAll() const { return m_typeForAll; }
 
     /// A column map given as text, "codigo=1,descricao=3,..." (columns from
     /// 1, or a title in the first row, which makes it a header), over the
@@ -126,7 +142,9 @@ public:
 
     /// Converts and checks every row against the store (its fields, its six
     /// checks, its unique code, the codes it holds) without changing it.
-    /// Throws DuvError when a column of the item is not chosen.
+    /// Numbers are read by WrittenNumber's rule with decimalMark(). Throws
+    /// DuvError when a column of the item is not chosen (the type's may be
+    /// left out when typeForAll() is set).
     Plan plan(const Table &store, const Choices &choices) const;
 
     /// Stores the plan's rows in the open store and saves it once, whole.
@@ -147,4 +165,5 @@ private:
     bool m_hasHeader = false;
     ColumnMap m_columns{};
     QChar m_decimalMark = u',';
+    QString m_typeForAll;
 };

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DuvError.h"
 #include "ErrorReport.h"
+#include "ItemColumns.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
 #include "Table.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +35,10 @@ namespace {
 
 /// The rows shown in the preview.
 constexpr int PreviewRows = 20;
+
+/// In the type's drop-down, after the file's columns: one type for every
+/// row, as the data -(10 + digit).
+constexpr int TypeForAllData = -10;
 
 const std::pair<QChar, const char16_t *> Separators[] = {
     {u';', u"Ponto e vírgula ( ; )"}, {u',', u"Vírgula ( , )"}, {u'\t', u"Tabulação"}};
@@ -79,7 +85,10 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
     previewGrid->setObjectName(u"previewGrid"_s);
     previewGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     previewGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    previewGrid->setMinimumHeight(200);
+    // Five rows at least; the rest of a taller window goes to the rows.
+    previewGrid->setMinimumHeight(previewGrid->horizontalHeader()->sizeHint().height() * 2 +
+                                  previewGrid->verticalHeader()->defaultSectionSize() * 5 +
+                                  2 * previewGrid->frameWidth());
 
     auto *columnsGroup = new QGroupBox(u"Colunas do arquivo para cada campo do item"_s, this);
     auto *columnsLayout = new QGridLayout(columnsGroup);
@@ -87,6 +96,9 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
         const auto column = ItemSheetImport::Column(i);
         auto *box = new QComboBox(columnsGroup);
         box->setObjectName(u"columnBox_"_s + ItemSheetImport::columnKey(column));
+        // Even widths, whatever the longest entry ("Todas as linhas: 5 - ...").
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(18);
         columnBoxes[i] = box;
         columnsLayout->addWidget(
             new QLabel(ItemSheetImport::columnTitle(column) + u':', columnsGroup), i / 3,
@@ -97,7 +109,10 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
                 return;
             ItemSheetImport::ColumnMap map;
             for (int c = 0; c < ItemSheetImport::ColumnCount; ++c)
-                map[c] = columnBoxes[c]->currentData().toInt();
+                map[c] = std::max(columnBoxes[c]->currentData().toInt(), -1);
+            const int type = columnBoxes[ItemSheetImport::Type]->currentData().toInt();
+            m_sheet.setTypeForAll(type <= TypeForAllData ? QString::number(TypeForAllData - type)
+                                                         : QString());
             m_sheet.setColumns(map);
             m_filling = true;
             decimalBox->setCurrentIndex(m_sheet.decimalMark() == u',' ? 0 : 1);
@@ -128,7 +143,7 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
     problemsList->setObjectName(u"problemsList"_s);
     problemsList->setReadOnly(true);
     problemsList->setLineWrapMode(QPlainTextEdit::NoWrap);
-    problemsList->setMaximumHeight(120);
+    problemsList->setMinimumHeight(80);
     saveProblemsButton = new QPushButton(u"Salvar lista..."_s, this);
     saveProblemsButton->setObjectName(u"saveProblemsButton"_s);
     auto *problemsRow = new QHBoxLayout;
@@ -145,17 +160,18 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
     importButton->setObjectName(u"importButton"_s);
     cancelButton = buttons->addButton(u"Cancelar"_s, QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(u"cancelButton"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { confirm(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fileLabel);
     layout->addLayout(fileRow);
-    layout->addWidget(previewGrid, 1);
+    layout->addWidget(previewGrid, 3);
     layout->addWidget(columnsGroup);
     layout->addWidget(choicesGroup);
     layout->addLayout(problemsRow);
-    layout->addWidget(problemsList);
+    layout->addWidget(problemsList, 1);
     layout->addWidget(summaryLabel);
     layout->addWidget(buttons);
     resize(860, 680);
@@ -203,7 +219,15 @@ void SheetImportDialog::showLayout()
         box->addItem(u"(nenhuma)"_s, -1);
         for (int c = 0; c < titles.size(); ++c)
             box->addItem(u"%1: %2"_s.arg(c + 1).arg(titles[c]), c);
-        box->setCurrentIndex(box->findData(m_sheet.columns()[i]));
+        if (i == ItemSheetImport::Type) {
+            // A stock list rarely says the type: one for every row.
+            for (const QString &tipo : ItemColumns::tiposDeItem())
+                box->addItem(u"Todas as linhas: "_s + tipo, TypeForAllData - tipo.left(1).toInt());
+        }
+        box->setCurrentIndex(
+            box->findData(i == ItemSheetImport::Type && !m_sheet.typeForAll().isEmpty()
+                              ? TypeForAllData - m_sheet.typeForAll().toInt()
+                              : m_sheet.columns()[i]));
     }
     m_filling = false;
     fillPreview();
@@ -244,7 +268,9 @@ void SheetImportDialog::replan()
 {
     try {
         BusyCursor busy;
-        m_plan = m_sheet.plan(m_store, {allOrNothingButton->isChecked(), replaceBox->isChecked()});
+        ItemSheetImport::Choices choices{allOrNothingButton->isChecked(), replaceBox->isChecked()};
+        choices.leaveOutZeroTwins = m_leaveOutZeroTwins;
+        m_plan = m_sheet.plan(m_store, choices);
     } catch (const DuvError &error) {
         m_plan = {};
         problemsList->clear();
@@ -254,9 +280,7 @@ void SheetImportDialog::replan()
         return;
     }
     QStringList lines;
-    for (const ItemSheetImport::Problem &problem : m_plan.refused)
-        lines << problem.shown();
-    for (const ItemSheetImport::Problem &problem : m_plan.notes)
+    for (const ItemSheetImport::Problem &problem : m_plan.problemsInLineOrder())
         lines << problem.shown();
     problemsList->setPlainText(lines.join(u'\n'));
     saveProblemsButton->setEnabled(!lines.isEmpty());
@@ -264,17 +288,57 @@ void SheetImportDialog::replan()
     importButton->setEnabled(m_plan.storesAnything());
 }
 
+QString SheetImportDialog::documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+bool SheetImportDialog::confirm()
+{
+    if (!m_plan.zeroTwins.isEmpty()) {
+        // A spreadsheet that read codes as numbers took their leading zeros
+        // off: stored, they would be items of their own beside the old ones.
+        QStringList lines;
+        constexpr int Shown = 10;
+        for (qsizetype i = 0; i < m_plan.zeroTwins.size() && i < Shown; ++i)
+            lines << m_plan.zeroTwins[i].shown();
+        if (m_plan.zeroTwins.size() > Shown)
+            lines << u"(e mais %1)"_s.arg(m_plan.zeroTwins.size() - Shown);
+        const Prompts::Answer answer = m_prompts.message(
+            this, windowTitle(),
+            u"%1 códigos da planilha só diferem pelos zeros à esquerda de outros códigos (uma "
+            u"planilha que os leu como números pode ter tirado os zeros):\r%2\r\rGravar esses "
+            u"códigos como itens novos? (Sim: gravar; Não: deixar essas linhas de fora; Cancelar: "
+            u"voltar sem gravar.)"_s.arg(m_plan.zeroTwins.size())
+                .arg(lines.join(u'\r')),
+            Prompts::Icon::Question, Prompts::Buttons::YesNoCancel, Prompts::Answer::No);
+        if (answer == Prompts::Answer::Cancel)
+            return false;
+        if (answer == Prompts::Answer::No) {
+            m_leaveOutZeroTwins = true;
+            replan();
+            if (!m_plan.storesAnything()) {
+                m_prompts.tell(this, m_plan.summary());
+                m_leaveOutZeroTwins = false;
+                replan();
+                return false;
+            }
+        }
+    }
+    accept();
+    return true;
+}
+
 bool SheetImportDialog::saveProblems()
 {
-    const QString fileName =
-        m_prompts.saveFileName(this, u"Salvar lista de linhas recusadas"_s, u"recusadas.txt"_s,
-                               u"Arquivo texto (*.txt)|*.txt"_s);
+    const QString fileName = m_prompts.saveFileName(
+        this, u"Salvar lista de linhas recusadas"_s,
+        QDir(documentsFolder()).filePath(u"recusadas.txt"_s), u"Arquivo texto (*.txt)|*.txt"_s);
     if (fileName.isEmpty())
         return false;
     QString text;
-    for (const ItemSheetImport::Problem &problem : m_plan.refused)
-        text += problem.shown() + u"\r\n"_s;
-    for (const ItemSheetImport::Problem &problem : m_plan.notes)
+    for (const ItemSheetImport::Problem &problem : m_plan.problemsInLineOrder())
         text += problem.shown() + u"\r\n"_s;
     text += m_plan.summary() + u"\r\n"_s;
     SafeFileWriter::writeWholeFile(fileName, Windows1252::encode(text));

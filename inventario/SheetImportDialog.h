@@ -22,10 +22,9 @@ namespace DuvInventario {
 /// ItemSheetImport, before anything is stored. The first rows as a grid; the
 /// separator, the header and the decimal mark as found (each can be
 /// changed); for each of the item's columns a drop-down of the file's
-/// columns; the refused rows (and the rows that will be stored cut or
-/// rounded), which can be saved as a text file; the user's choices and the
-/// counts. "Importar" accepts with the plan of what is shown; the window
-/// applies it.
+/// columns (for the type, also one type for every row); the refused rows (and the rows that will be
+/// stored cut or rounded), which can be saved as a text file; the user's choices and the counts.
+/// "Importar" accepts with the plan of what is shown; the window applies it.
 class SheetImportDialog : public QDialog
 {
     Q_OBJECT
@@ -41,6 +40,15 @@ public:
     /// Saves the list of refused and changed rows, asking for its name;
     /// false when cancelled or not written (the cause shown).
     bool saveProblems();
+    /// "Importar": when new codes differ from others only by leading zeros,
+    /// names them and asks whether to store them (Sim), leave their rows
+    /// out (Não) or go back (Cancelar); then accepts. False when not
+    /// accepted.
+    bool confirm();
+
+    /// Where the spreadsheet's files are looked for and saved first: the
+    /// user's documents folder.
+    static QString documentsFolder();
 
     QLabel *fileLabel;
     QComboBox *separatorBox;
@@ -69,6 +77,7 @@ private:
     const Table &m_store;
     ItemSheetImport::Plan m_plan;
     bool m_filling = false;
+    bool m_leaveOutZeroTwins = false;
 };
 
 } // namespace DuvInventario

@@ -1,6 +1,5 @@
 #include "DisplayFormat.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -176,21 +175,6 @@ QString DisplayFormat::formatNumber(double value, const QString &format)
     if (value < 0 && parts.size() > 1 && !parts[1].isEmpty())
         return formatSection(-value, parts[1], false);
     return formatSection(std::fabs(value), parts[0], value < 0);
-}
-
-QString DisplayFormat::numberText(const QString &text, const QString &format)
-{
-    QString result = text.trimmed();
-    const qsizetype comma = result.indexOf(DecimalSeparator);
-    if (comma < 0)
-        return result;
-    // "1.234,5": dots that group the whole part by thousands before the
-    // comma, whatever the format.
-    static const QRegularExpression grouped(u"^[+-]?[0-9]{1,3}(\\.[0-9]{3})+$"_s);
-    if (sections(format).value(0).contains(u',') ||
-        grouped.match(QStringView(result).left(comma)).hasMatch())
-        result.remove(ThousandsSeparator);
-    return result;
 }
 
 QString DisplayFormat::applyMask(const QString &stored, const QString &mask)

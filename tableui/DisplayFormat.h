@@ -30,13 +30,6 @@ public:
     /// separators). Never fails; NaN and infinities are written as "NAN" and
     /// "INF".
     static QString formatNumber(double value, const QString &format);
-    /// Text typed in a column with this format, made ready for the table's
-    /// number parsing ("." or "," before the decimals): a "." beside a ","
-    /// is a thousands separator and is dropped when it groups the digits
-    /// before the "," by three ("1.234,5"), or, with a format that asks for
-    /// thousands separators, wherever it stands. Checks nothing: the table
-    /// refuses what is not a number.
-    static QString numberText(const QString &text, const QString &format);
 
     /// A stored text shown through an edit mask; characters beyond the mask
     /// are appended, missing ones leave the rest of the mask out.

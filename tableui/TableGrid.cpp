@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 
 TableGrid::TableGrid(QWidget *parent) : QTableView(parent)
@@ -72,15 +73,54 @@ void TableGrid::endCellEditing(bool keepText)
     editor->removeEventFilter(itemDelegateForIndex(currentIndex()));
     if (keepText)
         commitData(editor);
+    if (keepText && editor && editor->property(TableItemDelegate::RefusedProperty).toBool()) {
+        // Refused: what asked for the close stops, and the text stays.
+        editor->installEventFilter(itemDelegateForIndex(currentIndex()));
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+    m_forceClose = true;
     if (editor)
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_forceClose = false;
+}
+
+void TableGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && !m_forceClose) {
+        // Inside the model's judgement of its text (a message box took the
+        // focus): not yet.
+        if (editor->property(TableItemDelegate::CommittingProperty).toBool())
+            return;
+        if (editor->property(TableItemDelegate::RefusedProperty).toBool()) {
+            editor->setProperty(TableItemDelegate::RefusedProperty, false);
+            m_keptEditor = editor;
+            editor->setFocus();
+            if (auto *line = qobject_cast<QLineEdit *>(editor))
+                line->selectAll();
+            return;
+        }
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     // The base class first hands the open editor's text to the model (which
     // refuses it while the table is telling a change: the row may be gone).
+    m_keptEditor = nullptr;
     QTableView::currentChanged(current, previous);
+    if (m_keptEditor && previous.isValid() && !m_following) {
+        // Its text was refused: back to the cell whose editor keeps it.
+        const QPointer<QWidget> kept = m_keptEditor;
+        m_following = true;
+        setCurrentIndex(previous);
+        m_following = false;
+        if (kept)
+            kept->setFocus();
+        m_moveRefused = true;
+        return;
+    }
     if (!m_model || m_following || m_model->isTellingChange() || !current.isValid() ||
         current.row() == previous.row())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
 class TableModel;
@@ -22,6 +23,10 @@ class TableModel;
 /// appends a row, Down on the last row appends one (posting the row first;
 /// not from a new row nothing was typed into), and Ctrl+Del asks the window
 /// to delete the current row (deleteRequested(): the window asks first).
+///
+/// A text the model refuses for itself (a number it cannot read) stays in
+/// its open editor, and the grid on its cell, to be corrected (or dropped
+/// with Escape).
 ///
 /// Rows have one fixed height, so that millions of rows scroll smoothly.
 class TableGrid : public QTableView
@@ -54,6 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void applyWidths();
@@ -67,5 +73,7 @@ private:
 
     TableModel *m_model = nullptr;
     bool m_following = false;
-    bool m_moveRefused = false; // the last move was refused (selectCurrent())
+    bool m_moveRefused = false;     // the last move was refused (selectCurrent())
+    bool m_forceClose = false;      // an editor closes whatever its text
+    QPointer<QWidget> m_keptEditor; // kept open with a refused text
 };

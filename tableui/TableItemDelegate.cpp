@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QScrollBar>
 
 QWidget *TableItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -30,6 +31,10 @@ QWidget *TableItemDelegate::createEditor(QWidget *parent, const QStyleOptionView
 
 void TableItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    // A row given back its values by a refusal shows them, but its editor
+    // keeps the text being judged.
+    if (editor->property(CommittingProperty).toBool())
+        return;
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         const QString text = index.data(Qt::EditRole).toString();
         const int found = combo->findText(text);
@@ -51,9 +56,23 @@ void TableItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
 void TableItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const
 {
+    QVariant value;
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-        model->setData(index, combo->currentText(), Qt::EditRole);
-        return;
+        value = combo->currentText();
+    } else {
+        const QByteArray name = editor->metaObject()->userProperty().name();
+        if (name.isEmpty()) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        value = editor->property(name.constData());
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    // While the model judges the text (and a refusal's message box takes
+    // the focus), the editor must stay; a text refused for itself stays in
+    // its editor afterwards.
+    editor->setProperty(CommittingProperty, true);
+    const bool stored = model->setData(index, value, Qt::EditRole);
+    editor->setProperty(CommittingProperty, false);
+    auto *tableModel = qobject_cast<TableModel *>(model);
+    editor->setProperty(RefusedProperty, !stored && tableModel && tableModel->lastValueRefused());
 }

@@ -3,6 +3,7 @@
 #include "DisplayFormat.h"
 #include "Table.h"
 #include "TableError.h"
+#include "WrittenNumber.h"
 
 #include <QScopeGuard>
 
@@ -317,8 +318,17 @@ QVariant TableModel::storedValue(const TableColumn &column, int field, const QVa
     const FieldDef &def = m_table->fieldDefs()[field];
     if (def.isNumeric() && text.trimmed().isEmpty())
         return {}; // an emptied number holds nothing, which reads as zero
-    if (isFloating(def))
-        text = DisplayFormat::numberText(text, column.displayFormat);
+    if (isFloating(def)) {
+        // As a Brazilian writes it, the rule a spreadsheet's import follows too.
+        QString problem;
+        const std::optional<WrittenNumber::Number> number =
+            WrittenNumber::read(text, u',', &problem);
+        if (!number)
+            throw TableError(QStringLiteral("A coluna \"%1\" não aceita \"%2\": %3 (%4).")
+                                 .arg(column.title.isEmpty() ? column.field : column.title,
+                                      text.trimmed(), problem, WrittenNumber::howToWrite(u',')));
+        return number->plainText();
+    }
     return text;
 }
 
@@ -338,6 +348,7 @@ bool TableModel::editRow(const QPersistentModelIndex &index, bool *started)
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    m_valueRefused = false;
     // Never while the table is telling a change: an editor closed by the
     // change would write into a row that is going or has gone.
     if (role != Qt::EditRole || isTellingChange() || !flags(index).testFlag(Qt::ItemIsEditable))
@@ -357,6 +368,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         if (started && m_table->isEditing())
             m_editTable->cancel();
         m_editorRefused = true;
+        m_valueRefused = true;
         emit editRefused(error.message());
         return false;
     }

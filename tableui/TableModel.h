@@ -188,6 +188,10 @@ public:
     /// a word when the cell is not editable or posting the row that was in
     /// edit is refused.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    /// Whether the last setData() was refused for its value itself (a text
+    /// that is not a number, say), rather than for the row or the moment:
+    /// the text typed is worth keeping in its editor to be corrected.
+    bool lastValueRefused() const { return m_valueRefused; }
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -271,6 +275,7 @@ private:
     int m_telling = 0;             // changes being told (see isTellingChange())
     bool m_closingEditors = false; // editorsAboutToClose() is being told
     bool m_editorRefused = false;  // a value set meanwhile was refused
+    bool m_valueRefused = false;   // see lastValueRefused()
     bool m_editable = false;
     PostFunction m_post;
     DeleteFunction m_delete;

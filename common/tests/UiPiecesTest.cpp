@@ -192,6 +192,8 @@ void UiPiecesTest::qtFilter_data()
         << u"Arquivo texto (*.txt)|*.txt"_s << u"Arquivo texto (*.txt)"_s;
     QTest::newRow("bare description") << u"Tabelas|*.cds;*.xml"_s << u"Tabelas (*.cds *.xml)"_s;
     QTest::newRow("two entries") << u"Texto|*.txt|Tudo|*.log"_s << u"Texto (*.txt);;Tudo (*.log)"_s;
+    QTest::newRow("patterns in the description the system's way, listed once")
+        << u"Planilha CSV (*.csv;*.txt)|*.csv;*.txt"_s << u"Planilha CSV (*.csv *.txt)"_s;
 #ifndef Q_OS_WIN
     QTest::newRow("all files lists names without a dot too")
         << u"All files (*.*)|*.*"_s << u"All files (*)"_s;

@@ -82,8 +82,8 @@ void InventarioSheetCommandTest::importsSpreadsheets_data()
     const QString storedGood = u"PL1|Parafuso|1|UN|2|1.5"_s;
     const QString bad = u"PL2;Prego;1;UN;abc;1\r\nPL3;Fita;7;UN;-3;1\r\nPL1;De novo;1;UN;1;1\r\n"_s;
     const QStringList badOut{
-        u"3:5: Quantidade \"abc\": não é um número (use vírgula para os decimais, como em "
-        u"\"1.234,56\")."_s,
+        u"3:5: Quantidade \"abc\": não é um número (use vírgula para os decimais e ponto só "
+        u"entre os milhares, como em \"1.234,56\")."_s,
         u"4:3: Tipo \"7\": Códido do tipo de item deve estar entre 1 e 6."_s,
         u"4:5: Quantidade \"-3\": A quantidade não pode ser zero ou menor."_s,
         u"5:1: Código \"PL1\" repetido no arquivo: já está na linha 2."_s};
@@ -111,6 +111,37 @@ void InventarioSheetCommandTest::importsSpreadsheets_data()
                        u"2,000 (arredondamento: a metade para cima)."_s,
                        u"1 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s}
         << QString() << QStringList{storedGood};
+    const QString summaryOne = u"1 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s;
+    QTest::newRow("no type column: one type for every row")
+        << Windows1252::encode(u"Código;Descrição;Unidade;Quantidade;Valor\r\n"
+                               u"PL1;Parafuso;UN;2;1,50\r\n"_s)
+        << QStringList{u"--tipo"_s, u"1"_s} << 0 << QStringList{summaryOne} << QString()
+        << QStringList{storedGood};
+    QTest::newRow("no type column, no --tipo")
+        << Windows1252::encode(u"Código;Descrição;Unidade;Quantidade;Valor\r\n"
+                               u"PL1;Parafuso;UN;2;1,50\r\n"_s)
+        << QStringList() << 2 << QStringList() << u"um tipo para todas as linhas"_s
+        << QStringList();
+    // A comma before the decimals everywhere but in a single value would
+    // guess the comma: the options say it.
+    QTest::newRow("US numbers, separator and mark given")
+        << Windows1252::encode(u"PL1,Parafuso,1,UN,\"2\",\"R$ 1.50\"\r\n"
+                               u"PL2,Prego,1,UN,\"1,000\",\"R$ 1,629.00\"\r\n"_s)
+        << QStringList{u"--separador"_s, u"virgula"_s, u"--decimal"_s, u"ponto"_s} << 0
+        << QStringList{u"2 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s}
+        << QString() << QStringList{storedGood, u"PL2|Prego|1|UN|1000|1629"_s};
+    const QByteArray twins =
+        Windows1252::encode(Header + good + u"05;Cola;1;UN;1;1\r\n5;Cola de novo;1;UN;1;1\r\n"_s);
+    const QString twinLine = u"4:1: Código \"5\": só os zeros à esquerda o separam de o código "
+                             u"\"05\" da linha 3."_s;
+    QTest::newRow("codes twin but for leading zeros: nothing stored")
+        << twins << QStringList() << 2 << QStringList{twinLine}
+        << u"Nada foi gravado: 1 códigos novos só diferem"_s << QStringList();
+    QTest::newRow("codes twin but for leading zeros: left out")
+        << twins << QStringList{u"--zeros-a-esquerda"_s, u"fora"_s} << 0
+        << QStringList{twinLine, u"2 novos, 0 substituídos, 0 ignorados (já existem), 0 "
+                                 u"recusados, 1 deixados de fora (zeros à esquerda)"_s}
+        << QString() << QStringList{storedGood}; // (and 05, which sheetRows leaves out)
     QTest::newRow("a map naming no column")
         << Windows1252::encode(Header + good) << QStringList{u"--colunas"_s, u"codigo=9"_s} << 2
         << QStringList() << u"Coluna 9 fora do arquivo"_s << QStringList();

@@ -221,6 +221,7 @@ private slots:
     void printoutWrittenAndShown();
     void spreadsheetImportedThroughThePreview();
     void spreadsheetExportedInTheGridsOrder();
+    void spreadsheetCodeTwinButForZerosIsAsked();
     void helpOpensTheReadme();
     void failedOpeningsSayWhereTheFileIs_data();
     void failedOpeningsSayWhereTheFileIs();
@@ -1161,12 +1162,16 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     const QString list = p.program.file(u"recusadas.txt"_s);
     p.prompts.answer(file).answer(list);
 
-    QString notChosen, chosenSkipping, chosenReplacing, previewCell, typeTitle;
+    QString notChosen, chosenSkipping, chosenReplacing, previewCell, typeTitle, typeForAll;
     ModalAnswer<SheetImportDialog> preview([&](SheetImportDialog &dialog) {
         previewCell = dialog.previewGrid->item(1, 3)->text();
         notChosen = dialog.summaryLabel->text() +
                     (dialog.importButton->isEnabled() ? u" (enabled)"_s : QString());
         QComboBox *type = dialog.columnBoxes[ItemSheetImport::Type];
+        // One type for every row is offered after the file's columns.
+        type->setCurrentIndex(type->findText(u"Todas as linhas: 2 - Matérias-primas"_s));
+        typeForAll = dialog.summaryLabel->text() +
+                     (dialog.importButton->isEnabled() ? u" (enabled)"_s : QString());
         type->setCurrentIndex(type->findData(5));
         typeTitle = dialog.previewGrid->horizontalHeaderItem(5)->text();
         chosenSkipping = dialog.summaryLabel->text();
@@ -1177,15 +1182,21 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     });
     QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
     QVERIFY(preview.answered());
+    QCOMPARE(p.prompts.asked[0].initial, SheetImportDialog::documentsFolder());
+    QCOMPARE(p.prompts.asked[0].filter,
+             u"Planilha CSV (*.csv;*.txt)|*.csv;*.txt|Todos os arquivos (*.*)|*.*"_s);
     QCOMPARE(previewCell, u"abc"_s);
-    QCOMPARE(notChosen, u"Escolha a coluna do arquivo que tem \"Tipo\"."_s);
+    QCOMPARE(notChosen,
+             u"Escolha a coluna do arquivo que tem \"Tipo\", ou um tipo para todas as linhas."_s);
+    QCOMPARE(typeForAll,
+             u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados (enabled)"_s);
     QCOMPARE(typeTitle, u"Tp\n→ Tipo"_s);
     QCOMPARE(chosenSkipping, u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
     QCOMPARE(chosenReplacing, u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados"_s);
     QCOMPARE(readBytes(list),
              Windows1252::encode(
                  u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
-                 u"decimais, como em \"1.234,56\").\r\n"
+                 u"decimais e ponto só entre os milhares, como em \"1.234,56\").\r\n"
                  u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados\r\n"_s));
     QCOMPARE(p.prompts.messages().last(),
              u"Planilha importada: 1 novos, 1 substituídos, 0 ignorados (já existem), 1 "
@@ -1219,15 +1230,53 @@ void InventarioWindowTest::spreadsheetExportedInTheGridsOrder()
     const QString file = p.program.file(u"itens.csv"_s);
     p.prompts.answer(file);
     QTest::mouseClick(p.form->exportSheetButton, Qt::LeftButton);
-    QCOMPARE(p.prompts.asked.size(), 1);
-    QVERIFY(p.prompts.asked[0].initial.endsWith(u"TXT/"_s + duv.movement(0).folderName +
-                                                u"_Inventario.csv"_s));
+    // It starts in the documents folder, and says what it wrote.
+    QCOMPARE(p.prompts.asked.size(), 2);
+    QCOMPARE(p.prompts.asked[0].initial,
+             QDir(SheetImportDialog::documentsFolder())
+                 .filePath(duv.movement(0).folderName + u"_Inventario.csv"_s));
     const QList<QByteArray> lines = readBytes(file).split('\n');
     const Table &store = p.app.dm()->sqlcds7475();
+    QCOMPARE(p.prompts.messages().last(),
+             u"Planilha gravada: %1 itens em \"%2\"."_s.arg(store.rowCount())
+                 .arg(QDir::toNativeSeparators(file)));
     QCOMPARE(lines.size(), store.rowCount() + 2); // header, rows, nothing after the last CR LF
     const int desc = store.fieldIndex(TDM::Fields::Desc);
     for (int i = 0; i < store.rowCount(); ++i)
         QVERIFY(lines[i + 1].contains(Windows1252::encode(store.textAt(i, desc))));
+}
+
+// A code that only a leading zero tells from an item's code is named before
+// anything is stored; "Não" leaves its row out.
+void InventarioWindowTest::spreadsheetCodeTwinButForZerosIsAsked()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    const Table &store = p.app.dm()->sqlcds7475();
+    const int before = store.rowCount();
+    const QString existing = store.textAt(0, store.fieldIndex(TDM::Fields::CodProd));
+    const QString file = p.program.file(u"itens.csv"_s);
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(Windows1252::encode(u"Código;Descrição;Tipo;Unidade;Quantidade;Valor unitário\r\n"
+                                  u"0"_s +
+                                  existing + u";Outro;1;UN;1;1\r\nNOVO1;Novo;1;UN;1;1\r\n"_s));
+    csv.close();
+    p.prompts.answer(file).answer(Prompts::Answer::No);
+    ModalAnswer<SheetImportDialog> preview(
+        [](SheetImportDialog &dialog) { QTest::mouseClick(dialog.importButton, Qt::LeftButton); });
+    QTest::mouseClick(p.form->importSheetButton, Qt::LeftButton);
+    QVERIFY(preview.answered());
+    const QStringList messages = p.prompts.messages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages[0].contains(u"2:1: Código \"0%1\": só os zeros à esquerda o separam de o "
+                                  u"código \"%1\""_s.arg(existing)),
+             qPrintable(messages[0]));
+    QCOMPARE(messages[1], u"Planilha importada: 1 novos, 0 substituídos, 0 ignorados (já "
+                          u"existem), 0 recusados, 1 deixados de fora (zeros à esquerda)."_s);
+    QCOMPARE(store.rowCount(), before + 1);
+    QVERIFY(!p.app.dm()->locate(TDM::Fields::CodProd, u"0"_s + existing));
 }
 
 void InventarioWindowTest::helpOpensTheReadme()

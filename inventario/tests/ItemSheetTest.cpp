@@ -55,6 +55,13 @@ private slots:
     void failedSaveGivesTheStoreBack();
     void exportWritesWhatSpreadsheetsOpen();
     void exportImportedBackGivesTheSameStore();
+    void exportSavedBySpreadsheetsImportsBack_data();
+    void exportSavedBySpreadsheetsImportsBack();
+    void codesTwinButForLeadingZerosAreNamed();
+    void columnsAndMarksGuessed_data();
+    void columnsAndMarksGuessed();
+    void oneTypeForEveryRow();
+    void problemsInLineOrderCharactersWholeNoCtrlZRow();
 };
 
 void ItemSheetTest::unreadableFilesAreRefused_data()
@@ -191,8 +198,8 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
         << QStringList() << QStringList{storedGood};
     QTest::newRow("quantity abc")
         << u"A1;Prego;1;UN;abc;1\r\n"_s + good
-        << QStringList{u"2:5: Quantidade \"abc\": não é um número (use vírgula para os decimais, "
-                       u"como em \"1.234,56\")."_s}
+        << QStringList{u"2:5: Quantidade \"abc\": não é um número (use vírgula para os decimais "
+                       u"e ponto só entre os milhares, como em \"1.234,56\")."_s}
         << QStringList() << QStringList{storedGood};
     QTest::newRow("quantity -3")
         << u"A1;Prego;1;UN;-3;1\r\n"_s + good
@@ -224,8 +231,9 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
         << QStringList() << QStringList();
     QTest::newRow("a point where the file uses commas")
         << u"A1;Prego;1;UN;1,5;1.5\r\n"_s
-        << QStringList{u"2:6: Valor unitário \"1.5\": não é um número (use vírgula para os "
-                       u"decimais, como em \"1.234,56\")."_s}
+        << QStringList{u"2:6: Valor unitário \"1.5\": o ponto separa os milhares; para os "
+                       u"decimais use a vírgula, como em \"1,5\" (use vírgula para os decimais e "
+                       u"ponto só entre os milhares, como em \"1.234,56\")."_s}
         << QStringList() << QStringList();
     QTest::newRow("more decimals than the store keeps")
         << u"A1;Prego;1;UN;1,2345;0,125\r\nA2;Fita;1;UN;0,0004;0,994\r\n"_s
@@ -242,6 +250,30 @@ void ItemSheetTest::rowsCheckedBeforeStoring_data()
                        u"do que 1.000.000.000.000."_s,
                        u"2:6: Valor unitário \"99999999999999,99\": Valor unitário deve ser "
                        u"menor do que 10.000.000.000.000."_s}
+        << QStringList() << QStringList{storedGood};
+    QTest::newRow("negative currency, with a hyphen and with an en dash")
+        << u"A1;Prego;1;UN;1;-R$ 4,50\r\nA2;Fita;1;UN;1;\u2013R$ 4,50\r\nA3;Cola;1;UN;(3);1\r\n"_s
+        << QStringList{u"2:6: Valor unitário \"-R$ 4,50\": Valor unitário deve ser maior do que "
+                       u"zero."_s,
+                       u"3:6: Valor unitário \"\u2013R$ 4,50\": Valor unitário deve ser maior do "
+                       u"que zero."_s,
+                       u"4:5: Quantidade \"(3)\": A quantidade não pode ser zero ou menor."_s}
+        << QStringList() << QStringList();
+    QTest::newRow("a spreadsheet's binary noise and trailing zeros: no note")
+        << u"A1;Prego;1;UN;2,99999999999;637,71000000000000002\r\n"
+           u"A2;Fita;1;UN;1,5000000;0,1200\r\nA3;Cola;1;UN;1,0005;0,1200001\r\n"_s
+        << QStringList()
+        << QStringList{u"4:5: Quantidade \"1,0005\" tem 4 casas decimais e o inventário guarda 3: "
+                       u"fica 1,001 (arredondamento: a metade para cima)."_s,
+                       u"4:6: Valor unitário \"0,1200001\" tem 7 casas decimais e o "
+                       u"inventário guarda 2: fica 0,12 (arredondamento: a metade para cima)."_s}
+        << QStringList{u"A1|Prego|1|UN|3|637.71"_s, u"A2|Fita|1|UN|1.5|0.12"_s,
+                       u"A3|Cola|1|UN|1.001|0.12"_s};
+    QTest::newRow("an unclosed quote swallows the rows after it")
+        << good + u"A1;\"Prego;1;UN;1;1\r\nB2;Fita;1;UN;1;1\r\nC3;Cola;1;UN;1;1\r\n"_s
+        << QStringList{u"3:0: Uma aspa aberta nesta linha não se fecha: as 2 linhas seguintes (4 "
+                       u"a 5) ficaram dentro de um só campo e não foram lidas (confira as "
+                       u"aspas)."_s}
         << QStringList() << QStringList{storedGood};
     const QString longDescription = QString(200, u'x');
     QTest::newRow("200-character description and a long unit")
@@ -363,7 +395,7 @@ void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()
     store.add({u"-7"_s, u"=1+2"_s, u"+UN"_s, 1.0, 1.0, u"2"_s});
     store.dm.setOrder(TDM::Order::CodProd);
     QVERIFY(ItemSheetExport::bytes(store.dm.sqlcds7475())
-                .contains("\r\n'-7;'=1+2;2;'+UN;1,000;1,00\r\n"));
+                .contains("\r\n=\"-7\";'=1+2;2;'+UN;1,000;1,00\r\n"));
 }
 
 void ItemSheetTest::exportImportedBackGivesTheSameStore()
@@ -383,6 +415,202 @@ void ItemSheetTest::exportImportedBackGivesTheSameStore()
     QCOMPARE(shown(plan.refused) + shown(plan.notes), QStringList());
     QVERIFY(ItemSheetImport::apply(other.dm, plan));
     QCOMPARE(itemRows(other.dm.sqlcds7475()), itemRows(store.dm.sqlcds7475()));
+}
+
+namespace {
+
+/// Codes a spreadsheet reads as numbers (leading zeros, GTINs), a date-like
+/// description and a formula-like one.
+void addSpreadsheetHazards(OpenStore &store)
+{
+    store.add({u"000001"_s, u"Parafuso 3/8\""_s, u"UN"_s, 1500.0, 0.59, u"1"_s});
+    store.add({u"7891234567890"_s, u"3/4"_s, u"CX"_s, 94.817, 147.42, u"2"_s});
+    store.add({u"07891234567891"_s, u"=SOMA(1;2)"_s, u"12"_s, 0.001, 2.01, u"6"_s});
+    store.add({u"A-10"_s, u"Arruela; larga"_s, u"KG"_s, 1.5, 1234.5, u"3"_s});
+}
+
+/// What the export writes for addSpreadsheetHazards().
+const char ExportedHazards[] = "C\xF3"
+                               "digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
+                               "=\"000001\";\"Parafuso 3/8\"\"\";1;UN;1500,000;0,59\r\n"
+                               "=\"07891234567891\";\"'=SOMA(1;2)\";6;=\"12\";0,001;2,01\r\n"
+                               "=\"7891234567890\";=\"3/4\";2;CX;94,817;147,42\r\n"
+                               "A-10;\"Arruela; larga\";3;KG;1,500;1234,50\r\n";
+
+} // namespace
+
+void ItemSheetTest::exportSavedBySpreadsheetsImportsBack_data()
+{
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("as exported") << QByteArray(ExportedHazards);
+    // Saved by LibreOffice Calc 7.4 (pt-BR) from the export opened with ";"
+    // and Windows-1252: soffice --headless --infilter=CSV:59,34,ANSI,1
+    // --convert-to "csv:Text - txt - csv (StarCalc):59,34,ANSI,1[,...]".
+    QTest::newRow("Calc, text cells quoted")
+        << QByteArray("\"C\xF3"
+                      "digo\";\"Descri\xE7"
+                      "\xE3"
+                      "o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1"
+                      "rio\"\n"
+                      "\"000001\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
+                      "\"07891234567891\";\"'=SOMA(1;2)\";6;\"12\";0,001;2,01\n"
+                      "\"7891234567890\";\"3/4\";2;\"CX\";94,817;147,42\n"
+                      "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
+    QTest::newRow("Calc, text cells not quoted")
+        << QByteArray("C\xF3"
+                      "digo;Descri\xE7"
+                      "\xE3"
+                      "o;Tipo;Unidade;Quantidade;Valor unit\xE1"
+                      "rio\n"
+                      "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\n"
+                      "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\n"
+                      "7891234567890;3/4;2;CX;94,817;147,42\n"
+                      "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\n");
+    QTest::newRow("Calc that does not evaluate formulas")
+        << QByteArray("\"C\xF3"
+                      "digo\";\"Descri\xE7"
+                      "\xE3"
+                      "o\";\"Tipo\";\"Unidade\";\"Quantidade\";\"Valor unit\xE1"
+                      "rio\"\n"
+                      "\"=\"\"000001\"\"\";\"Parafuso 3/8\"\"\";1;\"UN\";1500;0,59\n"
+                      "\"=\"\"07891234567891\"\"\";\"'=SOMA(1;2)\";6;\"=\"\"12\"\"\";0,001;2,01\n"
+                      "\"=\"\"7891234567890\"\"\";\"=\"\"3/4\"\"\";2;\"CX\";94,817;147,42\n"
+                      "\"A-10\";\"Arruela; larga\";3;\"KG\";1,5;1234,5\n");
+    // Excel saves "CSV (separado por vírgulas)" the same way, with CR LF.
+    QTest::newRow("Excel") << QByteArray(
+        "C\xF3"
+        "digo;Descri\xE7\xE3o;Tipo;Unidade;Quantidade;Valor unit\xE1rio\r\n"
+        "000001;\"Parafuso 3/8\"\"\";1;UN;1500;0,59\r\n"
+        "07891234567891;\"'=SOMA(1;2)\";6;12;0,001;2,01\r\n"
+        "7891234567890;3/4;2;CX;94,817;147,42\r\n"
+        "A-10;\"Arruela; larga\";3;KG;1,5;1234,5\r\n");
+}
+
+// The export opened in a spreadsheet and saved back as CSV with its
+// defaults imports back as the same items, replacing them one by one.
+void ItemSheetTest::exportSavedBySpreadsheetsImportsBack()
+{
+    QFETCH(QByteArray, saved);
+    OpenStore store;
+    addSpreadsheetHazards(store);
+    QCOMPARE(ItemSheetExport::bytes(store.dm.sqlcds7475()), QByteArray(ExportedHazards));
+    const QStringList before = itemRows(store.dm.sqlcds7475());
+
+    const ItemSheetImport sheet = sheetOf(saved);
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    QCOMPARE(shown(plan.problemsInLineOrder()) + shown(plan.zeroTwins), QStringList());
+    QCOMPARE(plan.summary(), u"0 novos, 4 substituídos, 0 ignorados (já existem), 0 recusados"_s);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
+}
+
+// A code that a spreadsheet stripped of its leading zeros (the old export
+// saved back by Calc) would be stored beside the item it was: named, and
+// left out when asked.
+void ItemSheetTest::codesTwinButForLeadingZerosAreNamed()
+{
+    OpenStore store;
+    store.add({u"000001"_s, u"Parafuso"_s, u"UN"_s, 1.0, 1.0, u"1"_s});
+    store.add({u"07891234567891"_s, u"Porca"_s, u"UN"_s, 1.0, 1.0, u"1"_s});
+    const ItemSheetImport sheet =
+        sheetOf(ansi(Header + u"1;Parafuso;1;UN;2;1\r\n7891234567891;Porca;1;UN;2;1\r\n"
+                              u"B5;Fita;1;UN;1;1\r\n05;Cola;1;UN;1;1\r\n5;Cola;1;UN;1;1\r\n"_s));
+    ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    QCOMPARE(shown(plan.zeroTwins),
+             (QStringList{u"2:1: Código \"1\": só os zeros à esquerda o separam de o código "
+                          u"\"000001\", que o inventário já tem."_s,
+                          u"3:1: Código \"7891234567891\": só os zeros à esquerda o separam de o "
+                          u"código \"07891234567891\", que o inventário já tem."_s,
+                          u"6:1: Código \"5\": só os zeros à esquerda o separam de o código "
+                          u"\"05\" da linha 5."_s}));
+    QCOMPARE(plan.newRows, 5);
+
+    ItemSheetImport::Choices leaveOut{false, true};
+    leaveOut.leaveOutZeroTwins = true;
+    plan = sheet.plan(store.dm.sqlcds7475(), leaveOut);
+    QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados, 3 "
+                             u"deixados de fora (zeros à esquerda)"_s);
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()),
+             (QStringList{u"000001|Parafuso|1|UN|1|1"_s, u"05|Cola|1|UN|1|1"_s,
+                          u"07891234567891|Porca|1|UN|1|1"_s, u"B5|Fita|1|UN|1|1"_s}));
+}
+
+void ItemSheetTest::columnsAndMarksGuessed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QChar>("decimalMark");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("an exact title wins over another column's other name")
+        << ansi(u"Produto;Descrição;Tipo;Un;Qtde;Custo\r\nA1;Prego;1;UN;2;3\r\n"_s) << QChar(u',')
+        << QStringList{u"A1|Prego|1|UN|2|3"_s};
+    QTest::newRow("a name of one column before a name of several")
+        << ansi(u"Produto;Cód.;Tipo;Un;Qtde;Custo\r\nPrego;A1;1;UN;2;3\r\n"_s) << QChar(u',')
+        << QStringList{u"A1|Prego|1|UN|2|3"_s};
+    QTest::newRow("US numbers, the first rows without a decimal")
+        << ansi(u"Código,Descrição,Tipo,Unidade,Quantidade,Valor unitário\r\n"
+                u"A1,Prego,1,UN,1,\"R$ 1,000\"\r\nB2,Fita,1,UN,2,\"R$ 1,629.00\"\r\n"_s)
+        << QChar(u'.') << QStringList{u"A1|Prego|1|UN|1|1000"_s, u"B2|Fita|1|UN|2|1629"_s};
+    QTest::newRow("US numbers beside a semicolon")
+        << ansi(Header + u"A1;Prego;1;UN;1.500;\"R$ 1,629.00\"\r\n"_s) << QChar(u'.')
+        << QStringList{u"A1|Prego|1|UN|1.5|1629"_s};
+    QTest::newRow("thousands dots alone: Brazilian")
+        << ansi(Header + u"A1;Prego;1;UN;1.500;2\r\n"_s) << QChar(u',')
+        << QStringList{u"A1|Prego|1|UN|1500|2"_s};
+}
+
+void ItemSheetTest::columnsAndMarksGuessed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QChar, decimalMark);
+    QFETCH(QStringList, stored);
+    const ItemSheetImport sheet = sheetOf(bytes);
+    QCOMPARE(sheet.decimalMark(), decimalMark);
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused), QStringList());
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), stored);
+}
+
+void ItemSheetTest::oneTypeForEveryRow()
+{
+    ItemSheetImport sheet =
+        sheetOf(ansi(u"Código;Descrição;Unidade;Quantidade;Valor\r\nA1;Prego;UN;1;2\r\n"_s));
+    OpenStore store;
+    try {
+        sheet.plan(store.dm.sqlcds7475(), {});
+        QFAIL("planned without a type");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(u"um tipo para todas as linhas"_s),
+                 qPrintable(error.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(DuvError, sheet.setTypeForAll(u"7"_s));
+    sheet.setTypeForAll(u"4 - Materiais de embalagem"_s);
+    QCOMPARE(sheet.typeForAll(), u"4"_s);
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QVERIFY(ItemSheetImport::apply(store.dm, plan));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), QStringList{u"A1|Prego|4|UN|1|2"_s});
+}
+
+void ItemSheetTest::problemsInLineOrderCharactersWholeNoCtrlZRow()
+{
+    const ItemSheetImport sheet = sheetOf(
+        (Header + u"A1;Prego;1;UN;1,2345;1\r\nB2;Fita 😀;1;UN;1;1\r\nC3;Cola;1;UN;1;0,125\r\n"_s)
+            .toUtf8() +
+        "\x1A");
+    QCOMPARE(sheet.records().size(), 4);
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.problemsInLineOrder()),
+             (QStringList{u"2:5: Quantidade \"1,2345\" tem 4 casas decimais e o inventário "
+                          u"guarda 3: fica 1,235 (arredondamento: a metade para cima)."_s,
+                          u"3:2: Descrição \"Fita 😀\": o caractere \"😀\" (U+1F600) não pode ser "
+                          u"gravado no inventário."_s,
+                          u"4:6: Valor unitário \"0,125\" tem 3 casas decimais e o inventário "
+                          u"guarda 2: fica 0,13 (arredondamento: a metade para cima)."_s}));
+    QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 1 recusados"_s);
 }
 
 QTEST_GUILESS_MAIN(ItemSheetTest)

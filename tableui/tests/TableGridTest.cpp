@@ -35,6 +35,7 @@ private slots:
     void openEditorNeverOutlivesItsRow_data();
     void openEditorNeverOutlivesItsRow();
     void dataGridKeysAddAndDeleteRows();
+    void refusedNumberStaysInItsEditor();
 
 private:
     /// Types text into the current cell and confirms it with Enter.
@@ -56,7 +57,7 @@ void TableGridTest::init()
     m_table = std::make_unique<Table>();
     m_table->addIndex(IndexDef(u"PorCodigo"_s, {u"CodProd"_s}, IndexDef::Primary));
     m_table->createDataSet({FieldDef::string(u"CodProd"_s, 14), FieldDef::string(u"Desc"_s, 53),
-                            FieldDef::string(u"CodTipoItem"_s, 1)});
+                            FieldDef::string(u"CodTipoItem"_s, 1), FieldDef::float64(u"Quant"_s)});
     m_table->setActiveIndex(u"PorCodigo"_s);
     for (const QString &code : {u"P1"_s, u"P2"_s, u"P3"_s}) {
         m_table->append();
@@ -74,7 +75,9 @@ void TableGridTest::init()
     TableColumn type{u"CodTipoItem"_s, u"Tipo de item"_s};
     type.width = 173;
     type.pickList = {{u"1"_s, u"1 - Mercadorias"_s}, {u"2"_s, u"2 - Matérias-primas"_s}};
-    m_model->setColumns({code, TableColumn{u"Desc"_s, u"Descrição"_s}, type});
+    TableColumn quantity{u"Quant"_s, u"Quantidade"_s};
+    quantity.displayFormat = u"#######0.000"_s;
+    m_model->setColumns({code, TableColumn{u"Desc"_s, u"Descrição"_s}, type, quantity});
     m_model->setEditable(true);
     m_refusals = 0;
     // A store's checks: a description is required.
@@ -269,7 +272,7 @@ void TableGridTest::refusedMoveKeepsTheSelection()
         const QRect cell = m_grid->visualRect(m_model->index(2, 0));
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
     } else {
-        m_grid->setCurrentIndex(m_model->index(1, 2));
+        m_grid->setCurrentIndex(m_model->index(1, m_model->columnCount() - 1));
         QTest::keyClick(m_grid.get(), Qt::Key_F2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -505,6 +508,53 @@ void TableGridTest::dataGridKeysAddAndDeleteRows()
     QTest::keyClick(m_grid.get(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_model->rowCount(), 4);
     QCOMPARE(deleteAsked.size(), 1);
+}
+
+// A number the model cannot read stays in its editor, on its cell, to be
+// corrected: after Enter, after a move to another row, and until Escape.
+void TableGridTest::refusedNumberStaysInItsEditor()
+{
+    QStringList messages;
+    connect(m_model.get(), &TableModel::editRefused, this,
+            [&messages](const QString &message) { messages << message; });
+    m_grid->setFocus();
+    const QModelIndex cell = m_model->index(0, 3);
+    m_grid->setCurrentIndex(cell);
+    typeInCurrentCell(u"12x"_s);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(u"A coluna \"Quantidade\" não aceita \"12x\""_s),
+             qPrintable(messages[0]));
+    auto *line = qobject_cast<QLineEdit *>(m_grid->indexWidget(cell));
+    QVERIFY(line);
+    QCOMPARE(line->text(), u"12x"_s);
+    QCOMPARE(m_grid->currentIndex(), cell);
+
+    // Leaving for another row hands the text over again: refused, it stays.
+    m_grid->setCurrentIndex(m_model->index(2, 1));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(m_grid->currentIndex(), cell);
+    line = qobject_cast<QLineEdit *>(m_grid->indexWidget(cell));
+    QVERIFY(line);
+    QCOMPARE(line->text(), u"12x"_s);
+
+    // Corrected, it goes in, and the editor closes.
+    line->selectAll();
+    QTest::keyClicks(line, u"1.500"_s);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY(!m_grid->indexWidget(cell));
+    QCOMPARE(m_table->number(3), 1500.0);
+
+    // Escape drops a refused text.
+    typeInCurrentCell(u"abc"_s);
+    QCOMPARE(messages.size(), 3);
+    line = qobject_cast<QLineEdit *>(m_grid->indexWidget(cell));
+    QVERIFY(line);
+    QTest::keyClick(line, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(!m_grid->indexWidget(cell));
+    QCOMPARE(m_model->index(0, 3).data().toString(), u"1500,000"_s);
 }
 
 QTEST_MAIN(TableGridTest)

@@ -418,7 +418,9 @@ void TableModelTest::refusedValueIsReported()
     // A row that was not in edit goes back to browsing.
     QVERIFY(!model.setData(model.index(0, 3), u"doze"_s));
     QCOMPARE(refused.size(), 1);
-    QVERIFY(refused[0][0].toString().contains(u"Quant"_s));
+    // Named as its title reads, not by the field's stored name.
+    QVERIFY2(refused[0][0].toString().startsWith(u"A coluna \"Quantidade\" não aceita \"doze\""_s),
+             qPrintable(refused[0][0].toString()));
     QCOMPARE(table.state(), Table::State::Browse);
 
     // A row already in edit keeps its other changes.
@@ -436,14 +438,28 @@ void TableModelTest::typedNumbersAreRead_data()
     QTest::addColumn<QVariant>("stored"); // invalid: refused
     QTest::addColumn<bool>("null");
 
-    QTest::newRow("decimal comma") << u"2,5"_s << QVariant(2.5) << false;
-    QTest::newRow("decimal point") << u"2.5"_s << QVariant(2.5) << false;
-    QTest::newRow("thousands dot") << u"1.234,5"_s << QVariant(1234.5) << false;
-    QTest::newRow("thousands dots") << u"-12.345.678,9"_s << QVariant(-12345678.9) << false;
-    QTest::newRow("emptied: nothing, read as zero") << QString() << QVariant(0.0) << true;
-    QTest::newRow("blanks: nothing") << u"  "_s << QVariant(0.0) << true;
-    QTest::newRow("dot that groups nothing") << u"1.2,5"_s << QVariant() << false;
-    QTest::newRow("words") << u"doze"_s << QVariant() << false;
+    QTest::addColumn<QString>("message"); // of a refusal
+
+    QTest::newRow("decimal comma") << u"2,5"_s << QVariant(2.5) << false << QString();
+    QTest::newRow("thousands dot") << u"1.234,5"_s << QVariant(1234.5) << false << QString();
+    QTest::newRow("thousands dot alone: fifteen hundred")
+        << u"1.500"_s << QVariant(1500.0) << false << QString();
+    QTest::newRow("thousands dots")
+        << u"-12.345.678,9"_s << QVariant(-12345678.9) << false << QString();
+    QTest::newRow("currency") << u"R$ 1.234,56"_s << QVariant(1234.56) << false << QString();
+    QTest::newRow("emptied: nothing, read as zero")
+        << QString() << QVariant(0.0) << true << QString();
+    QTest::newRow("blanks: nothing") << u"  "_s << QVariant(0.0) << true << QString();
+    QTest::newRow("decimal point: refused, written the Brazilian way")
+        << u"2.5"_s << QVariant() << false
+        << u"A coluna \"Quantidade\" não aceita \"2.5\": o ponto separa os milhares; para os "
+           u"decimais use a vírgula, como em \"2,5\" (use vírgula para os decimais e ponto só "
+           u"entre os milhares, como em \"1.234,56\")."_s;
+    QTest::newRow("US thousands") << u"1,234.5"_s << QVariant() << false << u"\"1234,5\""_s;
+    QTest::newRow("dot that groups nothing")
+        << u"1.2,5"_s << QVariant() << false << u"\"1.2,5\": não é um número"_s;
+    QTest::newRow("two commas") << u"1,2,3"_s << QVariant() << false << u"não é um número"_s;
+    QTest::newRow("words") << u"doze"_s << QVariant() << false << u"não é um número"_s;
 }
 
 // A number cell reads what a Brazilian user types, in a column whose format
@@ -453,6 +469,7 @@ void TableModelTest::typedNumbersAreRead()
     QFETCH(QString, typed);
     QFETCH(QVariant, stored);
     QFETCH(bool, null);
+    QFETCH(QString, message);
 
     Table table = items();
     TableModel model(table);
@@ -461,8 +478,11 @@ void TableModelTest::typedNumbersAreRead()
     QSignalSpy refused(&model, &TableModel::editRefused);
     QCOMPARE(model.setData(model.index(0, 3), typed), stored.isValid());
     QCOMPARE(refused.size(), stored.isValid() ? 0 : 1);
-    if (!stored.isValid())
+    QCOMPARE(model.lastValueRefused(), !stored.isValid());
+    if (!stored.isValid()) {
+        QVERIFY2(refused[0][0].toString().contains(message), qPrintable(refused[0][0].toString()));
         return;
+    }
     QCOMPARE(table.isNull(3), null);
     QCOMPARE(table.number(3), stored.toDouble());
 }

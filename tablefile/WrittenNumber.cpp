@@ -1,0 +1,146 @@
+#include "WrittenNumber.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace WrittenNumber {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isMinus(QChar c)
+{
+    // "-", the en dash some spreadsheets write before a currency, and the
+    // minus sign.
+    return c == u'-' || c == u'\u2013' || c == u'\u2212';
+}
+
+/// The number without sign and currency: digits, marks and nothing else.
+std::optional<Number> readDigits(QStringView text, QChar decimalMark)
+{
+    const QChar thousands = decimalMark == u',' ? u'.' : u',';
+    const qsizetype mark = text.indexOf(decimalMark);
+    if (mark >= 0 && text.indexOf(decimalMark, mark + 1) >= 0)
+        return std::nullopt;
+    QStringView whole = mark < 0 ? text : text.left(mark);
+    const QStringView fraction = mark < 0 ? QStringView() : text.mid(mark + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    for (QChar c : fraction) {
+        if (!isDigit(c))
+            return std::nullopt;
+    }
+    QString digits;
+    if (whole.contains(thousands)) {
+        // Groups of three after a first group of one to three digits.
+        qsizetype group = 0;
+        qsizetype groups = 0;
+        for (QChar c : whole) {
+            if (c == thousands) {
+                if (group == 0 || (groups == 0 && group > 3) || (groups > 0 && group != 3))
+                    return std::nullopt;
+                ++groups;
+                group = 0;
+            } else if (isDigit(c)) {
+                digits += c;
+                ++group;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (group != 3)
+            return std::nullopt;
+    } else {
+        for (QChar c : whole) {
+            if (!isDigit(c))
+                return std::nullopt;
+        }
+        digits = whole.toString();
+    }
+    Number number;
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == u'0')
+        ++first;
+    number.whole = digits.mid(first);
+    number.fraction = fraction.toString();
+    return number;
+}
+
+} // namespace
+
+QString Number::plainText() const
+{
+    QString text = whole.isEmpty() ? u"0"_s : whole;
+    if (!fraction.isEmpty())
+        text += u'.' + fraction;
+    return negative && !isZero() ? u'-' + text : text;
+}
+
+bool Number::isZero() const
+{
+    return whole.isEmpty() &&
+           std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == u'0'; });
+}
+
+std::optional<Number> read(QStringView input, QChar decimalMark, QString *problem)
+{
+    auto refuse = [&](const QString &why) -> std::optional<Number> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    QStringView text = input.trimmed();
+    bool negative = false;
+    bool signed_ = false;
+    bool currency = false;
+    if (text.size() > 2 && text.front() == u'(' && text.back() == u')') {
+        negative = signed_ = true;
+        text = text.sliced(1, text.size() - 2).trimmed();
+    }
+    // Sign and currency in either order: "-R$ 4,50", "R$ -4,50".
+    for (int round = 0; round < 2; ++round) {
+        if (!signed_ && !text.isEmpty() && (isMinus(text.front()) || text.front() == u'+')) {
+            negative = isMinus(text.front());
+            signed_ = true;
+            text = text.sliced(1).trimmed();
+        }
+        if (!currency && text.startsWith(u"R$"_s, Qt::CaseInsensitive)) {
+            currency = true;
+            text = text.sliced(2).trimmed();
+        }
+    }
+    if (text.isEmpty())
+        return refuse(u"não é um número"_s);
+    std::optional<Number> number = readDigits(text, decimalMark);
+    if (!number) {
+        const QChar other = decimalMark == u',' ? u'.' : u',';
+        if (const std::optional<Number> otherWay = readDigits(text, other)) {
+            // "1.5" where the comma is the decimal mark: show it written so.
+            Number shown = *otherWay;
+            shown.negative = negative;
+            QString written = shown.plainText();
+            written.replace(u'.', decimalMark);
+            return refuse(u"%1 separa os milhares; para os decimais use %2, como em \"%3\""_s.arg(
+                decimalMark == u',' ? u"o ponto"_s : u"a vírgula"_s,
+                decimalMark == u',' ? u"a vírgula"_s : u"o ponto"_s, written));
+        }
+        return refuse(u"não é um número"_s);
+    }
+    // Fifteen digits before the decimals keep every unit exact in a double.
+    if (number->whole.size() > 15)
+        return refuse(u"número grande demais (no máximo 15 algarismos antes dos decimais)"_s);
+    number->negative = negative;
+    return number;
+}
+
+QString howToWrite(QChar decimalMark)
+{
+    return decimalMark == u','
+               ? u"use vírgula para os decimais e ponto só entre os milhares, como em \"1.234,56\""_s
+               : u"use ponto para os decimais e vírgula só entre os milhares, como em \"1,234.56\""_s;
+}
+
+} // namespace WrittenNumber
