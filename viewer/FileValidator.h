@@ -27,6 +27,12 @@ struct Finding
     QString field;   // the layout's `campo`, or what the finding is about ("Fim de linha")
     QString message; // short, in Portuguese
     Severity severity = Severity::Erro;
+    /// The id of the rule of the check that the finding breaks (empty for
+    /// the structural checks that have none yet).
+    QString rule;
+    /// For a finding about two records, the line of the other one; 0 when
+    /// the finding is about its own line only.
+    qint64 otherLine = 0;
 };
 
 /// How many findings of each severity a check lists; the rest are only
