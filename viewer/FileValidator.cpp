@@ -348,7 +348,7 @@ private:
         qint64 &listed = erro ? m_result.listedErrors : m_result.listedWarnings;
         if (listed < (erro ? m_limits.errors : m_limits.warnings)) {
             ++listed;
-            m_result.findings.push_back({line, first, last, field, message(), severity});
+            m_result.findings.push_back({line, first, last, field, message(), severity, {}, 0});
         }
     }
 
@@ -449,7 +449,7 @@ ValidationResult FileValidator::Run::finish()
         ValidationResult empty;
         empty.errors = 1;
         empty.listedErrors = 1;
-        empty.findings.push_back({1, 1, 1, LineField, u"Arquivo vazio."_s, Severity::Erro});
+        empty.findings.push_back({1, 1, 1, LineField, u"Arquivo vazio."_s, Severity::Erro, {}, 0});
         return empty;
     }
     return m_validation->finish(m_stopped);
