@@ -38,9 +38,7 @@ enum class CodeTable
     ItemType,
     /// Record 70: the freight's method (CIF/FOB).
     Freight,
-    /// Record 55: the situation of the collection guide (GNRE).
-    /// Record 77 has no situation; record 60M none either.
-    Gnre55Situation,
+    // Records 55, 60M and 77 have no situation field in this layout.
 };
 
 struct Code
