@@ -213,7 +213,8 @@ const char16_t *const Complements[] = {
 const int ComplementCount = int(std::size(Complements));
 
 const char16_t *const DemoCfops[] = {
-    u"1102", u"1202", u"1403", u"1556", u"2102", u"2403", u"5102", u"5202", u"5405", u"5929", u"5949", u"6102",
+    u"1102", u"1202", u"1403", u"1556", u"2102", u"2403",
+    u"5102", u"5202", u"5405", u"5929", u"5949", u"6102",
 };
 const int DemoCfopCount = int(std::size(DemoCfops));
 

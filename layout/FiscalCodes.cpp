@@ -77,9 +77,10 @@ Tables load()
             origins.push_back({f[1], f[2]});
         else if (f[0] == u"CstTaxation")
             taxations.push_back({f[1], f[2]});
-        else if (f[0] == u"ModelFor")
-            t.models.insert(f[1].toInt(), f[2].split(u' ', Qt::SkipEmptyParts));
-        else if (const auto table = tableOf(f[0]))
+        else if (f[0] == u"ModelFor") {
+            const QStringList models = f[2].split(u' ', Qt::SkipEmptyParts);
+            t.models.insert(f[1].toInt(), std::vector<QString>(models.begin(), models.end()));
+        } else if (const auto table = tableOf(f[0]))
             t.rows[size_t(*table)].push_back({f[1], f[2]});
         else
             qFatal("codes.tsv: tabela desconhecida %s", qPrintable(f[0]));

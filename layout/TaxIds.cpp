@@ -299,8 +299,8 @@ R rj(QStringView s)
 R ro(QStringView s)
 {
     if (s.size() == 14)
-        return result(true, dvIs(s, 13, mod11Minus10(weighted(s, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5,
-                                                                  4, 3, 2}))));
+        return result(
+            true, dvIs(s, 13, mod11Minus10(weighted(s, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))));
     // The old form: the municipality (3 digits), the company (5) and the
     // check digit of the company's digits.
     return result(true, dvIs(s, 8, mod11Minus10(weighted(s, {6, 5, 4, 3, 2}, 3))));
@@ -357,7 +357,8 @@ const StateRule Rules[] = {
     {u"MA", {9, 0}, [](QStringView s) { return plain9(s, u"12"); }, u"9 dígitos"},
     {u"MG", {13, 0}, mg, u"13 dígitos"},
     {u"MS", {9, 0}, ms, u"9 dígitos"},
-    {u"MT", {11, 0},
+    {u"MT",
+     {11, 0},
      [](QStringView s) {
          return result(true, dvIs(s, 10, mod11(weighted(s, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))));
      },
@@ -465,7 +466,7 @@ IeResult checkStateRegistration(QStringView uf, QStringView ie)
                 continue;
             candidate = s.last(length);
         } else if (uf == u"MT") {
-            padded = QString(length - s.size(), u'0') + s;
+            padded = QString(length - s.size(), u'0') + s.toString();
             candidate = padded;
         } else {
             continue;

@@ -41,8 +41,7 @@ void TaxIdsTest::cnpjAndCpf_data()
     QTest::newRow("cpf repeated") << u"cpf"_s << u"11111111111"_s << false;
     QTest::newRow("cpf in 14 valid") << u"cpf14"_s << u"00052998224725"_s << true;
     QTest::newRow("cpf in 14 off") << u"cpf14"_s << u"00052998224726"_s << false;
-    QTest::newRow("cpf in 14 not padded with zeros") << u"cpf14"_s << u"10052998224725"_s
-                                                     << false;
+    QTest::newRow("cpf in 14 not padded with zeros") << u"cpf14"_s << u"10052998224725"_s << false;
     QTest::newRow("cnpj is not a cpf in 14") << u"cpf14"_s << u"11222333000181"_s << false;
 }
 
@@ -74,7 +73,7 @@ const Example Examples[] = {
     {"AP published", u"AP", u"030123459"},
     {"AM published", u"AM", u"999999990"},
     {"BA 8 digits modulo 10 published", u"BA", u"12345663"},
-    {"BA 8 digits modulo 11 computed", u"BA", u"61234504"},
+    {"BA 8 digits modulo 11 computed", u"BA", u"61234557"},
     {"BA 9 digits published", u"BA", u"100000306"},
     {"CE published", u"CE", u"060000015"},
     {"DF published", u"DF", u"0730000100109"},
@@ -116,36 +115,28 @@ void TaxIdsTest::stateRegistration_data()
         QTest::newRow(e.row) << QString::fromUtf16(e.uf) << QString::fromUtf16(e.ie)
                              << IeResult::Valid;
 
-    QTest::newRow("left aligned in the field") << u"SP"_s << u"110042490114  "_s
-                                               << IeResult::Valid;
-    QTest::newRow("right aligned in the field") << u"MG"_s << u" 0623079040081"_s
-                                                << IeResult::Valid;
-    QTest::newRow("padded with zeros to 14") << u"SC"_s << u"00000251040852"_s
-                                             << IeResult::Valid;
-    QTest::newRow("MT shorter, padded by its rule") << u"MT"_s << u"130000019"_s
-                                                    << IeResult::Valid;
+    QTest::newRow("left aligned in the field") << u"SP"_s << u"110042490114  "_s << IeResult::Valid;
+    QTest::newRow("right aligned in the field")
+        << u"MG"_s << u" 0623079040081"_s << IeResult::Valid;
+    QTest::newRow("padded with zeros to 14") << u"SC"_s << u"00000251040852"_s << IeResult::Valid;
+    QTest::newRow("MT shorter, padded by its rule") << u"MT"_s << u"130000019"_s << IeResult::Valid;
     QTest::newRow("isento") << u"SP"_s << u"ISENTO"_s << IeResult::Isento;
     QTest::newRow("isento with blanks") << u"RJ"_s << u"ISENTO        "_s << IeResult::Isento;
     QTest::newRow("isento for abroad") << u"EX"_s << u"ISENTO"_s << IeResult::Isento;
     QTest::newRow("blanks") << u"SP"_s << u"              "_s << IeResult::Empty;
     QTest::newRow("letters") << u"SP"_s << u"11004249O114"_s << IeResult::NotDigits;
     QTest::newRow("punctuation") << u"SP"_s << u"110.042.490.114"_s << IeResult::NotDigits;
-    QTest::newRow("SP rural with a letter") << u"SP"_s << u"P0110042430X2"_s
-                                            << IeResult::NotDigits;
-    QTest::newRow("P is rural only in SP") << u"MG"_s << u"P011004243002"_s
-                                           << IeResult::NotDigits;
+    QTest::newRow("SP rural with a letter") << u"SP"_s << u"P0110042430X2"_s << IeResult::NotDigits;
+    QTest::newRow("P is rural only in SP") << u"MG"_s << u"P011004243002"_s << IeResult::NotDigits;
     QTest::newRow("SP 11 digits") << u"SP"_s << u"11004249011"_s << IeResult::WrongLength;
-    QTest::newRow("SP rural 11 digits") << u"SP"_s << u"P01100424300"_s
-                                        << IeResult::WrongLength;
-    QTest::newRow("RJ 9 digits, not padding") << u"RJ"_s << u"199999993"_s
-                                              << IeResult::WrongLength;
+    QTest::newRow("SP rural 11 digits") << u"SP"_s << u"P01100424300"_s << IeResult::WrongLength;
+    QTest::newRow("RJ 9 digits, not padding") << u"RJ"_s << u"199999993"_s << IeResult::WrongLength;
     QTest::newRow("AC without 01") << u"AC"_s << u"0200482300112"_s << IeResult::WrongFormat;
     QTest::newRow("AL kind of company") << u"AL"_s << u"241000048"_s << IeResult::WrongFormat;
     QTest::newRow("GO prefix") << u"GO"_s << u"129876547"_s << IeResult::WrongFormat;
     QTest::newRow("TO kind of company") << u"TO"_s << u"29050227836"_s << IeResult::WrongFormat;
     QTest::newRow("unknown UF") << u"XX"_s << u"110042490114"_s << IeResult::UnknownUf;
-    QTest::newRow("EX has no registration") << u"EX"_s << u"110042490114"_s
-                                            << IeResult::UnknownUf;
+    QTest::newRow("EX has no registration") << u"EX"_s << u"110042490114"_s << IeResult::UnknownUf;
 }
 
 void TaxIdsTest::stateRegistration()
@@ -161,8 +152,11 @@ void TaxIdsTest::oneDigitOff_data()
     QTest::addColumn<QString>("uf");
     QTest::addColumn<QString>("ie");
     for (const Example &e : Examples) {
-        // The last digit (a check digit in every form) one up.
+        // The last digit (a check digit in every form but SP's rural one,
+        // checked below) one up.
         QString ie = QString::fromUtf16(e.ie);
+        if (ie.startsWith(u'P'))
+            continue;
         const int last = ie.back().digitValue();
         ie.back() = QChar(u'0' + (last + 1) % 10);
         QTest::newRow(e.row) << QString::fromUtf16(e.uf) << ie;
