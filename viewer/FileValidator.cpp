@@ -967,16 +967,15 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
             continue;
         }
         const bool dateWanted = (f.kinds & FV::Date) && !(f.kinds & FV::ZerosMeanNone);
-        // A numeric field left blank reads as zero in the fiscal programs
-        // (the inventory tool writes a blank item type for a product with
-        // no inventory): worth a look, not a refusal; but a date the record
-        // cannot go without is missing.
+        // A numeric field without content is written as zeros: the fiscal
+        // authority refuses blanks there, although the fiscal programs read
+        // them as zero; a date the record cannot go without is missing.
         if ((f.kinds & FV::Numeric) && allChar(text, f.width, ' ')) {
             add(line, first, last, campo(f.row),
                 dateWanted ? rule<u"DATA">() : rule<u"NUMERICO-BRANCO">(),
                 [&] {
                     return dateWanted ? u"Data em branco (formato AAAAMMDD)."_s
-                                      : u"Campo numérico em branco (lido como zero)."_s;
+                                      : rule<u"NUMERICO-BRANCO">().message;
                 });
             continue;
         }
@@ -1197,7 +1196,9 @@ void FileValidation::checkRules(qint64 line, const char *s, qint64 length, const
             checkValidity(line, s, group);
         return;
     }
-    if (has(Slot::Cnpj) && has(Slot::Ie)) {
+    if (group.type == 10) {
+        // The informant's keys were checked with its period.
+    } else if (has(Slot::Cnpj) && has(Slot::Ie)) {
         // Record 55's registration is the one in the UF the tax goes to.
         const Slot ieUf = has(Slot::IeUf) ? Slot::IeUf : Slot::Uf;
         if (has(ieUf))
@@ -1554,8 +1555,11 @@ void FileValidation::checkTrailer(qint64 line, const char *s, const Group &group
     }
     if (m_line10 == 0)
         return;
+    // A key left blank on either record is said as a required field.
     const char *number = s + cnpj.first;
-    if (std::memcmp(number, m_cnpj10.data(), m_cnpj10.size()) != 0)
+    const auto blank = [](const char *text) { return allChar(text, 14, ' '); };
+    if (!blank(number) && !blank(m_cnpj10.data()) &&
+        std::memcmp(number, m_cnpj10.data(), m_cnpj10.size()) != 0)
         add(
             line, cnpj.first + 1, cnpj.first + cnpj.width, campo(cnpj.row), rule<u"90-CNPJ">(),
             [&] {
@@ -1566,7 +1570,7 @@ void FileValidation::checkTrailer(qint64 line, const char *s, const Group &group
             m_line10);
     const QByteArrayView mine = QByteArrayView(s + ie.first, 14).trimmed();
     const QByteArrayView theirs = QByteArrayView(m_ie10.data(), 14).trimmed();
-    if (mine != theirs)
+    if (!mine.isEmpty() && !theirs.isEmpty() && mine != theirs)
         add(
             line, ie.first + 1, ie.first + ie.width, campo(ie.row), rule<u"90-IE">(),
             [&] {

@@ -140,29 +140,8 @@ public:
     /// aviso"; empty when everything is listed.
     static QString unlistedText(const ValidationResult &result);
 
-private:
-    friend class FileValidation;
-
-    enum FieldKind : quint8
-    {
-        Numeric = 1,
-        Date = 2,      // AAAAMMDD
-        MonthYear = 4, // MMAAAA
-        YearMonth = 8, // AAAAMM
-        Required = 16,
-        ZerosMeanNone = 32, // a date or period left as zeros is not given
-        InPeriod = 64,      // a date that falls inside record 10's period
-        NotAfterEnd = 128   // a date not after the end of record 10's period
-    };
-    struct FieldCheck
-    {
-        int first = 0; // from 0
-        int width = 0;
-        quint8 kinds = 0;
-        int row = 0;
-    };
     /// The fields a record's own rules read (check digits, code tables, the
-    /// period), by what they hold.
+    /// period), by what they hold; the check's own index of the layout.
     enum Slot : quint8
     {
         Cnpj,
@@ -186,6 +165,28 @@ private:
         PeriodStart,
         PeriodEnd,
         SlotCount
+    };
+
+private:
+    friend class FileValidation;
+
+    enum FieldKind : quint8
+    {
+        Numeric = 1,
+        Date = 2,      // AAAAMMDD
+        MonthYear = 4, // MMAAAA
+        YearMonth = 8, // AAAAMM
+        Required = 16,
+        ZerosMeanNone = 32, // a date or period left as zeros is not given
+        InPeriod = 64,      // a date that falls inside record 10's period
+        NotAfterEnd = 128   // a date not after the end of record 10's period
+    };
+    struct FieldCheck
+    {
+        int first = 0; // from 0
+        int width = 0;
+        quint8 kinds = 0;
+        int row = 0;
     };
     struct Spot
     {
