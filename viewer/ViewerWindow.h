@@ -8,6 +8,7 @@ struct FieldLocation;
 struct Finding;
 class LayoutTable;
 class Prompts;
+class RulesDialog;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -91,6 +92,7 @@ public:
     QAction *Substituir1;
     QAction *IrParaLinha1;
     QAction *LayoutDUVPort41520011;
+    QAction *RegrasValidacao1;
     QAction *Sobre1;
     QAction *ToolButtonAbrir;
     QAction *ToolButtonSalvar;
@@ -118,6 +120,7 @@ private slots:
     void Substituir1Click();
     void IrParaLinha1Click();
     void LayoutDUVPort41520011Click();
+    void RegrasValidacao1Click();
     void Sobre1Click();
     void FindDialog1Find();
     void ReplaceDialog1Find();
@@ -154,6 +157,7 @@ private:
     QString m_fileName;   // the current file: "Salvar" writes to it
     QString m_dialogFile; // the name the file dialogs propose
     bool m_fileOpen = false;
+    RulesDialog *m_rulesDialog = nullptr; // made when first asked for
 };
 
 } // namespace viewer
