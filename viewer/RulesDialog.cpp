@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -35,8 +36,11 @@ RulesDialog::RulesDialog(QWidget *parent) : QDialog(parent), m_table(new QTableW
     m_table->verticalHeader()->hide();
     for (int r = 0; r < int(rules.size()); ++r) {
         const ValidationRule &rule = rules[std::size_t(r)];
+        // What a finding puts in place of %1, %2...: "…".
+        QString message = rule.message;
+        message.replace(QRegularExpression(u"%[1-9]"_s), u"…"_s);
         const QStringList cells{rule.id,      FileValidator::severityName(rule.severity),
-                                rule.records, rule.message,
+                                rule.records, message,
                                 rule.why,     rule.source};
         for (int c = 0; c < int(cells.size()); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
@@ -47,10 +51,16 @@ RulesDialog::RulesDialog(QWidget *parent) : QDialog(parent), m_table(new QTableW
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::Interactive);
-    header->resizeSection(2, 120);
-    for (int c = 3; c < 6; ++c)
-        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    // Widths first, so that the rows take the height their wrapped texts
+    // need at those widths.
+    const int widths[] = {100, 270, 330, 260};
+    for (int c = 2; c < 6; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        header->resizeSection(c, widths[c - 2]);
+    }
+    header->setStretchLastSection(true);
+    m_table->resizeColumnToContents(0);
+    m_table->resizeColumnToContents(1);
     m_table->resizeRowsToContents();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -62,5 +72,5 @@ RulesDialog::RulesDialog(QWidget *parent) : QDialog(parent), m_table(new QTableW
     layout->addWidget(intro);
     layout->addWidget(m_table);
     layout->addWidget(buttons);
-    resize(1100, 600);
+    resize(1240, 640);
 }

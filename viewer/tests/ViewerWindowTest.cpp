@@ -924,7 +924,10 @@ void ViewerWindowTest::rulesOfTheCheckAreShownReadOnly()
     QVERIFY(row >= 0);
     const ValidationRule &rule = ValidationRules::rule(u"PERIODO-10");
     QCOMPARE(table->item(row, 1)->text(), u"erro"_s);
-    QCOMPARE(table->item(row, 3)->text(), rule.message);
+    // What a finding fills in is shown as "…".
+    QCOMPARE(table->item(row, 3)->text(),
+             u"O período do registro 10 vai de … a …: deve ir do primeiro ao último dia de um "
+             u"mesmo mês."_s);
     QCOMPARE(table->item(row, 5)->text(), rule.source);
     // Asked again, the same window comes forward.
     w.RegrasValidacao1->trigger();
