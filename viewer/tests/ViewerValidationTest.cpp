@@ -52,9 +52,16 @@ QByteArray with(QByteArray line, int column, const QByteArray &text)
 /// Records 10, 11, two 50 and 90: clean.
 QList<QByteArray> cleanLines()
 {
-    const QByteArray r50 = with(with(record("50"), 31, "20051215"), 127, "20051216");
-    return {with(record("10"), 108, "2005120120051231"), record("11"), r50, r50,
-            with(with(record("90"), 31, "50000000029900000005"), 126, "1")};
+    // A taxpayer of São Paulo and a partner there, with keys whose check
+    // digits are right and the codes of the tables.
+    constexpr char Keys[] = "28436852000145110042490114  ";
+    const QByteArray r10 = with(with(with(with(record("10"), 3, Keys), 96, "SP"), 108,
+                                     "2005120120051231"),
+                                124, "331");
+    QByteArray r50 = with(with(record("50"), 3, "11222333000181123456785004  "), 31, "20051215");
+    r50 = with(with(with(with(r50, 39, "SP01"), 52, "1102T"), 126, "N"), 127, "20051216");
+    return {r10, record("11"), r50, r50,
+            with(with(with(record("90"), 3, Keys), 31, "50000000029900000005"), 126, "1")};
 }
 
 QByteArray joined(const QList<QByteArray> &lines)
@@ -331,13 +338,13 @@ void ViewerValidationTest::cleanFileSaysSo()
 
 void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
 {
-    // More avisos than the list keeps (a blank "Número", columns 46-51),
-    // then record 90's counts of records 50 and of all lines, wrong, on the
-    // last line.
+    // More avisos than the list keeps (records 75 whose validity ends before
+    // the period does), then record 90 on the last line: the type 75 it
+    // does not total and its count of all lines, wrong.
     constexpr int Avisos = 5000 + 10;
     QList<QByteArray> lines = cleanLines();
-    lines =
-        lines.mid(0, 4) + QList<QByteArray>(Avisos, with(lines[2], 46, "      ")) + lines.mid(4);
+    const QByteArray r75 = with(record("75"), 3, "2005120120051215");
+    lines = lines.mid(0, 4) + QList<QByteArray>(Avisos, r75) + lines.mid(4);
     TForm1 &w = *m_window;
     QVERIFY(w.openFile(writeFile(u"avisos.txt"_s, joined(lines))));
     validate();
