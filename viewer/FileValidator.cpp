@@ -26,12 +26,19 @@ struct RequiredField
     int type;
     QStringView campo;
 };
-constexpr RequiredField RequiredFields[] = {
-    {10, u"CNPJ/MF"},         {10, u"Inscrição Estadual"}, {10, u"Nome do contribuinte"},
-    {10, u"Município"},       {10, u"Unidade da Federação"}, {11, u"Logradouro"},
-    {11, u"Número"},          {11, u"Bairro"},             {11, u"CEP"},
-    {11, u"Nome do Contato"}, {11, u"Telefone"},           {90, u"CNPJ/MF"},
-    {90, u"Inscrição Estadual"}};
+constexpr RequiredField RequiredFields[] = {{10, u"CNPJ/MF"},
+                                            {10, u"Inscrição Estadual"},
+                                            {10, u"Nome do contribuinte"},
+                                            {10, u"Município"},
+                                            {10, u"Unidade da Federação"},
+                                            {11, u"Logradouro"},
+                                            {11, u"Número"},
+                                            {11, u"Bairro"},
+                                            {11, u"CEP"},
+                                            {11, u"Nome do Contato"},
+                                            {11, u"Telefone"},
+                                            {90, u"CNPJ/MF"},
+                                            {90, u"Inscrição Estadual"}};
 
 /// The fields a record's own rules read, by record (as the status bar names
 /// it) and first column; a spot whose column or width the layout does not
@@ -175,16 +182,14 @@ constexpr int TotalPairStride = 10;
 
 /// A rule id as the code names it: rule<u"CNPJ-DV">() is the table's row,
 /// looked up once.
-template <std::size_t N>
-struct RuleId
+template <std::size_t N> struct RuleId
 {
     char16_t text[N];
     constexpr RuleId(const char16_t (&id)[N]) { std::copy_n(id, N, text); }
     QStringView view() const { return QStringView(text, qsizetype(N - 1)); }
 };
 
-template <RuleId Id>
-const ValidationRule &rule()
+template <RuleId Id> const ValidationRule &rule()
 {
     static const ValidationRule &r = ValidationRules::rule(Id.view());
     return r;
@@ -198,7 +203,6 @@ bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
-
 
 // Eight bytes at a time: a file of a million lines is read in well under a
 // second.
@@ -556,8 +560,8 @@ private:
     void checkRules(qint64 line, const char *s, qint64 length, const Group &group);
     void checkHeader(const char *s, const std::array<bool, Slot::SlotCount> &given,
                      const Group &group);
-    void checkPartner(qint64 line, const char *s, const Group &group, Slot cnpj, Slot ie,
-                      Slot uf, bool holderMayBeBlank);
+    void checkPartner(qint64 line, const char *s, const Group &group, Slot cnpj, Slot ie, Slot uf,
+                      bool holderMayBeBlank);
     void checkCfop(qint64 line, const char *s, const Group &group, Slot uf);
     void checkCode(qint64 line, const char *s, const Group &group, Slot slot);
     void checkModel(qint64 line, const char *s, const Group &group);
@@ -836,21 +840,22 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
         return;
 
     if (length < group->lastColumn) {
-        add(line, length + 1, group->lastColumn, fieldAt(group, length + 1), rule<u"TAMANHO">(), [&] {
-            QStringList missing;
-            for (const FieldCheck &f : group->fields) {
-                if (f.first + f.width > length)
-                    missing << campo(f.row);
-            }
-            constexpr int Shown = 4;
-            QString list = missing.mid(0, Shown).join(u", "_s);
-            if (missing.size() > Shown)
-                list += u" e mais %1"_s.arg(missing.size() - Shown);
-            return u"Linha curta: %1, o registro tem %2. Falta%3: %4."_s
-                .arg(counted(length, u"coluna"_s, u"colunas"_s))
-                .arg(group->lastColumn)
-                .arg(missing.size() > 1 ? u"m"_s : QString(), list);
-        });
+        add(line, length + 1, group->lastColumn, fieldAt(group, length + 1), rule<u"TAMANHO">(),
+            [&] {
+                QStringList missing;
+                for (const FieldCheck &f : group->fields) {
+                    if (f.first + f.width > length)
+                        missing << campo(f.row);
+                }
+                constexpr int Shown = 4;
+                QString list = missing.mid(0, Shown).join(u", "_s);
+                if (missing.size() > Shown)
+                    list += u" e mais %1"_s.arg(missing.size() - Shown);
+                return u"Linha curta: %1, o registro tem %2. Falta%3: %4."_s
+                    .arg(counted(length, u"coluna"_s, u"colunas"_s))
+                    .arg(group->lastColumn)
+                    .arg(missing.size() > 1 ? u"m"_s : QString(), list);
+            });
     } else if (length > group->lastColumn) {
         add(line, group->lastColumn + 1, length, LineField, rule<u"TAMANHO">(), [&] {
             const qint64 extra = length - group->lastColumn;
@@ -972,8 +977,7 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
         // them as zero; a date the record cannot go without is missing.
         if ((f.kinds & FV::Numeric) && allChar(text, f.width, ' ')) {
             add(line, first, last, campo(f.row),
-                dateWanted ? rule<u"DATA">() : rule<u"NUMERICO-BRANCO">(),
-                [&] {
+                dateWanted ? rule<u"DATA">() : rule<u"NUMERICO-BRANCO">(), [&] {
                     return dateWanted ? u"Data em branco (formato AAAAMMDD)."_s
                                       : rule<u"NUMERICO-BRANCO">().message;
                 });
@@ -1037,15 +1041,17 @@ void FileValidation::readTotals(qint64 line, const char *s, qint64 length)
         const bool countOk = allDigits(count, countRow.tamanho);
         // The first pair is a field of the layout, checked with the others.
         if (k > 0 && !typeOk)
-            add(line, typeAt + 1, typeAt + typeRow.tamanho, typeRow.campo, rule<u"NUMERICO">(), [&] {
-                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
-                    shown(type, typeRow.tamanho));
-            });
+            add(line, typeAt + 1, typeAt + typeRow.tamanho, typeRow.campo, rule<u"NUMERICO">(),
+                [&] {
+                    return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                        shown(type, typeRow.tamanho));
+                });
         if (k > 0 && !countOk)
-            add(line, countAt + 1, countAt + countRow.tamanho, countRow.campo, rule<u"NUMERICO">(), [&] {
-                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
-                    shown(count, countRow.tamanho));
-            });
+            add(line, countAt + 1, countAt + countRow.tamanho, countRow.campo, rule<u"NUMERICO">(),
+                [&] {
+                    return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                        shown(count, countRow.tamanho));
+                });
         if (typeOk)
             m_totals.push_back({line, typeAt + 1, digitsValue(type, typeRow.tamanho),
                                 countOk ? qint64(digitsValue(count, countRow.tamanho)) : -1});
@@ -1079,8 +1085,8 @@ void FileValidation::checkTotals(qint64 lastLine)
         const qint64 countFirst = t.column + countOffset;
         const qint64 countLast = countFirst + countRow->tamanho - 1;
         if (listed[std::size_t(t.type)]) {
-            add(t.line, t.column, t.column + typeRow->tamanho - 1, typeRow->campo, rule<u"TOTAL-90">(),
-                [&] {
+            add(t.line, t.column, t.column + typeRow->tamanho - 1, typeRow->campo,
+                rule<u"TOTAL-90">(), [&] {
                     return u"O tipo %1 aparece mais de uma vez no registro 90."_s.arg(
                         twoDigits(t.type));
                 });
@@ -1126,10 +1132,11 @@ void FileValidation::checkTotals(qint64 lastLine)
             std::find(std::begin(UntotalledTypes), std::end(UntotalledTypes), type) !=
                 std::end(UntotalledTypes))
             continue;
-        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, rule<u"TOTAL-90">(), [&] {
-            return u"O tipo %1 (%2) não está totalizado no registro 90."_s.arg(
-                twoDigits(type), lines(m_typeCount[std::size_t(type)]));
-        });
+        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, rule<u"TOTAL-90">(),
+            [&] {
+                return u"O tipo %1 (%2) não está totalizado no registro 90."_s.arg(
+                    twoDigits(type), lines(m_typeCount[std::size_t(type)]));
+            });
     }
     const qint64 lines90 = m_typeCount[90];
     if (m_validator.m_count90Row >= 0) {
@@ -1271,8 +1278,7 @@ void FileValidation::checkHeader(const char *s, const std::array<bool, Slot::Slo
     if (start % 100 == 1 && end == lastDay)
         return;
     const Spot &wrong = start % 100 != 1 ? startSpot : endSpot;
-    add(line, wrong.first + 1, wrong.first + wrong.width, campo(wrong.row),
-        rule<u"PERIODO-10">(),
+    add(line, wrong.first + 1, wrong.first + wrong.width, campo(wrong.row), rule<u"PERIODO-10">(),
         [&] { return rule<u"PERIODO-10">().message.arg(dateText(start), dateText(end)); });
 }
 
@@ -1317,7 +1323,9 @@ void FileValidation::checkPartner(qint64 line, const char *s, const Group &group
         ufText = s + ufSpot.first;
         uf = ufAt(ufText);
         const bool blank = ufText[0] == ' ' && ufText[1] == ' ';
-        if (!(holderMayBeBlank && blank) && (uf < 0 || (informant && uf == ExIndex))) {
+        // The informant's UF left blank is said as a required field.
+        if (!((holderMayBeBlank || informant) && blank) &&
+            (uf < 0 || (informant && uf == ExIndex))) {
             add(line, ufSpot.first + 1, ufSpot.first + 2, campo(ufSpot.row), rule<u"UF">(), [&] {
                 if (uf == ExIndex)
                     return u"\"EX\" não vale para o informante: o registro %1 leva a UF do "
@@ -1343,8 +1351,8 @@ void FileValidation::checkPartner(qint64 line, const char *s, const Group &group
                                              : QString());
                     });
         } else if (!cnpjOrCpf(number, !informant)) {
-            add(line, cnpj.first + 1, cnpj.first + cnpj.width, campo(cnpj.row),
-                rule<u"CNPJ-DV">(), [&] {
+            add(line, cnpj.first + 1, cnpj.first + cnpj.width, campo(cnpj.row), rule<u"CNPJ-DV">(),
+                [&] {
                     return rule<u"CNPJ-DV">().message.arg(informant ? u"CNPJ"_s : u"CNPJ/CPF"_s,
                                                           shown(number, cnpj.width));
                 });
@@ -1421,8 +1429,8 @@ void FileValidation::checkModel(qint64 line, const char *s, const Group &group)
     if (spot.width != 2 || models.empty())
         return;
     const char *model = s + spot.first;
-    const auto key = quint16(static_cast<unsigned char>(model[0]) << 8 |
-                             static_cast<unsigned char>(model[1]));
+    const auto key =
+        quint16(static_cast<unsigned char>(model[0]) << 8 | static_cast<unsigned char>(model[1]));
     if (std::find(models.begin(), models.end(), key) != models.end())
         return;
     add(line, spot.first + 1, spot.first + 2, campo(spot.row), rule<u"MODELO">(), [&] {
@@ -1468,15 +1476,15 @@ void FileValidation::checkCode(qint64 line, const char *s, const Group &group, S
             return {&rule<u"EMITENTE">(), CodeTable::Uf};
         }
     }();
-    add(line, spot.first + 1, spot.first + 1, campo(spot.row), *ruleOf, [&, ruleOf = ruleOf,
-                                                                          table = table] {
-        QStringList accepted;
-        if (slot != Slot::Emitente) {
+    add(line, spot.first + 1, spot.first + 1, campo(spot.row), *ruleOf,
+        [&, ruleOf = ruleOf, table = table] {
+            if (slot == Slot::Emitente)
+                return ruleOf->message.arg(shown(s + spot.first, 1));
+            QStringList accepted;
             for (const FiscalCodes::Code &code : FiscalCodes::codes(table))
                 accepted << code.code;
-        }
-        return ruleOf->message.arg(shown(s + spot.first, 1), accepted.join(u", "_s));
-    });
+            return ruleOf->message.arg(shown(s + spot.first, 1), accepted.join(u", "_s));
+        });
 }
 
 void FileValidation::checkDateRule(qint64 line, const char *text, const FieldCheck &f)
@@ -1518,9 +1526,8 @@ void FileValidation::checkValidity(qint64 line, const char *s, const Group &grou
     add(
         line, wrong.first + 1, wrong.first + wrong.width, campo(wrong.row), rule<u"PERIODO-75">(),
         [&] {
-            return rule<u"PERIODO-75">().message.arg(dateText(from), dateText(to),
-                                                     dateText(m_periodStart),
-                                                     dateText(m_periodEnd));
+            return rule<u"PERIODO-75">().message.arg(
+                dateText(from), dateText(to), dateText(m_periodStart), dateText(m_periodEnd));
         },
         m_line10);
 }
@@ -1575,8 +1582,8 @@ void FileValidation::checkTrailer(qint64 line, const char *s, const Group &group
             line, ie.first + 1, ie.first + ie.width, campo(ie.row), rule<u"90-IE">(),
             [&] {
                 return rule<u"90-IE">()
-                    .message.arg(shown(mine.data(), mine.size()),
-                                 shown(theirs.data(), theirs.size()))
+                    .message
+                    .arg(shown(mine.data(), mine.size()), shown(theirs.data(), theirs.size()))
                     .arg(m_line10);
             },
             m_line10);

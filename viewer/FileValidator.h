@@ -27,8 +27,8 @@ struct Finding
     QString field;   // the layout's `campo`, or what the finding is about ("Fim de linha")
     QString message; // short, in Portuguese
     Severity severity = Severity::Erro;
-    /// The id of the rule of the check that the finding breaks (empty for
-    /// the structural checks that have none yet).
+    /// The id of the rule of the check that the finding breaks
+    /// (ValidationRules).
     QString rule;
     /// For a finding about two records, the line of the other one; 0 when
     /// the finding is about its own line only.
@@ -74,7 +74,12 @@ class FileValidation;
 /// Checks a whole fiscal text file against the layout table: line ends,
 /// control characters, record types and subtypes, line lengths, numeric,
 /// date and required fields, the order of records 10, 11 and 90, and the
-/// counts record 90 gives. Walks every line once; memory does not grow with
+/// counts record 90 gives; and against the rules the fiscal authority
+/// applies to a record's own fields: the check digits of CNPJ, CPF and state
+/// registration, the code tables (FiscalCodes), the CFOP against the
+/// partner's UF, record 10's period and the dates in it, record 90 against
+/// record 10. Each finding names its rule (ValidationRules), whose severity
+/// it has. Walks every line once; memory does not grow with
 /// the file beyond the findings kept (at most the limits). Pure: no widgets;
 /// the check itself never throws on any input. One validator may serve
 /// several threads at once.
@@ -207,11 +212,11 @@ private:
     /// The code tables the rules read, indexed once from FiscalCodes.
     struct Codes
     {
-        std::array<bool, 26 * 26> uf{};        // the 27 UFs and "EX", by letters
-        std::vector<bool> cfop;                // by number, 0 to 9999
-        std::array<bool, 1000> cst{};          // by number
+        std::array<bool, 26 * 26> uf{};                         // the 27 UFs and "EX", by letters
+        std::vector<bool> cfop;                                 // by number, 0 to 9999
+        std::array<bool, 1000> cst{};                           // by number
         std::array<std::array<bool, 128>, SlotCount> oneChar{}; // one-character codes
-        std::array<std::vector<quint16>, 100> models; // two characters, by record type
+        std::array<std::vector<quint16>, 100> models;           // two characters, by record type
     };
 
     const LayoutTable &m_table;

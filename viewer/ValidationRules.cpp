@@ -1,6 +1,5 @@
 #include "ValidationRules.h"
 
-
 #include <QFile>
 #include <QHash>
 
@@ -36,12 +35,9 @@ Table load()
         const QStringList cells = line.split(u'\t');
         if (cells.size() < 6)
             continue;
-        ValidationRule rule{cells[0],
-                            cells[1] == u"aviso" ? Severity::Aviso : Severity::Erro,
-                            cells[2],
-                            cells[3],
-                            cells[4],
-                            cells[5]};
+        ValidationRule rule{cells[0], cells[1] == u"aviso" ? Severity::Aviso : Severity::Erro,
+                            cells[2], cells[3],
+                            cells[4], cells[5]};
         table.byId.insert(rule.id, table.rules.size());
         table.rules.push_back(std::move(rule));
     }

@@ -11,12 +11,12 @@
 /// its `rule`.
 struct ValidationRule
 {
-    QString id;       // short and stable: "CNPJ-DV", "PERIODO-10"
+    QString id; // short and stable: "CNPJ-DV", "PERIODO-10"
     Severity severity = Severity::Erro;
-    QString records;  // the records it applies to: "10, 90", "todos"
-    QString message;  // the finding's text, with %1... for what the line holds
-    QString why;      // why it is an erro or an aviso
-    QString source;   // the document and item the rule comes from
+    QString records; // the records it applies to: "10, 90", "todos"
+    QString message; // the finding's text, with %1... for what the line holds
+    QString why;     // why it is an erro or an aviso
+    QString source;  // the document and item the rule comes from
 };
 
 /// The table of the check's rules, read once from the data compiled into

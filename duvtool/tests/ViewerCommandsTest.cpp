@@ -192,8 +192,8 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
     constexpr int Avisos = 5000 + 10;
     const QByteArray r75 = record(u"75"_s).replace(2, 16, "2005120120051215");
     const QByteArray r90 = informant(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
-    QByteArray bytes = informant(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" +
-                       record(u"11"_s) + "\r\n";
+    QByteArray bytes =
+        informant(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" + record(u"11"_s) + "\r\n";
     for (int i = 0; i < Avisos; ++i)
         bytes += r75 + "\r\n";
     bytes += r90 + "\r\n";

@@ -4,6 +4,7 @@
 #include "ValidationRules.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -155,48 +156,48 @@ QByteArray cleanRecord(const QByteArray &tipo)
     if (tipo == "50")
         return cleanRecord50();
     if (tipo == "51")
-        return with(with(with(with(with(with(record("51"), 3, PartnerCnpj), 17, PartnerIe), 31,
-                                   "20051215"),
-                              39, "SP"),
-                         50, "1102"),
-                    126, "N");
+        return with(
+            with(with(with(with(with(record("51"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"),
+                      39, "SP"),
+                 50, "1102"),
+            126, "N");
     if (tipo == "53")
-        return with(with(with(with(with(with(record("53"), 3, PartnerCnpj), 17, PartnerIe), 31,
-                                   "20051215"),
-                              39, "SP01"),
-                         52, "1403T"),
-                    96, "N");
+        return with(
+            with(with(with(with(with(record("53"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"),
+                      39, "SP01"),
+                 52, "1403T"),
+            96, "N");
     if (tipo == "54")
         return with(with(with(with(with(record("54"), 3, PartnerCnpj), 17, "01"), 28, "1102000"),
                          127, PartnerIe),
                     141, "20051215SP");
     if (tipo == "55")
-        return with(with(with(with(with(record("55"), 3, PartnerCnpj), 17, PartnerIe), 31,
-                              "20051215"),
-                         39, "SPSP"),
-                    83, "20051215");
+        return with(
+            with(with(with(with(record("55"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"), 39,
+                 "SPSP"),
+            83, "20051215");
     if (tipo == "61")
         return with(with(with(record("61"), 31, "20051215"), 39, "02"), 139, "5102");
     if (tipo == "70")
-        return with(with(with(with(with(with(record("70"), 3, PartnerCnpj), 17, PartnerIe), 31,
-                                   "20051215"),
-                              39, "SP08"),
-                         52, "1353"),
-                    125, "1N20051215");
+        return with(
+            with(with(with(with(with(record("70"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"),
+                      39, "SP08"),
+                 52, "1353"),
+            125, "1N20051215");
     if (tipo == "71")
-        return with(with(with(with(with(record("71"), 3, PartnerCnpj), 17, PartnerIe), 31,
-                              "20051215"),
-                         39, "SP08"),
-                    52, "SP" + QByteArray(Cnpj) + QByteArray(Ie) + "2005121001");
+        return with(
+            with(with(with(with(record("71"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"), 39,
+                 "SP08"),
+            52, "SP" + QByteArray(Cnpj) + QByteArray(Ie) + "2005121001");
     if (tipo == "76")
-        return with(with(with(with(with(with(record("76"), 3, PartnerCnpj), 17, PartnerIe), 31,
-                                   "21"),
-                              47, "1303"),
-                         52, "20051215SP"),
-                    126, "N");
+        return with(
+            with(with(with(with(with(record("76"), 3, PartnerCnpj), 17, PartnerIe), 31, "21"), 47,
+                      "1303"),
+                 52, "20051215SP"),
+            126, "N");
     if (tipo == "77")
-        return with(with(with(record("77"), 3, PartnerCnpj), 17, "21"),
-                    33, "1303") .replace(140, 10, "20051215SP");
+        return with(with(with(record("77"), 3, PartnerCnpj), 17, "21"), 33, "1303")
+            .replace(140, 10, "20051215SP");
     qFatal("no clean record %s", tipo.constData());
 }
 
@@ -228,8 +229,7 @@ QStringList ruleFindings(const ValidationResult &result)
 {
     QStringList out;
     for (const Finding &f : result.findings)
-        out << where(f) + u": "_s + f.rule +
-                   (f.otherLine ? u"@%1"_s.arg(f.otherLine) : QString());
+        out << where(f) + u": "_s + f.rule + (f.otherLine ? u"@%1"_s.arg(f.otherLine) : QString());
     return out;
 }
 
@@ -356,16 +356,20 @@ void FileValidatorTest::rules_data()
     QTest::newRow("clean: a partner without registration")
         << one("50", 17, "ISENTO        ") << QStringList();
     QTest::newRow("clean: a partner abroad, CNPJ in zeros")
-        << fileWith({with(with(with(cleanRecord("50"), 3, QByteArray(28, ' ').replace(0, 14, "00000000000000")), 39, "EX"), 52, "3102")})
+        << fileWith({with(with(with(cleanRecord("50"), 3,
+                                    QByteArray(28, ' ').replace(0, 14, "00000000000000")),
+                               39, "EX"),
+                          52, "3102")})
         << QStringList();
     QTest::newRow("clean: the partner in another UF")
-        << fileWith({with(with(with(cleanRecord("50"), 17, "0623079040081 "), 39, "MG"), 52, "2102")})
+        << fileWith(
+               {with(with(with(cleanRecord("50"), 17, "0623079040081 "), 39, "MG"), 52, "2102")})
         << QStringList();
 
     QTest::newRow("CNPJ-DV") << one("50", 3, "11222333000182")
                              << QStringList{u"3:3-16: erro: CNPJ: CNPJ-DV"_s};
-    QTest::newRow("CNPJ-DV, a CPF off by one") << one("76", 3, "00012345678908")
-                                               << QStringList{u"3:3-16: erro: CNPJ/CPF-MF: CNPJ-DV"_s};
+    QTest::newRow("CNPJ-DV, a CPF off by one")
+        << one("76", 3, "00012345678908") << QStringList{u"3:3-16: erro: CNPJ/CPF-MF: CNPJ-DV"_s};
     QTest::newRow("CNPJ-DV, second partner of 71")
         << one("71", 54, "11222333000180")
         << QStringList{u"3:54-67: erro: CNPJ do remetente/destinatário da nota fiscal: CNPJ-DV"_s};
@@ -382,20 +386,23 @@ void FileValidatorTest::rules_data()
     QTest::newRow("IE-DV") << one("50", 17, "123456785005  ")
                            << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
     QTest::newRow("IE-DV, the registration of another UF")
-        << one("50", 39, "MG") << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s,
-                                              u"3:52-55: erro: CFOP: CFOP-UF@1"_s};
+        << one("50", 39, "MG")
+        << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s,
+                       u"3:52-55: erro: CFOP: CFOP-UF@1"_s};
     QTest::newRow("IE-DV, record 55 in the UF the tax goes to")
         << one("55", 41, "MG") << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
-    QTest::newRow("IE-DV, record 10")
-        << fileWith({}).replace(16, 14, "110042490115  ").replace(128 + 127 + 2 + 16, 14, "110042490115  ")
-        << QStringList{u"1:17-30: erro: Inscrição Estadual: IE-DV"_s,
-                       u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
+    QTest::newRow("IE-DV, record 10") << fileWith({})
+                                             .replace(16, 14, "110042490115  ")
+                                             .replace(128 + 127 + 2 + 16, 14, "110042490115  ")
+                                      << QStringList{u"1:17-30: erro: Inscrição Estadual: IE-DV"_s,
+                                                     u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
     QTest::newRow("IE-VAZIA") << one("70", 17, QByteArray(14, ' '))
                               << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-VAZIA"_s};
-    QTest::newRow("IE-ISENTO")
-        << fileWith({}).replace(16, 14, "ISENTO        ").replace(128 + 127 + 2 + 16, 14, "ISENTO        ")
-        << QStringList{u"1:17-30: erro: Inscrição Estadual: IE-ISENTO"_s,
-                       u"3:17-30: erro: Inscrição Estadual: IE-ISENTO"_s};
+    QTest::newRow("IE-ISENTO") << fileWith({})
+                                      .replace(16, 14, "ISENTO        ")
+                                      .replace(128 + 127 + 2 + 16, 14, "ISENTO        ")
+                               << QStringList{u"1:17-30: erro: Inscrição Estadual: IE-ISENTO"_s,
+                                              u"3:17-30: erro: Inscrição Estadual: IE-ISENTO"_s};
     QTest::newRow("UF") << one("51", 39, "XX")
                         << QStringList{u"3:39-40: erro: Unidade da Federação: UF"_s};
     QTest::newRow("UF, record 77 without a partner's keys")
@@ -403,14 +410,18 @@ void FileValidatorTest::rules_data()
     QTest::newRow("UF, EX for the informant")
         << replaced(1, with(cleanLine(1), 96, "EX"))
         << QStringList{u"1:96-97: erro: Unidade da Federação: UF"_s};
-    QTest::newRow("CFOP") << one("61", 139, "5000") << QStringList{u"3:139-142: erro: CFOP: CFOP"_s};
+    QTest::newRow("CFOP") << one("61", 139, "5000")
+                          << QStringList{u"3:139-142: erro: CFOP: CFOP"_s};
     QTest::newRow("CFOP-UF, another UF with a CFOP of the same")
         << fileWith({with(with(cleanRecord("50"), 17, "0623079040081 "), 39, "MG")})
         << QStringList{u"3:52-55: erro: CFOP: CFOP-UF@1"_s};
     QTest::newRow("CFOP-UF, abroad with a CFOP of another UF")
-        << fileWith({with(with(with(cleanRecord("54"), 3, "00000000000000"), 127, "ISENTO        "), 28, "2102").replace(148, 2, "EX")})
+        << fileWith({with(with(with(cleanRecord("54"), 3, "00000000000000"), 127, "ISENTO        "),
+                          28, "2102")
+                         .replace(148, 2, "EX")})
         << QStringList{u"3:28-31: erro: CFOP: CFOP-UF@1"_s};
-    QTest::newRow("MODELO") << one("50", 41, "02") << QStringList{u"3:41-42: erro: Modelo: MODELO"_s};
+    QTest::newRow("MODELO") << one("50", 41, "02")
+                            << QStringList{u"3:41-42: erro: Modelo: MODELO"_s};
     QTest::newRow("MODELO, record 60M")
         << replaced(4, with(cleanLine(4), 35, "01"))
         << QStringList{u"4:35-36: erro: Modelo do documento fiscal: MODELO"_s};
@@ -419,24 +430,31 @@ void FileValidatorTest::rules_data()
     QTest::newRow("EMITENTE") << one("50", 56, "X")
                               << QStringList{u"3:56-56: erro: Emitente: EMITENTE"_s};
     QTest::newRow("CST") << one("54", 32, "099") << QStringList{u"3:32-34: erro: CST: CST"_s};
-    QTest::newRow("CONVENIO") << replaced(1, with(cleanLine(1), 124, "9"))
-                              << QStringList{u"1:124-124: erro: Código da identificação do Convênio: CONVENIO"_s};
+    QTest::newRow("CONVENIO")
+        << replaced(1, with(cleanLine(1), 124, "9"))
+        << QStringList{u"1:124-124: erro: Código da identificação do Convênio: CONVENIO"_s};
     QTest::newRow("NATUREZA")
         << replaced(1, with(cleanLine(1), 125, "0"))
-        << QStringList{u"1:125-125: erro: Código da identificação da natureza das operações informadas: NATUREZA"_s};
-    QTest::newRow("FINALIDADE") << replaced(1, with(cleanLine(1), 126, "4"))
-                                << QStringList{u"1:126-126: erro: Código da finalidade do arquivo digital: FINALIDADE"_s};
+        << QStringList{
+               u"1:125-125: erro: Código da identificação da natureza das operações informadas: NATUREZA"_s};
+    QTest::newRow("FINALIDADE")
+        << replaced(1, with(cleanLine(1), 126, "4"))
+        << QStringList{u"1:126-126: erro: Código da finalidade do arquivo digital: FINALIDADE"_s};
     QTest::newRow("clean: record 74 held by another")
         << replaced(5, with(cleanLine(5), 51, "211222333000181123456785004  SP")) << QStringList();
-    QTest::newRow("POSSE") << replaced(5, with(cleanLine(5), 51, "411222333000181123456785004  SP"))
-                           << QStringList{u"5:51-51: erro: Código de Posse dos Itens Inventariados: POSSE"_s};
+    QTest::newRow("POSSE")
+        << replaced(5, with(cleanLine(5), 51, "411222333000181123456785004  SP"))
+        << QStringList{u"5:51-51: erro: Código de Posse dos Itens Inventariados: POSSE"_s};
     QTest::newRow("TIPO-ITEM")
         << replaced(5, with(cleanLine(5), 127, "7"))
-        << QStringList{u"5:127-127: erro: Código de Identificação dos Tipos de Itens Inventariados: TIPO-ITEM"_s};
+        << QStringList{
+               u"5:127-127: erro: Código de Identificação dos Tipos de Itens Inventariados: TIPO-ITEM"_s};
     QTest::newRow("NUMERICO-BRANCO, an item without a type")
         << replaced(5, with(cleanLine(5), 127, " "))
-        << QStringList{u"5:127-127: erro: Código de Identificação dos Tipos de Itens Inventariados: NUMERICO-BRANCO"_s};
-    QTest::newRow("CIF-FOB") << one("70", 125, "3") << QStringList{u"3:125-125: erro: CIF/FOB: CIF-FOB"_s};
+        << QStringList{
+               u"5:127-127: erro: Código de Identificação dos Tipos de Itens Inventariados: NUMERICO-BRANCO"_s};
+    QTest::newRow("CIF-FOB") << one("70", 125, "3")
+                             << QStringList{u"3:125-125: erro: CIF/FOB: CIF-FOB"_s};
     QTest::newRow("PERIODO-10, from the 1st of December to the 30th of November")
         << replaced(1, with(cleanLine(1), 108, "2005120120061130"))
         << QStringList{u"1:116-123: erro: Data Final: PERIODO-10"_s,
@@ -446,14 +464,17 @@ void FileValidatorTest::rules_data()
         << QStringList{u"1:108-115: erro: Data Inicial: PERIODO-10"_s};
     QTest::newRow("PERIODO") << one("55", 31, "20051130")
                              << QStringList{u"3:31-38: erro: Data da GNRE: PERIODO@1"_s};
-    QTest::newRow("PERIODO, record 54's own date") << one("54", 141, "20060101")
-                                                   << QStringList{u"3:141-148: erro: Data de emissão ou recebimento: PERIODO@1"_s};
-    QTest::newRow("PERIODO, record 60M") << replaced(4, with(cleanLine(4), 4, "20060101"))
-                                         << QStringList{u"4:4-11: erro: Data de emissão: PERIODO@1"_s};
+    QTest::newRow("PERIODO, record 54's own date")
+        << one("54", 141, "20060101")
+        << QStringList{u"3:141-148: erro: Data de emissão ou recebimento: PERIODO@1"_s};
+    QTest::newRow("PERIODO, record 60M")
+        << replaced(4, with(cleanLine(4), 4, "20060101"))
+        << QStringList{u"4:4-11: erro: Data de emissão: PERIODO@1"_s};
     QTest::newRow("PERIODO-75") << replaced(6, with(cleanLine(6), 3, "20051202"))
                                 << QStringList{u"6:3-10: aviso: Data Inicial: PERIODO-75@1"_s};
-    QTest::newRow("INVENTARIO-DATA") << replaced(5, with(cleanLine(5), 3, "20060101"))
-                                     << QStringList{u"5:3-10: erro: Data do Inventário: INVENTARIO-DATA@1"_s};
+    QTest::newRow("INVENTARIO-DATA")
+        << replaced(5, with(cleanLine(5), 3, "20060101"))
+        << QStringList{u"5:3-10: erro: Data do Inventário: INVENTARIO-DATA@1"_s};
     QTest::newRow("clean: an inventory before the period")
         << replaced(5, with(cleanLine(5), 3, "20041231")) << QStringList();
     QTest::newRow("90-CNPJ") << replaced(9, with(cleanLine(9), 3, "11222333000181"))
@@ -463,6 +484,9 @@ void FileValidatorTest::rules_data()
     QTest::newRow("OBRIGATORIO, record 10's name")
         << replaced(1, with(cleanLine(1), 31, QByteArray(35, ' ')))
         << QStringList{u"1:31-65: erro: Nome do contribuinte: OBRIGATORIO"_s};
+    QTest::newRow("OBRIGATORIO, record 10's UF, said once")
+        << replaced(1, with(cleanLine(1), 96, "  "))
+        << QStringList{u"1:96-97: erro: Unidade da Federação: OBRIGATORIO"_s};
     QTest::newRow("OBRIGATORIO, record 11's telephone")
         << replaced(2, with(cleanLine(2), 115, QByteArray(12, ' ')))
         << QStringList{u"2:115-126: erro: Telefone: OBRIGATORIO"_s};
@@ -471,14 +495,13 @@ void FileValidatorTest::rules_data()
     // leading fields on both.
     QList<QByteArray> lines = cleanLines();
     const QByteArray first90 = with(with(cleanLine(9), 71, QByteArray(55, ' ')), 126, "2");
-    const QByteArray last90 =
-        with(with(with(cleanLine(9), 31, "88000000029900000010"), 51, QByteArray(75, ' ')), 126,
-             "2");
+    const QByteArray last90 = with(
+        with(with(cleanLine(9), 31, "88000000029900000010"), 51, QByteArray(75, ' ')), 126, "2");
     QList<QByteArray> two = lines.mid(0, 8) << first90 << last90;
     QTest::newRow("clean: two record 90 lines") << joined(two) << QStringList();
     two = lines.mid(0, 8) << with(first90, 71, "9900000010") << with(last90, 41, "          ");
-    QTest::newRow("90-TOTAL-GERAL") << joined(two)
-                                    << QStringList{u"9:71-72: erro: Tipo a Ser Totalizado: 90-TOTAL-GERAL@10"_s};
+    QTest::newRow("90-TOTAL-GERAL")
+        << joined(two) << QStringList{u"9:71-72: erro: Tipo a Ser Totalizado: 90-TOTAL-GERAL@10"_s};
     two = lines.mid(0, 8) << first90 << with(last90, 3, "11222333000181");
     QTest::newRow("90-CAMPOS") << joined(two)
                                << QStringList{u"10:3-16: erro: CNPJ/MF: 90-CAMPOS@9"_s};
@@ -488,6 +511,8 @@ void FileValidatorTest::rules()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, expected);
+    // A message whose placeholders do not match what the check fills in.
+    QTest::failOnWarning(QRegularExpression(u"QString::arg"_s));
     const ValidationResult result = FileValidator().validate(file);
     QCOMPARE(ruleFindings(result), expected);
     // The rule the row is named for is the one found, with the table's
@@ -508,10 +533,15 @@ void FileValidatorTest::rules()
 void FileValidatorTest::everyFindingNamesARuleOfTheTable()
 {
     // Whatever the check finds names a rule of the table, with its severity.
-    QList<QByteArray> files{cleanFile().replace(127 + 2 + 126, 1, ""), cleanFile().chopped(2),
-                            replaced(3, cleanLine(3).left(250)), replaced(2, cleanLine(2) + "XYZ"),
-                            replaced(3, with(cleanLine(3), 1, "99")), replaced(4, with(cleanLine(4), 3, "X")),
-                            replaced(2, with(cleanLine(2), 10, "\x1a")), "\r\n", QByteArray()};
+    QList<QByteArray> files{cleanFile().replace(127 + 2 + 126, 1, ""),
+                            cleanFile().chopped(2),
+                            replaced(3, cleanLine(3).left(250)),
+                            replaced(2, cleanLine(2) + "XYZ"),
+                            replaced(3, with(cleanLine(3), 1, "99")),
+                            replaced(4, with(cleanLine(4), 3, "X")),
+                            replaced(2, with(cleanLine(2), 10, "\x1a")),
+                            "\r\n",
+                            QByteArray()};
     QList<QByteArray> lines = cleanLines();
     lines.swapItemsAt(0, 1);
     files << joined(lines) << joined(cleanLines().mid(0, 8));
@@ -884,8 +914,8 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
     const ValidationLimits limits;
     const int avisos = int(limits.warnings) + 1000;
     QList<QByteArray> lines = cleanLines();
-    lines =
-        lines.mid(0, 5) + QList<QByteArray>(avisos, with(cleanLine(6), 11, "20051215")) + lines.mid(5);
+    lines = lines.mid(0, 5) + QList<QByteArray>(avisos, with(cleanLine(6), 11, "20051215")) +
+            lines.mid(5);
     const ValidationResult result = FileValidator().validate(joined(lines));
     const qint64 last = lines.size();
     QCOMPARE(result.warnings, avisos);
@@ -904,10 +934,10 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
 
     // Each severity has its own limit.
     const ValidationResult few = FileValidator().validate(joined(lines), {1, 3});
-    QCOMPARE(wheres(few), (QStringList{u"6:11-18: aviso: Data Final"_s,
-                                       u"7:11-18: aviso: Data Final"_s,
-                                       u"8:11-18: aviso: Data Final"_s,
-                                       u"%1:63-70: erro: Total de Registros"_s.arg(last)}));
+    QCOMPARE(wheres(few),
+             (QStringList{u"6:11-18: aviso: Data Final"_s, u"7:11-18: aviso: Data Final"_s,
+                          u"8:11-18: aviso: Data Final"_s,
+                          u"%1:63-70: erro: Total de Registros"_s.arg(last)}));
     QCOMPARE(few.unlistedErrors(), 1);
     QCOMPARE(few.unlistedWarnings(), avisos - 3);
 }

@@ -55,9 +55,8 @@ QList<QByteArray> cleanLines()
     // A taxpayer of São Paulo and a partner there, with keys whose check
     // digits are right and the codes of the tables.
     constexpr char Keys[] = "28436852000145110042490114  ";
-    const QByteArray r10 = with(with(with(with(record("10"), 3, Keys), 96, "SP"), 108,
-                                     "2005120120051231"),
-                                124, "331");
+    const QByteArray r10 = with(
+        with(with(with(record("10"), 3, Keys), 96, "SP"), 108, "2005120120051231"), 124, "331");
     QByteArray r50 = with(with(record("50"), 3, "11222333000181123456785004  "), 31, "20051215");
     r50 = with(with(with(with(r50, 39, "SP01"), 52, "1102T"), 126, "N"), 127, "20051216");
     return {r10, record("11"), r50, r50,
