@@ -899,16 +899,16 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     QCOMPARE(previewCell, u"abc"_s);
     QCOMPARE(notChosen, u"Escolha a coluna do arquivo que tem \"Tipo\"."_s);
     QCOMPARE(typeTitle, u"Tp\n→ Tipo"_s);
-    QCOMPARE(chosenSkipping, u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
-    QCOMPARE(chosenReplacing, u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(chosenSkipping, u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado"_s);
+    QCOMPARE(chosenReplacing, u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado"_s);
     QCOMPARE(readBytes(list),
              Windows1252::encode(
                  u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
                  u"decimais, como em \"1.234,56\").\r\n"
-                 u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados\r\n"_s));
+                 u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\r\n"_s));
     QCOMPARE(p.prompts.messages().last(),
-             u"Planilha importada: 1 novos, 1 substituídos, 0 ignorados (já existem), 1 "
-             u"recusados."_s);
+             u"Planilha importada: 1 novo, 1 substituído, 0 ignorados (já existem), 1 "
+             u"recusado."_s);
 
     // The grid shows the result; the file holds it.
     QCOMPARE(form.itemModel()->rowCount(), before + 1);

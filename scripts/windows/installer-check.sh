@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Proves the setup program under Wine, in a fresh prefix of its own and on a
 # virtual X server: a silent install into Program Files, the Start menu's
-# shortcuts, each of the four programs started from the installed folder
-# (alone, without the build's libraries) until its first window shows (a
-# screenshot each in build-windows/installer/shots), the installed duvtool's
-# demo and repair in DUV's default folder, then a silent uninstall that
-# leaves nothing of the suite but the user's data.
+# shortcuts, the program list entry (publisher, version, size), stripped
+# programs (their debug information beside the build), each of the four
+# programs started from the installed folder (alone, without the build's
+# libraries) until its first window shows (a screenshot each in
+# build-windows/installer/shots), the installed duvtool's demo and repair in
+# DUV's default folder; with a program open, the silent uninstall and the
+# silent install over it fail and change nothing; then, the program closed,
+# a silent uninstall that leaves nothing of the suite but the user's data.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$PWD/build-windows
@@ -41,8 +44,28 @@ run() {
     local shortcuts
     shortcuts=$(ls "$menu" 2>/dev/null | wc -l)
     [ "$shortcuts" -eq 4 ] || fail "atalhos no menu Iniciar: $shortcuts, esperados 4"
-    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\FerramentasDUV' \
-        /v DisplayName >/dev/null 2>&1 || fail "não está na lista de programas do sistema"
+    local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\FerramentasDUV'
+    # One value of the program list entry, as `reg query` prints it.
+    entry() { "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
+    [ -n "$(entry DisplayName)" ] || fail "não está na lista de programas do sistema"
+    [ "$(entry Publisher)" = "Ferramentas DUV" ] ||
+        fail "editor na lista de programas: '$(entry Publisher)', esperado 'Ferramentas DUV'"
+    [ "$(entry DisplayVersion)" = "$version" ] ||
+        fail "versão na lista de programas: '$(entry DisplayVersion)', esperada '$version'"
+    # The size in KiB, within 5% of what the folder holds.
+    local size kib
+    size=$(entry EstimatedSize)
+    kib=$(du -s --apparent-size --block-size=1024 "$installed" | cut -f1)
+    if [ -z "$size" ] || [ $((size)) -lt $((kib * 95 / 100)) ] || [ $((size)) -gt $((kib * 105 / 100)) ]; then
+        fail "tamanho na lista de programas: '$size' KiB, a pasta tem $kib KiB"
+    fi
+    # Stripped programs; the debug information stays with the build.
+    for name in DUV_Inventario DUVViewer RecuperaTabelas CRLF duvtool; do
+        x86_64-w64-mingw32-objdump -h "$installed/$name.exe" | grep -q '\.debug_' &&
+            fail "$name.exe foi instalado com as informações de depuração"
+        x86_64-w64-mingw32-objdump -h "$build/installer/debug/$name.debug" 2>/dev/null |
+            grep -q '\.debug_info' || fail "faltam as informações de depuração de $name.exe na construção"
+    done
 
     local duv='C:\Arquivos de programas\Korvani\DUV'
     "$wine" "$installed/duvtool.exe" demo "$duv" >/dev/null || fail "duvtool demo"
@@ -74,6 +97,38 @@ run() {
         done
     done
 
+    # A program of the suite open: the uninstaller and the setup program
+    # stop before they change anything; in silent mode they end with an
+    # error (without a window they cannot ask to close it).
+    "$wine" "$installed/DUVViewer.exe" >/dev/null 2>&1 &
+    local viewer=$!
+    for _ in $(seq 60); do
+        xdotool search --onlyvisible --name '.+' >/dev/null 2>&1 && break
+        sleep 0.5
+    done
+    # Every file and folder with its size and change time (which no program
+    # can set back).
+    listing() { (cd "$installed" && find . -printf '%p %s %C@\n' | sort); }
+    local before code
+    before=$(listing)
+    code=0
+    "$wine" "$installed/Desinstalar.exe" /S "_?=C:\\Program Files\\Ferramentas DUV" || code=$?
+    [ $code -ne 0 ] || fail "a desinstalação com o DUVViewer aberto terminou como sucesso"
+    code=0
+    "$wine" "$setup" /S || code=$?
+    [ $code -ne 0 ] || fail "a instalação sobre o DUVViewer aberto terminou como sucesso"
+    [ "$(listing)" = "$before" ] ||
+        fail "com o DUVViewer aberto, mudou na pasta dos programas: $(diff <(echo "$before") <(listing) | head -5 | tr '\n' ' ')"
+    [ -n "$(entry DisplayName)" ] || fail "com o DUVViewer aberto, saiu da lista de programas"
+    kill -0 $viewer 2>/dev/null || fail "o DUVViewer fechou durante a desinstalação"
+    kill $viewer 2>/dev/null || true
+    wait $viewer 2>/dev/null || true
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name '.+' >/dev/null 2>&1 || break
+        sleep 0.5
+    done
+    echo "Com o DUVViewer aberto, a desinstalação e a instalação pararam sem mudar nada."
+
     # Installed, the inventory tool keeps its files in the user's folder,
     # although Wine lets it write into Program Files; they stay after the
     # uninstall.
@@ -96,5 +151,6 @@ run() {
     [ $failed = 0 ] && echo "Instalação, programas e desinstalação conferidos sob o Wine."
     return $failed
 }
-export setup wine shots
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+export setup wine shots build version
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$(declare -f run); run"
