@@ -33,6 +33,15 @@ run() {
     local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ferramentas DUV"
     local failed=0
     fail() { echo "FALHOU: $*"; failed=1; }
+    # The silent uninstall where it is, returning its exit code. "_?=" (run
+    # in place, not from a copy in the temporary folder that returns at
+    # once) must reach it unquoted, as the rest of its command line: a batch
+    # file passes the line as it stands, and waits for the program.
+    uninstall() {
+        printf '@"C:\\Program Files\\Ferramentas DUV\\Desinstalar.exe" /S _?=C:\\Program Files\\Ferramentas DUV\r\n@exit /b %%ERRORLEVEL%%\r\n' \
+            > "$WINEPREFIX/drive_c/desinstalar.bat"
+        "$wine" cmd /c 'C:\desinstalar.bat'
+    }
 
     "$wine" "$setup" /S
     /usr/lib/wine/wineserver -w
@@ -112,7 +121,7 @@ run() {
     local before code
     before=$(listing)
     code=0
-    "$wine" "$installed/Desinstalar.exe" /S "_?=C:\\Program Files\\Ferramentas DUV" || code=$?
+    uninstall || code=$?
     [ $code -ne 0 ] || fail "a desinstalação com o DUVViewer aberto terminou como sucesso"
     code=0
     "$wine" "$setup" /S || code=$?
@@ -129,6 +138,36 @@ run() {
     done
     echo "Com o DUVViewer aberto, a desinstalação e a instalação pararam sem mudar nada."
 
+    # A file that cannot be removed (a library of the suite that another
+    # program, from another folder, still uses): the uninstall says so and
+    # fails, and the program list entry and the uninstaller stay for
+    # another try.
+    local other="$WINEPREFIX/drive_c/outro"
+    mkdir -p "$other"
+    cp "$installed/CRLF.exe" "$other/"
+    printf '[Paths]\r\nPlugins=C:/Program Files/Ferramentas DUV\r\n' > "$other/qt.conf"
+    WINEPATH='C:\Program Files\Ferramentas DUV' "$wine" "$other/CRLF.exe" >/dev/null 2>&1 &
+    local user=$!
+    for _ in $(seq 60); do
+        xdotool search --onlyvisible --name '.+' >/dev/null 2>&1 && break
+        sleep 0.5
+    done
+    kill -0 $user 2>/dev/null || fail "o CRLF de outra pasta não abriu"
+    code=0
+    uninstall || code=$?
+    [ $code -ne 0 ] || fail "a desinstalação que não removeu as bibliotecas em uso terminou como sucesso"
+    [ -f "$installed/Qt6Core.dll" ] || fail "a biblioteca em uso foi removida"
+    [ -f "$installed/Desinstalar.exe" ] || fail "a desinstalação incompleta removeu o desinstalador"
+    [ -n "$(entry DisplayName)" ] || fail "a desinstalação incompleta saiu da lista de programas"
+    kill $user 2>/dev/null || true
+    wait $user 2>/dev/null || true
+    rm -rf "$other"
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name '.+' >/dev/null 2>&1 || break
+        sleep 0.5
+    done
+    echo "Uma biblioteca em uso: a desinstalação disse que não terminou e pode ser repetida."
+
     # Installed, the inventory tool keeps its files in the user's folder,
     # although Wine lets it write into Program Files; they stay after the
     # uninstall.
@@ -137,8 +176,7 @@ run() {
     data=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -path '*/AppData/Local/DUV_Inventario')
     [ -n "$data" ] && [ -d "$data/Dados" ] && [ -d "$data/TXT" ] ||
         fail "o Inventário não criou Dados e TXT na pasta de dados do usuário"
-    "$wine" "$installed/Desinstalar.exe" /S "_?=C:\\Program Files\\Ferramentas DUV"
-    # The uninstaller's work ends when Wine's last process does.
+    uninstall || fail "a desinstalação terminou com erro"
     /usr/lib/wine/wineserver -w
     rm -f "$installed/Desinstalar.exe"
     rmdir "$installed" 2>/dev/null || true
