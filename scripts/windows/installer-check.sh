@@ -32,7 +32,7 @@ run() {
     local installed="$WINEPREFIX/drive_c/Program Files/Ferramentas DUV"
     local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ferramentas DUV"
     local failed=0
-    fail() { echo "FALHOU: $*"; failed=1; }
+    fail() { echo "FALHOU: $*"; failed=$((failed + 1)); }
     # The silent uninstall where it is, returning its exit code. "_?=" (run
     # in place, not from a copy in the temporary folder that returns at
     # once) must reach it unquoted, as the rest of its command line: a batch
@@ -109,6 +109,7 @@ run() {
     # A program of the suite open: the uninstaller and the setup program
     # stop before they change anything; in silent mode they end with an
     # error (without a window they cannot ask to close it).
+    local mark=$failed
     "$wine" "$installed/DUVViewer.exe" >/dev/null 2>&1 &
     local viewer=$!
     for _ in $(seq 60); do
@@ -136,12 +137,14 @@ run() {
         xdotool search --onlyvisible --name '.+' >/dev/null 2>&1 || break
         sleep 0.5
     done
-    echo "Com o DUVViewer aberto, a desinstalação e a instalação pararam sem mudar nada."
+    [ $failed = $mark ] &&
+        echo "Com o DUVViewer aberto, a desinstalação e a instalação pararam sem mudar nada."
 
     # A file that cannot be removed (a library of the suite that another
     # program, from another folder, still uses): the uninstall says so and
     # fails, and the program list entry and the uninstaller stay for
     # another try.
+    mark=$failed
     local other="$WINEPREFIX/drive_c/outro"
     mkdir -p "$other"
     cp "$installed/CRLF.exe" "$other/"
@@ -166,7 +169,8 @@ run() {
         xdotool search --onlyvisible --name '.+' >/dev/null 2>&1 || break
         sleep 0.5
     done
-    echo "Uma biblioteca em uso: a desinstalação disse que não terminou e pode ser repetida."
+    [ $failed = $mark ] &&
+        echo "Uma biblioteca em uso: a desinstalação disse que não terminou e pode ser repetida."
 
     # Installed, the inventory tool keeps its files in the user's folder,
     # although Wine lets it write into Program Files; they stay after the
@@ -187,7 +191,7 @@ run() {
         >/dev/null 2>&1 && fail "continua na lista de programas do sistema"
     /usr/lib/wine/wineserver -k 2>/dev/null || true
     [ $failed = 0 ] && echo "Instalação, programas e desinstalação conferidos sob o Wine."
-    return $failed
+    [ $failed = 0 ]
 }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 export setup wine shots build version

@@ -4,26 +4,28 @@
 # prefix of the build's own, on a virtual X server; then makes the setup
 # program and checks it (scripts/windows/installer-check.sh).
 # The Windows Qt (scripts/windows/qt.sh --check) missing, it is installed from
-# the archive ../shared/windows/qt6-win.tar.xz beside the repository (checked
-# against its .sha256). Without it: under CI=true the stage fails; elsewhere
-# it says so in one line and passes.
+# the archive ../shared/windows/qt6-win.tar.xz beside the repository, checked
+# against its .sha256; an archive that does not pass fails the stage. Without
+# the archive: under CI=true the stage fails; elsewhere it says so in one line
+# and passes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 archive=../shared/windows/qt6-win.tar.xz
 if ! scripts/windows/qt.sh --check; then
-    why=""
-    if [ ! -f "$archive" ]; then
-        why="o Qt para Windows não está nesta máquina nem em $archive"
-    elif ! scripts/windows/qt.sh --unpack "$archive" || ! scripts/windows/qt.sh --check; then
-        why="o Qt para Windows de $archive não pôde ser instalado"
-    fi
-    if [ -n "$why" ]; then
-        if [ "${CI:-}" = true ]; then
-            echo "FALHOU: etapa Windows não rodou: $why." >&2
+    if [ -f "$archive" ]; then
+        [ -f "$archive.sha256" ] ||
+            { echo "FALHOU: etapa Windows: falta $archive.sha256 para conferir $archive." >&2; exit 1; }
+        if ! scripts/windows/qt.sh --unpack "$archive" || ! scripts/windows/qt.sh --check; then
+            echo "FALHOU: etapa Windows: o Qt para Windows de $archive não pôde ser instalado." >&2
             exit 1
         fi
-        echo "Etapa Windows não rodou: $why" \
+    elif [ "${CI:-}" = true ]; then
+        echo "FALHOU: etapa Windows não rodou: o Qt para Windows não está nesta máquina" \
+             "nem em $archive." >&2
+        exit 1
+    else
+        echo "Etapa Windows não rodou: o Qt para Windows não está nesta máquina nem em $archive" \
              "(scripts/windows/qt.sh o constrói uma vez, ou --unpack ARQUIVO o instala)."
         exit 0
     fi
