@@ -221,11 +221,10 @@ QString ItemSheetImport::Plan::summary() const
     const auto count = [](int rows, QStringView one, QStringView many) {
         return u"%1 %2"_s.arg(rows).arg(rows == 1 ? one : many);
     };
-    QString text = u"%1, %2, %3, %4"_s.arg(count(newRows, u"novo", u"novos"),
-                                           count(replacing, u"substituído", u"substituídos"),
-                                           count(skipped, u"ignorado (já existe)",
-                                                 u"ignorados (já existem)"),
-                                           count(refusedRows, u"recusado", u"recusados"));
+    QString text = u"%1, %2, %3, %4"_s.arg(
+        count(newRows, u"novo", u"novos"), count(replacing, u"substituído", u"substituídos"),
+        count(skipped, u"ignorado (já existe)", u"ignorados (já existem)"),
+        count(refusedRows, u"recusado", u"recusados"));
     if (!storesAnything())
         text += refused.isEmpty() || items.isEmpty() ? u": nada a gravar."_s
                                                      : u": nada gravado (tudo ou nada)."_s;

@@ -199,7 +199,15 @@ bool SmallDisk::makeReadOnly()
         return false;
     });
 #else
-    return run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_dir.path()});
+    // A remount fails while a file there is open for writing: tried again
+    // for a few seconds.
+    const QDeadlineTimer deadline(10000);
+    while (!run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_dir.path()})) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
 #endif
 }
 
