@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessStart.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -31,8 +33,8 @@ inline QString printed(const QByteArray &bytes)
 inline DuvtoolResult runDuvtool(const QStringList &args)
 {
     QProcess process;
-    process.start(QStringLiteral(DUVTOOL_PATH), args);
-    const bool finished = process.waitForFinished(120000);
+    const bool finished = startProcess(process, QStringLiteral(DUVTOOL_PATH), args) &&
+                          process.waitForFinished(120000);
     const QString out = printed(process.readAllStandardOutput());
     const QString err = printed(process.readAllStandardError());
     const QString what = QStringLiteral("\n[duvtool %1: %2, state %3, exit code %4]")

@@ -200,7 +200,9 @@ void RepairCommandTest::killedRepairLeavesLiveTables()
         repair.kill();
         repair.waitForFinished();
     });
-    repair.start(QStringLiteral(DUVTOOL_PATH), {u"repair"_s, duv, u"--programa"_s, dir.path()});
+    QVERIFY2(startProcess(repair, QStringLiteral(DUVTOOL_PATH),
+                          {u"repair"_s, duv, u"--programa"_s, dir.path()}),
+             qPrintable(repair.errorString()));
     QByteArray err;
     while (!err.contains("pausa: " + step.toUtf8()) && repair.waitForReadyRead(60000))
         err += repair.readAllStandardError();

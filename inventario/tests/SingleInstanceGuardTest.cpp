@@ -1,5 +1,7 @@
 #include "SingleInstanceGuard.h"
 
+#include "ProcessStart.h"
+
 #include <QLocalServer>
 #include <QProcess>
 #include <QTest>
@@ -17,7 +19,8 @@ struct Copy
     explicit Copy(const QString &name, int activations = 1)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(SINGLE_INSTANCE_HELPER), {name, QString::number(activations)});
+        startProcess(process, QStringLiteral(SINGLE_INSTANCE_HELPER),
+                     {name, QString::number(activations)});
     }
     ~Copy()
     {
