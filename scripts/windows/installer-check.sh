@@ -7,8 +7,10 @@
 # libraries) until its first window shows (a screenshot each in
 # build-windows/installer/shots), the installed duvtool's demo and repair in
 # DUV's default folder; with a program open, the silent uninstall and the
-# silent install over it fail and change nothing; then, the program closed,
-# a silent uninstall that leaves nothing of the suite but the user's data.
+# silent install over it fail and change nothing; with a library in use by
+# a program elsewhere, the uninstall fails and keeps its entry and itself;
+# then, the programs closed, a silent uninstall that leaves nothing of the
+# suite but the user's data.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$PWD/build-windows
