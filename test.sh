@@ -3,9 +3,10 @@
 # warnings as errors, and a clang build with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the fuzz targets) and runs every test of
 # both through CTest; checks the Debian package of the first build
-# (scripts/linux/package-check.sh); then, when this machine has the Windows Qt
-# (scripts/windows/qt.sh), builds the suite for Windows and runs every test
-# again under Wine.
+# (scripts/linux/package-check.sh); then builds the suite for Windows and runs
+# every test again under Wine (scripts/windows/test.sh: the Windows Qt comes
+# from ../shared/windows/qt6-win.tar.xz when this machine has none; without
+# it the stage fails under CI=true and is skipped elsewhere, in one line).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh

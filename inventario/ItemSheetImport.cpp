@@ -234,13 +234,17 @@ QString ItemSheetImport::Problem::shown() const
 
 QString ItemSheetImport::Plan::summary() const
 {
-    QString text =
-        u"%1 novos, %2 substituídos, %3 ignorados (já existem), %4 recusados"_s.arg(newRows)
-            .arg(replacing)
-            .arg(skipped)
-            .arg(refusedRows);
+    // One row in the singular, none or several in the plural.
+    const auto count = [](int rows, QStringView one, QStringView many) {
+        return u"%1 %2"_s.arg(rows).arg(rows == 1 ? one : many);
+    };
+    QString text = u"%1, %2, %3, %4"_s.arg(
+        count(newRows, u"novo", u"novos"), count(replacing, u"substituído", u"substituídos"),
+        count(skipped, u"ignorado (já existe)", u"ignorados (já existem)"),
+        count(refusedRows, u"recusado", u"recusados"));
     if (leftOut > 0)
-        text += u", %1 deixados de fora (zeros à esquerda)"_s.arg(leftOut);
+        text += u", "_s + count(leftOut, u"deixado de fora (zeros à esquerda)",
+                                u"deixados de fora (zeros à esquerda)");
     if (!storesAnything())
         text += refused.isEmpty() || items.isEmpty() ? u": nada a gravar."_s
                                                      : u": nada gravado (tudo ou nada)."_s;

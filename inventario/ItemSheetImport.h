@@ -96,7 +96,8 @@ public:
         {
             return !items.isEmpty() && !(choices.allOrNothing && !refused.isEmpty());
         }
-        /// "N novos, M substituídos, S ignorados (já existem), R recusados" (rows).
+        /// "N novos, M substituídos, S ignorados (já existem), R recusados" (rows;
+        /// "1 novo", "1 ignorado (já existe)"... for one).
         QString summary() const;
     };
 

@@ -13,6 +13,14 @@ using namespace Qt::StringLiterals;
 // tables of models, situations, the codes of records 10, 70 and 74 and the
 // CST of Convênio SINIEF s/nº de 1970) and this state's layout for the item
 // type of record 74; they are kept in data/codes.tsv and data/cfop.tsv.
+//
+// data/cfop.tsv is Annex II of Convênio s/nº de 1970 as Ajuste SINIEF 07/01
+// rewrote it from 2003, with the codes and wordings later adjustments added
+// or changed: "ou produção rural" (05/05), the fuel codes x.651-x.667, the
+// export lots x.504/x.505 and x.505/x.506, x.360 and x.359 (06/07, 03/08),
+// x.605/5.606, x.933, x.934, 1.657/2.657 and the wording of x.929 (27/19).
+// Only codes written in documents are listed: the group headings (x.000,
+// x.100, x.150 ... x.900) name groups and are not valid in a record.
 
 namespace FiscalCodes {
 

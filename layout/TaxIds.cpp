@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 //  CE  9       9..2 mod 11, 10/11 -> 0                               060000015
 //  DF  13      "07"; as AC                                           0730000100109
 //  ES  9       9..2 mod 11                                           999999990
-//  GO  9       10/11/15; 9..2 mod 11, remainder 1 by range           109876547
+//  GO  9       10/11/20-29 (15 earlier); 9..2 mod 11                  109876547
 //  MA  9       "12"; 9..2 mod 11                                     120000385
 //  MT  11      3,2,9..2 mod 11 (shorter numbers padded with zeros)    00130000019
 //  MS  9       "28"; 9..2 mod 11, 11 - r > 9 -> 0                    283123451 (computed)
@@ -221,17 +221,20 @@ R ba(QStringView s)
 
 R go(QStringView s)
 {
+    // Sintegra's roteiro for GO: AB is 10, 11 or 20 to 29; remainder 0 or 1
+    // gives 0. Its earlier edition also gave 15 and, for remainder 1 in the
+    // range 10103105-10119997, the digit 1: registrations issued then are
+    // still accepted.
     const QStringView prefix = s.first(2);
-    const bool format = prefix == u"10" || prefix == u"11" || prefix == u"15";
+    const bool format =
+        prefix == u"10" || prefix == u"11" || prefix == u"15" || (prefix.front() == u'2');
     const int number = s.first(8).toInt();
     const int r = weighted(s, descending(9)) % 11;
-    int d = 11 - r;
-    if (r == 0)
-        d = 0;
-    else if (r == 1)
-        d = number >= 10103105 && number <= 10119997 ? 1 : 0;
+    const int d = r < 2 ? 0 : 11 - r;
+    const bool oldRange = r == 1 && number >= 10103105 && number <= 10119997;
     // 11094402 is a published exception: both 0 and 1 are right.
-    const bool ok = dvIs(s, 8, d) || (number == 11094402 && digit(s, 8) <= 1);
+    const bool ok =
+        dvIs(s, 8, d) || (oldRange && dvIs(s, 8, 1)) || (number == 11094402 && digit(s, 8) <= 1);
     return result(format, ok);
 }
 

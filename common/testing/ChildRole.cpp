@@ -1,5 +1,7 @@
 #include "ChildRole.h"
 
+#include "ProcessStart.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -13,8 +15,9 @@ namespace ChildRole {
 
 QString start(QProcess &child, const QString &option, const QStringList &arguments)
 {
-    child.start(QCoreApplication::applicationFilePath(), QStringList{option} + arguments);
-    if (!child.waitForStarted() || !child.waitForReadyRead(30000))
+    if (!startProcess(child, QCoreApplication::applicationFilePath(),
+                      QStringList{option} + arguments) ||
+        !child.waitForReadyRead(30000))
         return u"<no answer>"_s;
     return QString::fromLatin1(child.readLine()).trimmed();
 }

@@ -75,6 +75,34 @@ qint64 folderSpace(const QString &folder, bool total)
     return qint64(total ? size.QuadPart : available.QuadPart);
 }
 
+// Whether the host has the file system mounted on hostPath read-only, from
+// the host's own list of mounts (the drive Z:). Read, never written: a file
+// open for writing there would itself keep the host from remounting it
+// read-only. The list names the folder by its real path, which may differ
+// from Wine's above the folder: the folder is known by its own name, which
+// is a temporary one of its own.
+bool mountedReadOnly(const QString &hostPath)
+{
+    QFile mounts(u"Z:/proc/self/mounts"_s);
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    // Fields: device, mount point (space, tab, newline and backslash written
+    // as octal escapes), type, options...
+    QString name = u'/' + hostPath.section(u'/', -1);
+    name.replace(u'\\', u"\\134"_s)
+        .replace(u' ', u"\\040"_s)
+        .replace(u'\t', u"\\011"_s)
+        .replace(u'\n', u"\\012"_s);
+    bool readOnly = false;
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        // The last mount on the folder is the one in force.
+        if (fields.size() >= 4 && QString::fromUtf8(fields[1]).endsWith(name))
+            readOnly = fields[3].split(',').contains("ro");
+    }
+    return readOnly;
+}
+
 // Waits a few seconds for what a host process does to show.
 bool waitFor(const std::function<bool()> &done)
 {
@@ -156,16 +184,30 @@ bool SmallDisk::makeReadOnly()
     if (!m_mounted)
         return false;
 #ifdef Q_OS_WIN
-    runOnHost(u"/bin/mount"_s, {u"-o"_s, u"remount,ro"_s, m_hostPath});
+    // The host's mount cannot say whether it succeeded: it is started again
+    // every second until the host's list of mounts shows the disk
+    // read-only (a remount fails while a file there is open for writing,
+    // such as one Wine has not closed yet).
+    QDeadlineTimer again;
     return waitFor([&] {
-        QFile probe(filePath(u".probe"_s));
-        if (!probe.open(QIODevice::WriteOnly))
+        if (mountedReadOnly(m_hostPath))
             return true;
-        probe.remove();
+        if (again.hasExpired()) {
+            runOnHost(u"/bin/mount"_s, {u"-o"_s, u"remount,ro"_s, m_hostPath});
+            again.setRemainingTime(1000);
+        }
         return false;
     });
 #else
-    return run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_dir.path()});
+    // A remount fails while a file there is open for writing: tried again
+    // for a few seconds.
+    const QDeadlineTimer deadline(10000);
+    while (!run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, m_dir.path()})) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
 #endif
 }
 

@@ -28,7 +28,8 @@ public:
     bool fill(qint64 freeBytes);
     /// Bytes still free.
     qint64 freeBytes() const;
-    /// Mounts the disk again, read-only. False when that fails.
+    /// Mounts the disk again, read-only, waiting a few seconds for files
+    /// still open for writing there to be closed. False when that fails.
     bool makeReadOnly();
 
 private:

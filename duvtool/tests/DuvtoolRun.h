@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessStart.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -25,16 +27,25 @@ inline QString printed(const QByteArray &bytes)
 }
 
 /// Runs the duvtool under test (DUVTOOL_PATH) with the arguments, as a user
-/// does from a shell. A run that does not end within two minutes gives
-/// code -1.
+/// does from a shell. A run that does not end within two minutes, or does
+/// not start, gives code -1; one that crashes, -2; err then says what
+/// happened, after what it printed.
 inline DuvtoolResult runDuvtool(const QStringList &args)
 {
     QProcess process;
-    process.start(QStringLiteral(DUVTOOL_PATH), args);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, QStringLiteral("timeout")};
-    return {process.exitCode(), printed(process.readAllStandardOutput()),
-            printed(process.readAllStandardError())};
+    const bool finished = startProcess(process, QStringLiteral(DUVTOOL_PATH), args) &&
+                          process.waitForFinished(120000);
+    const QString out = printed(process.readAllStandardOutput());
+    const QString err = printed(process.readAllStandardError());
+    const QString what = QStringLiteral("\n[duvtool %1: %2, state %3, exit code %4]")
+                             .arg(args.join(QLatin1Char(' ')), process.errorString())
+                             .arg(process.state())
+                             .arg(process.exitCode());
+    if (!finished)
+        return {-1, out, err + what};
+    if (process.exitStatus() == QProcess::CrashExit)
+        return {-2, out, err + what};
+    return {process.exitCode(), out, err};
 }
 
 /// The base of the test classes that run duvtool: `run(args)` runs it once.

@@ -393,7 +393,7 @@ void InventarioCommandTest::unfinishedImportIsDoneAgainOnRequest()
         QCOMPARE(Table::fromFile(store).rowCount(), m_movement.products);
 
         const Result after = run(commands[i]);
-        QCOMPARE(after.code, 0);
+        QVERIFY2(after.code == 0, qPrintable(after.err));
         QCOMPARE(after.err, QString());
     }
 }

@@ -89,16 +89,16 @@ void InventarioSheetCommandTest::importsSpreadsheets_data()
         u"5:1: Código \"PL1\" repetido no arquivo: já está na linha 2."_s};
 
     QTest::newRow("every row in") << Windows1252::encode(Header + good) << QStringList() << 0
-                                  << QStringList{u"1 novos, 0 substituídos, 0 ignorados (já "
+                                  << QStringList{u"1 novo, 0 substituídos, 0 ignorados (já "
                                                  u"existem), 0 recusados"_s}
                                   << QString() << QStringList{storedGood};
     QTest::newRow("refused rows, the good one stored")
         << Windows1252::encode(Header + good + bad) << QStringList() << 1
-        << badOut + QStringList{u"1 novos, 0 substituídos, 0 ignorados (já existem), 3 recusados"_s}
+        << badOut + QStringList{u"1 novo, 0 substituídos, 0 ignorados (já existem), 3 recusados"_s}
         << QString() << QStringList{storedGood};
     QTest::newRow("refused rows, all or nothing")
         << Windows1252::encode(Header + good + bad) << QStringList{u"--tudo-ou-nada"_s} << 1
-        << badOut + QStringList{u"1 novos, 0 substituídos, 0 ignorados (já existem), 3 recusados: "
+        << badOut + QStringList{u"1 novo, 0 substituídos, 0 ignorados (já existem), 3 recusados: "
                                 u"nada gravado (tudo ou nada)."_s}
         << QString() << QStringList();
     QTest::newRow("rounded decimals, UTF-8, columns by map")
@@ -109,9 +109,9 @@ void InventarioSheetCommandTest::importsSpreadsheets_data()
         << QStringList{u"2:5: Quantidade \"2.0004\" tem 4 casas decimais e o inventário guarda 3: "
                        u"fica "
                        u"2,000 (arredondamento: a metade para cima)."_s,
-                       u"1 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s}
+                       u"1 novo, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s}
         << QString() << QStringList{storedGood};
-    const QString summaryOne = u"1 novos, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s;
+    const QString summaryOne = u"1 novo, 0 substituídos, 0 ignorados (já existem), 0 recusados"_s;
     QTest::newRow("no type column: one type for every row")
         << Windows1252::encode(u"Código;Descrição;Unidade;Quantidade;Valor\r\n"
                                u"PL1;Parafuso;UN;2;1,50\r\n"_s)
@@ -140,7 +140,7 @@ void InventarioSheetCommandTest::importsSpreadsheets_data()
     QTest::newRow("codes twin but for leading zeros: left out")
         << twins << QStringList{u"--zeros-a-esquerda"_s, u"fora"_s} << 0
         << QStringList{twinLine, u"2 novos, 0 substituídos, 0 ignorados (já existem), 0 "
-                                 u"recusados, 1 deixados de fora (zeros à esquerda)"_s}
+                                 u"recusados, 1 deixado de fora (zeros à esquerda)"_s}
         << QString() << QStringList{storedGood}; // (and 05, which sheetRows leaves out)
     QTest::newRow("a map naming no column")
         << Windows1252::encode(Header + good) << QStringList{u"--colunas"_s, u"codigo=9"_s} << 2

@@ -1189,18 +1189,18 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     QCOMPARE(notChosen,
              u"Escolha a coluna do arquivo que tem \"Tipo\", ou um tipo para todas as linhas."_s);
     QCOMPARE(typeForAll,
-             u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados (enabled)"_s);
+             u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado (enabled)"_s);
     QCOMPARE(typeTitle, u"Tp\n→ Tipo"_s);
-    QCOMPARE(chosenSkipping, u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
-    QCOMPARE(chosenReplacing, u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(chosenSkipping, u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado"_s);
+    QCOMPARE(chosenReplacing, u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado"_s);
     QCOMPARE(readBytes(list),
              Windows1252::encode(
                  u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
                  u"decimais e ponto só entre os milhares, como em \"1.234,56\").\r\n"
-                 u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados\r\n"_s));
+                 u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\r\n"_s));
     QCOMPARE(p.prompts.messages().last(),
-             u"Planilha importada: 1 novos, 1 substituídos, 0 ignorados (já existem), 1 "
-             u"recusados."_s);
+             u"Planilha importada: 1 novo, 1 substituído, 0 ignorados (já existem), 1 "
+             u"recusado."_s);
 
     // The grid shows the result; the file holds it.
     QCOMPARE(form.itemModel()->rowCount(), before + 1);
@@ -1273,8 +1273,8 @@ void InventarioWindowTest::spreadsheetCodeTwinButForZerosIsAsked()
     QVERIFY2(messages[0].contains(u"2:1: Código \"0%1\": só os zeros à esquerda o separam de o "
                                   u"código \"%1\""_s.arg(existing)),
              qPrintable(messages[0]));
-    QCOMPARE(messages[1], u"Planilha importada: 1 novos, 0 substituídos, 0 ignorados (já "
-                          u"existem), 0 recusados, 1 deixados de fora (zeros à esquerda)."_s);
+    QCOMPARE(messages[1], u"Planilha importada: 1 novo, 0 substituídos, 0 ignorados (já "
+                          u"existem), 0 recusados, 1 deixado de fora (zeros à esquerda)."_s);
     QCOMPARE(store.rowCount(), before + 1);
     QVERIFY(!p.app.dm()->locate(TDM::Fields::CodProd, u"0"_s + existing));
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 class InventoryFoldersTest : public QObject
@@ -20,6 +22,7 @@ private slots:
     void readOnlyProgramFolderGoesToUserFolder();
     void userFolderThatCannotBeMade();
     void userFolderIsTheSystemsOwn();
+    void programFolderOnReadOnlyDisk_data();
     void programFolderOnReadOnlyDisk();
     void installedCopyNeverWritesBesideItself_data();
     void installedCopyNeverWritesBesideItself();
@@ -94,16 +97,38 @@ void InventoryFoldersTest::userFolderIsTheSystemsOwn()
 #endif
 }
 
+void InventoryFoldersTest::programFolderOnReadOnlyDisk_data()
+{
+    QTest::addColumn<bool>("fileStillOpen");
+    QTest::newRow("disk at rest") << false;
+    // As Wine may still hold a file it was asked to close: the disk becomes
+    // read-only once the file is closed.
+    QTest::newRow("a file open for writing a moment longer") << true;
+}
+
 // A program folder where nothing can be made (here a read-only disk, as
 // for a copy installed where the user may not write) is seen as such, also
 // by administrators, and the tool's files go to the user's folder.
 void InventoryFoldersTest::programFolderOnReadOnlyDisk()
 {
+    QFETCH(bool, fileStillOpen);
     SmallDisk disk(64);
     if (!disk.isValid())
         QSKIP(qPrintable(disk.why()));
     QVERIFY(InventoryFolders::isWritable(disk.path()));
-    QVERIFY(disk.makeReadOnly());
+    QFile open(disk.filePath(u"aberto.txt"_s));
+    std::thread closer;
+    if (fileStillOpen) {
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        closer = std::thread([&open] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            open.close();
+        });
+    }
+    const bool readOnly = disk.makeReadOnly();
+    if (closer.joinable())
+        closer.join();
+    QVERIFY(readOnly);
     QVERIFY(!InventoryFolders::isWritable(disk.path()));
     QTemporaryDir user;
     const QString userFolder = user.filePath(u"DUV_Inventario"_s);

@@ -344,19 +344,19 @@ void ItemSheetTest::existingCodesAndAllOrNothing()
         sheetOf(ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\nC3;Ruim;9;UN;1;1\r\n"_s));
 
     ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {true, true});
-    QCOMPARE(plan.summary(), u"1 novos, 1 substituídos, 0 ignorados (já existem), 1 recusados: "
+    QCOMPARE(plan.summary(), u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado: "
                              u"nada gravado (tudo ou nada)."_s);
     QVERIFY(!ItemSheetImport::apply(store.dm, plan));
     QCOMPARE(readBytes(store.dm.fileName()), before);
 
     plan = sheet.plan(store.dm.sqlcds7475(), {false, false});
-    QCOMPARE(plan.summary(), u"1 novos, 0 substituídos, 1 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(plan.summary(), u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado"_s);
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
     QCOMPARE(itemRows(store.dm.sqlcds7475()),
              (QStringList{u"A1|Antigo|2|UN|5|5"_s, u"B2|Fita|1|UN|1|1"_s}));
 
     plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
-    QCOMPARE(plan.summary(), u"0 novos, 2 substituídos, 0 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(plan.summary(), u"0 novos, 2 substituídos, 0 ignorados (já existem), 1 recusado"_s);
     QVERIFY(ItemSheetImport::apply(store.dm, plan));
     const Table saved = Table::fromFile(store.dm.fileName());
     QCOMPARE(itemRows(saved), (QStringList{u"A1|Novo|1|CX|1|2"_s, u"B2|Fita|1|UN|1|1"_s}));
@@ -610,7 +610,7 @@ void ItemSheetTest::problemsInLineOrderCharactersWholeNoCtrlZRow()
                           u"gravado no inventário."_s,
                           u"4:6: Valor unitário \"0,125\" tem 3 casas decimais e o inventário "
                           u"guarda 2: fica 0,13 (arredondamento: a metade para cima)."_s}));
-    QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 1 recusados"_s);
+    QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 1 recusado"_s);
 }
 
 QTEST_GUILESS_MAIN(ItemSheetTest)

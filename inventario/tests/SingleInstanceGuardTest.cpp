@@ -1,5 +1,7 @@
 #include "SingleInstanceGuard.h"
 
+#include "ProcessStart.h"
+
 #include <QLocalServer>
 #include <QProcess>
 #include <QTest>
@@ -17,7 +19,8 @@ struct Copy
     explicit Copy(const QString &name, int activations = 1)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(SINGLE_INSTANCE_HELPER), {name, QString::number(activations)});
+        startProcess(process, QStringLiteral(SINGLE_INSTANCE_HELPER),
+                     {name, QString::number(activations)});
     }
     ~Copy()
     {
@@ -26,7 +29,8 @@ struct Copy
             process.waitForFinished();
         }
     }
-    /// The next line the copy prints, or "" when none comes in time.
+    /// The next line the copy prints, or "" when none comes in time (then
+    /// what() says why).
     QString line()
     {
         while (!process.canReadLine()) {
@@ -34,6 +38,14 @@ struct Copy
                 return {};
         }
         return QString::fromUtf8(process.readLine()).trimmed();
+    }
+    /// What became of the process, for a failure's message.
+    QByteArray what() const
+    {
+        return u"[%1, state %2, exit code %3]"_s.arg(process.errorString())
+            .arg(process.state())
+            .arg(process.exitCode())
+            .toUtf8();
     }
     int finish()
     {
@@ -75,7 +87,8 @@ void SingleInstanceGuardTest::secondCopyActivatesFirstAndEnds()
 {
     const QString name = uniqueName();
     Copy first(name, 2);
-    QCOMPARE(first.line(), u"first"_s);
+    const QString started = first.line();
+    QVERIFY2(started == u"first"_s, (started.toUtf8() + ' ' + first.what()).constData());
 
     for (int i = 0; i < 2; ++i) {
         Copy second(name);

@@ -16,6 +16,7 @@ private slots:
     void lookUp();
     void models_data();
     void models();
+    void cfopTableIsWhole();
     void ufs();
     void everyTableHasRowsInOrder();
 };
@@ -31,6 +32,25 @@ void FiscalCodesTest::lookUp_data()
     QTest::newRow("cfop") << CodeTable::Cfop << u"5102"_s
                           << u"Venda de mercadoria adquirida ou recebida de terceiros"_s;
     QTest::newRow("cfop unknown") << CodeTable::Cfop << u"5100"_s << QString();
+    QTest::newRow("cfop group heading 1150") << CodeTable::Cfop << u"1150"_s << QString();
+    QTest::newRow("cfop group heading 6900") << CodeTable::Cfop << u"6900"_s << QString();
+    QTest::newRow("cfop 5929 as Ajuste SINIEF 27/19 words it")
+        << CodeTable::Cfop << u"5929"_s
+        << u"Lançamento efetuado em decorrência de emissão de documento fiscal relativo a "
+           u"operação ou prestação também acobertada por documento fiscal do varejo"_s;
+    QTest::newRow("cfop drawback only from abroad")
+        << CodeTable::Cfop << u"3127"_s
+        << u"Compra para industrialização sob o regime de \"drawback\""_s;
+    QTest::newRow("cfop drawback not internal") << CodeTable::Cfop << u"1127"_s << QString();
+    QTest::newRow("cfop fuel") << CodeTable::Cfop << u"6656"_s
+                               << u"Venda de combustível ou lubrificante adquirido ou recebido "
+                                  u"de terceiros destinado a consumidor ou usuário final"_s;
+    QTest::newRow("cfop export lot") << CodeTable::Cfop << u"7504"_s
+                                     << u"Exportação de mercadoria que foi objeto de formação de "
+                                        u"lote de exportação"_s;
+    QTest::newRow("cfop not contributor only interstate")
+        << CodeTable::Cfop << u"5108"_s << QString();
+    QTest::newRow("cfop substituted only internal") << CodeTable::Cfop << u"6405"_s << QString();
     QTest::newRow("model") << CodeTable::Model << u"55"_s << u"Nota Fiscal Eletrônica"_s;
     QTest::newRow("model unknown") << CodeTable::Model << u"99"_s << QString();
     QTest::newRow("situation") << CodeTable::Situation << u"S"_s << u"Documento fiscal cancelado"_s;
@@ -94,6 +114,27 @@ void FiscalCodesTest::models()
     QCOMPARE(FiscalCodes::isModelFor(record, model), accepted);
     if (accepted)
         QVERIFY(FiscalCodes::contains(CodeTable::Model, model));
+}
+
+void FiscalCodesTest::cfopTableIsWhole()
+{
+    // Every code of the table in force is four digits whose first says the
+    // direction and the place (1, 2, 3 entries; 5, 6, 7 exits), and no group
+    // heading (x.000, x.100, x.150...) is among them: those name groups and
+    // are not written in documents.
+    const auto &rows = FiscalCodes::codes(CodeTable::Cfop);
+    QVERIFY2(rows.size() > 500, qPrintable(QString::number(rows.size())));
+    for (const FiscalCodes::Code &c : rows) {
+        QCOMPARE(c.code.size(), 4);
+        QVERIFY2(QStringView(u"123567").contains(c.code.front()), qPrintable(c.code));
+        QVERIFY2(!c.code.endsWith(u"00"_s) && !c.code.endsWith(u"50"_s), qPrintable(c.code));
+        QVERIFY2(!c.meaning.isEmpty(), qPrintable(c.code));
+    }
+    for (const char16_t *code :
+         {u"1101", u"2101", u"3101", u"5101", u"6101", u"7101", u"1949", u"2949", u"3949", u"5949",
+          u"6949", u"7949", u"6929", u"5405", u"6107", u"1360", u"6360", u"5606", u"1605"})
+        QVERIFY2(FiscalCodes::contains(CodeTable::Cfop, QStringView(code)),
+                 qPrintable(QString::fromUtf16(code)));
 }
 
 void FiscalCodesTest::ufs()

@@ -74,11 +74,14 @@ const Example Examples[] = {
     {"AM published", u"AM", u"999999990"},
     {"BA 8 digits modulo 10 published", u"BA", u"12345663"},
     {"BA 8 digits modulo 11 computed", u"BA", u"61234557"},
-    {"BA 9 digits published", u"BA", u"100000306"},
+    {"BA 9 digits computed", u"BA", u"100000306"},
+    {"BA 9 digits modulo 10 published (SEFAZ-BA)", u"BA", u"123456748"},
+    {"BA 9 digits modulo 11 published (SEFAZ-BA)", u"BA", u"162345651"},
     {"CE published", u"CE", u"060000015"},
     {"DF published", u"DF", u"0730000100109"},
     {"ES published", u"ES", u"999999990"},
     {"GO published", u"GO", u"109876547"},
+    {"GO range 20-29 computed", u"GO", u"201234564"},
     {"MA published", u"MA", u"120000385"},
     {"MT published", u"MT", u"00130000019"},
     {"MS computed", u"MS", u"283123451"},
@@ -134,6 +137,7 @@ void TaxIdsTest::stateRegistration_data()
     QTest::newRow("AC without 01") << u"AC"_s << u"0200482300112"_s << IeResult::WrongFormat;
     QTest::newRow("AL kind of company") << u"AL"_s << u"241000048"_s << IeResult::WrongFormat;
     QTest::newRow("GO prefix") << u"GO"_s << u"129876547"_s << IeResult::WrongFormat;
+    QTest::newRow("GO prefix 30") << u"GO"_s << u"309876547"_s << IeResult::WrongFormat;
     QTest::newRow("TO kind of company") << u"TO"_s << u"29050227836"_s << IeResult::WrongFormat;
     QTest::newRow("unknown UF") << u"XX"_s << u"110042490114"_s << IeResult::UnknownUf;
     QTest::newRow("EX has no registration") << u"EX"_s << u"110042490114"_s << IeResult::UnknownUf;

@@ -27,8 +27,15 @@ mkdir -p "$stage"
 programs=(inventario/DUV_Inventario.exe viewer/DUVViewer.exe repair/RecuperaTabelas.exe crlf/CRLF.exe
           duvtool/duvtool.exe)
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
+# The programs go in stripped; their debug information stays beside the
+# build (build-windows/installer/debug/NAME.debug, which the stripped
+# executable names for a debugger), not installed.
+mkdir -p "$work/debug"
 for program in "${programs[@]}"; do
-    cp "$build/$program" "$stage/"
+    name=$(basename "$program" .exe)
+    x86_64-w64-mingw32-objcopy --only-keep-debug "$build/$program" "$work/debug/$name.debug"
+    x86_64-w64-mingw32-strip --strip-all -o "$stage/$name.exe" "$build/$program"
+    (cd "$work/debug" && x86_64-w64-mingw32-objcopy --add-gnu-debuglink="$name.debug" "$stage/$name.exe")
 done
 for plugin in "${plugins[@]}"; do
     mkdir -p "$stage/$(dirname "$plugin")"
@@ -63,10 +70,14 @@ while [ ${#pending[@]} -gt 0 ]; do
     done < <(imports "$file")
 done
 
+# The libraries go in stripped too (their debug information stays where
+# they come from, Qt's folder and MinGW's).
+find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+
 # What the uninstaller removes: exactly what was installed.
 {
     (cd "$stage" && find . -type f | sort) | sed 's|^\./||; s|/|\\|g' |
-        while read -r f; do printf 'Delete "$INSTDIR\\%s"\n' "$f"; done
+        while read -r f; do printf '!insertmacro REMOVE_FILE "$INSTDIR\\%s"\n' "$f"; done
     (cd "$stage" && find . -mindepth 1 -type d | sort -r) | sed 's|^\./||; s|/|\\|g' |
         while read -r d; do printf 'RMDir "$INSTDIR\\%s"\n' "$d"; done
 } > "$work/files.nsh"
