@@ -715,8 +715,13 @@ void FileValidatorTest::findings()
     QVERIFY2(result.findings.front().message.contains(message),
              qPrintable(result.findings.front().message));
     qint64 errors = 0;
-    for (const Finding &f : result.findings)
+    for (const Finding &f : result.findings) {
         errors += f.severity == Severity::Erro;
+        // Each names its rule, whose severity it has.
+        const ValidationRule *rule = ValidationRules::find(f.rule);
+        QVERIFY2(rule, qPrintable(f.message));
+        QCOMPARE(f.severity, rule->severity);
+    }
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.warnings, qint64(expected.size()) - errors);
 }
