@@ -444,7 +444,7 @@ void RecordLinks::addUse(qint64 line, int type, QByteArrayView code)
     m_uses.push_back({(Hash() << trimmed(code)).value(), quint32(line), quint8(type)});
 }
 
-void RecordLinks::resolveDocuments(std::vector<Pending> &pending)
+void RecordLinks::resolveDocuments()
 {
     using Doc = Document;
     const auto sameNote = [](const Doc &a, const Doc &b) {
@@ -483,7 +483,7 @@ void RecordLinks::resolveDocuments(std::vector<Pending> &pending)
                    std::memcmp(m_parts[first - 1].model, b.model, 2) == 0 &&
                    std::memcmp(m_parts[first - 1].series, b.series, 3) == 0)
                 --first;
-            pending.push_back({b.line, m_parts[first].line, Twice54, b.item, 0, 0});
+            keep(Pending{b.line, m_parts[first].line, Twice54, b.item, 0, 0});
         }
     }
 
@@ -498,7 +498,7 @@ void RecordLinks::resolveDocuments(std::vector<Pending> &pending)
             while (first > 0 && sameNote(m_notes[first - 1], b) &&
                    m_notes[first - 1].rate == b.rate && m_notes[first - 1].rateOk == b.rateOk)
                 --first;
-            pending.push_back({b.line, m_notes[first].line, Twice50, 0, 0, 0});
+            keep(Pending{b.line, m_notes[first].line, Twice50, 0, 0, 0});
         }
     }
 
@@ -521,7 +521,7 @@ void RecordLinks::resolveDocuments(std::vector<Pending> &pending)
             continue;
         const Rule rule = p.type == 51 ? Link51 : p.type == 53 ? Link53 : Link54;
         if (begin == m_notes.end() || begin->near != p.near) {
-            pending.push_back({p.line, 0, rule, 0, qint64(i), -1, 0});
+            keep(Pending{p.line, 0, rule, 0, qint64(i), -1, 0});
             continue;
         }
         // The closest record 50 of the same partner and number: the first
@@ -537,7 +537,7 @@ void RecordLinks::resolveDocuments(std::vector<Pending> &pending)
                 bestScore = score;
             }
         }
-        pending.push_back({p.line, best->line, rule, 0, qint64(i), qint64(best - m_notes.begin())});
+        keep(Pending{p.line, best->line, rule, 0, qint64(i), qint64(best - m_notes.begin())});
     }
 
     // The base of a record 50 is the sum of its items' bases.
@@ -564,11 +564,11 @@ void RecordLinks::resolveDocuments(std::vector<Pending> &pending)
                 firstItem = it->line;
         }
         if (anyItem && known && sum != n.base)
-            pending.push_back({n.line, firstItem, Sum54, 0, n.base, sum});
+            keep(Pending{n.line, firstItem, Sum54, 0, n.base, sum});
     }
 }
 
-void RecordLinks::resolveProducts(std::vector<Pending> &pending)
+void RecordLinks::resolveProducts()
 {
     std::sort(m_uses.begin(), m_uses.end(), [](const Keyed &a, const Keyed &b) {
         return std::tie(a.key, a.line) < std::tie(b.key, b.line);
@@ -580,7 +580,7 @@ void RecordLinks::resolveProducts(std::vector<Pending> &pending)
     for (const Keyed &use : m_uses) {
         const auto it = std::lower_bound(m_products.begin(), m_products.end(), use.key, codeLess);
         if (it == m_products.end() || it->code != use.key)
-            pending.push_back({use.line, 0, LinkProduct, use.type, 0, 0});
+            keep(Pending{use.line, 0, LinkProduct, use.type, 0, 0});
     }
     const auto useLess = [](const Keyed &u, quint64 code) { return u.key < code; };
     quint32 maxEnd = 0;
@@ -589,7 +589,7 @@ void RecordLinks::resolveProducts(std::vector<Pending> &pending)
         const Product &p = m_products[i];
         const auto use = std::lower_bound(m_uses.begin(), m_uses.end(), p.code, useLess);
         if (use == m_uses.end() || use->key != p.code)
-            pending.push_back({p.line, 0, Unused75, 0, 0, 0});
+            keep(Pending{p.line, 0, Unused75, 0, 0, 0});
         const bool sameCode = i > 0 && m_products[i - 1].code == p.code;
         if (!sameCode) {
             maxEnd = p.end;
@@ -601,8 +601,7 @@ void RecordLinks::resolveProducts(std::vector<Pending> &pending)
         // twice overlaps.
         const bool dated = p.start != 0 && maxEnd != 0;
         if (!dated || p.start <= maxEnd)
-            pending.push_back(
-                {qMax(p.line, maxEndLine), qMin(p.line, maxEndLine), Twice75, 0, 0, 0});
+            keep(Pending{qMax(p.line, maxEndLine), qMin(p.line, maxEndLine), Twice75, 0, 0, 0});
         if (p.end == 0 || p.end > maxEnd) {
             maxEnd = p.end;
             maxEndLine = p.line;
@@ -610,7 +609,7 @@ void RecordLinks::resolveProducts(std::vector<Pending> &pending)
     }
 }
 
-void RecordLinks::resolveKeys(std::vector<Pending> &pending)
+void RecordLinks::resolveKeys()
 {
     std::sort(m_inventory.begin(), m_inventory.end(), [](const Keyed &a, const Keyed &b) {
         return std::tie(a.key, a.line) < std::tie(b.key, b.line);
@@ -620,7 +619,7 @@ void RecordLinks::resolveKeys(std::vector<Pending> &pending)
             first = i;
             continue;
         }
-        pending.push_back({m_inventory[i].line, m_inventory[first].line, Twice74, 0, 0, 0});
+        keep(Pending{m_inventory[i].line, m_inventory[first].line, Twice74, 0, 0, 0});
     }
 
     std::vector<Transport> byKey = m_transports;
@@ -639,7 +638,7 @@ void RecordLinks::resolveKeys(std::vector<Pending> &pending)
             std::lower_bound(byNear.begin(), byNear.end(), c.near,
                              [](const Transport &t, quint64 k) { return t.near < k; });
         const quint32 other = near != byNear.end() && near->near == c.near ? near->line : 0;
-        pending.push_back({c.line, other, Link71, 0, 0, 0});
+        keep(Pending{c.line, other, Link71, 0, 0, 0});
     }
 }
 
@@ -838,13 +837,9 @@ ValidationResult RecordLinks::finish()
 
 void RecordLinks::finish(ValidationResult &result)
 {
-    std::vector<Pending> pending;
-    resolveDocuments(pending);
-    resolveProducts(pending);
-    resolveKeys(pending);
-    for (const Pending &p : pending)
-        keep(p);
-    pending = {};
+    resolveDocuments();
+    resolveProducts();
+    resolveKeys();
     result.errors += m_errors;
     result.warnings += m_warnings;
 

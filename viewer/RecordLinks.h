@@ -109,9 +109,9 @@ private:
     /// Counts a finding and keeps it if it is among the first lines of its
     /// severity.
     void keep(const Pending &p);
-    void resolveDocuments(std::vector<Pending> &pending);
-    void resolveProducts(std::vector<Pending> &pending);
-    void resolveKeys(std::vector<Pending> &pending);
+    void resolveDocuments();
+    void resolveProducts();
+    void resolveKeys();
     Finding materialize(const Pending &p) const;
 
     ValidationLimits m_limits;

@@ -361,6 +361,12 @@ void FileValidatorTest::findings_data()
     lines.insert(3, {});
     QTest::newRow("empty line") << joined(lines) << QStringList{u"4:1-2: erro: Tipo"_s}
                                 << u"Linha vazia."_s;
+    // The rules between records, through the whole check: the 74's code
+    // has no record 75, and the 75 is of a code nothing uses.
+    QTest::newRow("vinculo-produto-75") << replaced(6, with(cleanLine(6), 19, "B"))
+                                        << QStringList{u"5:11-24: erro: Código da Mercadoria"_s,
+                                                       u"6:19-32: aviso: Código de Mercadoria/Serviço"_s}
+                                        << u"sem registro 75"_s;
     QTest::newRow("empty file") << QByteArray() << QStringList{u"1:1-1: erro: Linha"_s}
                                 << u"Arquivo vazio."_s;
 }
