@@ -181,12 +181,17 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
     constexpr int Avisos = 5000 + 10;
     const QByteArray r74 =
         record(u"74"_s).replace(2, 8, "20051231").replace(24, 13, "             ");
-    const QByteArray r90 = record(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
+    // Every item held by another possessor, none repeated, and the one
+    // product's record 75 (totalled), so that only the two erros remain.
+    const QByteArray r75 = record(u"75"_s).replace(2, 16, "2005120120051231");
+    const QByteArray r90 =
+        record(u"90"_s).replace(30, 20, "99000000037500000001").replace(125, 1, "1");
     QByteArray bytes =
         record(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" + record(u"11"_s) + "\r\n";
     for (int i = 0; i < Avisos; ++i)
-        bytes += r74 + "\r\n";
-    bytes += r90 + "\r\n";
+        bytes += QByteArray(r74).replace(51, 14, QByteArray::number(i + 1).rightJustified(14, '0')) +
+                 "\r\n";
+    bytes += r75 + "\r\n" + r90 + "\r\n";
     const QString path = m_dir.filePath(u"muitos-avisos.txt"_s);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -195,7 +200,7 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
 
     const Result r = run({u"validar"_s, path});
     QCOMPARE(r.code, 1);
-    const int last = Avisos + 3;
+    const int last = Avisos + 4;
     QVERIFY2(r.out.contains(u"\n%1:31-32: erro: Tipo a Ser Totalizado: O tipo 74 (%2 linhas) não "
                             u"está totalizado no registro 90.\n"_s.arg(last)
                                 .arg(Avisos)),

@@ -2,6 +2,7 @@
 
 #include "DuvError.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,25 @@ QByteArray cleanLine(qsizetype n)
     return cleanLines()[n - 1];
 }
 
+/// `count` copies of `line`, each a record of its own: a record 74 held by
+/// another possessor (columns 52-65), a record 75 of another validity (so
+/// that none repeats another); any other line as it is.
+QList<QByteArray> distinct(qsizetype count, const QByteArray &line)
+{
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (line.startsWith("74"))
+            out << with(line, 52, QByteArray::number(i + 1).rightJustified(14, '0'));
+        else if (line.startsWith("75")) {
+            const QByteArray day = QDate(2006, 1, 1).addDays(i).toString(u"yyyyMMdd"_s).toLatin1();
+            out << with(line, 3, day + day);
+        }
+        else
+            out << line;
+    }
+    return out;
+}
+
 QString where(const Finding &f)
 {
     return u"%1:%2-%3: %4: %5"_s.arg(f.line).arg(f.first).arg(f.last).arg(
@@ -157,7 +177,7 @@ QStringList fieldFindings(const QByteArray &line)
     const ValidationResult result = FileValidator().validate(line + "\r\n");
     QStringList out;
     for (const Finding &f : result.findings) {
-        if (f.field != u"Tipo"_s)
+        if (f.field != u"Tipo"_s && !f.rule.startsWith(u"vinculo-"_s))
             out << where(f) + u": "_s + f.message;
     }
     return out;
@@ -306,7 +326,9 @@ void FileValidatorTest::findings_data()
                                 << u"começar pelo registro 10"_s;
     lines = cleanLines();
     lines.move(4, 8);
-    QTest::newRow("line after record 90") << joined(lines) << QStringList{u"9:1-2: erro: Tipo"_s}
+    // Also out of the order of types: a 60 after the 88s.
+    QTest::newRow("line after record 90") << joined(lines)
+                                          << QStringList{u"9:1-2: erro: Tipo"_s, u"9:1-2: erro: Tipo"_s}
                                           << u"depois do registro 90 (linha 8)"_s;
     QTest::newRow("count of a type") << replaced(9, with(cleanLine(9), 53, "00000002"))
                                      << QStringList{u"9:53-60: erro: Total de Registros"_s}
@@ -339,6 +361,12 @@ void FileValidatorTest::findings_data()
     lines.insert(3, {});
     QTest::newRow("empty line") << joined(lines) << QStringList{u"4:1-2: erro: Tipo"_s}
                                 << u"Linha vazia."_s;
+    // The rules between records, through the whole check: the 74's code
+    // has no record 75, and the 75 is of a code nothing uses.
+    QTest::newRow("vinculo-produto-75") << replaced(6, with(cleanLine(6), 19, "B"))
+                                        << QStringList{u"5:11-24: erro: Código da Mercadoria"_s,
+                                                       u"6:19-32: aviso: Código de Mercadoria/Serviço"_s}
+                                        << u"sem registro 75"_s;
     QTest::newRow("empty file") << QByteArray() << QStringList{u"1:1-1: erro: Linha"_s}
                                 << u"Arquivo vazio."_s;
 }
@@ -501,8 +529,9 @@ void FileValidatorTest::readsAFileAsItGoes()
     QList<QByteArray> lines = cleanLines();
     const qsizetype perLine = cleanLine(5).size() + 2;
     const qsizetype count = FileValidator::BlockSize / perLine + 10;
-    QList<QByteArray> more(count, cleanLine(5));
-    more[FileValidator::BlockSize / perLine - 5] = with(cleanLine(5), 3, "20051232");
+    QList<QByteArray> more = distinct(count, cleanLine(5));
+    more[FileValidator::BlockSize / perLine - 5] =
+        with(more[FileValidator::BlockSize / perLine - 5], 3, "20051232");
     lines = lines.mid(0, 5) + more + lines.mid(5);
     lines.last() = with(lines.last(), 53, QByteArray::number(count + 1).rightJustified(8, '0'));
     lines.last() = with(lines.last(), 83, QByteArray::number(count + 9).rightJustified(8, '0'));
@@ -531,7 +560,7 @@ void FileValidatorTest::limitKeepsCounting()
 {
     // An erro on every line: the list stops at the limit, the counts go on.
     QList<QByteArray> lines = cleanLines();
-    lines = lines.mid(0, 5) + QList<QByteArray>(1000, with(cleanLine(5), 25, "X")) + lines.mid(5);
+    lines = lines.mid(0, 5) + distinct(1000, with(cleanLine(5), 25, "X")) + lines.mid(5);
     const QByteArray file = joined(lines);
     const ValidationResult result = FileValidator().validate(file, {100, 100});
     QCOMPARE(result.findings.size(), std::size_t(100));
@@ -552,7 +581,7 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
     const int avisos = int(limits.warnings) + 1000;
     QList<QByteArray> lines = cleanLines();
     lines =
-        lines.mid(0, 5) + QList<QByteArray>(avisos, with(cleanLine(6), 100, "   ")) + lines.mid(5);
+        lines.mid(0, 5) + distinct(avisos, with(cleanLine(6), 100, "   ")) + lines.mid(5);
     const ValidationResult result = FileValidator().validate(joined(lines));
     const qint64 last = lines.size();
     QCOMPARE(result.warnings, avisos);
@@ -582,7 +611,7 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
 void FileValidatorTest::progressCancels()
 {
     QList<QByteArray> lines = cleanLines();
-    const QList<QByteArray> more(3 * FileValidator::ProgressInterval, cleanLine(5));
+    const QList<QByteArray> more = distinct(3 * FileValidator::ProgressInterval, cleanLine(5));
     lines = lines.mid(0, 5) + more + lines.mid(5);
     const QByteArray file = joined(lines);
     int calls = 0;

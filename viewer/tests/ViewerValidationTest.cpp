@@ -53,7 +53,8 @@ QByteArray with(QByteArray line, int column, const QByteArray &text)
 QList<QByteArray> cleanLines()
 {
     const QByteArray r50 = with(with(record("50"), 31, "20051215"), 127, "20051216");
-    return {with(record("10"), 108, "2005120120051231"), record("11"), r50, r50,
+    // Two documents: the same one twice would be a record 50 repeated.
+    return {with(record("10"), 108, "2005120120051231"), record("11"), r50, with(r50, 46, "000002"),
             with(with(record("90"), 31, "50000000029900000005"), 126, "1")};
 }
 
@@ -336,8 +337,11 @@ void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
     // last line.
     constexpr int Avisos = 5000 + 10;
     QList<QByteArray> lines = cleanLines();
-    lines =
-        lines.mid(0, 4) + QList<QByteArray>(Avisos, with(lines[2], 46, "      ")) + lines.mid(4);
+    // Each with a rate of its own, so that none repeats another.
+    QList<QByteArray> blanks;
+    for (int i = 0; i < Avisos; ++i)
+        blanks << with(with(lines[2], 46, "      "), 122, QByteArray::number(i + 1).rightJustified(4, '0'));
+    lines = lines.mid(0, 4) + blanks + lines.mid(4);
     TForm1 &w = *m_window;
     QVERIFY(w.openFile(writeFile(u"avisos.txt"_s, joined(lines))));
     validate();
