@@ -10,6 +10,7 @@
 #include "LayoutTable.h"
 #include "LayoutTableModel.h"
 #include "Prompts.h"
+#include "Record90Totals.h"
 #include "StatusPanels.h"
 #include "SuiteVersion.h"
 #include "TextEditor.h"
@@ -229,6 +230,10 @@ void TForm1::createMenus()
     Editar1->addSeparator();
     IrParaLinha1 = action(Editar1, u"IrParaLinha1"_s, u"&Ir para Linha nº ..."_s, {},
                           ToolIcons::goToLine(), &TForm1::IrParaLinha1Click);
+    Editar1->addSeparator();
+    CorrigirTotais901 =
+        action(Editar1, u"CorrigirTotais901"_s, u"Corrigir &totais do registro 90"_s,
+               QKeySequence(Qt::CTRL | Qt::Key_T), {}, &TForm1::CorrigirTotais901Click);
 
     Ajuda1 = menuBar()->addMenu(u"Aj&uda"_s);
     Ajuda1->setObjectName(u"Ajuda1"_s);
@@ -464,6 +469,41 @@ void TForm1::IrParaLinha1Click()
     RichEdit1->ensureCaretVisible();
     RichEdit1->setFocus();
     runLocator(VirtualKey::End);
+}
+
+void TForm1::CorrigirTotais901Click()
+{
+    fixRecord90Totals();
+}
+
+void TForm1::fixRecord90Totals()
+{
+    ErrorReport::guard(m_prompts, this, [&] {
+        const QString caption = u"Corrigir totais do registro 90"_s;
+        Record90Totals::Plan plan;
+        {
+            BusyCursor busy;
+            plan = Record90Totals::plan(RichEdit1->document(), m_table);
+        }
+        if (!plan.problem.isEmpty()) {
+            m_prompts.inform(this, caption, plan.problem, Prompts::Icon::Warning);
+            return;
+        }
+        if (plan.changesNothing(RichEdit1->document())) {
+            m_prompts.inform(this, caption, u"Os totais do registro 90 já estão certos."_s);
+            return;
+        }
+        TextPosition first;
+        {
+            BusyCursor busy;
+            RichEdit1->editAsOneStep(
+                [&](TextDocument &doc) { first = Record90Totals::apply(doc, plan); });
+        }
+        RichEdit1->setCaret(first);
+        RichEdit1->ensureCaretVisible();
+        RichEdit1->setFocus();
+        locate(VirtualKey::End, false);
+    });
 }
 
 void TForm1::LayoutDUVPort41520011Click()

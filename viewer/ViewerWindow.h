@@ -57,6 +57,11 @@ public:
     /// the layout covers (record 90's further pairs of type and count) are
     /// named by the finding itself.
     void showFinding(const Finding &finding);
+    /// "Corrigir totais do registro 90": rewrites the record-90 lines from
+    /// the text's own lines (Record90Totals), as one undo step, and puts the
+    /// caret on the first of them. A text without record 10 is told and left
+    /// as it is; so is one whose totals are right already.
+    void fixRecord90Totals();
 
     /// The full path of the file last opened, dropped or saved under a new
     /// name; empty before that.
@@ -90,6 +95,7 @@ public:
     QAction *LocalizarProxima1;
     QAction *Substituir1;
     QAction *IrParaLinha1;
+    QAction *CorrigirTotais901;
     QAction *LayoutDUVPort41520011;
     QAction *Sobre1;
     QAction *ToolButtonAbrir;
@@ -117,6 +123,7 @@ private slots:
     void LocalizarProxima1Click();
     void Substituir1Click();
     void IrParaLinha1Click();
+    void CorrigirTotais901Click();
     void LayoutDUVPort41520011Click();
     void Sobre1Click();
     void FindDialog1Find();

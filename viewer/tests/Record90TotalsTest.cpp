@@ -64,8 +64,8 @@ void Record90TotalsTest::rewritesTheTotals_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("after");
 
-    const QStringList body = QStringList{header(), recordOf(u"11"_s)} + repeated(u"74"_s, 2) +
-                             repeated(u"75"_s, 2);
+    const QStringList body =
+        QStringList{header(), recordOf(u"11"_s)} + repeated(u"74"_s, 2) + repeated(u"75"_s, 2);
     const QString right = r90(pair(74, 2) + pair(75, 2) + pair(99, 7));
     QTest::newRow("no record 90 yet") << body << body + QStringList{right};
     QTest::newRow("wrong counts") << body + QStringList{r90(pair(74, 3) + pair(99, 4))}
@@ -86,12 +86,13 @@ void Record90TotalsTest::rewritesTheTotals_data()
     // one type each, whatever their subtypes; lines of an unknown type count
     // in the grand total only.
     QTest::newRow("layout order, unknown types")
-        << QStringList{header(),           recordOf(u"11"_s), recordOf(u"88"_s),
-                       recordOf(u"60M"_s), recordOf(u"60A"_s), recordOf(u"50"_s),
-                       recordOf(u"57"_s)}
-        << QStringList{header(),           recordOf(u"11"_s), recordOf(u"88"_s),
-                       recordOf(u"60M"_s), recordOf(u"60A"_s), recordOf(u"50"_s),
-                       recordOf(u"57"_s),  r90(pair(50, 1) + pair(60, 2) + pair(88, 1) + pair(99, 8))};
+        << QStringList{header(),           recordOf(u"11"_s), recordOf(u"88"_s), recordOf(u"60M"_s),
+                       recordOf(u"60A"_s), recordOf(u"50"_s), recordOf(u"57"_s)}
+        << QStringList{
+               header(),           recordOf(u"11"_s),
+               recordOf(u"88"_s),  recordOf(u"60M"_s),
+               recordOf(u"60A"_s), recordOf(u"50"_s),
+               recordOf(u"57"_s),  r90(pair(50, 1) + pair(60, 2) + pair(88, 1) + pair(99, 8))};
 
     // Eight types and the grand total fill one line (9 pairs); nine types
     // need a second line, which carries the grand total; both say 2 in
@@ -141,9 +142,9 @@ void Record90TotalsTest::rewritesTheTotals()
 
 void Record90TotalsTest::oneUndoStepRestoresTheText()
 {
-    const QString text = QStringList{header(), recordOf(u"74"_s), r90(pair(74, 5)),
-                                     recordOf(u"75"_s), QString()}
-                             .join(u'\n');
+    const QString text =
+        QStringList{header(), recordOf(u"74"_s), r90(pair(74, 5)), recordOf(u"75"_s), QString()}
+            .join(u'\n');
     TextDocument doc = TextDocument::fromText(text);
     doc.beginGroup();
     Record90Totals::apply(doc, Record90Totals::plan(doc, LayoutTable::builtIn()));
@@ -167,8 +168,8 @@ void Record90TotalsTest::refusesWithoutRecord10()
 
 void Record90TotalsTest::knowsWhenNothingChanges()
 {
-    const QStringList lines = {header(), recordOf(u"74"_s),
-                               r90(pair(74, 1) + pair(99, 3)), QString()};
+    const QStringList lines = {header(), recordOf(u"74"_s), r90(pair(74, 1) + pair(99, 3)),
+                               QString()};
     const TextDocument doc = TextDocument::fromText(lines.join(u'\n'));
     QVERIFY(Record90Totals::plan(doc, LayoutTable::builtIn()).changesNothing(doc));
     // The same lines with a blank missing at the end do change.

@@ -78,6 +78,7 @@ private slots:
     void savesAndSavesAs();
     void saveBeforeAnyFileIsReported();
     void undoBelongsToTheMenu();
+    void ctrlTFixesRecord90AndCtrlZUndoesIt();
     void editCommandsWaitForAFile();
     void findSelectsTheFieldAndGoesOn();
     void findAsksToStartAgain();
@@ -205,6 +206,7 @@ void ViewerWindowTest::startsWithNoFile()
         {w.LocalizarProxima1, u"Localizar &Próxima"_s, QKeySequence(u"F3"_s)},
         {w.Substituir1, u"&Substituir ..."_s, QKeySequence(u"Ctrl+H"_s)},
         {w.IrParaLinha1, u"&Ir para Linha nº ..."_s, {}},
+        {w.CorrigirTotais901, u"Corrigir &totais do registro 90"_s, QKeySequence(u"Ctrl+T"_s)},
         {w.LayoutDUVPort41520011, u"Layout DUV Port. 415/2001"_s, {}},
         {w.Sobre1, u"&Sobre"_s, {}},
     };
@@ -545,6 +547,48 @@ void ViewerWindowTest::undoBelongsToTheMenu()
     QTest::keyClick(w.RichEdit1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.RichEdit1->document().line(0), QString::fromLatin1(filled("10", 127)));
     QVERIFY(!w.RichEdit1->isModified());
+}
+
+void ViewerWindowTest::ctrlTFixesRecord90AndCtrlZUndoesIt()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    const QString before = w.RichEdit1->toPlainText();
+    w.RichEdit1->setCaret({1, 5});
+    QTest::keyClick(w.RichEdit1, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(m_prompts->asked.isEmpty());
+    // Types 50, 60 and 88 once each; six lines in all, the 90 included.
+    const QString cnpjAndIe = QString::fromLatin1(filled("10", 127).mid(2, 28));
+    const QString fixed = (u"90"_s + cnpjAndIe + u"5000000001600000000188000000019900000006"_s)
+                              .leftJustified(125, u' ') +
+                          u"1"_s;
+    const QStringList lines = w.RichEdit1->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[5], fixed);
+    QCOMPARE(lines[6], QString());
+    QCOMPARE(w.RichEdit1->caret(), (TextPosition{5, 0}));
+    QVERIFY(w.RichEdit1->isModified());
+    QVERIFY(status().contains(u"Registro Tipo: 90"_s));
+
+    // Right already: said, nothing changed, no undo step added.
+    QTest::keyClick(w.RichEdit1, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QVERIFY(m_prompts->asked[0].text.contains(u"já estão certos"_s));
+
+    // One Ctrl+Z gives the old text back.
+    QTest::keyClick(w.RichEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.RichEdit1->toPlainText(), before);
+    QVERIFY(!w.RichEdit1->isModified());
+    QVERIFY(!w.RichEdit1->canUndo());
+
+    // Without record 10 the text stays as it is, after a message.
+    w.RichEdit1->setCaret({0, 0});
+    QTest::keyClick(w.RichEdit1, Qt::Key_Delete);
+    const QString without10 = w.RichEdit1->toPlainText();
+    QTest::keyClick(w.RichEdit1, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(m_prompts->asked.size(), 2);
+    QVERIFY(m_prompts->asked[1].text.contains(u"registro 10"_s));
+    QCOMPARE(w.RichEdit1->toPlainText(), without10);
 }
 
 void ViewerWindowTest::editCommandsWaitForAFile()
