@@ -157,6 +157,7 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     addDockWidget(Qt::BottomDockWidgetArea, ValidationDock);
     ValidationDock->hide();
     connect(ValidationDock, &ValidationPanel::findingActivated, this, &TForm1::showFinding);
+    connect(ValidationDock, &ValidationPanel::otherLineActivated, this, &TForm1::showOtherLine);
 
     FindDialog1 = new FindDialog(FindDialog::Mode::Find, this);
     ReplaceDialog1 = new FindDialog(FindDialog::Mode::Replace, this);
@@ -681,6 +682,19 @@ void TForm1::showFinding(const Finding &finding)
                                    .arg(finding.last - finding.first + 1));
         StatusBar2->setText(0, u"Campo: "_s + finding.field);
     }
+}
+
+void TForm1::showOtherLine(const Finding &finding)
+{
+    const TextDocument &doc = RichEdit1->document();
+    if (finding.otherLine <= 0)
+        return;
+    const qsizetype line = qBound<qsizetype>(0, finding.otherLine - 1, doc.lineCount() - 1);
+    PageControl1->setCurrentWidget(TabSheet2);
+    RichEdit1->setCaret({line, 0});
+    locate(VirtualKey::End, false);
+    RichEdit1->setSelection({line, doc.lineLength(line)}, {line, 0});
+    RichEdit1->ensureCaretVisible();
 }
 
 void TForm1::ProximaOcorrencia1Click()

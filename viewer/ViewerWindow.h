@@ -57,6 +57,10 @@ public:
     /// the layout covers (record 90's further pairs of type and count) are
     /// named by the finding itself.
     void showFinding(const Finding &finding);
+    /// Shows the other record of a finding about two (its line,
+    /// `finding.otherLine`): the caret at its start, the line selected,
+    /// its record named in the status bars.
+    void showOtherLine(const Finding &finding);
     /// "Corrigir totais do registro 90": rewrites the record-90 lines from
     /// the text's own lines (Record90Totals), as one undo step, and puts the
     /// caret on the first of them. A text without record 10 is told and left
