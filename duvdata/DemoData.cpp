@@ -212,93 +212,11 @@ const char16_t *const Complements[] = {
 };
 const int ComplementCount = int(std::size(Complements));
 
-const Cfop Cfops[] = {
-    {u"1101", u"Compra para industrialização", false},
-    {u"1102", u"Compra para comercialização", true},
-    {u"1111",
-     u"Compra para industrialização de mercadoria recebida anteriormente em consignação "
-     u"industrial",
-     false},
-    {u"1113",
-     u"Compra para comercialização, de mercadoria recebida anteriormente em consignação mercantil",
-     false},
-    {u"1151", u"Transferência para industrialização", false},
-    {u"1152", u"Transferência para comercialização", false},
-    {u"1201", u"Devolução de venda de produção do estabelecimento", false},
-    {u"1202", u"Devolução de venda de mercadoria adquirida ou recebida de terceiros", true},
-    {u"1253", u"Compra de energia elétrica por estabelecimento comercial", false},
-    {u"1303", u"Aquisição de serviço de comunicação por estabelecimento comercial", false},
-    {u"1353", u"Aquisição de serviço de transporte por estabelecimento comercial", false},
-    {u"1401",
-     u"Compra para industrialização em operação com mercadoria sujeita ao regime de "
-     u"substituição tributária",
-     false},
-    {u"1403",
-     u"Compra para comercialização em operação com mercadoria sujeita ao regime de "
-     u"substituição tributária",
-     true},
-    {u"1407",
-     u"Compra de mercadoria para uso ou consumo cuja mercadoria está sujeita ao regime de "
-     u"substituição tributária",
-     false},
-    {u"1411",
-     u"Devolução de venda de mercadoria adquirida ou recebida de terceiros em operação "
-     u"com mercadoria sujeita ao regime de substituição tributária",
-     false},
-    {u"1551", u"Compra de bem para o ativo imobilizado", false},
-    {u"1556", u"Compra de material para uso ou consumo", true},
-    {u"1910", u"Entrada de bonificação, doação ou brinde", false},
-    {u"1949", u"Outra entrada de mercadoria ou prestação de serviço não especificada", false},
-    {u"2102", u"Compra para comercialização", true},
-    {u"2202", u"Devolução de venda de mercadoria adquirida ou recebida de terceiros", false},
-    {u"2403",
-     u"Compra para comercialização em operação com mercadoria sujeita ao regime de "
-     u"substituição tributária",
-     true},
-    {u"2556", u"Compra de material para uso ou consumo", false},
-    {u"2949", u"Outra entrada de mercadoria ou prestação de serviço não especificada", false},
-    {u"3102", u"Compra para comercialização", false},
-    {u"5101", u"Venda de produção do estabelecimento", false},
-    {u"5102", u"Venda de mercadoria adquirida ou recebida de terceiros", true},
-    {u"5152", u"Transferência de mercadoria adquirida ou recebida de terceiros", false},
-    {u"5202", u"Devolução de compra para comercialização", true},
-    {u"5401",
-     u"Venda de produção do estabelecimento em operação com produto sujeito ao regime de "
-     u"substituição tributária, na condição de contribuinte substituto",
-     false},
-    {u"5403",
-     u"Venda de mercadoria adquirida ou recebida de terceiros em operação com mercadoria sujeita "
-     u"ao regime de substituição tributária, na condição de contribuinte substituto",
-     false},
-    {u"5405",
-     u"Venda de mercadoria adquirida ou recebida de terceiros em operação com mercadoria sujeita "
-     u"ao regime de substituição tributária, na condição de contribuinte substituído",
-     true},
-    {u"5411",
-     u"Devolução de compra para comercialização em operação com mercadoria sujeita ao "
-     u"regime de substituição tributária",
-     false},
-    {u"5910", u"Remessa em bonificação, doação ou brinde", false},
-    {u"5915", u"Remessa de mercadoria ou bem para conserto ou reparo", false},
-    {u"5927",
-     u"Lançamento efetuado a título de baixa de estoque decorrente de perda, roubo ou "
-     u"deterioração",
-     false},
-    {u"5929",
-     u"Lançamento efetuado em decorrência de emissão de documento fiscal relativo a operação ou "
-     u"prestação também registrada em equipamento Emissor de Cupom Fiscal - ECF",
-     true},
-    {u"5949", u"Outra saída de mercadoria ou prestação de serviço não especificado", true},
-    {u"6102", u"Venda de mercadoria adquirida ou recebida de terceiros", true},
-    {u"6202", u"Devolução de compra para comercialização", false},
-    {u"6403",
-     u"Venda de mercadoria adquirida ou recebida de terceiros em operação com mercadoria sujeita "
-     u"ao regime de substituição tributária, na condição de contribuinte substituto",
-     false},
-    {u"6949", u"Outra saída de mercadoria ou prestação de serviço não especificado", false},
-    {u"7102", u"Venda de mercadoria adquirida ou recebida de terceiros", false},
+const char16_t *const DemoCfops[] = {
+    u"1102", u"1202", u"1403", u"1556", u"2102", u"2403",
+    u"5102", u"5202", u"5405", u"5929", u"5949", u"6102",
 };
-const int CfopCount = int(std::size(Cfops));
+const int DemoCfopCount = int(std::size(DemoCfops));
 
 const GenericRow GenericRows[] = {
     {u"CONVENIO", u"1", u"Convênio 57/95 na versão do Convênio 31/99"},

@@ -64,17 +64,11 @@ extern const int DistrictCount;
 extern const char16_t *const Complements[];
 extern const int ComplementCount;
 
-/// The fiscal operation codes (CFOP) in force since 2003, with their
-/// descriptions, in code order: the repair tool's own CFOP table holds them
-/// all, the demo installation's those marked `demo`.
-struct Cfop
-{
-    const char16_t *code;
-    const char16_t *text;
-    bool demo;
-};
-extern const Cfop Cfops[];
-extern const int CfopCount;
+/// The fiscal operation codes (CFOP) of the demo installation's table, in
+/// code order; their descriptions are those of the layout's CFOP table
+/// (FiscalCodes), which the repair tool's own CFOP table holds whole.
+extern const char16_t *const DemoCfops[];
+extern const int DemoCfopCount;
 /// Rows of Generico.cds: table name, code, text.
 struct GenericRow
 {

@@ -6,6 +6,7 @@
 #include "DuvError.h"
 #include "DuvNames.h"
 #include "DuvTables.h"
+#include "FiscalCodes.h"
 #include "Processes.h"
 #include "SafeFileWriter.h"
 #include "Table.h"
@@ -84,9 +85,10 @@ Table settingsTable(const Plan &plan)
 Table cfopTable()
 {
     Table table = DuvTables::newTable(DuvTables::CfopLayout);
-    for (int i = 0; i < CfopCount; ++i) {
-        if (Cfops[i].demo)
-            DuvTables::appendCfop(table, text(Cfops[i].code), text(Cfops[i].text));
+    for (int i = 0; i < DemoCfopCount; ++i) {
+        const QString code = text(DemoCfops[i]);
+        DuvTables::appendCfop(table, code,
+                              FiscalCodes::meaning(FiscalCodes::CodeTable::Cfop, code));
     }
     table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
     return table;

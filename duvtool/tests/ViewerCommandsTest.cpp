@@ -131,18 +131,22 @@ void ViewerCommandsTest::locateRefusesBadArguments()
     QCOMPARE(r.out, QString());
 }
 
-void ViewerCommandsTest::validarPrintsEveryFinding()
+// A record of type `tipo` whose every field has its layout width: zeros in
+// the numeric ones, "A" in the others.
+static QByteArray record(const QString &tipo)
 {
     const LayoutTable &table = LayoutTable::builtIn();
-    auto record = [&](const QString &tipo) {
-        const int first = table.locate(u"Tipo", tipo);
-        QByteArray line;
-        for (int r = first; r <= table.groupLastRow(first); ++r) {
-            line.resize(table.row(r).ini - 1, ' ');
-            line += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
-        }
-        return line.replace(0, 2, tipo.toLatin1());
-    };
+    const int first = table.locate(u"Tipo", tipo);
+    QByteArray line;
+    for (int r = first; r <= table.groupLastRow(first); ++r) {
+        line.resize(table.row(r).ini - 1, ' ');
+        line += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
+    }
+    return line.replace(0, 2, tipo.toLatin1());
+}
+
+void ViewerCommandsTest::validarPrintsEveryFinding()
+{
     // Record 10 whose "Data Final" (columns 116-123) is no calendar date;
     // records 11 and 90 in order.
     const QByteArray r10 = record(u"10"_s).replace(107, 16, "2005020120050231");
@@ -171,16 +175,6 @@ void ViewerCommandsTest::validarPrintsEveryFinding()
 
 void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
 {
-    const LayoutTable &table = LayoutTable::builtIn();
-    auto record = [&](const QString &tipo) {
-        const int first = table.locate(u"Tipo", tipo);
-        QByteArray line;
-        for (int r = first; r <= table.groupLastRow(first); ++r) {
-            line.resize(table.row(r).ini - 1, ' ');
-            line += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
-        }
-        return line.replace(0, 2, tipo.toLatin1());
-    };
     // More avisos than the list keeps (inventory lines whose quantity,
     // columns 25-37, is left blank), then record 90 on the last line with
     // two erros: the grand total is wrong and type 74 is not totalled.

@@ -5,8 +5,8 @@
 //
 //   make_cfop_table FILE
 
-#include "DemoData.h"
 #include "DuvTables.h"
+#include "FiscalCodes.h"
 #include "Table.h"
 
 #include <QCoreApplication>
@@ -26,9 +26,8 @@ int main(int argc, char **argv)
         // DUV's own layout of the table, with its primary key on CFOP.
         Table table = DuvTables::newTable(DuvTables::CfopLayout);
         table.addIndex(DuvTables::indexDef(DuvTables::CfopLayout));
-        for (int i = 0; i < DemoData::CfopCount; ++i)
-            DuvTables::appendCfop(table, QString::fromUtf16(DemoData::Cfops[i].code),
-                                  QString::fromUtf16(DemoData::Cfops[i].text));
+        for (const FiscalCodes::Code &cfop : FiscalCodes::codes(FiscalCodes::CodeTable::Cfop))
+            DuvTables::appendCfop(table, cfop.code, cfop.meaning);
         table.saveToFile(app.arguments().at(1));
     } catch (const std::exception &error) {
         err << QString::fromUtf8(error.what()) << '\n';
