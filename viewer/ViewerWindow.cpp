@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DuvError.h"
 #include "ErrorReport.h"
+#include "FieldCodes.h"
 #include "FieldLocator.h"
 #include "FileSystem.h"
 #include "FileValidator.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -131,6 +133,9 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     // A field's name and description run to some 220 characters: whole,
     // on a second line where the window is narrow.
     StatusBar2->setMaxLines(0, 3);
+    StatusBar3 = new StatusPanels({300}, {QString()}, false, this);
+    StatusBar3->setObjectName(u"StatusBar3"_s);
+    StatusBar3->hide();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -150,6 +155,7 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     barsLayout->setSpacing(0);
     barsLayout->addWidget(StatusBar1);
     barsLayout->addWidget(StatusBar2);
+    barsLayout->addWidget(StatusBar3);
     statusArea->addWidget(bars, 1);
     setStatusBar(statusArea);
 
@@ -646,8 +652,32 @@ FieldLocation TForm1::locate(quint16 virtualKey, bool selectField)
     StatusBar1->setText(1, found.coluna);
     StatusBar1->setText(2, found.registroTipo);
     StatusBar2->setText(0, found.campo);
+    if (found.beyondLayout) {
+        showCodeHelp(-1, {});
+    } else {
+        const LayoutRow &row = m_table.row(found.currentRow);
+        showCodeHelp(found.currentRow,
+                     QStringView(line).mid(qMin<qsizetype>(row.ini - 1, line.size()), row.tamanho));
+    }
     RichEdit1->ensureCaretVisible();
     return found;
+}
+
+void TForm1::showCodeHelp(int row, QStringView value)
+{
+    const std::optional<FieldCodes::Help> help =
+        row >= 0 ? FieldCodes::help(m_table, row, value) : std::nullopt;
+    if (!help) {
+        StatusBar3->hide();
+        StatusBar3->setText(0, QString());
+        StatusBar3->setToolTipText(0, QString());
+        RichEdit1->setToolTip(QString());
+        return;
+    }
+    StatusBar3->setText(0, help->value);
+    StatusBar3->setToolTipText(0, help->allowed);
+    RichEdit1->setToolTip(help->value + u"\n\n"_s + help->allowed);
+    StatusBar3->show();
 }
 
 void TForm1::validar()
@@ -681,6 +711,7 @@ void TForm1::showFinding(const Finding &finding)
                                    .arg(finding.last)
                                    .arg(finding.last - finding.first + 1));
         StatusBar2->setText(0, u"Campo: "_s + finding.field);
+        showCodeHelp(-1, {});
     }
 }
 

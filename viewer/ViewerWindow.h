@@ -80,6 +80,10 @@ public:
     TextEditor *RichEdit1;
     StatusPanels *StatusBar1;
     StatusPanels *StatusBar2;
+    /// Below the field's name, for a field with a code table: what the
+    /// value means ("Valor: 1 - Mercadorias"); its tooltip, and the
+    /// editor's, list the values the field accepts. Hidden for other fields.
+    StatusPanels *StatusBar3;
     FindDialog *FindDialog1;
     FindDialog *ReplaceDialog1;
     ValidationPanel *ValidationDock;
@@ -158,6 +162,9 @@ private:
     /// Runs the locator and applies what it found (the grid's row, the
     /// status texts, with `selectField` the field's selection).
     FieldLocation locate(quint16 virtualKey, bool selectField);
+    /// Shows or hides StatusBar3 for the layout's row `row` whose text on
+    /// the line is `value`; -1 hides it.
+    void showCodeHelp(int row, QStringView value);
 
     Prompts &m_prompts;
     const LayoutTable &m_table;

@@ -74,6 +74,7 @@ private slots:
     void unreadableFileChangesNothing();
     void statusFollowsTheCaret();
     void layoutPageFollowsTheLocator();
+    void codedFieldsSayWhatTheValueMeans();
     void dropOpensTheFirstFileOnly();
     void savesAndSavesAs();
     void saveBeforeAnyFileIsReported();
@@ -421,6 +422,48 @@ void ViewerWindowTest::statusFollowsTheCaret()
                         editor->pointOf({0, 20}) + QPoint(1, 5));
     QCOMPARE(m_window->StatusBar1->text(1), u"Coluna: 17-30 (14)"_s);
     QCOMPARE(editor->selectionStart(), (TextPosition{0, 16}));
+}
+
+void ViewerWindowTest::codedFieldsSayWhatTheValueMeans()
+{
+    // Record 74: possession 1 (column 51), UF "PE" (80-81), item type 1 (127).
+    const QByteArray r74 = "7420051231" + QByteArray("CODIGO").leftJustified(14, ' ') +
+                           QByteArray(26, '0') + "1" + QByteArray(14, '0') + QByteArray(14, ' ') +
+                           "PE" + QByteArray(45, ' ') + "1" + QByteArray(14, '0') + "00000";
+    QCOMPARE(r74.size(), 146);
+    QVERIFY(m_window->openFile(
+        writeFile(u"inventario.txt"_s, filled("10", 127) + "\r\n" + r74 + "\r\n")));
+    TForm1 &w = *m_window;
+    QVERIFY(!w.StatusBar3->isVisible());
+
+    clickAt({1, 127});
+    QVERIFY(w.StatusBar2->text(0).startsWith(
+        u"Campo: Código de Identificação dos Tipos de Itens Inventariados"_s));
+    QVERIFY(w.StatusBar3->isVisible());
+    QCOMPARE(w.StatusBar3->text(0), u"Valor: 1 - Mercadorias"_s);
+    const QString allowed = w.StatusBar3->panel(0)->toolTip();
+    QVERIFY2(allowed.contains(u"\n6 - Produtos em fabricação"_s), qPrintable(allowed));
+    QVERIFY(w.RichEdit1->toolTip().startsWith(u"Valor: 1 - Mercadorias\n\n"_s));
+    QVERIFY(w.RichEdit1->toolTip().endsWith(allowed));
+    // The window's width changes nothing of it.
+    w.resize(w.width() + 40, w.height());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.StatusBar3->panel(0)->toolTip(), allowed);
+
+    // A field without a code table: the help goes.
+    QTest::keyClick(w.RichEdit1, Qt::Key_Left);
+    QVERIFY(w.StatusBar2->text(0).startsWith(u"Campo: Brancos"_s));
+    QVERIFY(!w.StatusBar3->isVisible());
+    QCOMPARE(w.RichEdit1->toolTip(), QString());
+
+    QTest::keyClick(w.RichEdit1, Qt::Key_Left);
+    QCOMPARE(w.StatusBar3->text(0), u"Valor: PE - Pernambuco"_s);
+    clickAt({1, 51});
+    QCOMPARE(w.StatusBar3->text(0),
+             u"Valor: 1 - Mercadorias de propriedade do informante e em seu poder"_s);
+    // Record 10's UF holds "56" in this file: not a state.
+    clickAt({0, 97});
+    QCOMPARE(w.StatusBar3->text(0), u"Valor \"56\": não está na tabela de Unidade da Federação"_s);
 }
 
 void ViewerWindowTest::layoutPageFollowsTheLocator()
