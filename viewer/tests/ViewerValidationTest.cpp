@@ -91,6 +91,7 @@ private slots:
     void cleanup();
     void listsTheFindingsAndShowsThemInTheEditor();
     void walkingTheListLeavesTheTextAlone();
+    void findingAboutTwoRecordsLeadsToTheOther();
     void f8StepsThroughTheFindings();
     void findingSelectsItsOwnColumns_data();
     void findingSelectsItsOwnColumns();
@@ -205,6 +206,49 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QCOMPARE(w.RichEdit1->selectedText(), u"00000003"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 33-40 (8)"_s);
     QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 90"_s);
+}
+
+void ViewerValidationTest::findingAboutTwoRecordsLeadsToTheOther()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
+    w.ValidationDock->show();
+    ValidationResult result;
+    result.lines = 5;
+    result.errors = result.listedErrors = 2;
+    result.findings = {
+        {2, 3, 5, u"Logradouro"_s, u"Só desta linha."_s, Severity::Erro, {}, 0},
+        {4, 46, 51, u"Número"_s, u"O mesmo documento que a linha 3."_s, Severity::Erro, {}, 3},
+    };
+    w.ValidationDock->model()->setResult(result);
+    QTableView *list = w.ValidationDock->FindingsList;
+    QAction *other = w.ValidationDock->OtherLineAction;
+    QCOMPARE(other->text(), u"Ir para a &outra linha"_s);
+    QVERIFY(list->actions().contains(other));
+    list->setFocus();
+
+    // A finding of one line: no other to go to; Ctrl+Enter is Enter, the
+    // finding itself.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QVERIFY(!other->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{1, 2}));
+
+    // Chosen, the finding's own columns; Ctrl+Enter, the other record.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{3, 45}));
+    QVERIFY(other->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(w.RichEdit1->caret(), (TextPosition{2, 0}));
+    QCOMPARE(w.RichEdit1->selectedText(), QString::fromLatin1(cleanLines()[2]));
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
+    QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 50"_s);
+    QVERIFY(list->hasFocus());
+
+    // Another text: the list is empty and the action off.
+    QVERIFY(w.openFile(writeFile(u"outro.txt"_s, joined(cleanLines()))));
+    QVERIFY(!other->isEnabled());
 }
 
 void ViewerValidationTest::walkingTheListLeavesTheTextAlone()
