@@ -1,5 +1,7 @@
 #include "CheckDigits.h"
 
+#include <iterator>
+
 namespace CheckDigits {
 
 namespace {
@@ -33,9 +35,16 @@ QString cpf(const QString &base9)
     return withDigit(withDigit(base9, 11), 11);
 }
 
-QString stateRegistration(const QString &base)
+QString stateRegistration(const QString &base13)
 {
-    return withDigit(base, 9);
+    static constexpr int Weights[] = {5, 4, 3, 2, 1, 9, 8, 7, 6, 5, 4, 3, 2};
+    int sum = 0;
+    for (qsizetype i = 0; i < base13.size() && i < qsizetype(std::size(Weights)); ++i)
+        sum += base13.at(i).digitValue() * Weights[i];
+    int digit = 11 - sum % 11;
+    if (digit > 9)
+        digit -= 10;
+    return base13 + QChar(u'0' + digit);
 }
 
 } // namespace CheckDigits

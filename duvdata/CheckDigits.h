@@ -16,8 +16,9 @@ int mod11(const QString &digits, int maxWeight);
 QString cnpj(const QString &base12);
 /// The CPF of 11 digits: the 9 given and its two check digits.
 QString cpf(const QString &base9);
-/// The state registration: the digits given and one check digit (weights up
-/// to 9).
-QString stateRegistration(const QString &base);
+/// Pernambuco's state registration of 14 digits: the 13 given and its check
+/// digit (weights 5, 4, 3, 2, 1, 9, 8, ... 2 from the left; 11 minus the
+/// remainder, less 10 when above 9).
+QString stateRegistration(const QString &base13);
 
 } // namespace CheckDigits

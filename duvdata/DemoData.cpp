@@ -165,21 +165,21 @@ const Business AwkwardBusinesses[3] = {
 };
 
 const Town Towns[] = {
-    {u"Goiânia", 5208707, 74000, 62},
-    {u"Anápolis", 5201108, 75000, 62},
-    {u"Aparecida de Goiânia", 5201405, 74900, 62},
-    {u"Rio Verde", 5218805, 75900, 64},
-    {u"Luziânia", 5212501, 72800, 61},
-    {u"Águas Lindas de Goiás", 5200258, 72910, 61},
-    {u"Catalão", 5205109, 75700, 64},
-    {u"Itumbiara", 5211503, 75500, 64},
-    {u"Jataí", 5211909, 75800, 64},
-    {u"Formosa", 5208004, 73800, 61},
-    {u"Trindade", 5221403, 75380, 62},
-    {u"Senador Canedo", 5220454, 75250, 62},
-    {u"Caldas Novas", 5204508, 75690, 64},
-    {u"Goianésia", 5208608, 76380, 62},
-    {u"Pirenópolis", 5217302, 72980, 62},
+    {u"Recife", 2611606, 50000, 81},
+    {u"Jaboatão dos Guararapes", 2607901, 54000, 81},
+    {u"Olinda", 2609600, 53000, 81},
+    {u"Caruaru", 2604106, 55000, 81},
+    {u"Petrolina", 2611101, 56300, 87},
+    {u"Paulista", 2610707, 53400, 81},
+    {u"Cabo de Santo Agostinho", 2602902, 54500, 81},
+    {u"Camaragibe", 2603454, 54750, 81},
+    {u"Garanhuns", 2606002, 55290, 87},
+    {u"Vitória de Santo Antão", 2616407, 55600, 81},
+    {u"Igarassu", 2606804, 53600, 81},
+    {u"São Lourenço da Mata", 2613701, 54700, 81},
+    {u"Santa Cruz do Capibaribe", 2612208, 55190, 81},
+    {u"Abreu e Lima", 2600054, 53500, 81},
+    {u"Serra Talhada", 2613909, 56900, 87},
 };
 const int TownCount = int(std::size(Towns));
 

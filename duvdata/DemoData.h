@@ -3,7 +3,8 @@
 #include <QString>
 
 /// The fixed material of the demo installation: names, places, products and
-/// reference rows, plausible for a retailer of central Brazil. Internal to
+/// reference rows, plausible for a retailer of Pernambuco (the state of the
+/// registrations that begin with "18"). Internal to
 /// DemoInstallation.
 namespace DemoData {
 
@@ -45,6 +46,12 @@ struct NamedCode
     const char16_t *code;
     const char16_t *text;
 };
+
+/// The state of every taxpayer, town and warehouse of the demo.
+inline const QString State = QStringLiteral("PE");
+/// The state registration of the third party's warehouse that holds some
+/// goods (9 digits, Pernambuco's current form, check digits right).
+inline const QString WarehouseRegistration = QStringLiteral("047392053");
 
 extern const Business Businesses[];
 extern const int BusinessCount;

@@ -75,7 +75,7 @@ Table settingsTable(const Plan &plan)
     addRow(table, {1, u"Pasta das cópias de segurança"_s,
                    u"C:\\Arquivos de programas\\Korvani\\DUV\\Backup"_s});
     addRow(table, {2, u"Confirmar a exclusão de documentos"_s, u"S"_s});
-    addRow(table, {3, u"Unidade da Federação"_s, u"GO"_s});
+    addRow(table, {3, u"Unidade da Federação"_s, State});
     addRow(table, {4, u"Último contribuinte aberto"_s,
                    textOrNull(plan.taxpayers.isEmpty() ? QString()
                                                        : plan.taxpayers.first().registration)});
@@ -108,7 +108,7 @@ Table townTable()
 {
     Table table = DuvTables::newTable(DuvTables::MunicipioLayout);
     for (int i = 0; i < TownCount; ++i)
-        addRow(table, {Towns[i].ibgeCode, text(Towns[i].name), u"GO"_s});
+        addRow(table, {Towns[i].ibgeCode, text(Towns[i].name), State});
     return table;
 }
 
@@ -240,9 +240,9 @@ QVariantList inventoryRow(const QDate &date, const QString &code, double quantit
             quantity,
             round2(quantity * unitValue),
             warehouse ? u"2"_s : u"1"_s,
-            warehouse ? QVariant(u"02716384000172"_s) : QVariant(),
-            warehouse ? QVariant(u"180473920"_s) : QVariant(),
-            warehouse ? QVariant(u"GO"_s) : QVariant(),
+            warehouse ? QVariant(u"02716384000179"_s) : QVariant(),
+            warehouse ? QVariant(WarehouseRegistration) : QVariant(),
+            warehouse ? QVariant(State) : QVariant(),
             u"1"_s,
             unitValue};
 }

@@ -59,8 +59,11 @@ struct Options
     int minProducts = 12;
     int maxProducts = 60;
     /// Share of the products, in percent, that have an inventory row
-    /// (100: every product, in the products' order).
-    int inventoryPercent = 80;
+    /// (100: every product, in the products' order). Every product by
+    /// default: a product without one comes into the inventory tool without
+    /// quantity and item type, and a text file with an item without type is
+    /// refused by the state's check.
+    int inventoryPercent = 100;
     /// The data version in VersaoDados.cds (live and clean copy): the repair
     /// tool reads Versao followed by Release as a number.
     QString versao = QStringLiteral("1");

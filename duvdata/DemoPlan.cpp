@@ -117,6 +117,9 @@ Taxpayer makeTaxpayer(Random &random, const Business &business, int serial, quin
     t.serial = serial;
     t.catalog = business.catalog;
     do {
+        // Pernambuco's registration of 14 digits: "18", the state's code,
+        // then 11 digits and the check digit. Movement folders begin with
+        // it, and so with "18".
         const QString base = u"18"_s + random.digits(11);
         t.registration = CheckDigits::stateRegistration(base);
     } while (registrations.contains(t.registration));
@@ -127,7 +130,7 @@ Taxpayer makeTaxpayer(Random &random, const Business &business, int serial, quin
     t.cnpj = CheckDigits::cnpj(rootRandom.digits(8) + u"%1"_s.arg(branch, 4, 10, QChar(u'0')));
     t.name = text(business.name);
     t.town = text(town.name);
-    t.uf = u"GO"_s;
+    t.uf = DemoData::State;
     const QString area = QString::number(town.areaCode);
     t.phone = area + u'3' + random.digits(7);
     t.fax = area + u'3' + random.digits(7);
@@ -146,7 +149,7 @@ Taxpayer makeTaxpayer(Random &random, const Business &business, int serial, quin
     t.responsibleMail = mailUser(t.responsible) + u'@' + domain;
     t.accountant = text(People[random.below(PeopleCount)]);
     t.accountantCpf = CheckDigits::cpf(random.digits(9));
-    t.crc = u"GO-0"_s + random.digits(5);
+    t.crc = DemoData::State + u"-0"_s + random.digits(5);
     t.accountantPhone1 = area + u'3' + random.digits(7);
     t.accountantPhone2 = random.below(2) == 0 ? area + u'9' + random.digits(7) : QString();
     t.accountantFax = t.accountantPhone1;

@@ -198,10 +198,33 @@ bool TfrmGerarTexto::generate()
         if (!lines)
             return; // the checks' box was shown
         Memo1->setPlainText(lines->join(u'\n'));
+        if (!confirmItemsWithoutType(TextFileGenerator::itemsWithoutType(*lines)))
+            return;
         TextFileGenerator::write(fileName, *lines);
         written = true;
     });
     return written;
+}
+
+bool TfrmGerarTexto::confirmItemsWithoutType(const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return true;
+    constexpr qsizetype Named = 15;
+    QStringList named = codes.mid(0, Named);
+    for (QString &code : named)
+        code = u"  "_s + code;
+    if (codes.size() > Named)
+        named << u"  ... e mais %1"_s.arg(codes.size() - Named);
+    const QString text =
+        (codes.size() == 1
+             ? u"O item abaixo não tem o tipo de item (de 1 a 6):"_s
+             : u"Os %1 itens abaixo não têm o tipo de item (de 1 a 6):"_s.arg(codes.size())) +
+        u"\n\n"_s + named.join(u'\n') +
+        u"\n\nA validação do arquivo recusa um registro 74 sem o tipo do item. "
+        u"Deseja gravar o arquivo assim mesmo?"_s;
+    return m_prompts.message(this, windowTitle(), text, Prompts::Icon::Warning,
+                             Prompts::Buttons::YesNo, Prompts::Answer::No) == Prompts::Answer::Yes;
 }
 
 void TfrmGerarTexto::Button1Click()

@@ -48,6 +48,10 @@ private slots:
     void cbPerFiscalChange();
 
 private:
+    /// Before a file with items that have no type is written: names them,
+    /// says the file would be refused, and asks; true to write it anyway.
+    bool confirmItemsWithoutType(const QStringList &codes);
+
     Prompts &m_prompts;
     Opener &m_opener;
     TDM &m_dm;

@@ -6,6 +6,7 @@
 #include "ValidationRules.h"
 #include "FileMessages.h"
 #include "FileReading.h"
+#include "RecordLinks.h"
 #include "Windows1252.h"
 
 #include <QDate>
@@ -499,7 +500,8 @@ class FileValidation
 public:
     FileValidation(const FileValidator &validator, ValidationLimits limits)
         : m_validator(validator), m_limits{qMax<qint64>(0, limits.errors),
-                                           qMax<qint64>(0, limits.warnings)}
+                                           qMax<qint64>(0, limits.warnings)},
+          m_links(m_limits)
     {}
 
     /// Walks the lines of the next piece; false when `progress` stopped the
@@ -594,6 +596,7 @@ private:
     qint64 m_first90Line = 0;
     qint64 m_records = 0;                          // lines that are not empty
     std::vector<std::pair<qint64, int>> m_count90; // line, the count it gives
+    RecordLinks m_links;                           // the rules between records
 
     // What record 10 says, for the rules of the records after it.
     qint64 m_line10 = 0;
@@ -787,8 +790,10 @@ ValidationResult FileValidation::finish(bool stopped)
     }
     m_result.lines = m_line;
     m_result.cancelled = stopped;
-    if (!stopped)
+    if (!stopped) {
         checkTotals(m_line);
+        m_links.finish(m_result);
+    }
     std::stable_sort(m_result.findings.begin(), m_result.findings.end(),
                      [](const Finding &a, const Finding &b) { return a.line < b.line; });
     return std::move(m_result);
@@ -867,6 +872,7 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
     checkFields(line, s, length, controls > 0, *group);
     if (controls == 0)
         checkRules(line, s, length, *group);
+    m_links.add(line, group->type, QByteArrayView(s, length));
     if (group->type == 90)
         readTotals(line, s, length);
 }

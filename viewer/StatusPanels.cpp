@@ -84,6 +84,7 @@ StatusPanels::StatusPanels(const QList<int> &widths, const QStringList &texts, b
         layout->addWidget(label, last ? 1 : 0);
         m_panels.append(label);
         m_texts.append(texts.value(i));
+        m_toolTips.append(QString());
         m_maxLines.append(1);
     }
     if (sizeGrip)
@@ -102,6 +103,12 @@ void StatusPanels::setText(int panel, const QString &text)
     fit(panel);
 }
 
+void StatusPanels::setToolTipText(int panel, const QString &toolTip)
+{
+    m_toolTips[panel] = toolTip;
+    fit(panel);
+}
+
 void StatusPanels::setMaxLines(int panel, int lines)
 {
     m_maxLines[panel] = qMax(lines, 1);
@@ -113,7 +120,7 @@ void StatusPanels::fit(int panel)
     QLabel *label = m_panels[panel];
     const int room = qMax(label->contentsRect().width() - 2 * label->indent() - 2, 0);
     const QString &text = m_texts[panel];
-    label->setToolTip(text);
+    label->setToolTip(m_toolTips[panel].isEmpty() ? text : m_toolTips[panel]);
     const int maxLines = m_maxLines[panel];
     if (maxLines == 1) {
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));

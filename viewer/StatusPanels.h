@@ -26,6 +26,8 @@ public:
     QString text(int panel) const;
     void setText(int panel, const QString &text);
     QLabel *panel(int panel) const { return m_panels[panel]; }
+    /// The panel's tooltip instead of its text (empty: the text again).
+    void setToolTipText(int panel, const QString &toolTip);
     /// Lets a panel wrap its text onto at most `lines` lines.
     void setMaxLines(int panel, int lines);
 
@@ -37,6 +39,7 @@ private:
 
     QList<QLabel *> m_panels;
     QStringList m_texts;
+    QStringList m_toolTips;
     QList<int> m_maxLines;
 };
 

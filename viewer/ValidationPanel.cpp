@@ -70,6 +70,18 @@ ValidationPanel::ValidationPanel(Prompts &prompts, QWidget *parent)
     CopyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(CopyAction, &QAction::triggered, this, &ValidationPanel::copy);
     FindingsList->addAction(CopyAction);
+    OtherLineAction = new QAction(u"Ir para a &outra linha"_s, FindingsList);
+    OtherLineAction->setObjectName(u"OtherLineAction"_s);
+    OtherLineAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    OtherLineAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    OtherLineAction->setEnabled(false);
+    connect(OtherLineAction, &QAction::triggered, this, &ValidationPanel::goToOtherLine);
+    FindingsList->addAction(OtherLineAction);
+    connect(FindingsList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ValidationPanel::updateOtherLineAction);
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            &ValidationPanel::updateOtherLineAction);
     auto *saveAction = new QAction(u"Salvar como CS&V ..."_s, FindingsList);
     connect(saveAction, &QAction::triggered, this, &ValidationPanel::askSaveCsv);
     FindingsList->addAction(saveAction);
@@ -202,6 +214,19 @@ void ValidationPanel::runFinished(const std::shared_ptr<Run> &run)
     FindingsList->scrollToTop();
     updateTitle();
     emit finished();
+}
+
+void ValidationPanel::goToOtherLine()
+{
+    const Finding *f = m_model->finding(FindingsList->currentIndex().row());
+    if (f && f->otherLine > 0)
+        emit otherLineActivated(*f);
+}
+
+void ValidationPanel::updateOtherLineAction()
+{
+    const Finding *f = m_model->finding(FindingsList->currentIndex().row());
+    OtherLineAction->setEnabled(f && f->otherLine > 0);
 }
 
 void ValidationPanel::updateTitle()

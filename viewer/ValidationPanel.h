@@ -26,7 +26,9 @@ class FindingsModel;
 /// a new run cancels the one under way. Copies rows as tab-separated text
 /// (Ctrl+C) and saves the list as CSV. A click, a double click or Enter on a
 /// finding asks the window to show it (findingActivated); the focus stays
-/// in the list, so that Down and Enter walk it.
+/// in the list, so that Down and Enter walk it. A finding about two records
+/// leads to the other one too ("Ir para a outra linha", Ctrl+Enter or the
+/// list's context menu).
 class ValidationPanel : public QDockWidget
 {
     Q_OBJECT
@@ -65,10 +67,14 @@ public:
     QPushButton *CopyButton;
     QPushButton *SaveButton;
     QAction *CopyAction;
+    QAction *OtherLineAction;
 
 signals:
     /// The user asked to see a finding in the editor.
     void findingActivated(const Finding &finding);
+    /// The user asked to see the other record of a finding about two
+    /// (`finding.otherLine` > 0).
+    void otherLineActivated(const Finding &finding);
     /// A run ended and its findings are shown.
     void finished();
 
@@ -85,6 +91,8 @@ private:
     void runFinished(const std::shared_ptr<Run> &run);
     void showProgress();
     void askSaveCsv();
+    void goToOtherLine();
+    void updateOtherLineAction();
     void updateTitle();
 
     Prompts &m_prompts;

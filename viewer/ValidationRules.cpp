@@ -1,5 +1,7 @@
 #include "ValidationRules.h"
 
+#include "RecordLinks.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -38,6 +40,17 @@ Table load()
         ValidationRule rule{cells[0], cells[1] == u"aviso" ? Severity::Aviso : Severity::Erro,
                             cells[2], cells[3],
                             cells[4], cells[5]};
+        table.byId.insert(rule.id, table.rules.size());
+        table.rules.push_back(std::move(rule));
+    }
+    // The rules between records, which RecordLinks lists with its code; its
+    // findings write their own messages, naming the other record.
+    for (const RecordLinks::LinkRule &link : RecordLinks::rules()) {
+        ValidationRule rule{QString::fromUtf16(link.id),   link.severity,
+                            u"vínculos entre registros"_s, u"(nomeia o outro registro)"_s,
+                            QString::fromUtf16(link.why),  QString::fromUtf16(link.source)};
+        if (table.byId.contains(rule.id))
+            continue;
         table.byId.insert(rule.id, table.rules.size());
         table.rules.push_back(std::move(rule));
     }

@@ -20,7 +20,8 @@ struct ValidationRule
 };
 
 /// The table of the check's rules, read once from the data compiled into
-/// the viewer's core (data/rules.tsv): one row per rule. The check takes each
+/// the viewer's core (data/rules.tsv), then the rules between records
+/// (RecordLinks::rules()): one row per rule. The check takes each
 /// finding's severity and message from here; the viewer's help and the
 /// developers' list (docs/regras-de-validacao.md) show the same rows.
 namespace ValidationRules {

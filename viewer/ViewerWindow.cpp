@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DuvError.h"
 #include "ErrorReport.h"
+#include "FieldCodes.h"
 #include "FieldLocator.h"
 #include "FileSystem.h"
 #include "FileValidator.h"
@@ -10,6 +11,7 @@
 #include "LayoutTable.h"
 #include "LayoutTableModel.h"
 #include "Prompts.h"
+#include "Record90Totals.h"
 #include "RulesDialog.h"
 #include "StatusPanels.h"
 #include "SuiteVersion.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -131,6 +134,9 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     // A field's name and description run to some 220 characters: whole,
     // on a second line where the window is narrow.
     StatusBar2->setMaxLines(0, 3);
+    StatusBar3 = new StatusPanels({300}, {QString()}, false, this);
+    StatusBar3->setObjectName(u"StatusBar3"_s);
+    StatusBar3->hide();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -150,6 +156,7 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     barsLayout->setSpacing(0);
     barsLayout->addWidget(StatusBar1);
     barsLayout->addWidget(StatusBar2);
+    barsLayout->addWidget(StatusBar3);
     statusArea->addWidget(bars, 1);
     setStatusBar(statusArea);
 
@@ -157,6 +164,7 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     addDockWidget(Qt::BottomDockWidgetArea, ValidationDock);
     ValidationDock->hide();
     connect(ValidationDock, &ValidationPanel::findingActivated, this, &TForm1::showFinding);
+    connect(ValidationDock, &ValidationPanel::otherLineActivated, this, &TForm1::showOtherLine);
 
     FindDialog1 = new FindDialog(FindDialog::Mode::Find, this);
     ReplaceDialog1 = new FindDialog(FindDialog::Mode::Replace, this);
@@ -230,6 +238,10 @@ void TForm1::createMenus()
     Editar1->addSeparator();
     IrParaLinha1 = action(Editar1, u"IrParaLinha1"_s, u"&Ir para Linha nº ..."_s, {},
                           ToolIcons::goToLine(), &TForm1::IrParaLinha1Click);
+    Editar1->addSeparator();
+    CorrigirTotais901 =
+        action(Editar1, u"CorrigirTotais901"_s, u"Corrigir &totais do registro 90"_s,
+               QKeySequence(Qt::CTRL | Qt::Key_T), {}, &TForm1::CorrigirTotais901Click);
 
     Ajuda1 = menuBar()->addMenu(u"Aj&uda"_s);
     Ajuda1->setObjectName(u"Ajuda1"_s);
@@ -469,6 +481,41 @@ void TForm1::IrParaLinha1Click()
     runLocator(VirtualKey::End);
 }
 
+void TForm1::CorrigirTotais901Click()
+{
+    fixRecord90Totals();
+}
+
+void TForm1::fixRecord90Totals()
+{
+    ErrorReport::guard(m_prompts, this, [&] {
+        const QString caption = u"Corrigir totais do registro 90"_s;
+        Record90Totals::Plan plan;
+        {
+            BusyCursor busy;
+            plan = Record90Totals::plan(RichEdit1->document(), m_table);
+        }
+        if (!plan.problem.isEmpty()) {
+            m_prompts.inform(this, caption, plan.problem, Prompts::Icon::Warning);
+            return;
+        }
+        if (plan.changesNothing(RichEdit1->document())) {
+            m_prompts.inform(this, caption, u"Os totais do registro 90 já estão certos."_s);
+            return;
+        }
+        TextPosition first;
+        {
+            BusyCursor busy;
+            RichEdit1->editAsOneStep(
+                [&](TextDocument &doc) { first = Record90Totals::apply(doc, plan); });
+        }
+        RichEdit1->setCaret(first);
+        RichEdit1->ensureCaretVisible();
+        RichEdit1->setFocus();
+        locate(VirtualKey::End, false);
+    });
+}
+
 void TForm1::LayoutDUVPort41520011Click()
 {
     const bool show = LayoutDUVPort41520011->isChecked();
@@ -617,8 +664,32 @@ FieldLocation TForm1::locate(quint16 virtualKey, bool selectField)
     StatusBar1->setText(1, found.coluna);
     StatusBar1->setText(2, found.registroTipo);
     StatusBar2->setText(0, found.campo);
+    if (found.beyondLayout) {
+        showCodeHelp(-1, {});
+    } else {
+        const LayoutRow &row = m_table.row(found.currentRow);
+        showCodeHelp(found.currentRow,
+                     QStringView(line).mid(qMin<qsizetype>(row.ini - 1, line.size()), row.tamanho));
+    }
     RichEdit1->ensureCaretVisible();
     return found;
+}
+
+void TForm1::showCodeHelp(int row, QStringView value)
+{
+    const std::optional<FieldCodes::Help> help =
+        row >= 0 ? FieldCodes::help(m_table, row, value) : std::nullopt;
+    if (!help) {
+        StatusBar3->hide();
+        StatusBar3->setText(0, QString());
+        StatusBar3->setToolTipText(0, QString());
+        RichEdit1->setToolTip(QString());
+        return;
+    }
+    StatusBar3->setText(0, help->value);
+    StatusBar3->setToolTipText(0, help->allowed);
+    RichEdit1->setToolTip(help->value + u"\n\n"_s + help->allowed);
+    StatusBar3->show();
 }
 
 void TForm1::validar()
@@ -652,7 +723,21 @@ void TForm1::showFinding(const Finding &finding)
                                    .arg(finding.last)
                                    .arg(finding.last - finding.first + 1));
         StatusBar2->setText(0, u"Campo: "_s + finding.field);
+        showCodeHelp(-1, {});
     }
+}
+
+void TForm1::showOtherLine(const Finding &finding)
+{
+    const TextDocument &doc = RichEdit1->document();
+    if (finding.otherLine <= 0)
+        return;
+    const qsizetype line = qBound<qsizetype>(0, finding.otherLine - 1, doc.lineCount() - 1);
+    PageControl1->setCurrentWidget(TabSheet2);
+    RichEdit1->setCaret({line, 0});
+    locate(VirtualKey::End, false);
+    RichEdit1->setSelection({line, doc.lineLength(line)}, {line, 0});
+    RichEdit1->ensureCaretVisible();
 }
 
 void TForm1::ProximaOcorrencia1Click()

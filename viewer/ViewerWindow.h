@@ -58,6 +58,15 @@ public:
     /// the layout covers (record 90's further pairs of type and count) are
     /// named by the finding itself.
     void showFinding(const Finding &finding);
+    /// Shows the other record of a finding about two (its line,
+    /// `finding.otherLine`): the caret at its start, the line selected,
+    /// its record named in the status bars.
+    void showOtherLine(const Finding &finding);
+    /// "Corrigir totais do registro 90": rewrites the record-90 lines from
+    /// the text's own lines (Record90Totals), as one undo step, and puts the
+    /// caret on the first of them. A text without record 10 is told and left
+    /// as it is; so is one whose totals are right already.
+    void fixRecord90Totals();
 
     /// The full path of the file last opened, dropped or saved under a new
     /// name; empty before that.
@@ -72,6 +81,10 @@ public:
     TextEditor *RichEdit1;
     StatusPanels *StatusBar1;
     StatusPanels *StatusBar2;
+    /// Below the field's name, for a field with a code table: what the
+    /// value means ("Valor: 1 - Mercadorias"); its tooltip, and the
+    /// editor's, list the values the field accepts. Hidden for other fields.
+    StatusPanels *StatusBar3;
     FindDialog *FindDialog1;
     FindDialog *ReplaceDialog1;
     ValidationPanel *ValidationDock;
@@ -91,6 +104,7 @@ public:
     QAction *LocalizarProxima1;
     QAction *Substituir1;
     QAction *IrParaLinha1;
+    QAction *CorrigirTotais901;
     QAction *LayoutDUVPort41520011;
     QAction *RegrasValidacao1;
     QAction *Sobre1;
@@ -119,6 +133,7 @@ private slots:
     void LocalizarProxima1Click();
     void Substituir1Click();
     void IrParaLinha1Click();
+    void CorrigirTotais901Click();
     void LayoutDUVPort41520011Click();
     void RegrasValidacao1Click();
     void Sobre1Click();
@@ -150,6 +165,9 @@ private:
     /// Runs the locator and applies what it found (the grid's row, the
     /// status texts, with `selectField` the field's selection).
     FieldLocation locate(quint16 virtualKey, bool selectField);
+    /// Shows or hides StatusBar3 for the layout's row `row` whose text on
+    /// the line is `value`; -1 hides it.
+    void showCodeHelp(int row, QStringView value);
 
     Prompts &m_prompts;
     const LayoutTable &m_table;

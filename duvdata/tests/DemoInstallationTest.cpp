@@ -1,5 +1,6 @@
 #include "CaseInsensitiveName.h"
 #include "DemoInstallation.h"
+#include "TaxIds.h"
 #include "DemoPlan.h"
 #include "DuvError.h"
 #include "DuvFolder.h"
@@ -36,6 +37,7 @@ private slots:
     void movementListMatchesFolders();
     void cleanCopies();
     void movementFolderTables();
+    void registrationsAreValidForTheirState();
     void numbersReadAsNumbers();
     void awkwardCases();
     void awkwardCasesBesideManyMovements();
@@ -365,7 +367,7 @@ void DemoInstallationTest::movementFolderTables()
             QVERIFY2(identification.fieldIndex(s(name)) >= 0, qPrintable(s(name)));
         QCOMPARE(identification.field(0).text(), m.registration);
         QCOMPARE(identification.field(2).text(), m.taxpayerName);
-        QCOMPARE(identification.field(4).text(), u"GO"_s);
+        QCOMPARE(identification.field(4).text(), u"PE"_s);
         QCOMPARE(identification.field(u"Periodo_Fiscal").text(), m.period);
         for (int position : {13, 14, 15, 16})
             QCOMPARE(identification.field(position).text().size(), 1);
@@ -402,6 +404,37 @@ void DemoInstallationTest::movementFolderTables()
             QVERIFY(inventory.field(2).def().isNumeric() && inventory.field(9).def().isNumeric());
         }
     }
+}
+
+void DemoInstallationTest::registrationsAreValidForTheirState()
+{
+    const DuvFolder duv(m_duv);
+    int warehouses = 0;
+    for (const DemoInstallation::Movement &m : m_summary.movements) {
+        // DUV's folders are named by registration and period, and the
+        // repair tool takes those that begin with "18".
+        QVERIFY(m.registration.startsWith(u"18"_s));
+        QVERIFY(m.folderName.startsWith(m.registration + u'_'));
+        Table id =
+            Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Identificacao));
+        const QString uf = id.field(4).text();
+        QCOMPARE(TaxIds::checkStateRegistration(uf, id.field(0).text()), TaxIds::IeResult::Valid);
+        const QString cnpj = id.field(1).text().rightJustified(14, u'0');
+        QVERIFY2(TaxIds::isValidCnpj(cnpj), qPrintable(cnpj));
+
+        Table inventory =
+            Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Inventario));
+        for (inventory.first(); !inventory.eof(); inventory.next()) {
+            if (inventory.field(4).text() != u"2"_s)
+                continue;
+            ++warehouses;
+            QVERIFY(TaxIds::isValidCnpj(inventory.field(5).text()));
+            QCOMPARE(TaxIds::checkStateRegistration(inventory.field(7).text(),
+                                                    inventory.field(6).text()),
+                     TaxIds::IeResult::Valid);
+        }
+    }
+    QVERIFY(warehouses > 0);
 }
 
 void DemoInstallationTest::numbersReadAsNumbers()

@@ -117,8 +117,12 @@ void DuvTablesTest::checkDigits_data()
     QTest::newRow("CNPJ, first digit 0") << u"cnpj"_s << u"114447770001"_s << u"11444777000161"_s;
     QTest::newRow("CPF") << u"cpf"_s << u"111444777"_s << u"11144477735"_s;
     QTest::newRow("CPF, other") << u"cpf"_s << u"529982247"_s << u"52998224725"_s;
-    QTest::newRow("registration, remainder below 2 gives 0") << u"ie"_s << u"6"_s << u"60"_s;
-    QTest::newRow("registration") << u"ie"_s << u"10470432"_s << u"104704322"_s;
+    // Pernambuco's published example; 11 - 1 = 10 gives 0; 11 - 0 gives 1.
+    QTest::newRow("registration") << u"ie"_s << u"1810010000004"_s << u"18100100000049"_s;
+    QTest::newRow("registration, 10 gives 0")
+        << u"ie"_s << u"1800000000004"_s << u"18000000000040"_s;
+    QTest::newRow("registration, 11 gives 1")
+        << u"ie"_s << u"1800000000009"_s << u"18000000000091"_s;
 }
 
 void DuvTablesTest::checkDigits()

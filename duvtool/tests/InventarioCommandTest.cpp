@@ -6,6 +6,7 @@
 #include "TDM.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ private slots:
     void refusals_data();
     void refusals();
     void validarCountsTheRecords();
+    void everyDemoFileChecksWithoutAnErro();
     void movementOpenElsewhereIsRefused();
     void lineEndInAnItemFailsAndWritesNothing();
     void unfinishedImportIsDoneAgainOnRequest();
@@ -292,6 +294,28 @@ void InventarioCommandTest::validarCountsTheRecords()
 
 // While another program (this test's store) holds the movement open, both
 // commands say who holds it and write nothing; once it is closed they run.
+// The files the inventory tool writes from duvtool demo's installation are
+// files the state's check accepts: every movement, for its own period, the
+// inventory taken at the end of the month before.
+void InventarioCommandTest::everyDemoFileChecksWithoutAnErro()
+{
+    const QList<DemoInstallation::Movement> movements = DemoInstallation::plan().movements;
+    QVERIFY(movements.size() > 1);
+    for (const DemoInstallation::Movement &m : movements) {
+        const QDate month(m.period.mid(2).toInt(), m.period.left(2).toInt(), 1);
+        QVERIFY(month.isValid());
+        const QString path = m_dir.filePath(u"demo-%1.txt"_s.arg(m.folderName));
+        const Result made =
+            run({u"inventario"_s, u"gerar"_s, m_duv, m.registration, m.period,
+                 month.addDays(-1).toString(u"dd/MM/yyyy"_s), QString::number(month.month()),
+                 QString::number(month.year()), u"--programa"_s, m_program, u"--out"_s, path});
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        const Result checked = run({u"validar"_s, path});
+        QVERIFY2(checked.code == 0 && checked.out.contains(u"0 erros, "_s),
+                 qPrintable(m.folderName + u":\n"_s + checked.out));
+    }
+}
+
 void InventarioCommandTest::movementOpenElsewhereIsRefused()
 {
     const QString program = m_dir.filePath(u"Aberto"_s);

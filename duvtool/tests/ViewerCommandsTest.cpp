@@ -185,17 +185,18 @@ void ViewerCommandsTest::validarPrintsEveryFinding()
 
 void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
 {
-    // More avisos than the list keeps (product lines whose validity ends
-    // before the period does, "Data Final" in columns 11-18), then record 90
-    // on the last line with two erros: the grand total is wrong and type 75
-    // is not totalled.
+    // More avisos than the list keeps (records 75 of codes, in order, that no
+    // record uses), then record 90 on the last line with two erros: the grand
+    // total is wrong and type 75 is not totalled.
     constexpr int Avisos = 5000 + 10;
-    const QByteArray r75 = record(u"75"_s).replace(2, 16, "2005120120051215");
+    const QByteArray r75 = record(u"75"_s).replace(2, 16, "2005120120051231");
     const QByteArray r90 = informant(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
     QByteArray bytes =
         informant(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" + record(u"11"_s) + "\r\n";
     for (int i = 0; i < Avisos; ++i)
-        bytes += r75 + "\r\n";
+        bytes += QByteArray(r75).replace(18, 14,
+                                         "P" + QByteArray::number(i + 1).rightJustified(13, '0')) +
+                 "\r\n";
     bytes += r90 + "\r\n";
     const QString path = m_dir.filePath(u"muitos-avisos.txt"_s);
     QFile file(path);
@@ -213,7 +214,7 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
     QVERIFY2(r.out.contains(u"\n%1:33-40: erro: Total de Registros: O total geral (tipo 99) é 3, "
                             u"mas o arquivo tem %1 linhas.\n"_s.arg(last)),
              qPrintable(r.out.right(600)));
-    QCOMPARE(r.out.count(u": aviso: Data Final: "_s), 5000);
+    QCOMPARE(r.out.count(u": aviso: Código de Mercadoria/Serviço: "_s), 5000);
     QVERIFY2(
         r.out.endsWith(u"\n(lista limitada: fora dela, apenas contados, 10 avisos; todos os "
                        u"erros estão na lista)\n2 erros, %1 avisos em %2 linhas\n"_s.arg(Avisos)

@@ -29,6 +29,7 @@ struct Fixture
     {
         DemoInstallation::Options options;
         options.awkwardCases = true;
+        options.inventoryPercent = 80; // products without inventory rows too
         summary = DemoInstallation::write(duvDir.path(), options);
         duv.readDuvFolder(duvDir.path());
     }

@@ -78,9 +78,12 @@ struct RecordingOpener : Opener
 /// A small DUV installation: two taxpayers with one period each.
 struct DemoDuv
 {
-    DemoDuv()
+    /// `inventoryPercent`: the share of products with an inventory row
+    /// (those without come in without quantity and type).
+    explicit DemoDuv(int inventoryPercent = 100)
     {
         DemoInstallation::Options options;
+        options.inventoryPercent = inventoryPercent;
         options.taxpayers = 2;
         options.minPeriods = options.maxPeriods = 1;
         options.minProducts = options.maxProducts = 12;
@@ -216,6 +219,7 @@ private slots:
     void insertKeepsTheCurrentColumn();
     void keysOfTheItemGridAndButtons();
     void dialogWritesTheTextFile();
+    void dialogAsksBeforeWritingItemsWithoutType();
     void dateFieldOpensItsCalendarFromTheKeyboard_data();
     void dateFieldOpensItsCalendarFromTheKeyboard();
     void printoutWrittenAndShown();
@@ -1074,6 +1078,49 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QVERIFY(!QFileInfo::exists(file));
 }
 
+void InventarioWindowTest::dialogAsksBeforeWritingItemsWithoutType()
+{
+    DemoDuv duv(50);
+    Program p(duv.path());
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(movement.inventoryRows < movement.products);
+    QVERIFY(p.open(movement));
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.cbPerFiscal->setCurrentIndex(0);
+    const QString file = p.program.file(u"TXT/"_s + movement.folderName + u"_Inventario.txt"_s);
+    const int asked = int(p.prompts.asked.size());
+
+    // No: nothing written, the lines shown all the same.
+    p.prompts.answer(Prompts::Answer::No);
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), asked + 1);
+    const ScriptedPrompts::Asked &question = p.prompts.asked.last();
+    QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(question.defaultAnswer, Prompts::Answer::No);
+    const int untyped = movement.products - movement.inventoryRows;
+    QVERIFY2(question.text.contains(untyped == 1 ? u"O item abaixo não tem o tipo de item"_s
+                                                 : u"Os %1 itens abaixo"_s.arg(untyped)),
+             qPrintable(question.text));
+    // Each item named by its code: those of the lines without a type.
+    const QStringList lines = dialog.Memo1->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 2 * movement.products + 3);
+    int named = 0;
+    for (const QString &line : lines) {
+        if (line.startsWith(u"74"_s) && line.mid(126, 1) == u" "_s) {
+            QVERIFY(question.text.contains(u"\n  "_s + line.mid(10, 14).trimmed() + u'\n'));
+            ++named;
+        }
+    }
+    QCOMPARE(named, untyped);
+    QVERIFY(!QFileInfo::exists(file));
+
+    // Yes: written as shown.
+    p.prompts.answer(Prompts::Answer::Yes);
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), asked + 2);
+    QVERIFY(QFileInfo::exists(file));
+}
+
 // In "Gerar Arquivo Texto", the date field's calendar opens from the
 // keyboard as a Windows date picker's does, the date unchanged; Escape
 // closes the calendar first, then the dialog.
@@ -1188,16 +1235,15 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     QCOMPARE(previewCell, u"abc"_s);
     QCOMPARE(notChosen,
              u"Escolha a coluna do arquivo que tem \"Tipo\", ou um tipo para todas as linhas."_s);
-    QCOMPARE(typeForAll,
-             u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado (enabled)"_s);
+    QCOMPARE(typeForAll, u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado (enabled)"_s);
     QCOMPARE(typeTitle, u"Tp\n→ Tipo"_s);
     QCOMPARE(chosenSkipping, u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado"_s);
     QCOMPARE(chosenReplacing, u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado"_s);
-    QCOMPARE(readBytes(list),
-             Windows1252::encode(
-                 u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
-                 u"decimais e ponto só entre os milhares, como em \"1.234,56\").\r\n"
-                 u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\r\n"_s));
+    QCOMPARE(
+        readBytes(list),
+        Windows1252::encode(u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
+                            u"decimais e ponto só entre os milhares, como em \"1.234,56\").\r\n"
+                            u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\r\n"_s));
     QCOMPARE(p.prompts.messages().last(),
              u"Planilha importada: 1 novo, 1 substituído, 0 ignorados (já existem), 1 "
              u"recusado."_s);

@@ -6,6 +6,9 @@
 //   - the same file in a QPlainTextEdit, the standard widget, for reference;
 //   - the whole-file check as `duvtool validar` runs it, reading the file a
 //     block at a time, and the process's peak memory then;
+//   - the whole command `duvtool validar FILE`, started as a user starts it:
+//     its wall-clock time (the best and the median of 5 runs) and its peak
+//     memory (Linux and other Unix systems; "n/a" on Windows);
 // and in this process the field locator's time per run and the whole-file
 // check of text in memory (Arquivo > Validar).
 //
@@ -34,6 +37,10 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
@@ -255,6 +262,58 @@ int measureValidateFile(const QString &path)
     return 0;
 }
 
+/// The largest peak memory of this process's children that have ended, in
+/// bytes; -1 where it cannot be read (Windows: a child's peak is not kept
+/// after it ended).
+qint64 childrenPeakBytes()
+{
+#ifdef Q_OS_WIN
+    return -1;
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return -1;
+#ifdef Q_OS_MACOS
+    return qint64(usage.ru_maxrss);
+#else
+    return qint64(usage.ru_maxrss) * 1024;
+#endif
+#endif
+}
+
+/// In a child process (whose only children are the commands it starts):
+/// `duvtool validar FILE`, the whole command as a user starts it, from the
+/// start of the process to its end.
+int measureDuvtoolCommand(const QString &path)
+{
+    const QString duvtool = qEnvironmentVariable("DUVTOOL", QStringLiteral(DUVTOOL_PATH));
+    constexpr int Runs = 5;
+    std::vector<qint64> times;
+    int code = -1;
+    for (int run = 0; run < Runs; ++run) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(duvtool, {u"validar"_s, path});
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+            line(u"duvtool validar FILE"_s, u"could not run %1"_s.arg(duvtool));
+            return 1;
+        }
+        times.push_back(clock.nsecsElapsed());
+        code = process.exitCode();
+    }
+    std::sort(times.begin(), times.end());
+    line(u"duvtool validar FILE: the whole command"_s,
+         u"best %1, median %2 of %3 runs (exit code %4)"_s.arg(ms(times.front()))
+             .arg(ms(times[times.size() / 2]))
+             .arg(Runs)
+             .arg(code));
+    line(u"duvtool validar FILE: the command's peak memory"_s, megabytes(childrenPeakBytes()));
+    return 0;
+}
+
 /// In a child process: the standard plain-text widget, for reference.
 int measurePlainTextEdit(const QString &path)
 {
@@ -384,6 +443,8 @@ int main(int argc, char **argv)
         return measurePlainTextEdit(args[2]);
     if (args.size() == 3 && args[1] == u"--validate-file"_s)
         return measureValidateFile(args[2]);
+    if (args.size() == 3 && args[1] == u"--duvtool-command"_s)
+        return measureDuvtoolCommand(args[2]);
     if ((args.size() == 3 || args.size() == 4) && args[1] == u"--write"_s) {
         const qint64 count = args.size() == 4 ? args[3].toLongLong() : 1000000;
         const qint64 size = makeFile(args[2], count);
@@ -412,11 +473,10 @@ int main(int argc, char **argv)
         measureLocator(lines);
     }
     child(u"--validate-file"_s);
+    child(u"--duvtool-command"_s);
     measureValidator(path, lines);
     line(u"Goals"_s, u"open < 2 s, memory < %1, locator median < 5 us, validator < 1 s"_s.arg(
                          megabytes(4 * size)));
-    // The whole command, from a shell: /usr/bin/time -v duvtool validar FILE
-    // on a file made with --write (elapsed, maximum resident size).
     line(u"Goals, duvtool validar"_s,
          u"the whole command < 0.5 s, peak memory < 64 MB whatever the file's size"_s);
     return 0;

@@ -1,8 +1,10 @@
 #include "FileValidator.h"
 
 #include "DuvError.h"
+#include "RecordLinks.h"
 #include "ValidationRules.h"
 
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -224,12 +226,53 @@ QByteArray fileWith(const QList<QByteArray> &middle)
 }
 
 /// "line:first-last: severity: field: RULE", and "@other" for a finding
-/// about two records.
+/// about two records; the rules between records (RecordLinks, with tests of
+/// their own) are left out: a single record 54 has no record 50 here.
 QStringList ruleFindings(const ValidationResult &result)
 {
     QStringList out;
+    const auto links = RecordLinks::rules();
     for (const Finding &f : result.findings)
-        out << where(f) + u": "_s + f.rule + (f.otherLine ? u"@%1"_s.arg(f.otherLine) : QString());
+        if (std::none_of(links.begin(), links.end(),
+                         [&](const RecordLinks::LinkRule &l) { return f.rule == l.id; }))
+            out << where(f) + u": "_s + f.rule +
+                       (f.otherLine ? u"@%1"_s.arg(f.otherLine) : QString());
+    return out;
+}
+
+/// The CNPJ of number `n` (its first twelve digits) with its check digits.
+QByteArray validCnpj(qint64 n)
+{
+    QByteArray digits = QByteArray::number(n).rightJustified(12, '0');
+    for (int k = 0; k < 2; ++k) {
+        // Weights 2 to 9 from the right, again and again.
+        int sum = 0;
+        int weight = 2;
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            sum += (digits[i] - '0') * weight;
+            weight = weight == 9 ? 2 : weight + 1;
+        }
+        const int rest = sum % 11;
+        digits += char('0' + (rest < 2 ? 0 : 11 - rest));
+    }
+    return digits;
+}
+
+/// `count` copies of `line`, each a record of its own: a record 74 held by
+/// another possessor (columns 52-65), a record 75 of another validity (so
+/// that none repeats another); any other line as it is.
+QList<QByteArray> distinct(qsizetype count, const QByteArray &line)
+{
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (line.startsWith("74"))
+            out << with(line, 52, validCnpj(i + 1));
+        else if (line.startsWith("75")) {
+            const QByteArray day = QDate(2006, 1, 1).addDays(i).toString(u"yyyyMMdd"_s).toLatin1();
+            out << with(line, 3, day + day);
+        } else
+            out << line;
+    }
     return out;
 }
 
@@ -668,8 +711,10 @@ void FileValidatorTest::findings_data()
                                 << u"começar pelo registro 10"_s;
     lines = cleanLines();
     lines.move(4, 8);
-    QTest::newRow("line after record 90") << joined(lines) << QStringList{u"9:1-2: erro: Tipo"_s}
-                                          << u"depois do registro 90 (linha 8)"_s;
+    // Also out of the order of types: a 60 after the 88s.
+    QTest::newRow("line after record 90")
+        << joined(lines) << QStringList{u"9:1-2: erro: Tipo"_s, u"9:1-2: erro: Tipo"_s}
+        << u"depois do registro 90 (linha 8)"_s;
     QTest::newRow("count of a type") << replaced(9, with(cleanLine(9), 53, "00000002"))
                                      << QStringList{u"9:53-60: erro: Total de Registros"_s}
                                      << u"totaliza 2 linhas do tipo 74, mas o arquivo tem 1."_s;
@@ -701,6 +746,13 @@ void FileValidatorTest::findings_data()
     lines.insert(3, {});
     QTest::newRow("empty line") << joined(lines) << QStringList{u"4:1-2: erro: Tipo"_s}
                                 << u"Linha vazia."_s;
+    // The rules between records, through the whole check: the 74's code
+    // has no record 75, and the 75 is of a code nothing uses.
+    QTest::newRow("vinculo-produto-75")
+        << replaced(6, with(cleanLine(6), 19, "B"))
+        << QStringList{u"5:11-24: erro: Código da Mercadoria"_s,
+                       u"6:19-32: aviso: Código de Mercadoria/Serviço"_s}
+        << u"sem registro 75"_s;
     QTest::newRow("empty file") << QByteArray() << QStringList{u"1:1-1: erro: Linha"_s}
                                 << u"Arquivo vazio."_s;
 }
@@ -868,8 +920,9 @@ void FileValidatorTest::readsAFileAsItGoes()
     QList<QByteArray> lines = cleanLines();
     const qsizetype perLine = cleanLine(5).size() + 2;
     const qsizetype count = FileValidator::BlockSize / perLine + 10;
-    QList<QByteArray> more(count, cleanLine(5));
-    more[FileValidator::BlockSize / perLine - 5] = with(cleanLine(5), 3, "20051232");
+    QList<QByteArray> more = distinct(count, cleanLine(5));
+    more[FileValidator::BlockSize / perLine - 5] =
+        with(more[FileValidator::BlockSize / perLine - 5], 3, "20051232");
     lines = lines.mid(0, 5) + more + lines.mid(5);
     lines.last() = with(lines.last(), 53, QByteArray::number(count + 1).rightJustified(8, '0'));
     lines.last() = with(lines.last(), 83, QByteArray::number(count + 9).rightJustified(8, '0'));
@@ -898,7 +951,7 @@ void FileValidatorTest::limitKeepsCounting()
 {
     // An erro on every line: the list stops at the limit, the counts go on.
     QList<QByteArray> lines = cleanLines();
-    lines = lines.mid(0, 5) + QList<QByteArray>(1000, with(cleanLine(5), 25, "X")) + lines.mid(5);
+    lines = lines.mid(0, 5) + distinct(1000, with(cleanLine(5), 25, "X")) + lines.mid(5);
     const QByteArray file = joined(lines);
     const ValidationResult result = FileValidator().validate(file, {100, 100});
     QCOMPARE(result.findings.size(), std::size_t(100));
@@ -913,14 +966,13 @@ void FileValidatorTest::limitKeepsCounting()
 
 void FileValidatorTest::avisosNeverCrowdOutErros()
 {
-    // Thousands of avisos first (a record 75 that ends before the period on
-    // every line), the erros last: record 90's counts, on the file's last
-    // line.
+    // Thousands of avisos first (records 75 whose validity, a day of 2006
+    // each, does not cover the period), the erros last: record 90's counts,
+    // on the file's last line.
     const ValidationLimits limits;
     const int avisos = int(limits.warnings) + 1000;
     QList<QByteArray> lines = cleanLines();
-    lines = lines.mid(0, 5) + QList<QByteArray>(avisos, with(cleanLine(6), 11, "20051215")) +
-            lines.mid(5);
+    lines = lines.mid(0, 5) + distinct(avisos, cleanLine(6)) + lines.mid(5);
     const ValidationResult result = FileValidator().validate(joined(lines));
     const qint64 last = lines.size();
     QCOMPARE(result.warnings, avisos);
@@ -940,8 +992,8 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
     // Each severity has its own limit.
     const ValidationResult few = FileValidator().validate(joined(lines), {1, 3});
     QCOMPARE(wheres(few),
-             (QStringList{u"6:11-18: aviso: Data Final"_s, u"7:11-18: aviso: Data Final"_s,
-                          u"8:11-18: aviso: Data Final"_s,
+             (QStringList{u"6:3-10: aviso: Data Inicial"_s, u"7:3-10: aviso: Data Inicial"_s,
+                          u"8:3-10: aviso: Data Inicial"_s,
                           u"%1:63-70: erro: Total de Registros"_s.arg(last)}));
     QCOMPARE(few.unlistedErrors(), 1);
     QCOMPARE(few.unlistedWarnings(), avisos - 3);
@@ -950,7 +1002,7 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
 void FileValidatorTest::progressCancels()
 {
     QList<QByteArray> lines = cleanLines();
-    const QList<QByteArray> more(3 * FileValidator::ProgressInterval, cleanLine(5));
+    const QList<QByteArray> more = distinct(3 * FileValidator::ProgressInterval, cleanLine(5));
     lines = lines.mid(0, 5) + more + lines.mid(5);
     const QByteArray file = joined(lines);
     int calls = 0;

@@ -24,7 +24,7 @@ void ValidationRulesTest::everyRuleIsComplete()
     for (const ValidationRule &rule : rules) {
         QVERIFY2(!ids.contains(rule.id), qPrintable(rule.id));
         ids.insert(rule.id);
-        QVERIFY2(QRegularExpression(u"^[0-9A-Z]+(-[0-9A-Z]+)*$"_s).match(rule.id).hasMatch(),
+        QVERIFY2(QRegularExpression(u"^[0-9A-Za-z]+(-[0-9A-Za-z]+)*$"_s).match(rule.id).hasMatch(),
                  qPrintable(rule.id));
         QVERIFY2(!rule.records.isEmpty() && !rule.message.isEmpty() && !rule.why.isEmpty() &&
                      !rule.source.isEmpty(),
@@ -38,18 +38,22 @@ void ValidationRulesTest::everyRuleIsComplete()
 
 void ValidationRulesTest::theDocumentListsTheTable()
 {
-    // docs/regras-de-validacao.md, compiled into the test: one row per rule,
-    // "| `ID` | severidade | ...".
-    QFile file(u":/docs/regras-de-validacao.md"_s);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    const QRegularExpression row(u"^\\| `([^`]+)` \\| (erro|aviso) \\|"_s,
-                                 QRegularExpression::MultilineOption);
+    // docs/regras-de-validacao.md and, for the rules between records,
+    // docs/regras-de-validacao-vinculos.md, compiled into the test: one row
+    // per rule, "| `ID` | severidade | ..." or "| id | severidade | ...".
     QMap<QString, QString> documented;
-    for (auto it = row.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        QVERIFY2(!documented.contains(m.captured(1)), qPrintable(m.captured(1)));
-        documented.insert(m.captured(1), m.captured(2));
+    const QRegularExpression row(u"^\\| `?([0-9A-Za-z-]+)`? \\| (erro|aviso) \\|"_s,
+                                 QRegularExpression::MultilineOption);
+    for (const QString &name :
+         {u":/docs/regras-de-validacao.md"_s, u":/docs/regras-de-validacao-vinculos.md"_s}) {
+        QFile file(name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = row.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            QVERIFY2(!documented.contains(m.captured(1)), qPrintable(m.captured(1)));
+            documented.insert(m.captured(1), m.captured(2));
+        }
     }
     QMap<QString, QString> table;
     for (const ValidationRule &rule : ValidationRules::all())

@@ -59,7 +59,8 @@ QList<QByteArray> cleanLines()
         with(with(with(record("10"), 3, Keys), 96, "SP"), 108, "2005120120051231"), 124, "331");
     QByteArray r50 = with(with(record("50"), 3, "11222333000181123456785004  "), 31, "20051215");
     r50 = with(with(with(with(r50, 39, "SP01"), 52, "1102T"), 126, "N"), 127, "20051216");
-    return {r10, record("11"), r50, r50,
+    // Two documents: the same one twice would be a record 50 repeated.
+    return {r10, record("11"), r50, with(r50, 46, "000002"),
             with(with(with(record("90"), 3, Keys), 31, "50000000029900000005"), 126, "1")};
 }
 
@@ -96,6 +97,7 @@ private slots:
     void cleanup();
     void listsTheFindingsAndShowsThemInTheEditor();
     void walkingTheListLeavesTheTextAlone();
+    void findingAboutTwoRecordsLeadsToTheOther();
     void f8StepsThroughTheFindings();
     void findingSelectsItsOwnColumns_data();
     void findingSelectsItsOwnColumns();
@@ -210,6 +212,49 @@ void ViewerValidationTest::listsTheFindingsAndShowsThemInTheEditor()
     QCOMPARE(w.RichEdit1->selectedText(), u"00000003"_s);
     QCOMPARE(w.StatusBar1->text(1), u"Coluna: 33-40 (8)"_s);
     QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 90"_s);
+}
+
+void ViewerValidationTest::findingAboutTwoRecordsLeadsToTheOther()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
+    w.ValidationDock->show();
+    ValidationResult result;
+    result.lines = 5;
+    result.errors = result.listedErrors = 2;
+    result.findings = {
+        {2, 3, 5, u"Logradouro"_s, u"Só desta linha."_s, Severity::Erro, {}, 0},
+        {4, 46, 51, u"Número"_s, u"O mesmo documento que a linha 3."_s, Severity::Erro, {}, 3},
+    };
+    w.ValidationDock->model()->setResult(result);
+    QTableView *list = w.ValidationDock->FindingsList;
+    QAction *other = w.ValidationDock->OtherLineAction;
+    QCOMPARE(other->text(), u"Ir para a &outra linha"_s);
+    QVERIFY(list->actions().contains(other));
+    list->setFocus();
+
+    // A finding of one line: no other to go to; Ctrl+Enter is Enter, the
+    // finding itself.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QVERIFY(!other->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{1, 2}));
+
+    // Chosen, the finding's own columns; Ctrl+Enter, the other record.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.RichEdit1->selectionStart(), (TextPosition{3, 45}));
+    QVERIFY(other->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(w.RichEdit1->caret(), (TextPosition{2, 0}));
+    QCOMPARE(w.RichEdit1->selectedText(), QString::fromLatin1(cleanLines()[2]));
+    QCOMPARE(w.StatusBar1->text(0), u"Linha: 3"_s);
+    QCOMPARE(w.StatusBar1->text(2), u"Registro Tipo: 50"_s);
+    QVERIFY(list->hasFocus());
+
+    // Another text: the list is empty and the action off.
+    QVERIFY(w.openFile(writeFile(u"outro.txt"_s, joined(cleanLines()))));
+    QVERIFY(!other->isEnabled());
 }
 
 void ViewerValidationTest::walkingTheListLeavesTheTextAlone()
@@ -337,13 +382,18 @@ void ViewerValidationTest::cleanFileSaysSo()
 
 void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
 {
-    // More avisos than the list keeps (records 75 whose validity ends before
-    // the period does), then record 90 on the last line: the type 75 it
-    // does not total and its count of all lines, wrong.
+    // More avisos than the list keeps (records 75 of codes no record uses),
+    // then record 90 on the last line: the type 75 it does not total and its
+    // count of all lines, wrong.
     constexpr int Avisos = 5000 + 10;
     QList<QByteArray> lines = cleanLines();
-    const QByteArray r75 = with(record("75"), 3, "2005120120051215");
-    lines = lines.mid(0, 4) + QList<QByteArray>(Avisos, r75) + lines.mid(4);
+    // Each a code of its own, in order, valid for the period, and used by
+    // no record: a code more than the file needs.
+    QList<QByteArray> unused;
+    for (int i = 0; i < Avisos; ++i)
+        unused << with(with(record("75"), 3, "2005120120051231"), 19,
+                       "P" + QByteArray::number(i + 1).rightJustified(13, '0'));
+    lines = lines.mid(0, 4) + unused + lines.mid(4);
     TForm1 &w = *m_window;
     QVERIFY(w.openFile(writeFile(u"avisos.txt"_s, joined(lines))));
     validate();

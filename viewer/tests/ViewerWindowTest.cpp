@@ -78,10 +78,12 @@ private slots:
     void unreadableFileChangesNothing();
     void statusFollowsTheCaret();
     void layoutPageFollowsTheLocator();
+    void codedFieldsSayWhatTheValueMeans();
     void dropOpensTheFirstFileOnly();
     void savesAndSavesAs();
     void saveBeforeAnyFileIsReported();
     void undoBelongsToTheMenu();
+    void ctrlTFixesRecord90AndCtrlZUndoesIt();
     void editCommandsWaitForAFile();
     void findSelectsTheFieldAndGoesOn();
     void findAsksToStartAgain();
@@ -209,6 +211,7 @@ void ViewerWindowTest::startsWithNoFile()
         {w.LocalizarProxima1, u"Localizar &Próxima"_s, QKeySequence(u"F3"_s)},
         {w.Substituir1, u"&Substituir ..."_s, QKeySequence(u"Ctrl+H"_s)},
         {w.IrParaLinha1, u"&Ir para Linha nº ..."_s, {}},
+        {w.CorrigirTotais901, u"Corrigir &totais do registro 90"_s, QKeySequence(u"Ctrl+T"_s)},
         {w.LayoutDUVPort41520011, u"Layout DUV Port. 415/2001"_s, {}},
         {w.RegrasValidacao1, u"&Regras da validação"_s, {}},
         {w.Sobre1, u"&Sobre"_s, {}},
@@ -426,6 +429,48 @@ void ViewerWindowTest::statusFollowsTheCaret()
     QCOMPARE(editor->selectionStart(), (TextPosition{0, 16}));
 }
 
+void ViewerWindowTest::codedFieldsSayWhatTheValueMeans()
+{
+    // Record 74: possession 1 (column 51), UF "PE" (80-81), item type 1 (127).
+    const QByteArray r74 = "7420051231" + QByteArray("CODIGO").leftJustified(14, ' ') +
+                           QByteArray(26, '0') + "1" + QByteArray(14, '0') + QByteArray(14, ' ') +
+                           "PE" + QByteArray(45, ' ') + "1" + QByteArray(14, '0') + "00000";
+    QCOMPARE(r74.size(), 146);
+    QVERIFY(m_window->openFile(
+        writeFile(u"inventario.txt"_s, filled("10", 127) + "\r\n" + r74 + "\r\n")));
+    TForm1 &w = *m_window;
+    QVERIFY(!w.StatusBar3->isVisible());
+
+    clickAt({1, 127});
+    QVERIFY(w.StatusBar2->text(0).startsWith(
+        u"Campo: Código de Identificação dos Tipos de Itens Inventariados"_s));
+    QVERIFY(w.StatusBar3->isVisible());
+    QCOMPARE(w.StatusBar3->text(0), u"Valor: 1 - Mercadorias"_s);
+    const QString allowed = w.StatusBar3->panel(0)->toolTip();
+    QVERIFY2(allowed.contains(u"\n6 - Produtos em fabricação"_s), qPrintable(allowed));
+    QVERIFY(w.RichEdit1->toolTip().startsWith(u"Valor: 1 - Mercadorias\n\n"_s));
+    QVERIFY(w.RichEdit1->toolTip().endsWith(allowed));
+    // The window's width changes nothing of it.
+    w.resize(w.width() + 40, w.height());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.StatusBar3->panel(0)->toolTip(), allowed);
+
+    // A field without a code table: the help goes.
+    QTest::keyClick(w.RichEdit1, Qt::Key_Left);
+    QVERIFY(w.StatusBar2->text(0).startsWith(u"Campo: Brancos"_s));
+    QVERIFY(!w.StatusBar3->isVisible());
+    QCOMPARE(w.RichEdit1->toolTip(), QString());
+
+    QTest::keyClick(w.RichEdit1, Qt::Key_Left);
+    QCOMPARE(w.StatusBar3->text(0), u"Valor: PE - Pernambuco"_s);
+    clickAt({1, 51});
+    QCOMPARE(w.StatusBar3->text(0),
+             u"Valor: 1 - Mercadorias de propriedade do informante e em seu poder"_s);
+    // Record 10's UF holds "56" in this file: not a state.
+    clickAt({0, 97});
+    QCOMPARE(w.StatusBar3->text(0), u"Valor \"56\": não está na tabela de Unidade da Federação"_s);
+}
+
 void ViewerWindowTest::layoutPageFollowsTheLocator()
 {
     TForm1 &w = *m_window;
@@ -550,6 +595,48 @@ void ViewerWindowTest::undoBelongsToTheMenu()
     QTest::keyClick(w.RichEdit1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.RichEdit1->document().line(0), QString::fromLatin1(filled("10", 127)));
     QVERIFY(!w.RichEdit1->isModified());
+}
+
+void ViewerWindowTest::ctrlTFixesRecord90AndCtrlZUndoesIt()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.openFile(m_fiscal));
+    const QString before = w.RichEdit1->toPlainText();
+    w.RichEdit1->setCaret({1, 5});
+    QTest::keyClick(w.RichEdit1, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(m_prompts->asked.isEmpty());
+    // Types 50, 60 and 88 once each; six lines in all, the 90 included.
+    const QString cnpjAndIe = QString::fromLatin1(filled("10", 127).mid(2, 28));
+    const QString fixed = (u"90"_s + cnpjAndIe + u"5000000001600000000188000000019900000006"_s)
+                              .leftJustified(125, u' ') +
+                          u"1"_s;
+    const QStringList lines = w.RichEdit1->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[5], fixed);
+    QCOMPARE(lines[6], QString());
+    QCOMPARE(w.RichEdit1->caret(), (TextPosition{5, 0}));
+    QVERIFY(w.RichEdit1->isModified());
+    QVERIFY(status().contains(u"Registro Tipo: 90"_s));
+
+    // Right already: said, nothing changed, no undo step added.
+    QTest::keyClick(w.RichEdit1, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QVERIFY(m_prompts->asked[0].text.contains(u"já estão certos"_s));
+
+    // One Ctrl+Z gives the old text back.
+    QTest::keyClick(w.RichEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.RichEdit1->toPlainText(), before);
+    QVERIFY(!w.RichEdit1->isModified());
+    QVERIFY(!w.RichEdit1->canUndo());
+
+    // Without record 10 the text stays as it is, after a message.
+    w.RichEdit1->setCaret({0, 0});
+    QTest::keyClick(w.RichEdit1, Qt::Key_Delete);
+    const QString without10 = w.RichEdit1->toPlainText();
+    QTest::keyClick(w.RichEdit1, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(m_prompts->asked.size(), 2);
+    QVERIFY(m_prompts->asked[1].text.contains(u"registro 10"_s));
+    QCOMPARE(w.RichEdit1->toPlainText(), without10);
 }
 
 void ViewerWindowTest::editCommandsWaitForAFile()
