@@ -104,6 +104,8 @@ const Example Examples[] = {
     {"RO new form published", u"RO", u"00000000625213"},
     {"RO old form published", u"RO", u"101625213"},
     {"RR published", u"RR", u"240066281"},
+    {"RR second published example", u"RR", u"240017556"},
+    {"RR third published example", u"RR", u"240034290"},
     {"SC published", u"SC", u"251040852"},
     {"SP published", u"SP", u"110042490114"},
     {"SP rural published", u"SP", u"P011004243002"},
