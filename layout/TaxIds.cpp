@@ -157,8 +157,8 @@ R df(QStringView s)
 R pa(QStringView s)
 {
     // SEFA-PA: numbers beginning with 15 ran out; new registrations begin
-    // with 75 from 7 October 2024 (76 to 79 are the range kept for the
-    // same numbering and accepted too).
+    // with 75 from 7 October 2024. 76 to 79, not issued yet, are accepted
+    // too, so that the next ranges are not refused.
     const QStringView prefix = s.first(2);
     const bool format = prefix == u"15" || (prefix >= u"75" && prefix <= u"79");
     return result(format, dvIs(s, 8, mod11(weighted(s, descending(9)))));
