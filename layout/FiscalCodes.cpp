@@ -13,6 +13,18 @@ using namespace Qt::StringLiterals;
 // tables of models, situations, the codes of records 10, 70 and 74 and the
 // CST of Convênio SINIEF s/nº de 1970) and this state's layout for the item
 // type of record 74; they are kept in data/codes.tsv and data/cfop.tsv.
+// In the manual as CONFAZ publishes it (the wording of Convênio ICMS 76/03
+// and later): record 10 field 12, agreement 1 (Conv. 31/99 up to 30/02),
+// 2 (Conv. 69/02 and 142/02), 3 (Conv. 76/03); field 13, nature 1-3;
+// field 14, purpose 1, 2, 3 and 5 (4 and 6 are one state's own, not
+// national); record 50 and the others, situation N, S, E, X and, for NF-e
+// and CT-e only, 2 (denied) and 4 (voided); record 70, "1" CIF, "2" FOB,
+// "0" where neither clause applies; record 74, possession 1-3; record 54
+// field 07, the CST of tables A and B. The models each record takes are
+// the ones its heading names (record 50: 01, 04, 06, 21, 22 and 55, with
+// the Nota Fiscal Avulsa 1B; record 61: 02, 04, 13-16; record 70: 07-11,
+// 8B, 26, 27, 57; records 76 and 77: 21 and 22; record 60M: 2B, 2C, 2D).
+// docs/tabelas-de-codigos.md lists them with their sources.
 //
 // data/cfop.tsv is Annex II of Convênio s/nº de 1970 as Ajuste SINIEF 07/01
 // rewrote it from 2003, with the codes and wordings later adjustments added

@@ -17,21 +17,21 @@ using namespace Qt::StringLiterals;
 //
 //  UF  digits  rule (weights left to right)                         example
 //  AC  13      "01"; DV1 4,3,2,9..2 mod 11; DV2 5,4,3,2,9..2         0100482300112
-//  AL  9       "24", 3rd 0/3/5/7/8; 9..2, (S*10) mod 11, 10 -> 0     240000048
+//  AL  9       "24"; 9..2, (S*10) mod 11, 10 -> 0                    240000048
 //  AP  9       "03"; p/d by range of the 8 digits; p + 9..2 mod 11   030123459
 //  AM  9       9..2; S < 11: 11 - S; else mod 11                     999999990
 //  BA  8/9     mod 10 or 11 by the 1st (8) / 2nd (9) digit; DV2 first 12345663
 //  CE  9       9..2 mod 11, 10/11 -> 0                               060000015
-//  DF  13      "07"; as AC                                           0730000100109
+//  DF  13      "07", "08" (2020), "09"; as AC                        0730000100109
 //  ES  9       9..2 mod 11                                           999999990
 //  GO  9       10/11/20-29 (15 earlier); 9..2 mod 11                  109876547
 //  MA  9       "12"; 9..2 mod 11                                     120000385
 //  MT  11      3,2,9..2 mod 11 (shorter numbers padded with zeros)    00130000019
-//  MS  9       "28"; 9..2 mod 11, 11 - r > 9 -> 0                    283123451 (computed)
+//  MS  9       "28" (or "50"); 9..2 mod 11, 11 - r > 9 -> 0          283123451 (computed)
 //  MG  13      DV1 1,2 alternating over 12 digits (0 after the
 //              municipality), sum of the product digits; DV2
 //              3,2,11..2 mod 11                                      0623079040081
-//  PA  9       "15"; 9..2 mod 11                                     159999995
+//  PA  9       "15", "75"-"79" (2024); 9..2 mod 11                    159999995, 750000023
 //  PB  9       9..2 mod 11, 10/11 -> 0                               060000015
 //  PR  10      DV1 3,2,7..2; DV2 4,3,2,7..2; mod 11                  1234567850
 //  PE  9       e-Fisco: DV1 8..2, DV2 9..2, mod 11                   032141840
@@ -139,11 +139,29 @@ R result(bool formatOk, bool digitsOk)
     return !formatOk ? R::WrongFormat : digitsOk ? R::Valid : R::WrongCheckDigit;
 }
 
-R acOrDf(QStringView s, QStringView prefix)
+R acOrDf(QStringView s, bool formatOk)
 {
     const int d1 = mod11(weighted(s, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     const int d2 = mod11(weighted(s, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
-    return result(s.startsWith(prefix), dvIs(s, 11, d1) && dvIs(s, 12, d2));
+    return result(formatOk, dvIs(s, 11, d1) && dvIs(s, 12, d2));
+}
+
+R df(QStringView s)
+{
+    // SEFAZ-DF: the numbers beginning with 07 ran out and new ones begin
+    // with 08 (from September 2020), then 09.
+    const QStringView prefix = s.first(2);
+    return acOrDf(s, prefix == u"07" || prefix == u"08" || prefix == u"09");
+}
+
+R pa(QStringView s)
+{
+    // SEFA-PA: numbers beginning with 15 ran out; new registrations begin
+    // with 75 from 7 October 2024. 76 to 79, not issued yet, are accepted
+    // too, so that the next ranges are not refused.
+    const QStringView prefix = s.first(2);
+    const bool format = prefix == u"15" || (prefix >= u"75" && prefix <= u"79");
+    return result(format, dvIs(s, 8, mod11(weighted(s, descending(9)))));
 }
 
 /// 8 digits and one check digit by the usual rule, weights 9..2.
@@ -159,7 +177,10 @@ R plain9Zero(QStringView s)
 
 R al(QStringView s)
 {
-    const bool format = s.startsWith(u"24") && QStringView(u"03578").contains(s.at(2));
+    // SEFAZ-AL's own routine no longer restricts the third digit (the kind
+    // of company, once 0, 3, 5, 7 or 8): registrations with other digits
+    // are in its register.
+    const bool format = s.startsWith(u"24");
     int d = weighted(s, descending(9)) * 10 % 11;
     if (d == 10)
         d = 0;
@@ -244,7 +265,9 @@ R ms(QStringView s)
     int d = r == 0 ? 0 : 11 - r;
     if (d > 9)
         d = 0;
-    return result(s.startsWith(u"28"), dvIs(s, 8, d));
+    // The state's routine names the prefix 28; registrations beginning with
+    // 50 (a later range) are accepted by the public validators and kept.
+    return result(s.startsWith(u"28") || s.startsWith(u"50"), dvIs(s, 8, d));
 }
 
 R mg(QStringView s)
@@ -348,13 +371,13 @@ struct StateRule
 };
 
 const StateRule Rules[] = {
-    {u"AC", {13, 0}, [](QStringView s) { return acOrDf(s, u"01"); }, u"13 dígitos"},
+    {u"AC", {13, 0}, [](QStringView s) { return acOrDf(s, s.startsWith(u"01")); }, u"13 dígitos"},
     {u"AL", {9, 0}, al, u"9 dígitos"},
     {u"AM", {9, 0}, am, u"9 dígitos"},
     {u"AP", {9, 0}, ap, u"9 dígitos"},
     {u"BA", {8, 9}, ba, u"8 ou 9 dígitos"},
     {u"CE", {9, 0}, plain9Zero, u"9 dígitos"},
-    {u"DF", {13, 0}, [](QStringView s) { return acOrDf(s, u"07"); }, u"13 dígitos"},
+    {u"DF", {13, 0}, df, u"13 dígitos"},
     {u"ES", {9, 0}, [](QStringView s) { return plain9(s); }, u"9 dígitos"},
     {u"GO", {9, 0}, go, u"9 dígitos"},
     {u"MA", {9, 0}, [](QStringView s) { return plain9(s, u"12"); }, u"9 dígitos"},
@@ -366,7 +389,7 @@ const StateRule Rules[] = {
          return result(true, dvIs(s, 10, mod11(weighted(s, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))));
      },
      u"11 dígitos"},
-    {u"PA", {9, 0}, [](QStringView s) { return plain9(s, u"15"); }, u"9 dígitos"},
+    {u"PA", {9, 0}, pa, u"9 dígitos"},
     {u"PB", {9, 0}, plain9Zero, u"9 dígitos"},
     {u"PE", {9, 14}, pe, u"9 dígitos (ou 14 na forma antiga)"},
     {u"PI", {9, 0}, plain9Zero, u"9 dígitos"},

@@ -212,7 +212,6 @@ struct Wide
     {
         return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
     }
-    friend bool operator<=(const Wide &a, const Wide &b) { return !(b < a); }
     /// Divides by a small divisor; the remainder is dropped.
     Wide dividedBy(quint32 d, quint32 *remainder = nullptr) const
     {

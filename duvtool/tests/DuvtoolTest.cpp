@@ -24,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX) && !defined(DUV_UNDER_ASAN)
 // The most private memory the duvtool of runWithLittleMemory() may take:
 // far more than it needs to start and to read a file a piece at a time, far
 // less than a file of BigFile bytes read whole.

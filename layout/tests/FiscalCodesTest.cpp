@@ -60,7 +60,7 @@ void FiscalCodesTest::lookUp_data()
     QTest::newRow("cst unknown taxation") << CodeTable::Cst << u"015"_s << QString();
     QTest::newRow("cst two digits") << CodeTable::Cst << u"60"_s << QString();
     QTest::newRow("agreement") << CodeTable::Agreement << u"3"_s
-                               << u"Convênio 57/95 com as alterações vigentes"_s;
+                               << u"Convênio 57/95 com as alterações do Convênio 76/03"_s;
     QTest::newRow("nature") << CodeTable::Nature << u"3"_s
                             << u"Totalidade das operações do informante"_s;
     QTest::newRow("purpose") << CodeTable::Purpose << u"1"_s << u"Normal"_s;
@@ -74,6 +74,14 @@ void FiscalCodesTest::lookUp_data()
     QTest::newRow("item type unknown") << CodeTable::ItemType << u"7"_s << QString();
     QTest::newRow("freight") << CodeTable::Freight << u"2"_s << u"FOB"_s;
     QTest::newRow("freight unknown") << CodeTable::Freight << u"3"_s << QString();
+    // The manual's "0 - OUTROS": neither CIF nor FOB applies.
+    QTest::newRow("freight neither cif nor fob")
+        << CodeTable::Freight << u"0"_s
+        << u"Outros (quando não se aplica a cláusula CIF nem a FOB)"_s;
+    QTest::newRow("situation late normal")
+        << CodeTable::Situation << u"E"_s
+        << u"Lançamento extemporâneo de documento fiscal normal"_s;
+    QTest::newRow("purpose undoing") << CodeTable::Purpose << u"5"_s << u"Desfazimento"_s;
     QTest::newRow("blank") << CodeTable::Uf << u""_s << QString();
 }
 
@@ -95,6 +103,10 @@ void FiscalCodesTest::models_data()
     QTest::newRow("50 avulsa") << 50 << u"1B"_s << true;
     QTest::newRow("50 nf-e") << 50 << u"55"_s << true;
     QTest::newRow("50 conhecimento") << 50 << u"08"_s << false;
+    QTest::newRow("50 energia elétrica") << 50 << u"06"_s << true;
+    QTest::newRow("50 telecomunicações") << 50 << u"22"_s << true;
+    QTest::newRow("61 bilhete ferroviário") << 61 << u"16"_s << true;
+    QTest::newRow("61 nf-e") << 61 << u"55"_s << false;
     QTest::newRow("54 energia") << 54 << u"06"_s << false;
     QTest::newRow("61 consumidor") << 61 << u"02"_s << true;
     QTest::newRow("60 ecf") << 60 << u"2D"_s << true;

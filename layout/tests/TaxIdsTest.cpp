@@ -70,6 +70,8 @@ struct Example
 const Example Examples[] = {
     {"AC published", u"AC", u"0100482300112"},
     {"AL published", u"AL", u"240000048"},
+    // Any third digit: SEFAZ-AL's routine no longer limits the kind of company.
+    {"AL third digit 1 computed", u"AL", u"241000009"},
     {"AP published", u"AP", u"030123459"},
     {"AM published", u"AM", u"999999990"},
     {"BA 8 digits modulo 10 published", u"BA", u"12345663"},
@@ -79,14 +81,17 @@ const Example Examples[] = {
     {"BA 9 digits modulo 11 published (SEFAZ-BA)", u"BA", u"162345651"},
     {"CE published", u"CE", u"060000015"},
     {"DF published", u"DF", u"0730000100109"},
+    {"DF prefix 08 computed", u"DF", u"0800000100120"},
     {"ES published", u"ES", u"999999990"},
     {"GO published", u"GO", u"109876547"},
     {"GO range 20-29 computed", u"GO", u"201234564"},
     {"MA published", u"MA", u"120000385"},
     {"MT published", u"MT", u"00130000019"},
     {"MS computed", u"MS", u"283123451"},
+    {"MS prefix 50 computed", u"MS", u"501234560"},
     {"MG published", u"MG", u"0623079040081"},
     {"PA published", u"PA", u"159999995"},
+    {"PA prefix 75 published example", u"PA", u"750000023"},
     {"PB published", u"PB", u"060000015"},
     {"PR published", u"PR", u"1234567850"},
     {"PE e-Fisco published", u"PE", u"032141840"},
@@ -99,6 +104,8 @@ const Example Examples[] = {
     {"RO new form published", u"RO", u"00000000625213"},
     {"RO old form published", u"RO", u"101625213"},
     {"RR published", u"RR", u"240066281"},
+    {"RR second published example", u"RR", u"240017556"},
+    {"RR third published example", u"RR", u"240034290"},
     {"SC published", u"SC", u"251040852"},
     {"SP published", u"SP", u"110042490114"},
     {"SP rural published", u"SP", u"P011004243002"},
@@ -135,7 +142,10 @@ void TaxIdsTest::stateRegistration_data()
     QTest::newRow("SP rural 11 digits") << u"SP"_s << u"P01100424300"_s << IeResult::WrongLength;
     QTest::newRow("RJ 9 digits, not padding") << u"RJ"_s << u"199999993"_s << IeResult::WrongLength;
     QTest::newRow("AC without 01") << u"AC"_s << u"0200482300112"_s << IeResult::WrongFormat;
-    QTest::newRow("AL kind of company") << u"AL"_s << u"241000048"_s << IeResult::WrongFormat;
+    QTest::newRow("AL without 24") << u"AL"_s << u"250000048"_s << IeResult::WrongFormat;
+    QTest::newRow("DF prefix 06") << u"DF"_s << u"0630000100109"_s << IeResult::WrongFormat;
+    QTest::newRow("PA prefix 16") << u"PA"_s << u"169999995"_s << IeResult::WrongFormat;
+    QTest::newRow("MS prefix 29") << u"MS"_s << u"292909575"_s << IeResult::WrongFormat;
     QTest::newRow("GO prefix") << u"GO"_s << u"129876547"_s << IeResult::WrongFormat;
     QTest::newRow("GO prefix 30") << u"GO"_s << u"309876547"_s << IeResult::WrongFormat;
     QTest::newRow("TO kind of company") << u"TO"_s << u"29050227836"_s << IeResult::WrongFormat;
