@@ -39,8 +39,8 @@ const Product Groceries[] = {
     {u"Linguiça toscana", u"KG", u"16010000", 7.90, true, false},
     {u"Pão francês", u"KG", u"19059090", 4.80, true, false},
 };
-const char16_t *const GroceryBrands[] = {u"Goiano", u"Cerrado", u"Boa Safra",    u"Três Marias",
-                                         u"Ipê",    u"Sabiá",   u"Serra Dourada"};
+const char16_t *const GroceryBrands[] = {u"Nordestino", u"Agreste", u"Boa Safra",    u"Três Marias",
+                                         u"Ipê",        u"Sabiá",   u"Serra Talhada"};
 
 // Catalog 1: building materials.
 const Product Building[] = {
@@ -150,10 +150,10 @@ const Business Businesses[] = {
     {u"SUPERMERCADO CENTRAL LTDA", u"supercentral.com.br", 0},
     {u"Calçados e Confecções Estrela Ltda", u"estrelamodas.com.br", 4},
     {u"Mercearia São Judas Tadeu ME", u"mercearia-sjt.com.br", 0},
-    {u"Casa do Construtor Goiás Ltda", u"casadoconstrutor-go.com.br", 1},
+    {u"Casa do Construtor Recife Ltda", u"casadoconstrutor-pe.com.br", 1},
     {u"Farmácia Nossa Senhora Aparecida", u"farmacianossasenhora.com.br", 3},
     {u"Mecânica e Peças Ipê Ltda ME", u"pecasipe.com.br", 2},
-    {u"Distribuidora de Alimentos Cerrado", u"dacerrado.com.br", 0},
+    {u"Distribuidora de Alimentos Agreste", u"daagreste.com.br", 0},
     {u"Loja Três Corações Modas ME", u"trescoracoes.com.br", 4},
 };
 const int BusinessCount = int(std::size(Businesses));
@@ -192,23 +192,30 @@ const char16_t *const People[] = {
 const int PeopleCount = int(std::size(People));
 
 const char16_t *const Streets[] = {
-    u"Avenida Anhanguera",        u"Rua 24 de Outubro",       u"Avenida T-63",
-    u"Rua São Sebastião",         u"Avenida Goiás",           u"Rua Professor Lázaro Costa",
-    u"Avenida Brasil Norte",      u"Rua Barão do Rio Branco", u"Rua Tiradentes",
-    u"Avenida Presidente Vargas", u"Rua Floriano Peixoto",    u"Praça Cívica",
+    u"Avenida Conde da Boa Vista",
+    u"Rua 24 de Outubro",
+    u"Avenida Agamenon Magalhães",
+    u"Rua São Sebastião",
+    u"Avenida Boa Viagem",
+    u"Rua Professor Lázaro Costa",
+    u"Rua da Aurora",
+    u"Rua Barão do Rio Branco",
+    u"Rua Tiradentes",
+    u"Avenida Presidente Vargas",
+    u"Rua Floriano Peixoto",
+    u"Praça do Derby",
 };
 const int StreetCount = int(std::size(Streets));
 
 const char16_t *const Districts[] = {
-    u"Setor Central", u"Setor Oeste",   u"Setor Bueno",     u"Jardim Goiás",
-    u"Vila Nova",     u"Centro",        u"Setor Sul",       u"Campinas",
-    u"Jundiaí",       u"Vila Brasília", u"Setor Aeroporto", u"Jardim América",
+    u"Boa Viagem", u"Casa Amarela", u"Espinheiro", u"Graças",     u"Vila Nova",   u"Centro",
+    u"Madalena",   u"Afogados",     u"Torre",      u"Casa Forte", u"Imbiribeira", u"Derby",
 };
 const int DistrictCount = int(std::size(Districts));
 
 const char16_t *const Complements[] = {
-    u"", u"Quadra 12 Lote 5", u"Sala 3", u"Galpão 2", u"Loja 1",
-    u"", u"Qd. 4 Lt. 17",     u"Térreo", u"",         u"Box 21",
+    u"", u"Bloco B",      u"Sala 3", u"Galpão 2", u"Loja 1",
+    u"", u"Qd. 4 Lt. 17", u"Térreo", u"",         u"Box 21",
 };
 const int ComplementCount = int(std::size(Complements));
 
