@@ -132,7 +132,9 @@ const QList<CommandEntry> &commands()
          u"Escreve uma ocorrência por linha, LINHA:PRIMEIRA-ÚLTIMA: gravidade: campo:\n"
          u"mensagem (com --json, uma lista JSON com essas chaves, e o resumo na saída de\n"
          u"erro), e o resumo \"N erros, M avisos em L linhas\". Sai com 0 sem erros, 1 com\n"
-         u"erros e 2 se o arquivo não pode ser lido."_s,
+         u"erros e 2 se o arquivo não pode ser lido. No JSON, \"rule\" é o código da regra\n"
+         u"(a lista está em \"Ajuda > Regras da validação\" do DUVViewer) e \"otherLine\",\n"
+         u"a linha do outro registro de uma ocorrência sobre dois registros."_s,
          {QCommandLineOption(u"json"_s, u"ocorrências em JSON"_s)},
          validarCommand},
     };

@@ -1,6 +1,9 @@
 #include "FileValidator.h"
 
 #include "DuvError.h"
+#include "FiscalCodes.h"
+#include "TaxIds.h"
+#include "ValidationRules.h"
 #include "FileMessages.h"
 #include "FileReading.h"
 #include "RecordLinks.h"
@@ -17,15 +20,76 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 /// Fields that must hold a value: the taxpayer's keys in the file's first
-/// and last records. A numeric key left blank is an erro; a text key (the
-/// state registration, which may read "ISENTO") an aviso.
+/// and last records, its name and place, and the contact of record 11. The
+/// fiscal authority refuses a file with any of them blank.
 struct RequiredField
 {
     int type;
     QStringView campo;
 };
-constexpr RequiredField RequiredFields[] = {
-    {10, u"CNPJ/MF"}, {10, u"Inscrição Estadual"}, {90, u"CNPJ/MF"}, {90, u"Inscrição Estadual"}};
+constexpr RequiredField RequiredFields[] = {{10, u"CNPJ/MF"},
+                                            {10, u"Inscrição Estadual"},
+                                            {10, u"Nome do contribuinte"},
+                                            {10, u"Município"},
+                                            {10, u"Unidade da Federação"},
+                                            {11, u"Logradouro"},
+                                            {11, u"Número"},
+                                            {11, u"Bairro"},
+                                            {11, u"CEP"},
+                                            {11, u"Nome do Contato"},
+                                            {11, u"Telefone"},
+                                            {90, u"CNPJ/MF"},
+                                            {90, u"Inscrição Estadual"}};
+
+/// The fields a record's own rules read, by record (as the status bar names
+/// it) and first column; a spot whose column or width the layout does not
+/// hold is left out.
+struct RuleSpot
+{
+    QStringView record;
+    FileValidator::Slot slot;
+    int ini;
+    int width;
+};
+using Slot = FileValidator::Slot;
+constexpr RuleSpot RuleSpots[] = {
+    {u"10", Slot::Cnpj, 3, 14},       {u"10", Slot::Ie, 17, 14},
+    {u"10", Slot::Uf, 96, 2},         {u"10", Slot::PeriodStart, 108, 8},
+    {u"10", Slot::PeriodEnd, 116, 8}, {u"10", Slot::Agreement, 124, 1},
+    {u"10", Slot::Nature, 125, 1},    {u"10", Slot::Purpose, 126, 1},
+    {u"50", Slot::Cnpj, 3, 14},       {u"50", Slot::Ie, 17, 14},
+    {u"50", Slot::Uf, 39, 2},         {u"50", Slot::Model, 41, 2},
+    {u"50", Slot::Cfop, 52, 4},       {u"50", Slot::Emitente, 56, 1},
+    {u"50", Slot::Situation, 126, 1}, {u"51", Slot::Cnpj, 3, 14},
+    {u"51", Slot::Ie, 17, 14},        {u"51", Slot::Uf, 39, 2},
+    {u"51", Slot::Cfop, 50, 4},       {u"51", Slot::Situation, 126, 1},
+    {u"53", Slot::Cnpj, 3, 14},       {u"53", Slot::Ie, 17, 14},
+    {u"53", Slot::Uf, 39, 2},         {u"53", Slot::Model, 41, 2},
+    {u"53", Slot::Cfop, 52, 4},       {u"53", Slot::Emitente, 56, 1},
+    {u"53", Slot::Situation, 96, 1},  {u"54", Slot::Cnpj, 3, 14},
+    {u"54", Slot::Model, 17, 2},      {u"54", Slot::Cfop, 28, 4},
+    {u"54", Slot::Cst, 32, 3},        {u"54", Slot::Ie, 127, 14},
+    {u"54", Slot::Uf, 149, 2},        {u"55", Slot::Cnpj, 3, 14},
+    {u"55", Slot::Ie, 17, 14},        {u"55", Slot::Uf, 39, 2},
+    {u"55", Slot::IeUf, 41, 2},       {u"60M", Slot::Model, 35, 2},
+    {u"61", Slot::Model, 39, 2},      {u"61", Slot::Cfop, 139, 4},
+    {u"70", Slot::Cnpj, 3, 14},       {u"70", Slot::Ie, 17, 14},
+    {u"70", Slot::Uf, 39, 2},         {u"70", Slot::Model, 41, 2},
+    {u"70", Slot::Cfop, 52, 4},       {u"70", Slot::Freight, 125, 1},
+    {u"70", Slot::Situation, 126, 1}, {u"71", Slot::Cnpj, 3, 14},
+    {u"71", Slot::Ie, 17, 14},        {u"71", Slot::Uf, 39, 2},
+    {u"71", Slot::Model, 41, 2},      {u"71", Slot::Uf2, 52, 2},
+    {u"71", Slot::Cnpj2, 54, 14},     {u"71", Slot::Ie2, 68, 14},
+    {u"74", Slot::Posse, 51, 1},      {u"74", Slot::Cnpj, 52, 14},
+    {u"74", Slot::Ie, 66, 14},        {u"74", Slot::Uf, 80, 2},
+    {u"74", Slot::ItemType, 127, 1},  {u"75", Slot::PeriodStart, 3, 8},
+    {u"75", Slot::PeriodEnd, 11, 8},  {u"76", Slot::Cnpj, 3, 14},
+    {u"76", Slot::Ie, 17, 14},        {u"76", Slot::Model, 31, 2},
+    {u"76", Slot::Cfop, 47, 4},       {u"76", Slot::Uf, 60, 2},
+    {u"76", Slot::Situation, 126, 1}, {u"77", Slot::Model, 17, 2},
+    {u"77", Slot::Cfop, 33, 4},       {u"77", Slot::Uf, 149, 2},
+    {u"90", Slot::Cnpj, 3, 14},       {u"90", Slot::Ie, 17, 14},
+};
 
 /// The fields that hold a date or a period, by record and first column. The
 /// form is a fact of the layout: several descriptions do not name it (record
@@ -46,44 +110,56 @@ enum class DateForm
     MMAAAA,
     AAAAMM
 };
+///
+/// The date a record is about (a document's issue or receipt, a day of an
+/// equipment, a GNRE's payment) falls inside the file's period, record 10's;
+/// the inventory's date is not after its end.
+enum DateRule
+{
+    NoRule,
+    InPeriod,
+    NotAfterEnd
+};
 struct DateField
 {
     QStringView record; // as the status bar names it: "10", "60M", "88-10-40"
     int ini;
     DateForm form;
     bool zerosMeanNone = false;
+    DateRule rule = NoRule;
 };
 constexpr bool ZerosMeanNone = true;
+constexpr bool Given = false;
 constexpr DateField DateFields[] = {
     {u"10", 108, DateForm::AAAAMMDD},
     {u"10", 116, DateForm::AAAAMMDD},
-    {u"50", 31, DateForm::AAAAMMDD},
+    {u"50", 31, DateForm::AAAAMMDD, Given, InPeriod},
     {u"50", 127, DateForm::AAAAMMDD},
     {u"50", 161, DateForm::AAAAMMDD, ZerosMeanNone},
     {u"50", 169, DateForm::AAAAMMDD, ZerosMeanNone},
-    {u"51", 31, DateForm::AAAAMMDD},
-    {u"53", 31, DateForm::AAAAMMDD},
-    {u"54", 141, DateForm::AAAAMMDD},
-    {u"55", 31, DateForm::AAAAMMDD},
+    {u"51", 31, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"53", 31, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"54", 141, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"55", 31, DateForm::AAAAMMDD, Given, InPeriod},
     {u"55", 83, DateForm::AAAAMMDD},
     {u"55", 91, DateForm::MMAAAA, ZerosMeanNone},
-    {u"60M", 4, DateForm::AAAAMMDD},
-    {u"60A", 4, DateForm::AAAAMMDD},
-    {u"60D", 4, DateForm::AAAAMMDD},
-    {u"61", 31, DateForm::AAAAMMDD},
-    {u"70", 31, DateForm::AAAAMMDD},
+    {u"60M", 4, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"60A", 4, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"60D", 4, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"61", 31, DateForm::AAAAMMDD, Given, InPeriod},
+    {u"70", 31, DateForm::AAAAMMDD, Given, InPeriod},
     {u"70", 127, DateForm::AAAAMMDD},
-    {u"71", 31, DateForm::AAAAMMDD},
+    {u"71", 31, DateForm::AAAAMMDD, Given, InPeriod},
     {u"71", 82, DateForm::AAAAMMDD},
-    {u"74", 3, DateForm::AAAAMMDD},
+    {u"74", 3, DateForm::AAAAMMDD, Given, NotAfterEnd},
     {u"75", 3, DateForm::AAAAMMDD},
     {u"75", 11, DateForm::AAAAMMDD},
     {u"75", 141, DateForm::AAAAMM, ZerosMeanNone},
-    {u"76", 52, DateForm::AAAAMMDD},
+    {u"76", 52, DateForm::AAAAMMDD, Given, InPeriod},
     {u"76", 141, DateForm::AAAAMMDD, ZerosMeanNone},
     {u"76", 149, DateForm::AAAAMMDD, ZerosMeanNone},
     {u"76", 157, DateForm::MMAAAA, ZerosMeanNone},
-    {u"77", 141, DateForm::AAAAMMDD},
+    {u"77", 141, DateForm::AAAAMMDD, Given, InPeriod},
     {u"88-10-00", 16, DateForm::MMAAAA, ZerosMeanNone},
     {u"88-10-40", 81, DateForm::AAAAMMDD},
     {u"88-10-40", 89, DateForm::AAAAMMDD, ZerosMeanNone},
@@ -104,6 +180,21 @@ constexpr int UntotalledTypes[] = {10, 11, 90};
 constexpr int GrandTotalType = 99;
 /// Record 90 holds its pairs of type and count every 10 columns.
 constexpr int TotalPairStride = 10;
+
+/// A rule id as the code names it: rule<u"CNPJ-DV">() is the table's row,
+/// looked up once.
+template <std::size_t N> struct RuleId
+{
+    char16_t text[N];
+    constexpr RuleId(const char16_t (&id)[N]) { std::copy_n(id, N, text); }
+    QStringView view() const { return QStringView(text, qsizetype(N - 1)); }
+};
+
+template <RuleId Id> const ValidationRule &rule()
+{
+    static const ValidationRule &r = ValidationRules::rule(Id.view());
+    return r;
+}
 
 const QString LineEndField = u"Fim de linha"_s;
 const QString LineField = u"Linha"_s;
@@ -180,6 +271,59 @@ int digitsValue(const char *s, qsizetype n)
     return v;
 }
 
+bool isUpper(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+bool isUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+int ufIndex(char a, char b)
+{
+    return (a - 'A') * 26 + (b - 'A');
+}
+
+constexpr int ExIndex = ('E' - 'A') * 26 + ('X' - 'A');
+
+/// Up to 16 ASCII bytes of a line as UTF-16, without allocating.
+struct Ascii16
+{
+    char16_t text[16];
+    qsizetype size = 0;
+    Ascii16(const char *s, qsizetype n)
+    {
+        size = qMin<qsizetype>(n, 16);
+        for (qsizetype i = 0; i < size; ++i)
+            text[i] = char16_t(static_cast<unsigned char>(s[i]));
+    }
+    QStringView view() const { return QStringView(text, size); }
+};
+
+/// A date written AAAAMMDD, as one number (20051231), or 0 when it is no
+/// real day.
+int dateNumber(const char *s)
+{
+    if (!allDigits(s, 8))
+        return 0;
+    const int y = digitsValue(s, 4);
+    const int m = digitsValue(s + 4, 2);
+    const int d = digitsValue(s + 6, 2);
+    if (y == 0 || !QDate::isValid(y, m, d))
+        return 0;
+    return y * 10000 + m * 100 + d;
+}
+
+/// "31/12/2005" for 20051231.
+QString dateText(int date)
+{
+    return u"%1/%2/%3"_s.arg(date % 100, 2, 10, QChar(u'0'))
+        .arg(date / 100 % 100, 2, 10, QChar(u'0'))
+        .arg(date / 10000, 4, 10, QChar(u'0'));
+}
+
 bool isControl(unsigned char c)
 {
     return c < 0x20 || c == 0x7f;
@@ -210,6 +354,43 @@ QString twoDigits(int type)
 
 FileValidator::FileValidator(const LayoutTable &table) : m_table(table)
 {
+    using FiscalCodes::CodeTable;
+    for (const FiscalCodes::Code &c : FiscalCodes::codes(CodeTable::Uf)) {
+        if (c.code.size() == 2 && isUpper(c.code[0]) && isUpper(c.code[1]))
+            m_codes.uf[std::size_t(ufIndex(c.code[0].toLatin1(), c.code[1].toLatin1()))] = true;
+    }
+    m_codes.cfop.assign(10000, false);
+    for (const FiscalCodes::Code &c : FiscalCodes::codes(CodeTable::Cfop)) {
+        bool ok = false;
+        const int n = c.code.toInt(&ok);
+        if (ok && c.code.size() == 4 && n >= 0 && n < 10000)
+            m_codes.cfop[std::size_t(n)] = true;
+    }
+    for (int n = 0; n < 1000; ++n)
+        m_codes.cst[std::size_t(n)] =
+            FiscalCodes::contains(CodeTable::Cst, u"%1"_s.arg(n, 3, 10, QChar(u'0')));
+    constexpr std::pair<Slot, CodeTable> OneCharTables[] = {
+        {Situation, CodeTable::Situation}, {Agreement, CodeTable::Agreement},
+        {Nature, CodeTable::Nature},       {Purpose, CodeTable::Purpose},
+        {Posse, CodeTable::Possession},    {ItemType, CodeTable::ItemType},
+        {Freight, CodeTable::Freight}};
+    for (const auto &[slot, codeTable] : OneCharTables) {
+        for (const FiscalCodes::Code &c : FiscalCodes::codes(codeTable)) {
+            if (c.code.size() == 1 && c.code[0].unicode() < 128)
+                m_codes.oneChar[slot][c.code[0].unicode()] = true;
+        }
+    }
+    // The issuer of records 50 and 53: the layout's own two letters.
+    m_codes.oneChar[Emitente]['P'] = true;
+    m_codes.oneChar[Emitente]['T'] = true;
+    for (int type = 0; type < 100; ++type) {
+        for (const QString &model : FiscalCodes::modelsFor(type)) {
+            if (model.size() == 2 && model[0].unicode() < 128 && model[1].unicode() < 128)
+                m_codes.models[std::size_t(type)].push_back(
+                    quint16(model[0].unicode() << 8 | model[1].unicode()));
+        }
+    }
+
     m_byType.fill(-1);
     m_by60.fill(-1);
     m_by88.assign(100 * 100, -1);
@@ -225,8 +406,11 @@ FileValidator::FileValidator(const LayoutTable &table) : m_table(table)
         group.firstRow = r;
         group.lastColumn = table.groupLastColumn(r);
         QString record = tipo;
-        if (group.type == 60 && r + 1 < table.rowCount())
+        if (group.type == 60 && r + 1 < table.rowCount()) {
             record += table.row(r + 1).conteudo;
+            const QString &sub = table.row(r + 1).conteudo;
+            group.sub = sub.size() == 1 ? char(sub[0].toLatin1()) : 0;
+        }
         if (group.type == 88 && r + 3 < table.rowCount())
             record += u'-' + table.row(r + 2).conteudo + u'-' +
                       table.row(r + 3).conteudo.rightJustified(2, u'0');
@@ -246,6 +430,14 @@ FileValidator::FileValidator(const LayoutTable &table) : m_table(table)
                                                                : YearMonth;
                 if (date.zerosMeanNone)
                     check.kinds |= ZerosMeanNone;
+                if (date.rule == DateRule::InPeriod)
+                    check.kinds |= InPeriod;
+                if (date.rule == DateRule::NotAfterEnd)
+                    check.kinds |= NotAfterEnd;
+            }
+            for (const RuleSpot &spot : RuleSpots) {
+                if (spot.record == record && spot.ini == field.ini && spot.width == field.tamanho)
+                    group.spots[spot.slot] = {field.ini - 1, field.tamanho, f};
             }
             for (const RequiredField &required : RequiredFields) {
                 if (required.type == group.type && field.campo == required.campo)
@@ -342,15 +534,16 @@ private:
     };
 
     template <typename Message>
-    void add(qint64 line, qint64 first, qint64 last, const QString &field, Severity severity,
-             Message &&message)
+    void add(qint64 line, qint64 first, qint64 last, const QString &field,
+             const ValidationRule &rule, Message &&message, qint64 otherLine = 0)
     {
-        const bool erro = severity == Severity::Erro;
+        const bool erro = rule.severity == Severity::Erro;
         ++(erro ? m_result.errors : m_result.warnings);
         qint64 &listed = erro ? m_result.listedErrors : m_result.listedWarnings;
         if (listed < (erro ? m_limits.errors : m_limits.warnings)) {
             ++listed;
-            m_result.findings.push_back({line, first, last, field, message(), severity, {}, 0});
+            m_result.findings.push_back(
+                {line, first, last, field, message(), rule.severity, rule.id, otherLine});
         }
     }
 
@@ -361,6 +554,32 @@ private:
     void checkFields(qint64 line, const char *s, qint64 length, bool controls, const Group &group);
     void readTotals(qint64 line, const char *s, qint64 length);
     void checkTotals(qint64 lastLine);
+
+    // The rules of a record's own fields: check digits, code tables, the
+    // period, record 90 against record 10.
+    using Spot = FileValidator::Spot;
+    using Slot = FileValidator::Slot;
+    void checkRules(qint64 line, const char *s, qint64 length, const Group &group);
+    void checkHeader(const char *s, const std::array<bool, Slot::SlotCount> &given,
+                     const Group &group);
+    void checkPartner(qint64 line, const char *s, const Group &group, Slot cnpj, Slot ie, Slot uf,
+                      bool holderMayBeBlank);
+    void checkCfop(qint64 line, const char *s, const Group &group, Slot uf);
+    void checkCode(qint64 line, const char *s, const Group &group, Slot slot);
+    void checkModel(qint64 line, const char *s, const Group &group);
+    void checkValidity(qint64 line, const char *s, const Group &group);
+    void checkTrailer(qint64 line, const char *s, const Group &group);
+    void checkDateRule(qint64 line, const char *text, const FieldCheck &f);
+    /// The UF at `s`: its index, or -1 when it is none of the table.
+    int ufAt(const char *s) const
+    {
+        if (!isUpper(s[0]) || !isUpper(s[1]))
+            return -1;
+        const int i = ufIndex(s[0], s[1]);
+        return m_validator.m_codes.uf[std::size_t(i)] ? i : -1;
+    }
+    TaxIds::IeResult stateRegistration(const char *uf, const char *ie);
+    bool cnpjOrCpf(const char *s, bool cpfAllowed);
     QString fieldAt(const Group *group, qint64 column) const;
     const QString &campo(int row) const { return m_validator.m_table.row(row).campo; }
 
@@ -377,7 +596,26 @@ private:
     qint64 m_first90Line = 0;
     qint64 m_records = 0;                          // lines that are not empty
     std::vector<std::pair<qint64, int>> m_count90; // line, the count it gives
-    RecordLinks m_links; // the rules between records
+    RecordLinks m_links;                           // the rules between records
+
+    // What record 10 says, for the rules of the records after it.
+    qint64 m_line10 = 0;
+    int m_periodStart = 0; // AAAAMMDD as a number; 0 when not known
+    int m_periodEnd = 0;
+    int m_uf10 = -1;
+    std::array<char, 2> m_uf10Text{};
+    std::array<char, 14> m_cnpj10{};
+    std::array<char, 14> m_ie10{};
+    // The first record 90's leading fields and the last record 90's line.
+    std::array<char, 30> m_head90{};
+    qint64 m_last90Line = 0;
+    // The last check of a CNPJ and of a registration: the items of a
+    // document repeat their partner.
+    std::array<char, 14> m_lastCnpj{};
+    bool m_lastCnpjValid = false;
+    bool m_lastCnpjCpf = false;
+    std::array<char, 16> m_lastIe{};
+    TaxIds::IeResult m_lastIeResult = TaxIds::IeResult::UnknownUf;
 
     qint64 m_line = 0;   // lines begun
     qint64 m_offset = 0; // bytes of the pieces before this one
@@ -452,7 +690,8 @@ ValidationResult FileValidator::Run::finish()
         ValidationResult empty;
         empty.errors = 1;
         empty.listedErrors = 1;
-        empty.findings.push_back({1, 1, 1, LineField, u"Arquivo vazio."_s, Severity::Erro, {}, 0});
+        const ValidationRule &r = rule<u"ARQUIVO-VAZIO">();
+        empty.findings.push_back({1, 1, 1, LineField, r.message, r.severity, r.id, 0});
         return empty;
     }
     return m_validation->finish(m_stopped);
@@ -545,7 +784,7 @@ ValidationResult FileValidation::finish(bool stopped)
             lineEndFinding(m_line, m_pendingLength, true);
         } else if (m_open) {
             checkLine(m_line, m_head.constData(), m_scan);
-            add(m_line, m_scan.length + 1, m_scan.length + 1, LineEndField, Severity::Erro,
+            add(m_line, m_scan.length + 1, m_scan.length + 1, LineEndField, rule<u"FIM-DE-LINHA">(),
                 [] { return u"Última linha sem CR LF no fim."_s; });
         }
     }
@@ -562,7 +801,7 @@ ValidationResult FileValidation::finish(bool stopped)
 
 void FileValidation::lineEndFinding(qint64 line, qint64 length, bool cr)
 {
-    add(line, length + 1, length + 1, LineEndField, Severity::Erro, [cr] {
+    add(line, length + 1, length + 1, LineEndField, rule<u"FIM-DE-LINHA">(), [cr] {
         return cr ? u"Fim de linha só com CR (falta o LF)."_s
                   : u"Fim de linha só com LF (falta o CR)."_s;
     });
@@ -575,7 +814,7 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
     // An empty line is said once; it is no record, for the order and the
     // totals.
     if (length == 0) {
-        add(line, 1, 2, TipoField, Severity::Erro, [] { return u"Linha vazia."_s; });
+        add(line, 1, 2, TipoField, rule<u"LINHA-VAZIA">(), [] { return u"Linha vazia."_s; });
         return;
     }
     ++m_records;
@@ -591,7 +830,7 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
         const qint64 column = scan.firstControl + 1;
         // A byte 26 closing the file was left out of the walk.
         const bool endMark = byte == 26;
-        add(line, column, column, fieldAt(group, column), Severity::Erro, [&] {
+        add(line, column, column, fieldAt(group, column), rule<u"CONTROLE">(), [&] {
             QString text =
                 endMark
                     ? u"Caractere de fim de arquivo (código 26) antes do fim do "
@@ -606,23 +845,24 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
         return;
 
     if (length < group->lastColumn) {
-        add(line, length + 1, group->lastColumn, fieldAt(group, length + 1), Severity::Erro, [&] {
-            QStringList missing;
-            for (const FieldCheck &f : group->fields) {
-                if (f.first + f.width > length)
-                    missing << campo(f.row);
-            }
-            constexpr int Shown = 4;
-            QString list = missing.mid(0, Shown).join(u", "_s);
-            if (missing.size() > Shown)
-                list += u" e mais %1"_s.arg(missing.size() - Shown);
-            return u"Linha curta: %1, o registro tem %2. Falta%3: %4."_s
-                .arg(counted(length, u"coluna"_s, u"colunas"_s))
-                .arg(group->lastColumn)
-                .arg(missing.size() > 1 ? u"m"_s : QString(), list);
-        });
+        add(line, length + 1, group->lastColumn, fieldAt(group, length + 1), rule<u"TAMANHO">(),
+            [&] {
+                QStringList missing;
+                for (const FieldCheck &f : group->fields) {
+                    if (f.first + f.width > length)
+                        missing << campo(f.row);
+                }
+                constexpr int Shown = 4;
+                QString list = missing.mid(0, Shown).join(u", "_s);
+                if (missing.size() > Shown)
+                    list += u" e mais %1"_s.arg(missing.size() - Shown);
+                return u"Linha curta: %1, o registro tem %2. Falta%3: %4."_s
+                    .arg(counted(length, u"coluna"_s, u"colunas"_s))
+                    .arg(group->lastColumn)
+                    .arg(missing.size() > 1 ? u"m"_s : QString(), list);
+            });
     } else if (length > group->lastColumn) {
-        add(line, group->lastColumn + 1, length, LineField, Severity::Erro, [&] {
+        add(line, group->lastColumn + 1, length, LineField, rule<u"TAMANHO">(), [&] {
             const qint64 extra = length - group->lastColumn;
             return u"Linha longa: %1 além da última do registro (%2)."_s
                 .arg(counted(extra, u"coluna"_s, u"colunas"_s))
@@ -630,6 +870,8 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
         });
     }
     checkFields(line, s, length, controls > 0, *group);
+    if (controls == 0)
+        checkRules(line, s, length, *group);
     m_links.add(line, group->type, QByteArrayView(s, length));
     if (group->type == 90)
         readTotals(line, s, length);
@@ -638,7 +880,7 @@ void FileValidation::checkLine(qint64 line, const char *s, const LineScan &scan)
 const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s, qint64 length)
 {
     if (length < 2 || !isDigit(s[0]) || !isDigit(s[1])) {
-        add(line, 1, qMin<qint64>(2, length), TipoField, Severity::Erro, [&] {
+        add(line, 1, qMin<qint64>(2, length), TipoField, rule<u"TIPO">(), [&] {
             return u"Tipo de registro inválido: \"%1\"."_s.arg(shown(s, qMin<qint64>(2, length)));
         });
         return nullptr;
@@ -648,7 +890,7 @@ const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s,
         const auto sub = length > 2 ? static_cast<unsigned char>(s[2]) : 0;
         const int g = length > 2 ? m_validator.m_by60[sub] : -1;
         if (g < 0)
-            add(line, 3, 3, u"Subtipo"_s, Severity::Erro, [&] {
+            add(line, 3, 3, u"Subtipo"_s, rule<u"TIPO">(), [&] {
                 return u"Subtipo do registro 60 desconhecido: \"%1\" (M, A ou D)."_s.arg(
                     shown(s + 2, qMin<qint64>(1, length - 2)));
             });
@@ -665,7 +907,7 @@ const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s,
                 shown(s + qMin<qint64>(11, length), qBound(qint64(0), length - 11, qint64(2)));
             const QString detail =
                 shown(s + qMin<qint64>(13, length), qBound(qint64(0), length - 13, qint64(2)));
-            add(line, 12, 15, u"Subtipo"_s, Severity::Erro, [&] {
+            add(line, 12, 15, u"Subtipo"_s, rule<u"TIPO">(), [&] {
                 return u"Registro 88 de subtipo \"%1\" e detalhe \"%2\" não existe no leiaute."_s
                     .arg(sub, detail);
             });
@@ -674,7 +916,7 @@ const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s,
     }
     const int g = m_validator.m_byType[std::size_t(type)];
     if (g < 0) {
-        add(line, 1, 2, TipoField, Severity::Erro,
+        add(line, 1, 2, TipoField, rule<u"ORDEM-10">(),
             [&] { return u"Tipo de registro desconhecido: \"%1\"."_s.arg(shown(s, 2)); });
         return nullptr;
     }
@@ -684,26 +926,26 @@ const FileValidation::Group *FileValidation::groupOf(qint64 line, const char *s,
 void FileValidation::checkOrder(qint64 line, int type)
 {
     if (line == 1 && type != 10)
-        add(line, 1, 2, TipoField, Severity::Erro,
+        add(line, 1, 2, TipoField, rule<u"ORDEM-10">(),
             [] { return u"O arquivo deve começar pelo registro 10."_s; });
     else if (line != 1 && type == 10)
-        add(line, 1, 2, TipoField, Severity::Erro,
+        add(line, 1, 2, TipoField, rule<u"ORDEM-10">(),
             [] { return u"Registro 10 fora da primeira linha: só pode haver um, no início."_s; });
     if (line == 1)
         m_firstType = type;
     // A file that begins with its record 11 lacks the 10, which line 1
     // already says; its second line is then no fault of its own.
     if (line == 2 && type != 11 && m_firstType != 11)
-        add(line, 1, 2, TipoField, Severity::Erro,
+        add(line, 1, 2, TipoField, rule<u"ORDEM-11">(),
             [] { return u"A segunda linha deve ser o registro 11."_s; });
     else if (type == 11 && (line > 2 || (line == 2 && m_firstType == 11)))
-        add(line, 1, 2, TipoField, Severity::Erro,
+        add(line, 1, 2, TipoField, rule<u"ORDEM-11">(),
             [] { return u"Registro 11 fora da segunda linha: só pode haver um, após o 10."_s; });
     if (type == 90) {
         if (m_first90Line == 0)
             m_first90Line = line;
     } else if (m_first90Line != 0) {
-        add(line, 1, 2, TipoField, Severity::Erro, [&] {
+        add(line, 1, 2, TipoField, rule<u"ORDEM-90">(), [&] {
             return u"Linha depois do registro 90 (linha %1): o registro 90 fecha o arquivo."_s.arg(
                 m_first90Line);
         });
@@ -731,26 +973,24 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
         const qint64 first = f.first + 1;
         const qint64 last = f.first + f.width;
         if ((f.kinds & FV::Required) && allChar(text, f.width, ' ')) {
-            const bool strict = f.kinds & FV::Numeric;
-            add(line, first, last, campo(f.row), strict ? Severity::Erro : Severity::Aviso,
+            add(line, first, last, campo(f.row), rule<u"OBRIGATORIO">(),
                 [] { return u"Campo obrigatório em branco."_s; });
             continue;
         }
         const bool dateWanted = (f.kinds & FV::Date) && !(f.kinds & FV::ZerosMeanNone);
-        // A numeric field left blank reads as zero in the fiscal programs
-        // (the inventory tool writes a blank item type for a product with
-        // no inventory): worth a look, not a refusal; but a date the record
-        // cannot go without is missing.
+        // A numeric field without content is written as zeros: the fiscal
+        // authority refuses blanks there, although the fiscal programs read
+        // them as zero; a date the record cannot go without is missing.
         if ((f.kinds & FV::Numeric) && allChar(text, f.width, ' ')) {
-            add(line, first, last, campo(f.row), dateWanted ? Severity::Erro : Severity::Aviso,
-                [&] {
+            add(line, first, last, campo(f.row),
+                dateWanted ? rule<u"DATA">() : rule<u"NUMERICO-BRANCO">(), [&] {
                     return dateWanted ? u"Data em branco (formato AAAAMMDD)."_s
-                                      : u"Campo numérico em branco (lido como zero)."_s;
+                                      : rule<u"NUMERICO-BRANCO">().message;
                 });
             continue;
         }
         if ((f.kinds & FV::Numeric) && !allDigits(text, f.width)) {
-            add(line, first, last, campo(f.row), Severity::Erro, [&] {
+            add(line, first, last, campo(f.row), rule<u"NUMERICO">(), [&] {
                 return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
                     shown(text, f.width));
             });
@@ -764,19 +1004,21 @@ void FileValidation::checkFields(qint64 line, const char *s, qint64 length, bool
             if (!QDate::isValid(digitsValue(text, 4), digitsValue(text + 4, 2),
                                 digitsValue(text + 6, 2)) ||
                 digitsValue(text, 4) == 0)
-                add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                add(line, first, last, campo(f.row), rule<u"DATA">(), [&] {
                     return u"Data inválida: \"%1\" (formato AAAAMMDD)."_s.arg(shown(text, 8));
                 });
+            else if (f.kinds & (FV::InPeriod | FV::NotAfterEnd))
+                checkDateRule(line, text, f);
         } else if ((f.kinds & FV::MonthYear) && f.width == 6) {
             const int month = digitsValue(text, 2);
             if (month < 1 || month > 12 || digitsValue(text + 2, 4) == 0)
-                add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                add(line, first, last, campo(f.row), rule<u"DATA">(), [&] {
                     return u"Mês/ano inválido: \"%1\" (formato MMAAAA)."_s.arg(shown(text, 6));
                 });
         } else if ((f.kinds & FV::YearMonth) && f.width == 6) {
             const int month = digitsValue(text + 4, 2);
             if (month < 1 || month > 12 || digitsValue(text, 4) == 0)
-                add(line, first, last, campo(f.row), Severity::Erro, [&] {
+                add(line, first, last, campo(f.row), rule<u"DATA">(), [&] {
                     return u"Ano/mês inválido: \"%1\" (formato AAAAMM)."_s.arg(shown(text, 6));
                 });
         }
@@ -805,15 +1047,17 @@ void FileValidation::readTotals(qint64 line, const char *s, qint64 length)
         const bool countOk = allDigits(count, countRow.tamanho);
         // The first pair is a field of the layout, checked with the others.
         if (k > 0 && !typeOk)
-            add(line, typeAt + 1, typeAt + typeRow.tamanho, typeRow.campo, Severity::Erro, [&] {
-                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
-                    shown(type, typeRow.tamanho));
-            });
+            add(line, typeAt + 1, typeAt + typeRow.tamanho, typeRow.campo, rule<u"NUMERICO">(),
+                [&] {
+                    return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                        shown(type, typeRow.tamanho));
+                });
         if (k > 0 && !countOk)
-            add(line, countAt + 1, countAt + countRow.tamanho, countRow.campo, Severity::Erro, [&] {
-                return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
-                    shown(count, countRow.tamanho));
-            });
+            add(line, countAt + 1, countAt + countRow.tamanho, countRow.campo, rule<u"NUMERICO">(),
+                [&] {
+                    return u"Campo numérico com \"%1\": só algarismos são aceitos."_s.arg(
+                        shown(count, countRow.tamanho));
+                });
         if (typeOk)
             m_totals.push_back({line, typeAt + 1, digitsValue(type, typeRow.tamanho),
                                 countOk ? qint64(digitsValue(count, countRow.tamanho)) : -1});
@@ -828,7 +1072,7 @@ void FileValidation::readTotals(qint64 line, const char *s, qint64 length)
 void FileValidation::checkTotals(qint64 lastLine)
 {
     if (m_first90Line == 0) {
-        add(lastLine, 1, 2, TipoField, Severity::Erro,
+        add(lastLine, 1, 2, TipoField, rule<u"FALTA-90">(),
             [] { return u"Falta o registro 90 (totais) no fim do arquivo."_s; });
         return;
     }
@@ -847,8 +1091,8 @@ void FileValidation::checkTotals(qint64 lastLine)
         const qint64 countFirst = t.column + countOffset;
         const qint64 countLast = countFirst + countRow->tamanho - 1;
         if (listed[std::size_t(t.type)]) {
-            add(t.line, t.column, t.column + typeRow->tamanho - 1, typeRow->campo, Severity::Erro,
-                [&] {
+            add(t.line, t.column, t.column + typeRow->tamanho - 1, typeRow->campo,
+                rule<u"TOTAL-90">(), [&] {
                     return u"O tipo %1 aparece mais de uma vez no registro 90."_s.arg(
                         twoDigits(t.type));
                 });
@@ -859,8 +1103,14 @@ void FileValidation::checkTotals(qint64 lastLine)
             continue; // said as a numeric field
         if (t.type == GrandTotalType) {
             grandTotal = true;
+            if (t.line != m_last90Line && m_last90Line != 0)
+                add(
+                    t.line, t.column, t.column + typeRow->tamanho - 1, typeRow->campo,
+                    rule<u"90-TOTAL-GERAL">(),
+                    [&] { return rule<u"90-TOTAL-GERAL">().message.arg(m_last90Line); },
+                    m_last90Line);
             if (t.count != m_records)
-                add(t.line, countFirst, countLast, countRow->campo, Severity::Erro, [&] {
+                add(t.line, countFirst, countLast, countRow->campo, rule<u"TOTAL-90">(), [&] {
                     return u"O total geral (tipo 99) é %1, mas o arquivo tem %2."_s.arg(t.count)
                         .arg(lines(m_records));
                 });
@@ -868,7 +1118,7 @@ void FileValidation::checkTotals(qint64 lastLine)
         }
         const qint64 actual = m_typeCount[std::size_t(t.type)];
         if (t.count != actual)
-            add(t.line, countFirst, countLast, countRow->campo, Severity::Erro, [&] {
+            add(t.line, countFirst, countLast, countRow->campo, rule<u"TOTAL-90">(), [&] {
                 if (actual == 0)
                     return u"O registro 90 totaliza %1 do tipo %2, que não está no arquivo."_s.arg(
                         lines(t.count), twoDigits(t.type));
@@ -880,7 +1130,7 @@ void FileValidation::checkTotals(qint64 lastLine)
     const qint64 firstTypeColumn = typeRow->ini;
     const qint64 lastTypeColumn = typeRow->fim;
     if (!grandTotal)
-        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, Severity::Erro,
+        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, rule<u"TOTAL-90">(),
             [] { return u"Falta o total geral (tipo 99) no registro 90."_s; });
     for (int type = 0; type < 100; ++type) {
         if (m_typeCount[std::size_t(type)] == 0 || listed[std::size_t(type)] ||
@@ -888,10 +1138,11 @@ void FileValidation::checkTotals(qint64 lastLine)
             std::find(std::begin(UntotalledTypes), std::end(UntotalledTypes), type) !=
                 std::end(UntotalledTypes))
             continue;
-        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, Severity::Erro, [&] {
-            return u"O tipo %1 (%2) não está totalizado no registro 90."_s.arg(
-                twoDigits(type), lines(m_typeCount[std::size_t(type)]));
-        });
+        add(m_first90Line, firstTypeColumn, lastTypeColumn, typeRow->campo, rule<u"TOTAL-90">(),
+            [&] {
+                return u"O tipo %1 (%2) não está totalizado no registro 90."_s.arg(
+                    twoDigits(type), lines(m_typeCount[std::size_t(type)]));
+            });
     }
     const qint64 lines90 = m_typeCount[90];
     if (m_validator.m_count90Row >= 0) {
@@ -899,7 +1150,7 @@ void FileValidation::checkTotals(qint64 lastLine)
         for (const auto &lineAndCount : m_count90) {
             const int count = lineAndCount.second;
             if (count != lines90)
-                add(lineAndCount.first, row.ini, row.fim, row.campo, Severity::Erro, [&] {
+                add(lineAndCount.first, row.ini, row.fim, row.campo, rule<u"LINHAS-90">(), [&] {
                     return u"O registro 90 diz %1 do tipo 90, mas o arquivo tem %2."_s
                         .arg(lines(count))
                         .arg(lines90);
@@ -917,4 +1168,429 @@ QString FileValidation::fieldAt(const Group *group, qint64 column) const
         }
     }
     return LineField;
+}
+
+void FileValidation::checkRules(qint64 line, const char *s, qint64 length, const Group &group)
+{
+    const auto fits = [&](Slot slot) {
+        const Spot &spot = group.spots[slot];
+        return spot.first >= 0 && spot.first + spot.width <= length;
+    };
+    // A short line's missing fields were said; the rules read the fields it
+    // has.
+    std::array<bool, Slot::SlotCount> given{};
+    for (int slot = 0; slot < Slot::SlotCount; ++slot)
+        given[std::size_t(slot)] = fits(Slot(slot));
+    const auto has = [&](Slot slot) { return given[slot]; };
+
+    if (group.type == 10 && m_line10 == 0) {
+        m_line10 = line;
+        checkHeader(s, given, group);
+    }
+    if (group.type == 90) {
+        m_last90Line = line;
+        if (has(Slot::Cnpj) && has(Slot::Ie))
+            checkTrailer(line, s, group);
+        return;
+    }
+    if (group.type == 74) {
+        if (has(Slot::Posse))
+            checkCode(line, s, group, Slot::Posse);
+        if (has(Slot::ItemType))
+            checkCode(line, s, group, Slot::ItemType);
+        // Goods of the taxpayer in its own hands have no other holder.
+        const bool own = has(Slot::Posse) && s[group.spots[Slot::Posse].first] == '1';
+        if (has(Slot::Cnpj) && has(Slot::Ie) && has(Slot::Uf))
+            checkPartner(line, s, group, Slot::Cnpj, Slot::Ie, Slot::Uf, own);
+        return;
+    }
+    if (group.type == 75) {
+        if (has(Slot::PeriodStart) && has(Slot::PeriodEnd))
+            checkValidity(line, s, group);
+        return;
+    }
+    if (group.type == 10) {
+        // The informant's keys were checked with its period.
+    } else if (has(Slot::Cnpj) && has(Slot::Ie)) {
+        // Record 55's registration is the one in the UF the tax goes to.
+        const Slot ieUf = has(Slot::IeUf) ? Slot::IeUf : Slot::Uf;
+        if (has(ieUf))
+            checkPartner(line, s, group, Slot::Cnpj, Slot::Ie, ieUf, false);
+        if (ieUf == Slot::IeUf && has(Slot::Uf) && ufAt(s + group.spots[Slot::Uf].first) < 0)
+            add(line, group.spots[Slot::Uf].first + 1, group.spots[Slot::Uf].first + 2,
+                campo(group.spots[Slot::Uf].row), rule<u"UF">(), [&] {
+                    return rule<u"UF">().message.arg(shown(s + group.spots[Slot::Uf].first, 2));
+                });
+    } else if (has(Slot::Uf) && ufAt(s + group.spots[Slot::Uf].first) < 0) {
+        add(line, group.spots[Slot::Uf].first + 1, group.spots[Slot::Uf].first + 2,
+            campo(group.spots[Slot::Uf].row), rule<u"UF">(),
+            [&] { return rule<u"UF">().message.arg(shown(s + group.spots[Slot::Uf].first, 2)); });
+    }
+    if (has(Slot::Cnpj2) && has(Slot::Ie2) && has(Slot::Uf2))
+        checkPartner(line, s, group, Slot::Cnpj2, Slot::Ie2, Slot::Uf2, false);
+    if (has(Slot::Cfop))
+        checkCfop(line, s, group, has(Slot::Uf) ? Slot::Uf : Slot::SlotCount);
+    if (has(Slot::Model))
+        checkModel(line, s, group);
+    for (const Slot slot : {Slot::Situation, Slot::Emitente, Slot::Agreement, Slot::Nature,
+                            Slot::Purpose, Slot::Freight}) {
+        if (has(slot))
+            checkCode(line, s, group, slot);
+    }
+    if (has(Slot::Cst)) {
+        const Spot &spot = group.spots[Slot::Cst];
+        const char *cst = s + spot.first;
+        if (!allDigits(cst, spot.width) ||
+            !m_validator.m_codes.cst[std::size_t(digitsValue(cst, spot.width))])
+            add(line, spot.first + 1, spot.first + spot.width, campo(spot.row), rule<u"CST">(),
+                [&] { return rule<u"CST">().message.arg(shown(cst, spot.width)); });
+    }
+}
+
+void FileValidation::checkHeader(const char *s, const std::array<bool, Slot::SlotCount> &given,
+                                 const Group &group)
+{
+    const qint64 line = m_line10;
+    const Spot &cnpj = group.spots[Slot::Cnpj];
+    const Spot &ie = group.spots[Slot::Ie];
+    const Spot &uf = group.spots[Slot::Uf];
+    if (given[Slot::Cnpj] && cnpj.width == 14)
+        std::memcpy(m_cnpj10.data(), s + cnpj.first, m_cnpj10.size());
+    if (given[Slot::Ie] && ie.width == 14)
+        std::memcpy(m_ie10.data(), s + ie.first, m_ie10.size());
+    if (given[Slot::Cnpj] && given[Slot::Ie] && given[Slot::Uf])
+        checkPartner(line, s, group, Slot::Cnpj, Slot::Ie, Slot::Uf, false);
+    if (given[Slot::Uf]) {
+        const int index = ufAt(s + uf.first);
+        if (index >= 0 && index != ExIndex) {
+            m_uf10 = index;
+            std::memcpy(m_uf10Text.data(), s + uf.first, 2);
+        }
+    }
+    const Spot &startSpot = group.spots[Slot::PeriodStart];
+    const Spot &endSpot = group.spots[Slot::PeriodEnd];
+    if (!given[Slot::PeriodStart] || !given[Slot::PeriodEnd])
+        return;
+    const int start = dateNumber(s + startSpot.first);
+    const int end = dateNumber(s + endSpot.first);
+    if (start == 0 || end == 0)
+        return; // said as a date
+    if (start <= end) {
+        m_periodStart = start;
+        m_periodEnd = end;
+    }
+    const QDate first(start / 10000, start / 100 % 100, 1);
+    const int lastDay = (start / 100) * 100 + first.daysInMonth();
+    if (start % 100 == 1 && end == lastDay)
+        return;
+    const Spot &wrong = start % 100 != 1 ? startSpot : endSpot;
+    add(line, wrong.first + 1, wrong.first + wrong.width, campo(wrong.row), rule<u"PERIODO-10">(),
+        [&] { return rule<u"PERIODO-10">().message.arg(dateText(start), dateText(end)); });
+}
+
+bool FileValidation::cnpjOrCpf(const char *s, bool cpfAllowed)
+{
+    if (std::memcmp(s, m_lastCnpj.data(), m_lastCnpj.size()) != 0) {
+        std::memcpy(m_lastCnpj.data(), s, m_lastCnpj.size());
+        const Ascii16 text(s, 14);
+        m_lastCnpjValid = TaxIds::isValidCnpj(text.view());
+        m_lastCnpjCpf = !m_lastCnpjValid && TaxIds::isValidCpfIn14(text.view());
+    }
+    return m_lastCnpjValid || (cpfAllowed && m_lastCnpjCpf);
+}
+
+TaxIds::IeResult FileValidation::stateRegistration(const char *uf, const char *ie)
+{
+    std::array<char, 16> key;
+    std::memcpy(key.data(), uf, 2);
+    std::memcpy(key.data() + 2, ie, 14);
+    if (key != m_lastIe) {
+        m_lastIe = key;
+        const Ascii16 ufText(uf, 2);
+        const Ascii16 ieText(ie, 14);
+        m_lastIeResult = TaxIds::checkStateRegistration(ufText.view(), ieText.view());
+    }
+    return m_lastIeResult;
+}
+
+void FileValidation::checkPartner(qint64 line, const char *s, const Group &group, Slot cnpjSlot,
+                                  Slot ieSlot, Slot ufSlot, bool holderMayBeBlank)
+{
+    // The taxpayer itself (records 10 and 90): a CNPJ, a registration and a
+    // UF of its own; a partner may be a person (a CPF), abroad ("EX") or
+    // without a registration ("ISENTO").
+    const bool informant = group.type == 10 || group.type == 90;
+    const Spot &cnpj = group.spots[cnpjSlot];
+    const Spot &ie = group.spots[ieSlot];
+    const char *ufText = nullptr;
+    int uf = -1;
+    if (ufSlot < Slot::SlotCount && group.spots[ufSlot].first >= 0) {
+        const Spot &ufSpot = group.spots[ufSlot];
+        ufText = s + ufSpot.first;
+        uf = ufAt(ufText);
+        const bool blank = ufText[0] == ' ' && ufText[1] == ' ';
+        // The informant's UF left blank is said as a required field.
+        if (!((holderMayBeBlank || informant) && blank) &&
+            (uf < 0 || (informant && uf == ExIndex))) {
+            add(line, ufSpot.first + 1, ufSpot.first + 2, campo(ufSpot.row), rule<u"UF">(), [&] {
+                if (uf == ExIndex)
+                    return u"\"EX\" não vale para o informante: o registro %1 leva a UF do "
+                           u"estabelecimento."_s.arg(group.type);
+                return rule<u"UF">().message.arg(shown(ufText, 2));
+            });
+        }
+    } else if (group.type == 90 && m_uf10 >= 0) {
+        ufText = m_uf10Text.data();
+        uf = m_uf10;
+    }
+    const bool foreign = !informant && uf == ExIndex;
+
+    const char *number = s + cnpj.first;
+    if (allDigits(number, cnpj.width) && cnpj.width == 14) {
+        if (allChar(number, cnpj.width, '0')) {
+            if (!foreign && !holderMayBeBlank)
+                add(line, cnpj.first + 1, cnpj.first + cnpj.width, campo(cnpj.row),
+                    rule<u"CNPJ-ZEROS">(), [&] {
+                        return rule<u"CNPJ-ZEROS">().message.arg(
+                            group.type == 74 ? u" ou mercadoria do informante em seu poder "
+                                               u"(posse 1)"_s
+                                             : QString());
+                    });
+        } else if (!cnpjOrCpf(number, !informant)) {
+            add(line, cnpj.first + 1, cnpj.first + cnpj.width, campo(cnpj.row), rule<u"CNPJ-DV">(),
+                [&] {
+                    return rule<u"CNPJ-DV">().message.arg(informant ? u"CNPJ"_s : u"CNPJ/CPF"_s,
+                                                          shown(number, cnpj.width));
+                });
+        }
+    }
+
+    if (ie.width != 14)
+        return;
+    const char *registration = s + ie.first;
+    if (allChar(registration, ie.width, ' ')) {
+        if (!informant && !foreign && !holderMayBeBlank)
+            add(line, ie.first + 1, ie.first + ie.width, campo(ie.row), rule<u"IE-VAZIA">(),
+                [] { return rule<u"IE-VAZIA">().message; });
+        return; // the informant's is said as a required field
+    }
+    if (uf < 0 || uf == ExIndex)
+        return; // no UF whose rule applies
+    const TaxIds::IeResult result = stateRegistration(ufText, registration);
+    using TaxIds::IeResult;
+    if (result == IeResult::Valid || result == IeResult::Empty || result == IeResult::UnknownUf)
+        return;
+    if (result == IeResult::Isento) {
+        if (informant)
+            add(line, ie.first + 1, ie.first + ie.width, campo(ie.row), rule<u"IE-ISENTO">(),
+                [&] { return rule<u"IE-ISENTO">().message.arg(group.type); });
+        return;
+    }
+    add(line, ie.first + 1, ie.first + ie.width, campo(ie.row), rule<u"IE-DV">(), [&] {
+        const Ascii16 ufName(ufText, 2);
+        return rule<u"IE-DV">().message.arg(shown(registration, ie.width).trimmed(),
+                                            ufName.view().toString(),
+                                            TaxIds::ieResultText(result, ufName.view()));
+    });
+}
+
+void FileValidation::checkCfop(qint64 line, const char *s, const Group &group, Slot ufSlot)
+{
+    const Spot &spot = group.spots[Slot::Cfop];
+    const char *cfop = s + spot.first;
+    if (spot.width != 4 || !allDigits(cfop, 4))
+        return; // said as a numeric field
+    if (!m_validator.m_codes.cfop[std::size_t(digitsValue(cfop, 4))]) {
+        add(line, spot.first + 1, spot.first + 4, campo(spot.row), rule<u"CFOP">(),
+            [&] { return rule<u"CFOP">().message.arg(shown(cfop, 4)); });
+        return;
+    }
+    if (ufSlot >= Slot::SlotCount || m_uf10 < 0)
+        return;
+    const char *ufText = s + group.spots[ufSlot].first;
+    const int uf = ufAt(ufText);
+    if (uf < 0)
+        return; // said as a UF
+    // Where the partner is: the first digit, entries 1, 2, 3 and exits 5, 6, 7.
+    const int where = uf == ExIndex ? 3 : uf == m_uf10 ? 1 : 2;
+    const int digit = cfop[0] - '0';
+    if (digit == where || digit == where + 4)
+        return;
+    add(
+        line, spot.first + 1, spot.first + 4, campo(spot.row), rule<u"CFOP-UF">(),
+        [&] {
+            const QString place = where == 3   ? u"exterior"_s
+                                  : where == 1 ? u"mesma UF do informante"_s
+                                               : u"outra UF que a do informante"_s;
+            return rule<u"CFOP-UF">().message.arg(shown(cfop, 4), shown(ufText, 2), place,
+                                                  u"%1xxx ou %2xxx"_s.arg(where).arg(where + 4));
+        },
+        m_line10);
+}
+
+void FileValidation::checkModel(qint64 line, const char *s, const Group &group)
+{
+    const Spot &spot = group.spots[Slot::Model];
+    const std::vector<quint16> &models = m_validator.m_codes.models[std::size_t(group.type)];
+    if (spot.width != 2 || models.empty())
+        return;
+    const char *model = s + spot.first;
+    const auto key =
+        quint16(static_cast<unsigned char>(model[0]) << 8 | static_cast<unsigned char>(model[1]));
+    if (std::find(models.begin(), models.end(), key) != models.end())
+        return;
+    add(line, spot.first + 1, spot.first + 2, campo(spot.row), rule<u"MODELO">(), [&] {
+        QStringList accepted;
+        for (const QString &m : FiscalCodes::modelsFor(group.type))
+            accepted << m;
+        QString record = twoDigits(group.type);
+        if (group.sub)
+            record += QLatin1Char(group.sub);
+        return rule<u"MODELO">().message.arg(shown(model, 2), record, accepted.join(u", "_s));
+    });
+}
+
+void FileValidation::checkCode(qint64 line, const char *s, const Group &group, Slot slot)
+{
+    const Spot &spot = group.spots[slot];
+    if (spot.first < 0 || spot.width != 1)
+        return;
+    const auto c = static_cast<unsigned char>(s[spot.first]);
+    const bool numeric = slot == Slot::ItemType || slot == Slot::Freight;
+    if (numeric && !isDigit(char(c)))
+        return; // said as a numeric field
+    if (c < 128 && m_validator.m_codes.oneChar[slot][c])
+        return;
+    using FiscalCodes::CodeTable;
+    const auto [ruleOf, table] = [&]() -> std::pair<const ValidationRule *, CodeTable> {
+        switch (slot) {
+        case Slot::Situation:
+            return {&rule<u"SITUACAO">(), CodeTable::Situation};
+        case Slot::Agreement:
+            return {&rule<u"CONVENIO">(), CodeTable::Agreement};
+        case Slot::Nature:
+            return {&rule<u"NATUREZA">(), CodeTable::Nature};
+        case Slot::Purpose:
+            return {&rule<u"FINALIDADE">(), CodeTable::Purpose};
+        case Slot::Posse:
+            return {&rule<u"POSSE">(), CodeTable::Possession};
+        case Slot::ItemType:
+            return {&rule<u"TIPO-ITEM">(), CodeTable::ItemType};
+        case Slot::Freight:
+            return {&rule<u"CIF-FOB">(), CodeTable::Freight};
+        default:
+            return {&rule<u"EMITENTE">(), CodeTable::Uf};
+        }
+    }();
+    add(line, spot.first + 1, spot.first + 1, campo(spot.row), *ruleOf,
+        [&, ruleOf = ruleOf, table = table] {
+            if (slot == Slot::Emitente)
+                return ruleOf->message.arg(shown(s + spot.first, 1));
+            QStringList accepted;
+            for (const FiscalCodes::Code &code : FiscalCodes::codes(table))
+                accepted << code.code;
+            return ruleOf->message.arg(shown(s + spot.first, 1), accepted.join(u", "_s));
+        });
+}
+
+void FileValidation::checkDateRule(qint64 line, const char *text, const FieldCheck &f)
+{
+    if (m_periodStart == 0)
+        return;
+    const int date = dateNumber(text);
+    if (date == 0)
+        return;
+    if ((f.kinds & FileValidator::InPeriod) && (date < m_periodStart || date > m_periodEnd))
+        add(
+            line, f.first + 1, f.first + f.width, campo(f.row), rule<u"PERIODO">(),
+            [&] {
+                return rule<u"PERIODO">().message.arg(dateText(date), dateText(m_periodStart),
+                                                      dateText(m_periodEnd));
+            },
+            m_line10);
+    if ((f.kinds & FileValidator::NotAfterEnd) && date > m_periodEnd)
+        add(
+            line, f.first + 1, f.first + f.width, campo(f.row), rule<u"INVENTARIO-DATA">(),
+            [&] {
+                return rule<u"INVENTARIO-DATA">().message.arg(dateText(date),
+                                                              dateText(m_periodEnd));
+            },
+            m_line10);
+}
+
+void FileValidation::checkValidity(qint64 line, const char *s, const Group &group)
+{
+    const Spot &fromSpot = group.spots[Slot::PeriodStart];
+    const Spot &toSpot = group.spots[Slot::PeriodEnd];
+    if (m_periodStart == 0 || fromSpot.first < 0 || toSpot.first < 0)
+        return;
+    const int from = dateNumber(s + fromSpot.first);
+    const int to = dateNumber(s + toSpot.first);
+    if (from == 0 || to == 0 || (from <= m_periodStart && to >= m_periodEnd))
+        return;
+    const Spot &wrong = from > m_periodStart ? fromSpot : toSpot;
+    add(
+        line, wrong.first + 1, wrong.first + wrong.width, campo(wrong.row), rule<u"PERIODO-75">(),
+        [&] {
+            return rule<u"PERIODO-75">().message.arg(
+                dateText(from), dateText(to), dateText(m_periodStart), dateText(m_periodEnd));
+        },
+        m_line10);
+}
+
+void FileValidation::checkTrailer(qint64 line, const char *s, const Group &group)
+{
+    const Spot &cnpj = group.spots[Slot::Cnpj];
+    const Spot &ie = group.spots[Slot::Ie];
+    if (cnpj.first < 0 || ie.first < 0)
+        return;
+    checkPartner(line, s, group, Slot::Cnpj, Slot::Ie, Slot::SlotCount, false);
+    const int headSize = int(m_head90.size());
+    if (line == m_first90Line) {
+        std::memcpy(m_head90.data(), s, m_head90.size());
+    } else if (std::memcmp(m_head90.data(), s, m_head90.size()) != 0) {
+        int column = 0;
+        while (column < headSize && m_head90[std::size_t(column)] == s[column])
+            ++column;
+        const QString &field = fieldAt(&group, column + 1);
+        int first = column, last = column;
+        for (const FieldCheck &f : group.fields) {
+            if (column >= f.first && column < f.first + f.width) {
+                first = f.first;
+                last = f.first + f.width - 1;
+            }
+        }
+        add(
+            line, first + 1, last + 1, field, rule<u"90-CAMPOS">(),
+            [&] { return rule<u"90-CAMPOS">().message.arg(m_first90Line).arg(field); },
+            m_first90Line);
+        return; // the first record 90 says what differs from record 10
+    }
+    if (m_line10 == 0)
+        return;
+    // A key left blank on either record is said as a required field.
+    const char *number = s + cnpj.first;
+    const auto blank = [](const char *text) { return allChar(text, 14, ' '); };
+    if (!blank(number) && !blank(m_cnpj10.data()) &&
+        std::memcmp(number, m_cnpj10.data(), m_cnpj10.size()) != 0)
+        add(
+            line, cnpj.first + 1, cnpj.first + cnpj.width, campo(cnpj.row), rule<u"90-CNPJ">(),
+            [&] {
+                return rule<u"90-CNPJ">()
+                    .message.arg(shown(number, 14), shown(m_cnpj10.data(), 14))
+                    .arg(m_line10);
+            },
+            m_line10);
+    const QByteArrayView mine = QByteArrayView(s + ie.first, 14).trimmed();
+    const QByteArrayView theirs = QByteArrayView(m_ie10.data(), 14).trimmed();
+    if (!mine.isEmpty() && !theirs.isEmpty() && mine != theirs)
+        add(
+            line, ie.first + 1, ie.first + ie.width, campo(ie.row), rule<u"90-IE">(),
+            [&] {
+                return rule<u"90-IE">()
+                    .message
+                    .arg(shown(mine.data(), mine.size()), shown(theirs.data(), theirs.size()))
+                    .arg(m_line10);
+            },
+            m_line10);
 }

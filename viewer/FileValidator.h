@@ -27,8 +27,8 @@ struct Finding
     QString field;   // the layout's `campo`, or what the finding is about ("Fim de linha")
     QString message; // short, in Portuguese
     Severity severity = Severity::Erro;
-    /// The id of the rule of the check that the finding breaks (empty for
-    /// the structural checks that have none yet).
+    /// The id of the rule of the check that the finding breaks
+    /// (ValidationRules).
     QString rule;
     /// For a finding about two records, the line of the other one; 0 when
     /// the finding is about its own line only.
@@ -74,7 +74,12 @@ class FileValidation;
 /// Checks a whole fiscal text file against the layout table: line ends,
 /// control characters, record types and subtypes, line lengths, numeric,
 /// date and required fields, the order of records 10, 11 and 90, and the
-/// counts record 90 gives. Walks every line once; memory does not grow with
+/// counts record 90 gives; and against the rules the fiscal authority
+/// applies to a record's own fields: the check digits of CNPJ, CPF and state
+/// registration, the code tables (FiscalCodes), the CFOP against the
+/// partner's UF, record 10's period and the dates in it, record 90 against
+/// record 10. Each finding names its rule (ValidationRules), whose severity
+/// it has. Walks every line once; memory does not grow with
 /// the file beyond the findings kept (at most the limits). Pure: no widgets;
 /// the check itself never throws on any input. One validator may serve
 /// several threads at once.
@@ -140,6 +145,33 @@ public:
     /// aviso"; empty when everything is listed.
     static QString unlistedText(const ValidationResult &result);
 
+    /// The fields a record's own rules read (check digits, code tables, the
+    /// period), by what they hold; the check's own index of the layout.
+    enum Slot : quint8
+    {
+        Cnpj,
+        Ie,
+        Uf,
+        IeUf, // the UF of the registration, where it is another field
+        Cfop,
+        Model,
+        Situation,
+        Emitente,
+        Cst,
+        Posse,
+        ItemType,
+        Freight,
+        Agreement,
+        Nature,
+        Purpose,
+        Cnpj2, // a second partner (record 71's sender or addressee)
+        Ie2,
+        Uf2,
+        PeriodStart,
+        PeriodEnd,
+        SlotCount
+    };
+
 private:
     friend class FileValidation;
 
@@ -150,7 +182,9 @@ private:
         MonthYear = 4, // MMAAAA
         YearMonth = 8, // AAAAMM
         Required = 16,
-        ZerosMeanNone = 32 // a date or period left as zeros is not given
+        ZerosMeanNone = 32, // a date or period left as zeros is not given
+        InPeriod = 64,      // a date that falls inside record 10's period
+        NotAfterEnd = 128   // a date not after the end of record 10's period
     };
     struct FieldCheck
     {
@@ -159,15 +193,34 @@ private:
         quint8 kinds = 0;
         int row = 0;
     };
+    struct Spot
+    {
+        int first = -1; // from 0; -1 when the record has no such field
+        int width = 0;
+        int row = -1;
+    };
     struct Group
     {
         int type = 0;
+        char sub = 0; // record 60's subtype
         int firstRow = 0;
         int lastColumn = 0;
         std::vector<FieldCheck> fields;
+        std::array<Spot, SlotCount> spots{};
+    };
+
+    /// The code tables the rules read, indexed once from FiscalCodes.
+    struct Codes
+    {
+        std::array<bool, 26 * 26> uf{};                         // the 27 UFs and "EX", by letters
+        std::vector<bool> cfop;                                 // by number, 0 to 9999
+        std::array<bool, 1000> cst{};                           // by number
+        std::array<std::array<bool, 128>, SlotCount> oneChar{}; // one-character codes
+        std::array<std::vector<quint16>, 100> models;           // two characters, by record type
     };
 
     const LayoutTable &m_table;
+    Codes m_codes;
     std::vector<Group> m_groups;
     std::array<int, 100> m_byType{};     // group of a type other than 60 and 88; -1
     std::array<int, 256> m_by60{};       // group of a record-60 subtype byte; -1

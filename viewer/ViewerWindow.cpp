@@ -12,6 +12,7 @@
 #include "LayoutTableModel.h"
 #include "Prompts.h"
 #include "Record90Totals.h"
+#include "RulesDialog.h"
 #include "StatusPanels.h"
 #include "SuiteVersion.h"
 #include "TextEditor.h"
@@ -259,6 +260,8 @@ void TForm1::createMenus()
         LayoutDUVPort41520011Click();
     });
     addAction(help);
+    RegrasValidacao1 = action(Ajuda1, u"RegrasValidacao1"_s, u"&Regras da validação"_s, {}, {},
+                              &TForm1::RegrasValidacao1Click);
     Ajuda1->addSeparator();
     Sobre1 = action(Ajuda1, u"Sobre1"_s, u"&Sobre"_s, {}, {}, &TForm1::Sobre1Click);
 }
@@ -518,6 +521,15 @@ void TForm1::LayoutDUVPort41520011Click()
     const bool show = LayoutDUVPort41520011->isChecked();
     PageControl1->setTabVisible(0, show);
     PageControl1->setCurrentIndex(show ? 0 : 1);
+}
+
+void TForm1::RegrasValidacao1Click()
+{
+    if (!m_rulesDialog)
+        m_rulesDialog = new RulesDialog(this);
+    m_rulesDialog->show();
+    m_rulesDialog->raise();
+    m_rulesDialog->activateWindow();
 }
 
 void TForm1::Sobre1Click()

@@ -8,6 +8,7 @@ struct FieldLocation;
 struct Finding;
 class LayoutTable;
 class Prompts;
+class RulesDialog;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -105,6 +106,7 @@ public:
     QAction *IrParaLinha1;
     QAction *CorrigirTotais901;
     QAction *LayoutDUVPort41520011;
+    QAction *RegrasValidacao1;
     QAction *Sobre1;
     QAction *ToolButtonAbrir;
     QAction *ToolButtonSalvar;
@@ -133,6 +135,7 @@ private slots:
     void IrParaLinha1Click();
     void CorrigirTotais901Click();
     void LayoutDUVPort41520011Click();
+    void RegrasValidacao1Click();
     void Sobre1Click();
     void FindDialog1Find();
     void ReplaceDialog1Find();
@@ -172,6 +175,7 @@ private:
     QString m_fileName;   // the current file: "Salvar" writes to it
     QString m_dialogFile; // the name the file dialogs propose
     bool m_fileOpen = false;
+    RulesDialog *m_rulesDialog = nullptr; // made when first asked for
 };
 
 } // namespace viewer

@@ -145,12 +145,22 @@ static QByteArray record(const QString &tipo)
     return line.replace(0, 2, tipo.toLatin1());
 }
 
+/// Record 10 or 90 of a taxpayer of São Paulo whose keys have the right
+/// check digits; record 10 with its codes (agreement, nature, purpose).
+static QByteArray informant(const QString &tipo)
+{
+    QByteArray line = record(tipo).replace(2, 28, "28436852000145110042490114  ");
+    if (tipo == u"10"_s)
+        line.replace(95, 2, "SP").replace(123, 3, "331");
+    return line;
+}
+
 void ViewerCommandsTest::validarPrintsEveryFinding()
 {
     // Record 10 whose "Data Final" (columns 116-123) is no calendar date;
     // records 11 and 90 in order.
-    const QByteArray r10 = record(u"10"_s).replace(107, 16, "2005020120050231");
-    const QByteArray r90 = record(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
+    const QByteArray r10 = informant(u"10"_s).replace(107, 16, "2005020120050231");
+    const QByteArray r90 = informant(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
     const QString path = m_dir.filePath(u"validar.txt"_s);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -175,23 +185,19 @@ void ViewerCommandsTest::validarPrintsEveryFinding()
 
 void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
 {
-    // More avisos than the list keeps (inventory lines whose quantity,
-    // columns 25-37, is left blank), then record 90 on the last line with
-    // two erros: the grand total is wrong and type 74 is not totalled.
+    // More avisos than the list keeps (records 75 of codes, in order, that no
+    // record uses), then record 90 on the last line with two erros: the grand
+    // total is wrong and type 75 is not totalled.
     constexpr int Avisos = 5000 + 10;
-    const QByteArray r74 =
-        record(u"74"_s).replace(2, 8, "20051231").replace(24, 13, "             ");
-    // Every item held by another possessor, none repeated, and the one
-    // product's record 75 (totalled), so that only the two erros remain.
     const QByteArray r75 = record(u"75"_s).replace(2, 16, "2005120120051231");
-    const QByteArray r90 =
-        record(u"90"_s).replace(30, 20, "99000000037500000001").replace(125, 1, "1");
+    const QByteArray r90 = informant(u"90"_s).replace(30, 10, "9900000003").replace(125, 1, "1");
     QByteArray bytes =
-        record(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" + record(u"11"_s) + "\r\n";
+        informant(u"10"_s).replace(107, 16, "2005120120051231") + "\r\n" + record(u"11"_s) + "\r\n";
     for (int i = 0; i < Avisos; ++i)
-        bytes += QByteArray(r74).replace(51, 14, QByteArray::number(i + 1).rightJustified(14, '0')) +
+        bytes += QByteArray(r75).replace(18, 14,
+                                         "P" + QByteArray::number(i + 1).rightJustified(13, '0')) +
                  "\r\n";
-    bytes += r75 + "\r\n" + r90 + "\r\n";
+    bytes += r90 + "\r\n";
     const QString path = m_dir.filePath(u"muitos-avisos.txt"_s);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -200,15 +206,15 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
 
     const Result r = run({u"validar"_s, path});
     QCOMPARE(r.code, 1);
-    const int last = Avisos + 4;
-    QVERIFY2(r.out.contains(u"\n%1:31-32: erro: Tipo a Ser Totalizado: O tipo 74 (%2 linhas) não "
+    const int last = Avisos + 3;
+    QVERIFY2(r.out.contains(u"\n%1:31-32: erro: Tipo a Ser Totalizado: O tipo 75 (%2 linhas) não "
                             u"está totalizado no registro 90.\n"_s.arg(last)
                                 .arg(Avisos)),
              qPrintable(r.out.right(600)));
     QVERIFY2(r.out.contains(u"\n%1:33-40: erro: Total de Registros: O total geral (tipo 99) é 3, "
                             u"mas o arquivo tem %1 linhas.\n"_s.arg(last)),
              qPrintable(r.out.right(600)));
-    QCOMPARE(r.out.count(u": aviso: Quantidade: "_s), 5000);
+    QCOMPARE(r.out.count(u": aviso: Código de Mercadoria/Serviço: "_s), 5000);
     QVERIFY2(
         r.out.endsWith(u"\n(lista limitada: fora dela, apenas contados, 10 avisos; todos os "
                        u"erros estão na lista)\n2 erros, %1 avisos em %2 linhas\n"_s.arg(Avisos)

@@ -1235,16 +1235,15 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     QCOMPARE(previewCell, u"abc"_s);
     QCOMPARE(notChosen,
              u"Escolha a coluna do arquivo que tem \"Tipo\", ou um tipo para todas as linhas."_s);
-    QCOMPARE(typeForAll,
-             u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado (enabled)"_s);
+    QCOMPARE(typeForAll, u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado (enabled)"_s);
     QCOMPARE(typeTitle, u"Tp\n→ Tipo"_s);
     QCOMPARE(chosenSkipping, u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado"_s);
     QCOMPARE(chosenReplacing, u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado"_s);
-    QCOMPARE(readBytes(list),
-             Windows1252::encode(
-                 u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
-                 u"decimais e ponto só entre os milhares, como em \"1.234,56\").\r\n"
-                 u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\r\n"_s));
+    QCOMPARE(
+        readBytes(list),
+        Windows1252::encode(u"3:4: Quantidade \"abc\": não é um número (use vírgula para os "
+                            u"decimais e ponto só entre os milhares, como em \"1.234,56\").\r\n"
+                            u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\r\n"_s));
     QCOMPARE(p.prompts.messages().last(),
              u"Planilha importada: 1 novo, 1 substituído, 0 ignorados (já existem), 1 "
              u"recusado."_s);

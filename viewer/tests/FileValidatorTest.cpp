@@ -1,11 +1,16 @@
 #include "FileValidator.h"
 
 #include "DuvError.h"
+#include "RecordLinks.h"
+#include "ValidationRules.h"
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,20 +63,56 @@ QByteArray with(QByteArray line, int column, const QByteArray &text)
     return line;
 }
 
+/// The informant of the small clean file: a CNPJ and a registration of São
+/// Paulo with the right check digits.
+constexpr char Cnpj[] = "28436852000145";
+constexpr char Ie[] = "110042490114  ";
+
+/// Record 10 of the small clean file: December 2005, São Paulo, the current
+/// agreement, all operations, a normal file.
+QByteArray cleanHeader()
+{
+    QByteArray r10 = record("10");
+    r10 = with(r10, 3, Cnpj);
+    r10 = with(r10, 17, Ie);
+    r10 = with(r10, 96, "SP");
+    r10 = with(r10, 108, "2005120120051231");
+    return with(r10, 124, "331");
+}
+
+/// A record 50 of a partner in the informant's UF, issued and received in
+/// the period.
+QByteArray cleanRecord50()
+{
+    QByteArray r50 = record("50");
+    r50 = with(r50, 3, "11222333000181");
+    r50 = with(r50, 17, "110042490114  ");
+    r50 = with(r50, 31, "20051215");
+    r50 = with(r50, 39, "SP01");
+    r50 = with(r50, 52, "1102T");
+    r50 = with(r50, 126, "N");
+    return with(r50, 127, "20051216");
+}
+
 /// A small clean file: the header records, one line of several layouts
-/// (dates filled in), and record 90 with its totals.
+/// (dates, keys and codes filled in), and record 90 with its totals.
 QList<QByteArray> cleanLines()
 {
     QByteArray r90 = record("90");
-    r90 = with(r90, 3, "28436852000145");
+    r90 = with(r90, 3, Cnpj);
+    r90 = with(r90, 17, Ie);
     r90 = with(r90, 31, "500000000160000000017400000001750000000188000000029900000009");
     r90 = with(r90, 126, "1");
+    QByteArray r74 = with(record("74"), 3, "20051231");
+    r74 = with(r74, 51, "1");
+    r74 = with(r74, 66, QByteArray(16, ' '));
+    r74 = with(r74, 127, "1");
     return {
-        with(with(record("10"), 3, "28436852000145"), 108, "2005120120051231"),
+        cleanHeader(),
         record("11"),
-        with(with(record("50"), 31, "20051215"), 127, "20051216"),
-        with(record("60", "M"), 4, "20051210"),
-        with(record("74"), 3, "20051231"),
+        cleanRecord50(),
+        with(with(record("60", "M"), 4, "20051210"), 35, "2D"),
+        r74,
         with(with(record("75"), 3, "2005120120051231"), 141, "200512"),
         record("88", "10", 20),
         with(record("88", "89", 0), 16, "122005"),
@@ -105,6 +146,118 @@ QByteArray cleanLine(qsizetype n)
     return cleanLines()[n - 1];
 }
 
+QString where(const Finding &f);
+
+/// The clean record of a partner of type `tipo`: a CNPJ and a registration
+/// of São Paulo, the informant's UF, dated in the period, with codes the
+/// tables hold.
+QByteArray cleanRecord(const QByteArray &tipo)
+{
+    constexpr char PartnerCnpj[] = "11222333000181";
+    constexpr char PartnerIe[] = "123456785004  ";
+    if (tipo == "50")
+        return cleanRecord50();
+    if (tipo == "51")
+        return with(
+            with(with(with(with(with(record("51"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"),
+                      39, "SP"),
+                 50, "1102"),
+            126, "N");
+    if (tipo == "53")
+        return with(
+            with(with(with(with(with(record("53"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"),
+                      39, "SP01"),
+                 52, "1403T"),
+            96, "N");
+    if (tipo == "54")
+        return with(with(with(with(with(record("54"), 3, PartnerCnpj), 17, "01"), 28, "1102000"),
+                         127, PartnerIe),
+                    141, "20051215SP");
+    if (tipo == "55")
+        return with(
+            with(with(with(with(record("55"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"), 39,
+                 "SPSP"),
+            83, "20051215");
+    if (tipo == "61")
+        return with(with(with(record("61"), 31, "20051215"), 39, "02"), 139, "5102");
+    if (tipo == "70")
+        return with(
+            with(with(with(with(with(record("70"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"),
+                      39, "SP08"),
+                 52, "1353"),
+            125, "1N20051215");
+    if (tipo == "71")
+        return with(
+            with(with(with(with(record("71"), 3, PartnerCnpj), 17, PartnerIe), 31, "20051215"), 39,
+                 "SP08"),
+            52, "SP" + QByteArray(Cnpj) + QByteArray(Ie) + "2005121001");
+    if (tipo == "76")
+        return with(
+            with(with(with(with(with(record("76"), 3, PartnerCnpj), 17, PartnerIe), 31, "21"), 47,
+                      "1303"),
+                 52, "20051215SP"),
+            126, "N");
+    if (tipo == "77")
+        return with(with(with(record("77"), 3, PartnerCnpj), 17, "21"), 33, "1303")
+            .replace(140, 10, "20051215SP");
+    qFatal("no clean record %s", tipo.constData());
+}
+
+/// A file of records 10 and 11, `middle`, and the record 90 that totals
+/// them.
+QByteArray fileWith(const QList<QByteArray> &middle)
+{
+    std::map<QByteArray, int> counts;
+    for (const QByteArray &line : middle)
+        ++counts[line.left(2)];
+    QByteArray pairs;
+    for (const auto &[type, count] : counts)
+        pairs += type + QByteArray::number(count).rightJustified(8, '0');
+    pairs += "99" + QByteArray::number(middle.size() + 3).rightJustified(8, '0');
+    QByteArray r90 = record("90");
+    r90 = with(r90, 3, Cnpj);
+    r90 = with(r90, 17, Ie);
+    r90 = with(r90, 31, pairs);
+    r90 = with(r90, 126, "1");
+    QList<QByteArray> lines{cleanHeader(), record("11")};
+    lines += middle;
+    lines << r90;
+    return joined(lines);
+}
+
+/// "line:first-last: severity: field: RULE", and "@other" for a finding
+/// about two records; the rules between records (RecordLinks, with tests of
+/// their own) are left out: a single record 54 has no record 50 here.
+QStringList ruleFindings(const ValidationResult &result)
+{
+    QStringList out;
+    const auto links = RecordLinks::rules();
+    for (const Finding &f : result.findings)
+        if (std::none_of(links.begin(), links.end(),
+                         [&](const RecordLinks::LinkRule &l) { return f.rule == l.id; }))
+            out << where(f) + u": "_s + f.rule +
+                       (f.otherLine ? u"@%1"_s.arg(f.otherLine) : QString());
+    return out;
+}
+
+/// The CNPJ of number `n` (its first twelve digits) with its check digits.
+QByteArray validCnpj(qint64 n)
+{
+    QByteArray digits = QByteArray::number(n).rightJustified(12, '0');
+    for (int k = 0; k < 2; ++k) {
+        // Weights 2 to 9 from the right, again and again.
+        int sum = 0;
+        int weight = 2;
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            sum += (digits[i] - '0') * weight;
+            weight = weight == 9 ? 2 : weight + 1;
+        }
+        const int rest = sum % 11;
+        digits += char('0' + (rest < 2 ? 0 : 11 - rest));
+    }
+    return digits;
+}
+
 /// `count` copies of `line`, each a record of its own: a record 74 held by
 /// another possessor (columns 52-65), a record 75 of another validity (so
 /// that none repeats another); any other line as it is.
@@ -113,12 +266,11 @@ QList<QByteArray> distinct(qsizetype count, const QByteArray &line)
     QList<QByteArray> out;
     for (qsizetype i = 0; i < count; ++i) {
         if (line.startsWith("74"))
-            out << with(line, 52, QByteArray::number(i + 1).rightJustified(14, '0'));
+            out << with(line, 52, validCnpj(i + 1));
         else if (line.startsWith("75")) {
             const QByteArray day = QDate(2006, 1, 1).addDays(i).toString(u"yyyyMMdd"_s).toLatin1();
             out << with(line, 3, day + day);
-        }
-        else
+        } else
             out << line;
     }
     return out;
@@ -176,8 +328,11 @@ QStringList fieldFindings(const QByteArray &line)
 {
     const ValidationResult result = FileValidator().validate(line + "\r\n");
     QStringList out;
+    // The rules of the record's keys and codes read the zeros and letters
+    // as what they are; only the form of the fields counts here.
+    const QStringList formRules{u"DATA"_s, u"NUMERICO"_s, u"NUMERICO-BRANCO"_s};
     for (const Finding &f : result.findings) {
-        if (f.field != u"Tipo"_s && !f.rule.startsWith(u"vinculo-"_s))
+        if (f.field != u"Tipo"_s && formRules.contains(f.rule))
             out << where(f) + u": "_s + f.message;
     }
     return out;
@@ -191,6 +346,9 @@ class FileValidatorTest : public QObject
 
 private slots:
     void cleanFileGivesNothing();
+    void rules_data();
+    void rules();
+    void everyFindingNamesARuleOfTheTable();
     void findings_data();
     void findings();
     void everyDateFieldIsCheckedAsADate_data();
@@ -214,6 +372,232 @@ void FileValidatorTest::cleanFileGivesNothing()
     QVERIFY(!result.truncated());
     // The old end-of-file mark after the last line is no fault either.
     QCOMPARE(FileValidator().validate(cleanFile() + '\x1a').errors, 0);
+}
+
+void FileValidatorTest::rules_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // "line:first-last: severity: field: RULE@other line"
+    QTest::addColumn<QStringList>("expected");
+
+    // As many types as one record 90 totals.
+    for (const QList<QByteArray> &types : {QList<QByteArray>{"50", "51", "53", "54", "55"},
+                                           QList<QByteArray>{"61", "70", "71", "76", "77"}}) {
+        QList<QByteArray> all;
+        for (const QByteArray &type : types)
+            all << cleanRecord(type);
+        QTest::addRow("clean: records %s to %s", types.front().constData(),
+                      types.back().constData())
+            << fileWith(all) << QStringList();
+    }
+    // Line 3 is the record under test.
+    const auto one = [](const QByteArray &type, int column, const QByteArray &text) {
+        return fileWith({with(cleanRecord(type), column, text)});
+    };
+    QTest::newRow("clean: a CPF where a person is the partner")
+        << one("50", 3, "00012345678909") << QStringList();
+    QTest::newRow("clean: a partner without registration")
+        << one("50", 17, "ISENTO        ") << QStringList();
+    QTest::newRow("clean: a partner abroad, CNPJ in zeros")
+        << fileWith({with(with(with(cleanRecord("50"), 3,
+                                    QByteArray(28, ' ').replace(0, 14, "00000000000000")),
+                               39, "EX"),
+                          52, "3102")})
+        << QStringList();
+    QTest::newRow("clean: the partner in another UF")
+        << fileWith(
+               {with(with(with(cleanRecord("50"), 17, "0623079040081 "), 39, "MG"), 52, "2102")})
+        << QStringList();
+
+    QTest::newRow("CNPJ-DV") << one("50", 3, "11222333000182")
+                             << QStringList{u"3:3-16: erro: CNPJ: CNPJ-DV"_s};
+    QTest::newRow("CNPJ-DV, a CPF off by one")
+        << one("76", 3, "00012345678908") << QStringList{u"3:3-16: erro: CNPJ/CPF-MF: CNPJ-DV"_s};
+    QTest::newRow("CNPJ-DV, second partner of 71")
+        << one("71", 54, "11222333000180")
+        << QStringList{u"3:54-67: erro: CNPJ do remetente/destinatário da nota fiscal: CNPJ-DV"_s};
+    QTest::newRow("CNPJ-DV, record 10 (and record 90 is another)")
+        << replaced(1, with(cleanLine(1), 3, "28436852000146"))
+        << QStringList{u"1:3-16: erro: CNPJ/MF: CNPJ-DV"_s, u"9:3-16: erro: CNPJ/MF: 90-CNPJ@1"_s};
+    QTest::newRow("CNPJ-ZEROS") << one("54", 3, "00000000000000")
+                                << QStringList{u"3:3-16: erro: CNPJ: CNPJ-ZEROS"_s};
+    QTest::newRow("CNPJ-ZEROS, record 74 held by another")
+        << replaced(5, with(cleanLine(5), 51, "2"))
+        << QStringList{u"5:80-81: erro: UF do Possuidor/ Proprietário: UF"_s,
+                       u"5:52-65: erro: CNPJ/MF do Possuidor/Proprietário: CNPJ-ZEROS"_s,
+                       u"5:66-79: erro: Inscrição Estadual do Possuidor/Proprietário: IE-VAZIA"_s};
+    QTest::newRow("IE-DV") << one("50", 17, "123456785005  ")
+                           << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
+    QTest::newRow("IE-DV, the registration of another UF")
+        << one("50", 39, "MG")
+        << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s,
+                       u"3:52-55: erro: CFOP: CFOP-UF@1"_s};
+    QTest::newRow("IE-DV, record 55 in the UF the tax goes to")
+        << one("55", 41, "MG") << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
+    QTest::newRow("IE-DV, record 10") << fileWith({})
+                                             .replace(16, 14, "110042490115  ")
+                                             .replace(128 + 127 + 2 + 16, 14, "110042490115  ")
+                                      << QStringList{u"1:17-30: erro: Inscrição Estadual: IE-DV"_s,
+                                                     u"3:17-30: erro: Inscrição Estadual: IE-DV"_s};
+    QTest::newRow("IE-VAZIA") << one("70", 17, QByteArray(14, ' '))
+                              << QStringList{u"3:17-30: erro: Inscrição Estadual: IE-VAZIA"_s};
+    QTest::newRow("IE-ISENTO") << fileWith({})
+                                      .replace(16, 14, "ISENTO        ")
+                                      .replace(128 + 127 + 2 + 16, 14, "ISENTO        ")
+                               << QStringList{u"1:17-30: erro: Inscrição Estadual: IE-ISENTO"_s,
+                                              u"3:17-30: erro: Inscrição Estadual: IE-ISENTO"_s};
+    QTest::newRow("UF") << one("51", 39, "XX")
+                        << QStringList{u"3:39-40: erro: Unidade da Federação: UF"_s};
+    QTest::newRow("UF, record 77 without a partner's keys")
+        << one("77", 149, "sp") << QStringList{u"3:149-150: erro: Unidade da Federação: UF"_s};
+    QTest::newRow("UF, EX for the informant")
+        << replaced(1, with(cleanLine(1), 96, "EX"))
+        << QStringList{u"1:96-97: erro: Unidade da Federação: UF"_s};
+    QTest::newRow("CFOP") << one("61", 139, "5000")
+                          << QStringList{u"3:139-142: erro: CFOP: CFOP"_s};
+    QTest::newRow("CFOP-UF, another UF with a CFOP of the same")
+        << fileWith({with(with(cleanRecord("50"), 17, "0623079040081 "), 39, "MG")})
+        << QStringList{u"3:52-55: erro: CFOP: CFOP-UF@1"_s};
+    QTest::newRow("CFOP-UF, abroad with a CFOP of another UF")
+        << fileWith({with(with(with(cleanRecord("54"), 3, "00000000000000"), 127, "ISENTO        "),
+                          28, "2102")
+                         .replace(148, 2, "EX")})
+        << QStringList{u"3:28-31: erro: CFOP: CFOP-UF@1"_s};
+    QTest::newRow("MODELO") << one("50", 41, "02")
+                            << QStringList{u"3:41-42: erro: Modelo: MODELO"_s};
+    QTest::newRow("MODELO, record 60M")
+        << replaced(4, with(cleanLine(4), 35, "01"))
+        << QStringList{u"4:35-36: erro: Modelo do documento fiscal: MODELO"_s};
+    QTest::newRow("SITUACAO") << one("53", 96, "C")
+                              << QStringList{u"3:96-96: erro: Situação: SITUACAO"_s};
+    QTest::newRow("EMITENTE") << one("50", 56, "X")
+                              << QStringList{u"3:56-56: erro: Emitente: EMITENTE"_s};
+    QTest::newRow("CST") << one("54", 32, "099") << QStringList{u"3:32-34: erro: CST: CST"_s};
+    QTest::newRow("CONVENIO")
+        << replaced(1, with(cleanLine(1), 124, "9"))
+        << QStringList{u"1:124-124: erro: Código da identificação do Convênio: CONVENIO"_s};
+    QTest::newRow("NATUREZA")
+        << replaced(1, with(cleanLine(1), 125, "0"))
+        << QStringList{
+               u"1:125-125: erro: Código da identificação da natureza das operações informadas: NATUREZA"_s};
+    QTest::newRow("FINALIDADE")
+        << replaced(1, with(cleanLine(1), 126, "4"))
+        << QStringList{u"1:126-126: erro: Código da finalidade do arquivo digital: FINALIDADE"_s};
+    QTest::newRow("clean: record 74 held by another")
+        << replaced(5, with(cleanLine(5), 51, "211222333000181123456785004  SP")) << QStringList();
+    QTest::newRow("POSSE")
+        << replaced(5, with(cleanLine(5), 51, "411222333000181123456785004  SP"))
+        << QStringList{u"5:51-51: erro: Código de Posse dos Itens Inventariados: POSSE"_s};
+    QTest::newRow("TIPO-ITEM")
+        << replaced(5, with(cleanLine(5), 127, "7"))
+        << QStringList{
+               u"5:127-127: erro: Código de Identificação dos Tipos de Itens Inventariados: TIPO-ITEM"_s};
+    QTest::newRow("NUMERICO-BRANCO, an item without a type")
+        << replaced(5, with(cleanLine(5), 127, " "))
+        << QStringList{
+               u"5:127-127: erro: Código de Identificação dos Tipos de Itens Inventariados: NUMERICO-BRANCO"_s};
+    QTest::newRow("CIF-FOB") << one("70", 125, "3")
+                             << QStringList{u"3:125-125: erro: CIF/FOB: CIF-FOB"_s};
+    QTest::newRow("PERIODO-10, from the 1st of December to the 30th of November")
+        << replaced(1, with(cleanLine(1), 108, "2005120120061130"))
+        << QStringList{u"1:116-123: erro: Data Final: PERIODO-10"_s,
+                       u"6:11-18: aviso: Data Final: PERIODO-75@1"_s};
+    QTest::newRow("PERIODO-10, not from the 1st")
+        << replaced(1, with(cleanLine(1), 108, "20051202"))
+        << QStringList{u"1:108-115: erro: Data Inicial: PERIODO-10"_s};
+    QTest::newRow("PERIODO") << one("55", 31, "20051130")
+                             << QStringList{u"3:31-38: erro: Data da GNRE: PERIODO@1"_s};
+    QTest::newRow("PERIODO, record 54's own date")
+        << one("54", 141, "20060101")
+        << QStringList{u"3:141-148: erro: Data de emissão ou recebimento: PERIODO@1"_s};
+    QTest::newRow("PERIODO, record 60M")
+        << replaced(4, with(cleanLine(4), 4, "20060101"))
+        << QStringList{u"4:4-11: erro: Data de emissão: PERIODO@1"_s};
+    QTest::newRow("PERIODO-75") << replaced(6, with(cleanLine(6), 3, "20051202"))
+                                << QStringList{u"6:3-10: aviso: Data Inicial: PERIODO-75@1"_s};
+    QTest::newRow("INVENTARIO-DATA")
+        << replaced(5, with(cleanLine(5), 3, "20060101"))
+        << QStringList{u"5:3-10: erro: Data do Inventário: INVENTARIO-DATA@1"_s};
+    QTest::newRow("clean: an inventory before the period")
+        << replaced(5, with(cleanLine(5), 3, "20041231")) << QStringList();
+    QTest::newRow("90-CNPJ") << replaced(9, with(cleanLine(9), 3, "11222333000181"))
+                             << QStringList{u"9:3-16: erro: CNPJ/MF: 90-CNPJ@1"_s};
+    QTest::newRow("90-IE") << replaced(9, with(cleanLine(9), 17, "123456785004  "))
+                           << QStringList{u"9:17-30: erro: Inscrição Estadual: 90-IE@1"_s};
+    QTest::newRow("OBRIGATORIO, record 10's name")
+        << replaced(1, with(cleanLine(1), 31, QByteArray(35, ' ')))
+        << QStringList{u"1:31-65: erro: Nome do contribuinte: OBRIGATORIO"_s};
+    QTest::newRow("OBRIGATORIO, record 10's UF, said once")
+        << replaced(1, with(cleanLine(1), 96, "  "))
+        << QStringList{u"1:96-97: erro: Unidade da Federação: OBRIGATORIO"_s};
+    QTest::newRow("OBRIGATORIO, record 11's telephone")
+        << replaced(2, with(cleanLine(2), 115, QByteArray(12, ' ')))
+        << QStringList{u"2:115-126: erro: Telefone: OBRIGATORIO"_s};
+
+    // Two record 90 lines: the grand total on the last one alone, the same
+    // leading fields on both.
+    QList<QByteArray> lines = cleanLines();
+    const QByteArray first90 = with(with(cleanLine(9), 71, QByteArray(55, ' ')), 126, "2");
+    const QByteArray last90 = with(
+        with(with(cleanLine(9), 31, "88000000029900000010"), 51, QByteArray(75, ' ')), 126, "2");
+    QList<QByteArray> two = lines.mid(0, 8) << first90 << last90;
+    QTest::newRow("clean: two record 90 lines") << joined(two) << QStringList();
+    two = lines.mid(0, 8) << with(first90, 71, "9900000010") << with(last90, 41, "          ");
+    QTest::newRow("90-TOTAL-GERAL")
+        << joined(two) << QStringList{u"9:71-72: erro: Tipo a Ser Totalizado: 90-TOTAL-GERAL@10"_s};
+    two = lines.mid(0, 8) << first90 << with(last90, 3, "11222333000181");
+    QTest::newRow("90-CAMPOS") << joined(two)
+                               << QStringList{u"10:3-16: erro: CNPJ/MF: 90-CAMPOS@9"_s};
+}
+
+void FileValidatorTest::rules()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    // A message whose placeholders do not match what the check fills in.
+    QTest::failOnWarning(QRegularExpression(u"QString::arg"_s));
+    const ValidationResult result = FileValidator().validate(file);
+    QCOMPARE(ruleFindings(result), expected);
+    // The rule the row is named for is the one found, with the table's
+    // severity.
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    if (!name.startsWith(u"clean"_s)) {
+        const QString id = name.section(u',', 0, 0);
+        const ValidationRule *rule = ValidationRules::find(id);
+        QVERIFY2(rule, qPrintable(id));
+        const auto named = std::find_if(result.findings.begin(), result.findings.end(),
+                                        [&](const Finding &f) { return f.rule == id; });
+        QVERIFY(named != result.findings.end());
+        QCOMPARE(named->severity, rule->severity);
+        QVERIFY(!named->message.isEmpty() && !named->message.contains(u'%'));
+    }
+}
+
+void FileValidatorTest::everyFindingNamesARuleOfTheTable()
+{
+    // Whatever the check finds names a rule of the table, with its severity.
+    QList<QByteArray> files{cleanFile().replace(127 + 2 + 126, 1, ""),
+                            cleanFile().chopped(2),
+                            replaced(3, cleanLine(3).left(250)),
+                            replaced(2, cleanLine(2) + "XYZ"),
+                            replaced(3, with(cleanLine(3), 1, "99")),
+                            replaced(4, with(cleanLine(4), 3, "X")),
+                            replaced(2, with(cleanLine(2), 10, "\x1a")),
+                            "\r\n",
+                            QByteArray()};
+    QList<QByteArray> lines = cleanLines();
+    lines.swapItemsAt(0, 1);
+    files << joined(lines) << joined(cleanLines().mid(0, 8));
+    int found = 0;
+    for (const QByteArray &file : files) {
+        for (const Finding &f : FileValidator().validate(file).findings) {
+            const ValidationRule *rule = ValidationRules::find(f.rule);
+            QVERIFY2(rule, qPrintable(f.message));
+            QCOMPARE(f.severity, rule->severity);
+            ++found;
+        }
+    }
+    QVERIFY(found >= files.size());
 }
 
 void FileValidatorTest::findings_data()
@@ -263,7 +647,8 @@ void FileValidatorTest::findings_data()
         << QStringList{u"5:25-37: erro: Quantidade"_s} << u"\"00000000001X0\""_s;
     QTest::newRow("blanks in a numeric field")
         << replaced(6, with(cleanLine(6), 100, "   "))
-        << QStringList{u"6:100-102: aviso: Situação Tributária"_s} << u"Campo numérico em branco"_s;
+        << QStringList{u"6:100-102: erro: Situação Tributária"_s}
+        << u"Campo numérico em branco: escreva zeros."_s;
     QTest::newRow("blanks and digits in a numeric field")
         << replaced(6, with(cleanLine(6), 100, " 1 "))
         << QStringList{u"6:100-102: erro: Situação Tributária"_s} << u"\" 1 \""_s;
@@ -287,9 +672,9 @@ void FileValidatorTest::findings_data()
     QTest::newRow("inventory date blank")
         << replaced(5, with(cleanLine(5), 3, "        "))
         << QStringList{u"5:3-10: erro: Data do Inventário"_s} << u"Data em branco"_s;
-    QTest::newRow("consumption period blank, aviso")
+    QTest::newRow("consumption period blank: zeros say no date")
         << replaced(3, with(cleanLine(3), 161, "        "))
-        << QStringList{u"3:161-168: aviso: Data inicial do consumo"_s}
+        << QStringList{u"3:161-168: erro: Data inicial do consumo"_s}
         << u"Campo numérico em branco"_s;
     QTest::newRow("no such month, MMAAAA")
         << replaced(8, with(cleanLine(8), 16, "132005"))
@@ -300,9 +685,9 @@ void FileValidatorTest::findings_data()
     QTest::newRow("CNPJ left blank")
         << replaced(1, with(cleanLine(1), 3, QByteArray(14, ' ')))
         << QStringList{u"1:3-16: erro: CNPJ/MF"_s} << u"obrigatório em branco"_s;
-    QTest::newRow("state registration left blank: aviso")
+    QTest::newRow("state registration left blank")
         << replaced(9, with(cleanLine(9), 17, QByteArray(14, ' ')))
-        << QStringList{u"9:17-30: aviso: Inscrição Estadual"_s} << u"obrigatório em branco"_s;
+        << QStringList{u"9:17-30: erro: Inscrição Estadual"_s} << u"obrigatório em branco"_s;
     QList<QByteArray> lines = cleanLines();
     lines.swapItemsAt(0, 1);
     // The 11 is there: only the 10 is out of place.
@@ -327,9 +712,9 @@ void FileValidatorTest::findings_data()
     lines = cleanLines();
     lines.move(4, 8);
     // Also out of the order of types: a 60 after the 88s.
-    QTest::newRow("line after record 90") << joined(lines)
-                                          << QStringList{u"9:1-2: erro: Tipo"_s, u"9:1-2: erro: Tipo"_s}
-                                          << u"depois do registro 90 (linha 8)"_s;
+    QTest::newRow("line after record 90")
+        << joined(lines) << QStringList{u"9:1-2: erro: Tipo"_s, u"9:1-2: erro: Tipo"_s}
+        << u"depois do registro 90 (linha 8)"_s;
     QTest::newRow("count of a type") << replaced(9, with(cleanLine(9), 53, "00000002"))
                                      << QStringList{u"9:53-60: erro: Total de Registros"_s}
                                      << u"totaliza 2 linhas do tipo 74, mas o arquivo tem 1."_s;
@@ -363,10 +748,11 @@ void FileValidatorTest::findings_data()
                                 << u"Linha vazia."_s;
     // The rules between records, through the whole check: the 74's code
     // has no record 75, and the 75 is of a code nothing uses.
-    QTest::newRow("vinculo-produto-75") << replaced(6, with(cleanLine(6), 19, "B"))
-                                        << QStringList{u"5:11-24: erro: Código da Mercadoria"_s,
-                                                       u"6:19-32: aviso: Código de Mercadoria/Serviço"_s}
-                                        << u"sem registro 75"_s;
+    QTest::newRow("vinculo-produto-75")
+        << replaced(6, with(cleanLine(6), 19, "B"))
+        << QStringList{u"5:11-24: erro: Código da Mercadoria"_s,
+                       u"6:19-32: aviso: Código de Mercadoria/Serviço"_s}
+        << u"sem registro 75"_s;
     QTest::newRow("empty file") << QByteArray() << QStringList{u"1:1-1: erro: Linha"_s}
                                 << u"Arquivo vazio."_s;
 }
@@ -381,8 +767,13 @@ void FileValidatorTest::findings()
     QVERIFY2(result.findings.front().message.contains(message),
              qPrintable(result.findings.front().message));
     qint64 errors = 0;
-    for (const Finding &f : result.findings)
+    for (const Finding &f : result.findings) {
         errors += f.severity == Severity::Erro;
+        // Each names its rule, whose severity it has.
+        const ValidationRule *rule = ValidationRules::find(f.rule);
+        QVERIFY2(rule, qPrintable(f.message));
+        QCOMPARE(f.severity, rule->severity);
+    }
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.warnings, qint64(expected.size()) - errors);
 }
@@ -575,13 +966,13 @@ void FileValidatorTest::limitKeepsCounting()
 
 void FileValidatorTest::avisosNeverCrowdOutErros()
 {
-    // Thousands of avisos first (a blank numeric field on every line), the
-    // erros last: record 90's counts, on the file's last line.
+    // Thousands of avisos first (records 75 whose validity, a day of 2006
+    // each, does not cover the period), the erros last: record 90's counts,
+    // on the file's last line.
     const ValidationLimits limits;
     const int avisos = int(limits.warnings) + 1000;
     QList<QByteArray> lines = cleanLines();
-    lines =
-        lines.mid(0, 5) + distinct(avisos, with(cleanLine(6), 100, "   ")) + lines.mid(5);
+    lines = lines.mid(0, 5) + distinct(avisos, cleanLine(6)) + lines.mid(5);
     const ValidationResult result = FileValidator().validate(joined(lines));
     const qint64 last = lines.size();
     QCOMPARE(result.warnings, avisos);
@@ -600,10 +991,10 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
 
     // Each severity has its own limit.
     const ValidationResult few = FileValidator().validate(joined(lines), {1, 3});
-    QCOMPARE(wheres(few), (QStringList{u"6:100-102: aviso: Situação Tributária"_s,
-                                       u"7:100-102: aviso: Situação Tributária"_s,
-                                       u"8:100-102: aviso: Situação Tributária"_s,
-                                       u"%1:63-70: erro: Total de Registros"_s.arg(last)}));
+    QCOMPARE(wheres(few),
+             (QStringList{u"6:3-10: aviso: Data Inicial"_s, u"7:3-10: aviso: Data Inicial"_s,
+                          u"8:3-10: aviso: Data Inicial"_s,
+                          u"%1:63-70: erro: Total de Registros"_s.arg(last)}));
     QCOMPARE(few.unlistedErrors(), 1);
     QCOMPARE(few.unlistedWarnings(), avisos - 3);
 }

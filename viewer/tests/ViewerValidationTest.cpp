@@ -52,10 +52,16 @@ QByteArray with(QByteArray line, int column, const QByteArray &text)
 /// Records 10, 11, two 50 and 90: clean.
 QList<QByteArray> cleanLines()
 {
-    const QByteArray r50 = with(with(record("50"), 31, "20051215"), 127, "20051216");
+    // A taxpayer of São Paulo and a partner there, with keys whose check
+    // digits are right and the codes of the tables.
+    constexpr char Keys[] = "28436852000145110042490114  ";
+    const QByteArray r10 = with(
+        with(with(with(record("10"), 3, Keys), 96, "SP"), 108, "2005120120051231"), 124, "331");
+    QByteArray r50 = with(with(record("50"), 3, "11222333000181123456785004  "), 31, "20051215");
+    r50 = with(with(with(with(r50, 39, "SP01"), 52, "1102T"), 126, "N"), 127, "20051216");
     // Two documents: the same one twice would be a record 50 repeated.
-    return {with(record("10"), 108, "2005120120051231"), record("11"), r50, with(r50, 46, "000002"),
-            with(with(record("90"), 31, "50000000029900000005"), 126, "1")};
+    return {r10, record("11"), r50, with(r50, 46, "000002"),
+            with(with(with(record("90"), 3, Keys), 31, "50000000029900000005"), 126, "1")};
 }
 
 QByteArray joined(const QList<QByteArray> &lines)
@@ -376,16 +382,18 @@ void ViewerValidationTest::cleanFileSaysSo()
 
 void ViewerValidationTest::avisosPastTheLimitLeaveEveryErroListed()
 {
-    // More avisos than the list keeps (a blank "Número", columns 46-51),
-    // then record 90's counts of records 50 and of all lines, wrong, on the
-    // last line.
+    // More avisos than the list keeps (records 75 of codes no record uses),
+    // then record 90 on the last line: the type 75 it does not total and its
+    // count of all lines, wrong.
     constexpr int Avisos = 5000 + 10;
     QList<QByteArray> lines = cleanLines();
-    // Each with a rate of its own, so that none repeats another.
-    QList<QByteArray> blanks;
+    // Each a code of its own, in order, valid for the period, and used by
+    // no record: a code more than the file needs.
+    QList<QByteArray> unused;
     for (int i = 0; i < Avisos; ++i)
-        blanks << with(with(lines[2], 46, "      "), 122, QByteArray::number(i + 1).rightJustified(4, '0'));
-    lines = lines.mid(0, 4) + blanks + lines.mid(4);
+        unused << with(with(record("75"), 3, "2005120120051231"), 19,
+                       "P" + QByteArray::number(i + 1).rightJustified(13, '0'));
+    lines = lines.mid(0, 4) + unused + lines.mid(4);
     TForm1 &w = *m_window;
     QVERIFY(w.openFile(writeFile(u"avisos.txt"_s, joined(lines))));
     validate();

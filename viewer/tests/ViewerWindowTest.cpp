@@ -8,11 +8,13 @@
 #include "StatusPanels.h"
 #include "SuiteVersion.h"
 #include "TextEditor.h"
+#include "ValidationRules.h"
 
 #include "WindowTestMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -68,6 +71,7 @@ private slots:
     void cleanup();
     void startsWithNoFile();
     void gridShowsTheWholeTableReadOnly();
+    void rulesOfTheCheckAreShownReadOnly();
     void ctrlAOpensAFileAndSelectsNothing();
     void oddFilesOpenAfterAMessage_data();
     void oddFilesOpenAfterAMessage();
@@ -209,6 +213,7 @@ void ViewerWindowTest::startsWithNoFile()
         {w.IrParaLinha1, u"&Ir para Linha nº ..."_s, {}},
         {w.CorrigirTotais901, u"Corrigir &totais do registro 90"_s, QKeySequence(u"Ctrl+T"_s)},
         {w.LayoutDUVPort41520011, u"Layout DUV Port. 415/2001"_s, {}},
+        {w.RegrasValidacao1, u"&Regras da validação"_s, {}},
         {w.Sobre1, u"&Sobre"_s, {}},
     };
     for (const auto &[action, caption, shortcut] : items) {
@@ -982,6 +987,43 @@ void ViewerWindowTest::replaceAsksBeforeChangingLineLengths()
     QCOMPARE(w.RichEdit1->isModified(), answer == int(Prompts::Answer::Yes));
     QCOMPARE(m_prompts->asked.size(), 1);
     QCOMPARE(m_prompts->unscripted, 0);
+}
+
+void ViewerWindowTest::rulesOfTheCheckAreShownReadOnly()
+{
+    TForm1 &w = *m_window;
+    QVERIFY(w.Ajuda1->actions().contains(w.RegrasValidacao1));
+    w.RegrasValidacao1->trigger();
+    auto *dialog = w.findChild<QDialog *>(u"RegrasValidacao"_s);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), u"Regras da validação"_s);
+    auto *table = dialog->findChild<QTableWidget *>(u"TabelaRegras"_s);
+    QVERIFY(table);
+    const std::vector<ValidationRule> &rules = ValidationRules::all();
+    QCOMPARE(table->rowCount(), int(rules.size()));
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    int row = -1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->item(r, 0)->text() == u"PERIODO-10"_s)
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    const ValidationRule &rule = ValidationRules::rule(u"PERIODO-10");
+    QCOMPARE(table->item(row, 1)->text(), u"erro"_s);
+    // What a finding fills in is shown as "…".
+    QCOMPARE(table->item(row, 3)->text(),
+             u"O período do registro 10 vai de … a …: deve ir do primeiro ao último dia de um "
+             u"mesmo mês."_s);
+    QCOMPARE(table->item(row, 5)->text(), rule.source);
+    // Asked again, the same window comes forward.
+    w.RegrasValidacao1->trigger();
+    QCOMPARE(w.findChildren<QDialog *>(u"RegrasValidacao"_s).size(), 1);
+    auto *close = dialog->findChild<QPushButton *>(u"Fechar"_s);
+    QVERIFY(close);
+    close->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(m_prompts->asked.size(), 0);
 }
 
 void ViewerWindowTest::exitAndAbout()
