@@ -38,6 +38,11 @@ TAboutBox::TAboutBox(const QString &title, const QIcon &icon, QWidget *parent) :
 
     Version = new QLabel(title, panel);
     Version->setObjectName(u"Version"_s);
+    // A one-line label is given the font's whole height: where the text's
+    // own bounding box is measured lower (Wine's fonts), the accents on the
+    // capitals would be cut off.
+    for (QLabel *line : {ProductName, Version})
+        line->setMinimumHeight(line->fontMetrics().height());
 
     Comments = new QLabel(u"Este produto é oferecido como ferramenta de apoio à preparação do "
                           u"Inventário para o DUV. Serve apenas para os casos em que o item "
