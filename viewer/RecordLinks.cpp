@@ -30,74 +30,74 @@ enum Rule : quint16
 };
 
 constexpr RecordLinks::LinkRule Rules[] = {
-    {u"vinculo-51-50", Severity::Erro,
+    {u"VINCULO-51-50", Severity::Erro,
      u"Todo registro 51 tem o seu registro 50: mesmo CNPJ, série, número e CFOP. O validador "
      u"recusa o arquivo com um registro 51 sem documento.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 51 (campos 02 a 08 iguais "
      u"aos do registro 50)"},
-    {u"vinculo-53-50", Severity::Erro,
+    {u"VINCULO-53-50", Severity::Erro,
      u"Todo registro 53 tem o seu registro 50: mesmo CNPJ, modelo, série, número e CFOP. O "
      u"validador recusa o arquivo com um registro 53 sem documento.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 53"},
-    {u"vinculo-54-50", Severity::Erro,
+    {u"VINCULO-54-50", Severity::Erro,
      u"Todo registro 54 (item de nota fiscal) tem o seu registro 50: mesmo CNPJ, modelo, série, "
      u"número e CFOP, a série comparada como está escrita. O validador recusa o arquivo com um "
      u"item sem documento (\"registro 54 sem registro 50 correspondente\").",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 54, campos 02 a 06"},
-    {u"vinculo-60-60M", Severity::Erro,
+    {u"VINCULO-60-60M", Severity::Erro,
      u"Os registros 60A e 60D seguem o registro 60M do mesmo dia e do mesmo equipamento: o "
      u"mestre abre o grupo do dia, os analíticos o detalham.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 60 (mestre seguido dos "
      u"analíticos)"},
-    {u"vinculo-71-70", Severity::Erro,
+    {u"VINCULO-71-70", Severity::Erro,
      u"Todo registro 71 (carga transportada) tem o seu conhecimento no registro 70: mesmo CNPJ, "
      u"modelo, série, subsérie e número.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 71"},
-    {u"vinculo-produto-75", Severity::Erro,
+    {u"VINCULO-PRODUTO-75", Severity::Erro,
      u"Todo código de produto ou serviço dos registros 54, 60D, 74 e 77 tem um registro 75. O "
      u"validador recusa o arquivo com um código sem registro 75.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 75 (um registro para cada "
      u"código informado nos registros 54, 60D, 60I, 60R, 74, 76 e 77; neste leiaute, 54, 60D, 74 "
      u"e 77 têm código)"},
-    {u"vinculo-75-sem-uso", Severity::Aviso,
+    {u"VINCULO-75-SEM-USO", Severity::Aviso,
      u"Todo registro 75 é usado por um registro 54, 60D, 74 ou 77. Um código a mais não impede a "
      u"leitura do arquivo; aviso.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 75"},
-    {u"soma-54-base-50", Severity::Aviso,
+    {u"SOMA-54-BASE-50", Severity::Aviso,
      u"A base de cálculo do ICMS do registro 50 (por CFOP e alíquota) é a soma das bases dos seus "
      u"itens (registros 54 do mesmo documento, CFOP e alíquota). Só a base é comparada: o valor "
      u"total do registro 50 inclui IPI, frete e despesas que os itens levam em parte. O "
      u"arredondamento "
      u"por item faz a prática divergir em centavos; aviso.",
      u"Manual de Orientação do Convênio ICMS 57/95, registros tipo 50 (campo 12) e 54 (campo 13)"},
-    {u"valor-74", Severity::Aviso,
+    {u"VALOR-74", Severity::Aviso,
      u"O valor do registro 74 é a quantidade vezes o valor unitário, com duas casas, cortado (não "
      u"arredondado), como a ferramenta de inventário o escreve; aceito todo valor que venha de um "
      u"valor unitário com mais casas cortado às duas escritas. Outros programas arredondam; aviso.",
      u"Leiaute do registro 74 (campo 05: valor unitário multiplicado pela quantidade; campo 12: "
      u"valor unitário)"},
-    {u"duplicado-50", Severity::Erro,
+    {u"DUPLICADO-50", Severity::Erro,
      u"Um documento tem um só registro 50 por CFOP e alíquota. O validador recusa o registro "
      u"repetido.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 50 (um registro por CFOP e "
      u"alíquota)"},
-    {u"duplicado-54-item", Severity::Erro,
+    {u"DUPLICADO-54-ITEM", Severity::Erro,
      u"Um documento tem um só registro 54 por número de item. O validador recusa o item repetido.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 54, campo 08"},
-    {u"duplicado-74", Severity::Erro,
+    {u"DUPLICADO-74", Severity::Erro,
      u"Um produto tem um só registro 74 por código de posse e possuidor. O validador recusa o item "
      u"repetido.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 74"},
-    {u"duplicado-75", Severity::Erro,
+    {u"DUPLICADO-75", Severity::Erro,
      u"Um código tem um só registro 75 em cada período de validade: dois registros 75 do mesmo "
      u"código com períodos que se sobrepõem são recusados.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 75 (campos 02 a 04)"},
-    {u"ordem-tipos", Severity::Erro,
+    {u"ORDEM-TIPOS", Severity::Erro,
      u"Os registros vêm em ordem crescente de tipo (50, 51, 53, 54, ..., 77, 88). O validador "
      u"recusa o arquivo fora de ordem.",
      u"Manual de Orientação do Convênio ICMS 57/95, estrutura do arquivo (classificação por tipo "
      u"de registro)"},
-    {u"ordem-75-codigo", Severity::Aviso,
+    {u"ORDEM-75-CODIGO", Severity::Aviso,
      u"Os registros 75 vêm em ordem de código. O manual classifica o arquivo por tipo; dentro de "
      u"um tipo não encontramos recusa pela ordem, que os programas seguem de maneiras diferentes; "
      u"aviso.",
