@@ -1,5 +1,6 @@
 #include "RecordLinks.h"
 
+#include "ValidationRules.h"
 #include "Windows1252.h"
 
 #include <algorithm>
@@ -107,6 +108,19 @@ constexpr RecordLinks::LinkRule Rules[] = {
 Severity severityOf(int rule)
 {
     return Rules[rule].severity;
+}
+
+/// The id of a rule as the rule table holds it: one string shared by every
+/// finding of the rule.
+const QString &ruleId(int rule)
+{
+    static const std::vector<QString> ids = [] {
+        std::vector<QString> out;
+        for (const RecordLinks::LinkRule &r : Rules)
+            out.push_back(ValidationRules::rule(QStringView(r.id)).id);
+        return out;
+    }();
+    return ids[std::size_t(rule)];
 }
 
 // A 64-bit hash of fixed-width fields: FNV-1a and a final mix. Two keys
@@ -647,7 +661,7 @@ Finding RecordLinks::materialize(const Pending &p) const
     f.line = p.line;
     f.otherLine = p.other;
     f.severity = severityOf(p.rule);
-    f.rule = QString::fromUtf16(Rules[p.rule].id);
+    f.rule = ruleId(p.rule);
     switch (p.rule) {
     case Link51:
     case Link53:
@@ -807,13 +821,16 @@ void RecordLinks::keep(const Pending &p)
     ++(erro ? m_errors : m_warnings);
     std::vector<Pending> &heap = erro ? m_keptErrors : m_keptWarnings;
     const qint64 limit = erro ? m_limits.errors : m_limits.warnings;
-    if (limit <= 0)
+    if (limit <= 0 || p.line >= (erro ? m_errorCutoff : m_warningCutoff))
         return;
     // The `limit` first lines: a heap whose top is the last line kept.
     const auto later = [](const Pending &a, const Pending &b) {
         return std::tie(a.line, a.order) < std::tie(b.line, b.order);
     };
     if (qint64(heap.size()) < limit) {
+        if (heap.size() == heap.capacity())
+            heap.reserve(
+                std::size_t(qMin<qint64>(qMax<qint64>(64, 2 * qint64(heap.size())), limit)));
         heap.push_back(p);
         heap.back().order = m_order++;
         std::push_heap(heap.begin(), heap.end(), later);
@@ -825,6 +842,45 @@ void RecordLinks::keep(const Pending &p)
     heap.back() = p;
     heap.back().order = m_order++;
     std::push_heap(heap.begin(), heap.end(), later);
+}
+
+void RecordLinks::listFull(Severity severity, qint64 lastLine)
+{
+    (severity == Severity::Erro ? m_errorCutoff : m_warningCutoff) =
+        quint64(qMax<qint64>(0, lastLine));
+}
+
+void RecordLinks::sortByLine(std::vector<Finding> &findings)
+{
+    const auto byLine = [](const Finding &a, const Finding &b) { return a.line < b.line; };
+    if (std::is_sorted(findings.begin(), findings.end(), byLine))
+        return;
+    // Sort positions, then move the findings along the cycles of the
+    // permutation: no second list of findings.
+    std::vector<quint32> order(findings.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        return findings[a].line != findings[b].line ? findings[a].line < findings[b].line : a < b;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i)
+            continue;
+        // Position i takes the finding now at order[i], and so on round
+        // the cycle.
+        Finding held = std::move(findings[i]);
+        std::size_t at = i;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = quint32(at);
+            if (from == i) {
+                findings[at] = std::move(held);
+                break;
+            }
+            findings[at] = std::move(findings[from]);
+            at = from;
+        }
+    }
 }
 
 ValidationResult RecordLinks::finish()
@@ -882,11 +938,19 @@ void RecordLinks::finish(ValidationResult &result)
             return true;
         });
         mine.resize(j);
+        all.reserve(all.size() + mine.size());
         for (const Pending &p : mine)
             all.push_back(materialize(p));
         mine = {};
         (erro ? result.listedErrors : result.listedWarnings) = qint64(i + j);
     }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    // The keys are of no more use.
+    m_notes = {};
+    m_parts = {};
+    m_uses = {};
+    m_products = {};
+    m_inventory = {};
+    m_transports = {};
+    m_carried = {};
+    sortByLine(all);
 }
