@@ -482,9 +482,15 @@ void RecordLinks::resolveDocuments()
 
     // An item number twice in one document.
     std::sort(m_parts.begin(), m_parts.end(), [](const Doc &a, const Doc &b) {
-        return std::tuple(a.type, a.near, QByteArrayView(a.model, 2), QByteArrayView(a.series, 3),
-                          a.item, a.line) < std::tuple(b.type, b.near, QByteArrayView(b.model, 2),
-                                                       QByteArrayView(b.series, 3), b.item, b.line);
+        if (a.type != b.type)
+            return a.type < b.type;
+        if (a.near != b.near)
+            return a.near < b.near;
+        if (const int m = std::memcmp(a.model, b.model, 2))
+            return m < 0;
+        if (const int m = std::memcmp(a.series, b.series, 3))
+            return m < 0;
+        return std::tie(a.item, a.line) < std::tie(b.item, b.line);
     });
     for (std::size_t i = 1; i < m_parts.size(); ++i) {
         const Doc &a = m_parts[i - 1], &b = m_parts[i];
@@ -516,10 +522,14 @@ void RecordLinks::resolveDocuments()
     }
 
     // Every 51, 53 and 54 has its record 50.
-    const auto nearLess = [](const Doc &a, quint64 near) { return a.near < near; };
+    // Both lists are sorted by partner and number first: one walk along
+    // both finds each one's matches.
+    auto walk = m_notes.begin();
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         const Doc &p = m_parts[i];
-        auto it = std::lower_bound(m_notes.begin(), m_notes.end(), p.near, nearLess);
+        while (walk != m_notes.end() && walk->near < p.near)
+            ++walk;
+        auto it = walk;
         const auto begin = it;
         bool found = false;
         for (; it != m_notes.end() && it->near == p.near; ++it) {
@@ -554,10 +564,13 @@ void RecordLinks::resolveDocuments()
     }
 
     // The base of a record 50 is the sum of its items' bases.
+    auto items = m_parts.begin();
     for (const Doc &n : m_notes) {
+        while (items != m_parts.end() && items->near < n.near)
+            ++items;
         if (n.base < 0 || !n.rateOk)
             continue;
-        auto it = std::lower_bound(m_parts.begin(), m_parts.end(), n.near, nearLess);
+        auto it = items;
         qint64 sum = 0;
         quint32 firstItem = 0;
         bool anyItem = false;
@@ -589,18 +602,21 @@ void RecordLinks::resolveProducts()
     std::sort(m_products.begin(), m_products.end(), [](const Product &a, const Product &b) {
         return std::tie(a.code, a.start, a.line) < std::tie(b.code, b.start, b.line);
     });
-    const auto codeLess = [](const Product &p, quint64 code) { return p.code < code; };
+    // Both sorted by code: one walk along both.
+    auto product = m_products.begin();
     for (const Keyed &use : m_uses) {
-        const auto it = std::lower_bound(m_products.begin(), m_products.end(), use.key, codeLess);
-        if (it == m_products.end() || it->code != use.key)
+        while (product != m_products.end() && product->code < use.key)
+            ++product;
+        if (product == m_products.end() || product->code != use.key)
             keep(Pending{use.line, 0, LinkProduct, use.type, 0, 0});
     }
-    const auto useLess = [](const Keyed &u, quint64 code) { return u.key < code; };
     quint32 maxEnd = 0;
     quint32 maxEndLine = 0;
+    auto use = m_uses.begin();
     for (std::size_t i = 0; i < m_products.size(); ++i) {
         const Product &p = m_products[i];
-        const auto use = std::lower_bound(m_uses.begin(), m_uses.end(), p.code, useLess);
+        while (use != m_uses.end() && use->key < p.code)
+            ++use;
         if (use == m_uses.end() || use->key != p.code)
             keep(Pending{p.line, 0, Unused75, 0, 0, 0});
         const bool sameCode = i > 0 && m_products[i - 1].code == p.code;
