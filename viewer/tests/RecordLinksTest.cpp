@@ -114,6 +114,8 @@ private slots:
     void faults();
     void everyRuleIsListed();
     void limitsKeepTheFirstLines();
+    void aFullListLeavesTheSameFindings_data();
+    void aFullListLeavesTheSameFindings();
 };
 
 void RecordLinksTest::cleanFileGivesNothing()
@@ -263,6 +265,41 @@ void RecordLinksTest::limitsKeepTheFirstLines()
     for (const Finding &f : result.findings)
         lines << f.line;
     QCOMPARE(lines, (QList<qint64>{1, 2, 3}));
+}
+
+void RecordLinksTest::aFullListLeavesTheSameFindings_data()
+{
+    QTest::addColumn<QList<qint64>>("theirs"); // lines of the rest's erros, a full list
+    QTest::newRow("before the links' findings") << QList<qint64>{1, 1, 1};
+    QTest::newRow("among them") << QList<qint64>{1, 2, 4};
+    QTest::newRow("on one line with them") << QList<qint64>{3, 3, 3};
+    QTest::newRow("after them") << QList<qint64>{20, 21, 22};
+}
+
+void RecordLinksTest::aFullListLeavesTheSameFindings()
+{
+    // Told that the rest of the check lists no more erros, the links keep
+    // fewer findings, but the merged list and the counts stay the same.
+    QFETCH(QList<qint64>, theirs);
+    const auto run = [&](bool told) {
+        RecordLinks links({3, 5});
+        ValidationResult result;
+        for (const qint64 line : theirs)
+            result.findings.push_back({line, 1, 2, u"Tipo"_s, u"x"_s, Severity::Erro, u"R"_s, 0});
+        result.errors = result.listedErrors = theirs.size();
+        qint64 n = 0;
+        for (int i = 0; i < 10; ++i)
+            links.add(++n, 74, r74(QByteArray::number(100 + i).leftJustified(14, ' ')));
+        links.add(++n, 54, r54("001"));
+        if (told)
+            links.listFull(Severity::Erro, theirs.back());
+        links.finish(result);
+        QList<std::tuple<qint64, QString, QString>> listed;
+        for (const Finding &f : result.findings)
+            listed << std::tuple(f.line, f.rule, f.message);
+        return std::tuple(listed, result.errors, result.listedErrors);
+    };
+    QCOMPARE(run(true), run(false));
 }
 
 QTEST_GUILESS_MAIN(RecordLinksTest)
