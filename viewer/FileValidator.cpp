@@ -540,10 +540,23 @@ private:
         const bool erro = rule.severity == Severity::Erro;
         ++(erro ? m_result.errors : m_result.warnings);
         qint64 &listed = erro ? m_result.listedErrors : m_result.listedWarnings;
-        if (listed < (erro ? m_limits.errors : m_limits.warnings)) {
+        const qint64 limit = erro ? m_limits.errors : m_limits.warnings;
+        if (listed < limit) {
             ++listed;
-            m_result.findings.push_back(
-                {line, first, last, field, message(), rule.severity, rule.id, otherLine});
+            std::vector<Finding> &all = m_result.findings;
+            if (all.size() == all.capacity()) {
+                // Grow by doubling, but never past what the limits list.
+                const std::size_t most = std::size_t(m_limits.errors + m_limits.warnings);
+                all.reserve(
+                    qMax(all.size() + 1, qMin(qMax<std::size_t>(64, 2 * all.size()), most)));
+            }
+            all.push_back({line, first, last, field, message(), rule.severity, rule.id, otherLine});
+            qint64 &lastLine = erro ? m_lastErrorLine : m_lastWarningLine;
+            lastLine = qMax(lastLine, line);
+            // A full list takes no finding of a later line: the links
+            // between records need not keep theirs.
+            if (listed == limit)
+                m_links.listFull(rule.severity, lastLine);
         }
     }
 
@@ -597,6 +610,8 @@ private:
     qint64 m_records = 0;                          // lines that are not empty
     std::vector<std::pair<qint64, int>> m_count90; // line, the count it gives
     RecordLinks m_links;                           // the rules between records
+    qint64 m_lastErrorLine = 0;                    // the last line of a listed erro
+    qint64 m_lastWarningLine = 0;
 
     // What record 10 says, for the rules of the records after it.
     qint64 m_line10 = 0;
@@ -794,8 +809,7 @@ ValidationResult FileValidation::finish(bool stopped)
         checkTotals(m_line);
         m_links.finish(m_result);
     }
-    std::stable_sort(m_result.findings.begin(), m_result.findings.end(),
-                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    RecordLinks::sortByLine(m_result.findings);
     return std::move(m_result);
 }
 

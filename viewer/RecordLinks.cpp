@@ -1,5 +1,6 @@
 #include "RecordLinks.h"
 
+#include "ValidationRules.h"
 #include "Windows1252.h"
 
 #include <algorithm>
@@ -30,74 +31,74 @@ enum Rule : quint16
 };
 
 constexpr RecordLinks::LinkRule Rules[] = {
-    {u"vinculo-51-50", Severity::Erro,
+    {u"VINCULO-51-50", Severity::Erro,
      u"Todo registro 51 tem o seu registro 50: mesmo CNPJ, série, número e CFOP. O validador "
      u"recusa o arquivo com um registro 51 sem documento.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 51 (campos 02 a 08 iguais "
      u"aos do registro 50)"},
-    {u"vinculo-53-50", Severity::Erro,
+    {u"VINCULO-53-50", Severity::Erro,
      u"Todo registro 53 tem o seu registro 50: mesmo CNPJ, modelo, série, número e CFOP. O "
      u"validador recusa o arquivo com um registro 53 sem documento.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 53"},
-    {u"vinculo-54-50", Severity::Erro,
+    {u"VINCULO-54-50", Severity::Erro,
      u"Todo registro 54 (item de nota fiscal) tem o seu registro 50: mesmo CNPJ, modelo, série, "
      u"número e CFOP, a série comparada como está escrita. O validador recusa o arquivo com um "
      u"item sem documento (\"registro 54 sem registro 50 correspondente\").",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 54, campos 02 a 06"},
-    {u"vinculo-60-60M", Severity::Erro,
+    {u"VINCULO-60-60M", Severity::Erro,
      u"Os registros 60A e 60D seguem o registro 60M do mesmo dia e do mesmo equipamento: o "
      u"mestre abre o grupo do dia, os analíticos o detalham.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 60 (mestre seguido dos "
      u"analíticos)"},
-    {u"vinculo-71-70", Severity::Erro,
+    {u"VINCULO-71-70", Severity::Erro,
      u"Todo registro 71 (carga transportada) tem o seu conhecimento no registro 70: mesmo CNPJ, "
      u"modelo, série, subsérie e número.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 71"},
-    {u"vinculo-produto-75", Severity::Erro,
+    {u"VINCULO-PRODUTO-75", Severity::Erro,
      u"Todo código de produto ou serviço dos registros 54, 60D, 74 e 77 tem um registro 75. O "
      u"validador recusa o arquivo com um código sem registro 75.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 75 (um registro para cada "
      u"código informado nos registros 54, 60D, 60I, 60R, 74, 76 e 77; neste leiaute, 54, 60D, 74 "
      u"e 77 têm código)"},
-    {u"vinculo-75-sem-uso", Severity::Aviso,
+    {u"VINCULO-75-SEM-USO", Severity::Aviso,
      u"Todo registro 75 é usado por um registro 54, 60D, 74 ou 77. Um código a mais não impede a "
      u"leitura do arquivo; aviso.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 75"},
-    {u"soma-54-base-50", Severity::Aviso,
+    {u"SOMA-54-BASE-50", Severity::Aviso,
      u"A base de cálculo do ICMS do registro 50 (por CFOP e alíquota) é a soma das bases dos seus "
      u"itens (registros 54 do mesmo documento, CFOP e alíquota). Só a base é comparada: o valor "
      u"total do registro 50 inclui IPI, frete e despesas que os itens levam em parte. O "
      u"arredondamento "
      u"por item faz a prática divergir em centavos; aviso.",
      u"Manual de Orientação do Convênio ICMS 57/95, registros tipo 50 (campo 12) e 54 (campo 13)"},
-    {u"valor-74", Severity::Aviso,
+    {u"VALOR-74", Severity::Aviso,
      u"O valor do registro 74 é a quantidade vezes o valor unitário, com duas casas, cortado (não "
      u"arredondado), como a ferramenta de inventário o escreve; aceito todo valor que venha de um "
      u"valor unitário com mais casas cortado às duas escritas. Outros programas arredondam; aviso.",
      u"Leiaute do registro 74 (campo 05: valor unitário multiplicado pela quantidade; campo 12: "
      u"valor unitário)"},
-    {u"duplicado-50", Severity::Erro,
+    {u"DUPLICADO-50", Severity::Erro,
      u"Um documento tem um só registro 50 por CFOP e alíquota. O validador recusa o registro "
      u"repetido.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 50 (um registro por CFOP e "
      u"alíquota)"},
-    {u"duplicado-54-item", Severity::Erro,
+    {u"DUPLICADO-54-ITEM", Severity::Erro,
      u"Um documento tem um só registro 54 por número de item. O validador recusa o item repetido.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 54, campo 08"},
-    {u"duplicado-74", Severity::Erro,
+    {u"DUPLICADO-74", Severity::Erro,
      u"Um produto tem um só registro 74 por código de posse e possuidor. O validador recusa o item "
      u"repetido.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 74"},
-    {u"duplicado-75", Severity::Erro,
+    {u"DUPLICADO-75", Severity::Erro,
      u"Um código tem um só registro 75 em cada período de validade: dois registros 75 do mesmo "
      u"código com períodos que se sobrepõem são recusados.",
      u"Manual de Orientação do Convênio ICMS 57/95, registro tipo 75 (campos 02 a 04)"},
-    {u"ordem-tipos", Severity::Erro,
+    {u"ORDEM-TIPOS", Severity::Erro,
      u"Os registros vêm em ordem crescente de tipo (50, 51, 53, 54, ..., 77, 88). O validador "
      u"recusa o arquivo fora de ordem.",
      u"Manual de Orientação do Convênio ICMS 57/95, estrutura do arquivo (classificação por tipo "
      u"de registro)"},
-    {u"ordem-75-codigo", Severity::Aviso,
+    {u"ORDEM-75-CODIGO", Severity::Aviso,
      u"Os registros 75 vêm em ordem de código. O manual classifica o arquivo por tipo; dentro de "
      u"um tipo não encontramos recusa pela ordem, que os programas seguem de maneiras diferentes; "
      u"aviso.",
@@ -107,6 +108,19 @@ constexpr RecordLinks::LinkRule Rules[] = {
 Severity severityOf(int rule)
 {
     return Rules[rule].severity;
+}
+
+/// The id of a rule as the rule table holds it: one string shared by every
+/// finding of the rule.
+const QString &ruleId(int rule)
+{
+    static const std::vector<QString> ids = [] {
+        std::vector<QString> out;
+        for (const RecordLinks::LinkRule &r : Rules)
+            out.push_back(ValidationRules::rule(QStringView(r.id)).id);
+        return out;
+    }();
+    return ids[std::size_t(rule)];
 }
 
 // A 64-bit hash of fixed-width fields: FNV-1a and a final mix. Two keys
@@ -468,9 +482,15 @@ void RecordLinks::resolveDocuments()
 
     // An item number twice in one document.
     std::sort(m_parts.begin(), m_parts.end(), [](const Doc &a, const Doc &b) {
-        return std::tuple(a.type, a.near, QByteArrayView(a.model, 2), QByteArrayView(a.series, 3),
-                          a.item, a.line) < std::tuple(b.type, b.near, QByteArrayView(b.model, 2),
-                                                       QByteArrayView(b.series, 3), b.item, b.line);
+        if (a.type != b.type)
+            return a.type < b.type;
+        if (a.near != b.near)
+            return a.near < b.near;
+        if (const int m = std::memcmp(a.model, b.model, 2))
+            return m < 0;
+        if (const int m = std::memcmp(a.series, b.series, 3))
+            return m < 0;
+        return std::tie(a.item, a.line) < std::tie(b.item, b.line);
     });
     for (std::size_t i = 1; i < m_parts.size(); ++i) {
         const Doc &a = m_parts[i - 1], &b = m_parts[i];
@@ -502,10 +522,14 @@ void RecordLinks::resolveDocuments()
     }
 
     // Every 51, 53 and 54 has its record 50.
-    const auto nearLess = [](const Doc &a, quint64 near) { return a.near < near; };
+    // Both lists are sorted by partner and number first: one walk along
+    // both finds each one's matches.
+    auto walk = m_notes.begin();
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         const Doc &p = m_parts[i];
-        auto it = std::lower_bound(m_notes.begin(), m_notes.end(), p.near, nearLess);
+        while (walk != m_notes.end() && walk->near < p.near)
+            ++walk;
+        auto it = walk;
         const auto begin = it;
         bool found = false;
         for (; it != m_notes.end() && it->near == p.near; ++it) {
@@ -540,10 +564,13 @@ void RecordLinks::resolveDocuments()
     }
 
     // The base of a record 50 is the sum of its items' bases.
+    auto items = m_parts.begin();
     for (const Doc &n : m_notes) {
+        while (items != m_parts.end() && items->near < n.near)
+            ++items;
         if (n.base < 0 || !n.rateOk)
             continue;
-        auto it = std::lower_bound(m_parts.begin(), m_parts.end(), n.near, nearLess);
+        auto it = items;
         qint64 sum = 0;
         quint32 firstItem = 0;
         bool anyItem = false;
@@ -575,18 +602,21 @@ void RecordLinks::resolveProducts()
     std::sort(m_products.begin(), m_products.end(), [](const Product &a, const Product &b) {
         return std::tie(a.code, a.start, a.line) < std::tie(b.code, b.start, b.line);
     });
-    const auto codeLess = [](const Product &p, quint64 code) { return p.code < code; };
+    // Both sorted by code: one walk along both.
+    auto product = m_products.begin();
     for (const Keyed &use : m_uses) {
-        const auto it = std::lower_bound(m_products.begin(), m_products.end(), use.key, codeLess);
-        if (it == m_products.end() || it->code != use.key)
+        while (product != m_products.end() && product->code < use.key)
+            ++product;
+        if (product == m_products.end() || product->code != use.key)
             keep(Pending{use.line, 0, LinkProduct, use.type, 0, 0});
     }
-    const auto useLess = [](const Keyed &u, quint64 code) { return u.key < code; };
     quint32 maxEnd = 0;
     quint32 maxEndLine = 0;
+    auto use = m_uses.begin();
     for (std::size_t i = 0; i < m_products.size(); ++i) {
         const Product &p = m_products[i];
-        const auto use = std::lower_bound(m_uses.begin(), m_uses.end(), p.code, useLess);
+        while (use != m_uses.end() && use->key < p.code)
+            ++use;
         if (use == m_uses.end() || use->key != p.code)
             keep(Pending{p.line, 0, Unused75, 0, 0, 0});
         const bool sameCode = i > 0 && m_products[i - 1].code == p.code;
@@ -647,7 +677,7 @@ Finding RecordLinks::materialize(const Pending &p) const
     f.line = p.line;
     f.otherLine = p.other;
     f.severity = severityOf(p.rule);
-    f.rule = QString::fromUtf16(Rules[p.rule].id);
+    f.rule = ruleId(p.rule);
     switch (p.rule) {
     case Link51:
     case Link53:
@@ -807,13 +837,16 @@ void RecordLinks::keep(const Pending &p)
     ++(erro ? m_errors : m_warnings);
     std::vector<Pending> &heap = erro ? m_keptErrors : m_keptWarnings;
     const qint64 limit = erro ? m_limits.errors : m_limits.warnings;
-    if (limit <= 0)
+    if (limit <= 0 || p.line >= (erro ? m_errorCutoff : m_warningCutoff))
         return;
     // The `limit` first lines: a heap whose top is the last line kept.
     const auto later = [](const Pending &a, const Pending &b) {
         return std::tie(a.line, a.order) < std::tie(b.line, b.order);
     };
     if (qint64(heap.size()) < limit) {
+        if (heap.size() == heap.capacity())
+            heap.reserve(
+                std::size_t(qMin<qint64>(qMax<qint64>(64, 2 * qint64(heap.size())), limit)));
         heap.push_back(p);
         heap.back().order = m_order++;
         std::push_heap(heap.begin(), heap.end(), later);
@@ -825,6 +858,45 @@ void RecordLinks::keep(const Pending &p)
     heap.back() = p;
     heap.back().order = m_order++;
     std::push_heap(heap.begin(), heap.end(), later);
+}
+
+void RecordLinks::listFull(Severity severity, qint64 lastLine)
+{
+    (severity == Severity::Erro ? m_errorCutoff : m_warningCutoff) =
+        quint64(qMax<qint64>(0, lastLine));
+}
+
+void RecordLinks::sortByLine(std::vector<Finding> &findings)
+{
+    const auto byLine = [](const Finding &a, const Finding &b) { return a.line < b.line; };
+    if (std::is_sorted(findings.begin(), findings.end(), byLine))
+        return;
+    // Sort positions, then move the findings along the cycles of the
+    // permutation: no second list of findings.
+    std::vector<quint32> order(findings.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        return findings[a].line != findings[b].line ? findings[a].line < findings[b].line : a < b;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i)
+            continue;
+        // Position i takes the finding now at order[i], and so on round
+        // the cycle.
+        Finding held = std::move(findings[i]);
+        std::size_t at = i;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = quint32(at);
+            if (from == i) {
+                findings[at] = std::move(held);
+                break;
+            }
+            findings[at] = std::move(findings[from]);
+            at = from;
+        }
+    }
 }
 
 ValidationResult RecordLinks::finish()
@@ -882,11 +954,19 @@ void RecordLinks::finish(ValidationResult &result)
             return true;
         });
         mine.resize(j);
+        all.reserve(all.size() + mine.size());
         for (const Pending &p : mine)
             all.push_back(materialize(p));
         mine = {};
         (erro ? result.listedErrors : result.listedWarnings) = qint64(i + j);
     }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    // The keys are of no more use.
+    m_notes = {};
+    m_parts = {};
+    m_uses = {};
+    m_products = {};
+    m_inventory = {};
+    m_transports = {};
+    m_carried = {};
+    sortByLine(all);
 }

@@ -50,6 +50,16 @@ public:
     /// The findings alone, as finish() would add them to an empty result.
     ValidationResult finish();
 
+    /// The rest of the check lists no more findings of `severity`: its list
+    /// is full, the last of them on `lastLine`. The findings of this
+    /// severity on that line and after it are only counted then (finish()
+    /// puts the rest's findings first on a line).
+    void listFull(Severity severity, qint64 lastLine);
+
+    /// Sorts findings by line, those of one line kept in their order, in
+    /// place (no copy of the list).
+    static void sortByLine(std::vector<Finding> &findings);
+
 private:
     /// A record 50, 51, 53 or 54, by its document.
     struct Document
@@ -135,6 +145,10 @@ private:
     // (heaps of at most the limits).
     std::vector<Pending> m_keptErrors;
     std::vector<Pending> m_keptWarnings;
+    // Findings on these lines and after are only counted: the rest of the
+    // check lists no more of their severity.
+    quint64 m_errorCutoff = ~quint64(0);
+    quint64 m_warningCutoff = ~quint64(0);
     quint32 m_order = 0;
     qint64 m_errors = 0;
     qint64 m_warnings = 0;

@@ -176,6 +176,36 @@ qint64 makeFile(const QString &path, qint64 lines)
     return file.size();
 }
 
+/// A clean inventory file of `lines` lines, as the inventory tool writes
+/// one: records 10 and 11 of a taxpayer with valid keys, one record 74 and
+/// one record 75 per item (codes in order, value = quantity x unit value),
+/// record 90 with the counts. The whole-file check finds nothing in it.
+QByteArray cleanInventory(qint64 lines)
+{
+    const QByteArray head10 = "102843685200014518042166854104SUPERMERCADO CENTRAL LTDA          "
+                              "Petrolina                     PE873442239820051201200512313311";
+    const QByteArray head11 = "11Avenida Boa Viagem                02123                      "
+                              "Casa Forte     56377386Antonia Ribeiro Lobo        008735192840";
+    const QByteArray tail74 = "00000001300000000000131170100000000000000                         "
+                              "                                    10000000000100900000";
+    const QByteArray tail75 = "        Arroz agulhinha tipo 1 Nordestino                    PCT   "
+                              "000000000000000000000000000              000000";
+    const qint64 items = qMax<qint64>(0, (lines - 3) / 2);
+    QByteArray out;
+    out.reserve((128 * 2 + 2) * (items + 2));
+    out += head10 + "\r\n" + head11 + "\r\n";
+    const auto code = [](qint64 i) { return QByteArray::number(100000000 + i).leftJustified(14); };
+    for (qint64 i = 0; i < items; ++i)
+        out += "7420051231" + code(i) + tail74 + "\r\n";
+    for (qint64 i = 0; i < items; ++i)
+        out += "752005120120051231" + code(i) + tail75 + "\r\n";
+    const auto count = [](qint64 n) { return QByteArray::number(n).rightJustified(8, '0'); };
+    QByteArray line90 = "90" + head10.mid(2, 28) + "74" + count(items) + "75" + count(items) +
+                        "99" + count(2 * items + 3);
+    out += line90.leftJustified(125) + "1\r\n";
+    return out;
+}
+
 void line(const QString &what, const QString &figure)
 {
     out << Qt::left << qSetFieldWidth(52) << what << qSetFieldWidth(0) << figure << Qt::endl;
@@ -388,7 +418,7 @@ void measureLocator(qint64 lines)
 }
 
 /// The whole-file check on the benchmark's file (random values: many
-/// findings, most past the list's limit) and on a file of clean lines.
+/// findings, most past the list's limit) and on a clean inventory file.
 void measureValidator(const QString &path, qint64 lines)
 {
     QFile file(path);
@@ -408,22 +438,11 @@ void measureValidator(const QString &path, qint64 lines)
                            .arg(mixed.findings.size()));
     line(u"Validator: memory grown while checking"_s, megabytes(after - before));
 
-    // Clean lines: the type-74 record of the inventory, dates and all.
-    const LayoutTable &table = LayoutTable::builtIn();
-    QByteArray line74;
-    const int first74 = table.locate(u"Tipo", u"74");
-    for (int r = first74; r <= table.groupLastRow(first74); ++r) {
-        line74.resize(table.row(r).ini - 1, ' ');
-        line74 += QByteArray(table.row(r).tamanho, table.row(r).formato == u"N"_s ? '0' : 'A');
-    }
-    line74.replace(0, 10, "7420051231");
-    QByteArray clean;
-    clean.reserve((line74.size() + 2) * lines);
-    for (qint64 i = 0; i < lines; ++i)
-        clean += line74 + "\r\n";
+    // Clean lines: an inventory file as the inventory tool writes it.
+    const QByteArray clean = cleanInventory(lines);
     clock.restart();
     const ValidationResult result = validator.validate(clean);
-    line(u"Validator: %1 clean lines (%2 MB)"_s.arg(lines).arg(clean.size() / 1000000),
+    line(u"Validator: %1 clean lines (%2 MB)"_s.arg(clean.count('\n')).arg(clean.size() / 1000000),
          ms(clock.nsecsElapsed()) + u" (%1 findings)"_s.arg(result.errors + result.warnings));
 }
 
@@ -474,6 +493,19 @@ int main(int argc, char **argv)
     }
     child(u"--validate-file"_s);
     child(u"--duvtool-command"_s);
+    {
+        // The same command on a clean file of as many lines.
+        const QString cleanPath = temp.filePath(u"inventario.txt"_s);
+        QFile cleanFile(cleanPath);
+        if (!cleanFile.open(QIODevice::WriteOnly) || cleanFile.write(cleanInventory(lines)) < 0)
+            qFatal("cannot write %s", qPrintable(cleanPath));
+        cleanFile.close();
+        out << "Clean inventory file: records 10, 11, 74, 75 and 90" << Qt::endl;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {u"--duvtool-command"_s, cleanPath});
+        process.waitForFinished(-1);
+    }
     measureValidator(path, lines);
     line(u"Goals"_s, u"open < 2 s, memory < %1, locator median < 5 us, validator < 1 s"_s.arg(
                          megabytes(4 * size)));

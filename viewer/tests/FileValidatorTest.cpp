@@ -748,7 +748,7 @@ void FileValidatorTest::findings_data()
                                 << u"Linha vazia."_s;
     // The rules between records, through the whole check: the 74's code
     // has no record 75, and the 75 is of a code nothing uses.
-    QTest::newRow("vinculo-produto-75")
+    QTest::newRow("VINCULO-PRODUTO-75")
         << replaced(6, with(cleanLine(6), 19, "B"))
         << QStringList{u"5:11-24: erro: Código da Mercadoria"_s,
                        u"6:19-32: aviso: Código de Mercadoria/Serviço"_s}

@@ -114,6 +114,8 @@ private slots:
     void faults();
     void everyRuleIsListed();
     void limitsKeepTheFirstLines();
+    void aFullListLeavesTheSameFindings_data();
+    void aFullListLeavesTheSameFindings();
 };
 
 void RecordLinksTest::cleanFileGivesNothing()
@@ -138,43 +140,43 @@ void RecordLinksTest::faults_data()
     QTest::addColumn<QString>("message");
 
     // The series compared as written: "1" and "001" are two series.
-    QTest::newRow("vinculo-54-50")
+    QTest::newRow("VINCULO-54-50")
         << QList<QByteArray>{r50(), r54("001", "P1            ", "001"), r75()} << qint64(2)
         << qint64(1) << qint64(19) << qint64(21)
         << u"Registro 54 sem registro 50 correspondente: a linha 1 é do "
            u"mesmo documento, mas a série é \"1\", aqui \"001\"."_s;
-    QTest::newRow("vinculo-54-50 no document")
+    QTest::newRow("VINCULO-54-50 no document")
         << QList<QByteArray>{r54("001"), r75()} << qint64(1) << qint64(0) << qint64(3) << qint64(31)
         << u"Registro 54 sem registro 50 correspondente (mesmo CNPJ"_s;
     QByteArray r51 = blankLine("51", 139);
     r51 = with(with(with(with(r51, 3, "28436852000145"), 41, "1  "), 44, "000124"), 50, "5102");
-    QTest::newRow("vinculo-51-50")
+    QTest::newRow("VINCULO-51-50")
         << QList<QByteArray>{r50(), r51} << qint64(2) << qint64(0) << qint64(3) << qint64(53)
         << u"Registro 51 sem registro 50 correspondente"_s;
     QByteArray r53 = with(r50(), 1, "53").left(126);
     r53 = with(r53, 52, "6102");
-    QTest::newRow("vinculo-53-50")
+    QTest::newRow("VINCULO-53-50")
         << QList<QByteArray>{r50(), r53} << qint64(2) << qint64(1) << qint64(52) << qint64(55)
         << u"o CFOP é \"5102\", aqui \"6102\""_s;
-    QTest::newRow("vinculo-60-60M")
+    QTest::newRow("VINCULO-60-60M")
         << QList<QByteArray>{r60('M'), r60('A', "20051202")} << qint64(2) << qint64(1) << qint64(4)
         << qint64(31) << u"o 60M da linha 1"_s;
-    QTest::newRow("vinculo-60-60M none") << QList<QByteArray>{r60('A')} << qint64(1) << qint64(0)
+    QTest::newRow("VINCULO-60-60M none") << QList<QByteArray>{r60('A')} << qint64(1) << qint64(0)
                                          << qint64(4) << qint64(31) << u"sem registro 60M antes"_s;
-    QTest::newRow("vinculo-71-70")
+    QTest::newRow("VINCULO-71-70")
         << QList<QByteArray>{r70(), r71("000008")} << qint64(2) << qint64(0) << qint64(3)
         << qint64(51) << u"Registro 71 sem registro 70 correspondente"_s;
-    QTest::newRow("vinculo-produto-75") << QList<QByteArray>{r74()} << qint64(1) << qint64(0)
+    QTest::newRow("VINCULO-PRODUTO-75") << QList<QByteArray>{r74()} << qint64(1) << qint64(0)
                                         << qint64(11) << qint64(24) << u"sem registro 75"_s;
-    QTest::newRow("vinculo-75-sem-uso")
+    QTest::newRow("VINCULO-75-SEM-USO")
         << QList<QByteArray>{r74(), r75(), r75("P2            ")} << qint64(3) << qint64(0)
         << qint64(19) << qint64(32) << u"nenhum registro 54, 60D, 74 ou 77 usa"_s;
-    QTest::newRow("soma-54-base-50")
+    QTest::newRow("SOMA-54-BASE-50")
         << QList<QByteArray>{r50(), r54("001"), r54("002", "P1            ", "1  ", "000000000001"),
                              r75()}
         << qint64(1) << qint64(2) << qint64(70) << qint64(82)
         << u"Base de cálculo do ICMS 100,00, mas a soma"_s;
-    QTest::newRow("valor-74") << QList<QByteArray>{r74("P1            ", "0000000012500",
+    QTest::newRow("VALOR-74") << QList<QByteArray>{r74("P1            ", "0000000012500",
                                                        "0000000003890"),
                                                    r75()}
                               << qint64(1) << qint64(0) << qint64(38) << qint64(50)
@@ -182,25 +184,25 @@ void RecordLinksTest::faults_data()
                                  u"38,75"_s;
     // A unit value with more decimals, cut to two when written (3,1008 is
     // written 3,10), gives a value the written ones do not: no fault.
-    QTest::newRow("valor-74 from a longer unit value, no fault")
+    QTest::newRow("VALOR-74 from a longer unit value, no fault")
         << QList<QByteArray>{r74("P1            ", "0000000012500", "0000000003876"), r75()}
         << qint64(0) << qint64(0) << qint64(0) << qint64(0) << QString();
-    QTest::newRow("duplicado-50") << QList<QByteArray>{r50(), r50()} << qint64(2) << qint64(1)
+    QTest::newRow("DUPLICADO-50") << QList<QByteArray>{r50(), r50()} << qint64(2) << qint64(1)
                                   << qint64(3) << qint64(55) << u"Registro 50 repetido"_s;
-    QTest::newRow("duplicado-54-item")
+    QTest::newRow("DUPLICADO-54-ITEM")
         << QList<QByteArray>{r50("1  ", "1800", "0000000020000"), r54("001"), r54("001"), r75()}
         << qint64(3) << qint64(2) << qint64(35) << qint64(37) << u"Item 001 repetido"_s;
-    QTest::newRow("duplicado-74") << QList<QByteArray>{r74(), r74(), r75()} << qint64(2)
+    QTest::newRow("DUPLICADO-74") << QList<QByteArray>{r74(), r74(), r75()} << qint64(2)
                                   << qint64(1) << qint64(11) << qint64(24)
                                   << u"Registro 74 repetido"_s;
-    QTest::newRow("duplicado-75") << QList<QByteArray>{r74(), r75(),
+    QTest::newRow("DUPLICADO-75") << QList<QByteArray>{r74(), r75(),
                                                        r75("P1            ", "2005121520060115")}
                                   << qint64(3) << qint64(2) << qint64(3) << qint64(32)
                                   << u"Registro 75 repetido"_s;
-    QTest::newRow("ordem-tipos") << QList<QByteArray>{r54("001"), r50(), r75()} << qint64(2)
+    QTest::newRow("ORDEM-TIPOS") << QList<QByteArray>{r54("001"), r50(), r75()} << qint64(2)
                                  << qint64(1) << qint64(1) << qint64(2)
                                  << u"Registro 50 fora de ordem: a linha 1 já é do tipo 54"_s;
-    QTest::newRow("ordem-75-codigo")
+    QTest::newRow("ORDEM-75-CODIGO")
         << QList<QByteArray>{r74(), r74("P0            "), r75(), r75("P0            ")}
         << qint64(4) << qint64(3) << qint64(19) << qint64(32) << u"fora da ordem dos códigos"_s;
 }
@@ -244,7 +246,7 @@ void RecordLinksTest::everyRuleIsListed()
         QVERIFY(!ids.contains(QString::fromUtf16(r.id)));
         ids << QString::fromUtf16(r.id);
     }
-    QVERIFY(ids.contains(u"vinculo-54-50"_s));
+    QVERIFY(ids.contains(u"VINCULO-54-50"_s));
 }
 
 void RecordLinksTest::limitsKeepTheFirstLines()
@@ -263,6 +265,41 @@ void RecordLinksTest::limitsKeepTheFirstLines()
     for (const Finding &f : result.findings)
         lines << f.line;
     QCOMPARE(lines, (QList<qint64>{1, 2, 3}));
+}
+
+void RecordLinksTest::aFullListLeavesTheSameFindings_data()
+{
+    QTest::addColumn<QList<qint64>>("theirs"); // lines of the rest's erros, a full list
+    QTest::newRow("before the links' findings") << QList<qint64>{1, 1, 1};
+    QTest::newRow("among them") << QList<qint64>{1, 2, 4};
+    QTest::newRow("on one line with them") << QList<qint64>{3, 3, 3};
+    QTest::newRow("after them") << QList<qint64>{20, 21, 22};
+}
+
+void RecordLinksTest::aFullListLeavesTheSameFindings()
+{
+    // Told that the rest of the check lists no more erros, the links keep
+    // fewer findings, but the merged list and the counts stay the same.
+    QFETCH(QList<qint64>, theirs);
+    const auto run = [&](bool told) {
+        RecordLinks links({3, 5});
+        ValidationResult result;
+        for (const qint64 line : theirs)
+            result.findings.push_back({line, 1, 2, u"Tipo"_s, u"x"_s, Severity::Erro, u"R"_s, 0});
+        result.errors = result.listedErrors = theirs.size();
+        qint64 n = 0;
+        for (int i = 0; i < 10; ++i)
+            links.add(++n, 74, r74(QByteArray::number(100 + i).leftJustified(14, ' ')));
+        links.add(++n, 54, r54("001"));
+        if (told)
+            links.listFull(Severity::Erro, theirs.back());
+        links.finish(result);
+        QList<std::tuple<qint64, QString, QString>> listed;
+        for (const Finding &f : result.findings)
+            listed << std::tuple(f.line, f.rule, f.message);
+        return std::tuple(listed, result.errors, result.listedErrors);
+    };
+    QCOMPARE(run(true), run(false));
 }
 
 QTEST_GUILESS_MAIN(RecordLinksTest)

@@ -40,7 +40,7 @@ void ValidationRulesTest::theDocumentListsTheTable()
 {
     // docs/regras-de-validacao.md and, for the rules between records,
     // docs/regras-de-validacao-vinculos.md, compiled into the test: one row
-    // per rule, "| `ID` | severidade | ..." or "| id | severidade | ...".
+    // per rule, "| `ID` | severidade | ...".
     QMap<QString, QString> documented;
     const QRegularExpression row(u"^\\| `?([0-9A-Za-z-]+)`? \\| (erro|aviso) \\|"_s,
                                  QRegularExpression::MultilineOption);
