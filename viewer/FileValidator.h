@@ -40,9 +40,11 @@ struct Finding
 /// many, never keep an erro out of the list.
 struct ValidationLimits
 {
-    /// Every erro of any real file; the limit only keeps memory flat on a
-    /// file that is no fiscal file at all.
-    qint64 errors = 100000;
+    /// More erros than any real file has: a file with more is no fiscal file
+    /// of a working program, and its list would only hold the check's memory
+    /// (each listed finding keeps its message) past what a million lines of
+    /// a real file take.
+    qint64 errors = 20000;
     /// As many avisos as a list on screen is still of use with.
     qint64 warnings = 5000;
 };
