@@ -198,7 +198,10 @@ ExactDecimal ExactDecimal::truncated(int places) const
 {
     if (places >= m_places)
         return *this;
-    return ExactDecimal(m_digits.left(m_digits.size() - (m_places - places)), places, m_negative);
+    const qsizetype kept = m_digits.size() - (m_places - places);
+    if (kept <= 0)
+        return {}; // every digit lies beyond the places kept
+    return ExactDecimal(m_digits.left(kept), places, m_negative);
 }
 
 QString ExactDecimal::truncatedDigits(int places) const

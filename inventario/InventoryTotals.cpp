@@ -74,8 +74,7 @@ ExactDecimal itemValueAt(const Table &items, int position)
     if (quant < 0 || vlrUnit < 0)
         return {};
     const std::optional<ExactDecimal> q = ExactDecimal::fromValue(items.valueAt(position, quant));
-    const std::optional<ExactDecimal> v =
-        ExactDecimal::fromValue(items.valueAt(position, vlrUnit));
+    const std::optional<ExactDecimal> v = ExactDecimal::fromValue(items.valueAt(position, vlrUnit));
     return q && v ? TextFileGenerator::itemValue(*q, *v) : ExactDecimal();
 }
 
