@@ -371,7 +371,8 @@ QWidget *TForm1::createItemPage()
     totalsLabel->setTextFormat(Qt::RichText);
     totalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     totalsLabel->setContentsMargins(6, 2, 6, 4);
-    m_totals = std::make_unique<InventoryTotalsTracker>(m_dm.sqlcds7475(), [this] { showTotals(); });
+    m_totals =
+        std::make_unique<InventoryTotalsTracker>(m_dm.sqlcds7475(), [this] { showTotals(); });
 
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
