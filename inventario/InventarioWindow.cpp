@@ -795,7 +795,7 @@ void TForm1::Edit1Change(const QString &text)
     if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
         return;
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!postPending() || m_dm.locate(CampoPesquisa, text))
+        if (!postPending() || m_dm.search(CampoPesquisa, text))
             return;
         m_prompts.tell(this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
         Label1->setText(SearchHint);

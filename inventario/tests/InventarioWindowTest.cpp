@@ -208,6 +208,8 @@ private slots:
     void movementWhoseStoreCannotBeMadeIsNotOpened();
     void itemsTypedInTheGridAreChecked();
     void titleClicksOrderAndSearch();
+    void searchIgnoresCapitalsAndAccents();
+    void itemPageShowsTheTotals();
     void openCellEditorBeforeAnAction_data();
     void openCellEditorBeforeAnAction();
     void emptyNewRowGoesWithTheWindow();
@@ -619,6 +621,88 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     clickTitle(form.DBGrid1, 0);
     QCOMPARE(dm.order(), TDM::Order::CodProd);
     QCOMPARE(model.index(model.rowCount() - 1, 0).data().toString(), u"Z9"_s);
+}
+
+void InventarioWindowTest::searchIgnoresCapitalsAndAccents()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    for (const auto &[code, desc] :
+         {std::pair{u"~F1"_s, u"Feijão carioca"_s}, std::pair{u"~A1"_s, u"AÇÚCAR REFINADO"_s}}) {
+        dm.append();
+        dm.setText(TDM::Fields::CodProd, code);
+        dm.setText(TDM::Fields::Desc, desc);
+        dm.setText(TDM::Fields::Und, u"KG"_s);
+        dm.setText(TDM::Fields::CodTipoItem, u"1"_s);
+        dm.setValue(TDM::Fields::Quant, 1.0);
+        dm.setValue(TDM::Fields::VlrUnit, 1.0);
+        QVERIFY(dm.post());
+    }
+    clickTitle(form.DBGrid1, 1);
+    const int asked = int(p.prompts.asked.size());
+    TableModel &model = *form.itemModel();
+    // The box shows capitals; the search finds the lower-case, accented name.
+    QTest::keyClicks(form.Edit1, u"feij"_s);
+    QCOMPARE(form.Edit1->text(), u"FEIJ"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"Feijão carioca"_s);
+    QCOMPARE(model.index(form.DBGrid1->currentIndex().row(), 1).data().toString(),
+             u"Feijão carioca"_s);
+    form.Edit1->clear();
+    QTest::keyClicks(form.Edit1, u"acucar r"_s);
+    QCOMPARE(form.Edit1->text(), u"ACUCAR R"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"AÇÚCAR REFINADO"_s);
+    QCOMPARE(p.prompts.asked.size(), asked);
+    // The codes too: "~a" finds "~A1".
+    clickTitle(form.DBGrid1, 0);
+    form.Edit1->clear();
+    QTest::keyClicks(form.Edit1, u"~a"_s);
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"~A1"_s);
+}
+
+void InventarioWindowTest::itemPageShowsTheTotals()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    const auto shown = [&form] { return form.totalsLabel->text(); };
+    const auto shows = [&] {
+        const InventoryTotals totals = totalsOf(dm.sqlcds7475());
+        return form.totals() == totals && shown().contains(totals.summary()) &&
+               shown().contains(totals.typeLines().value(0));
+    };
+    QVERIFY2(shows(), qPrintable(shown()));
+    const int items = dm.sqlcds7475().rowCount();
+    QVERIFY(shown().contains(u"Total do inventário: %1 itens"_s.arg(items)));
+
+    // A post: 192 x 0,59 adds 113,28 to the type 6.
+    dm.append();
+    dm.setText(TDM::Fields::CodProd, u"~NOVO"_s);
+    dm.setText(TDM::Fields::Desc, u"CAIXA"_s);
+    dm.setText(TDM::Fields::Und, u"UN"_s);
+    dm.setText(TDM::Fields::CodTipoItem, u"6"_s);
+    dm.setValue(TDM::Fields::Quant, 192.0);
+    dm.setValue(TDM::Fields::VlrUnit, 0.59);
+    QVERIFY(dm.post());
+    QVERIFY2(shows(), qPrintable(shown()));
+    QVERIFY2(shown().contains(u"6 - Produtos em fabricação: 1 item, R$ 113,28"_s),
+             qPrintable(shown()));
+
+    // A delete through the navigator.
+    p.prompts.answer(Prompts::Answer::Yes);
+    QTest::mouseClick(form.NavDelete, Qt::LeftButton);
+    QCOMPARE(dm.sqlcds7475().rowCount(), items);
+    QVERIFY2(shows(), qPrintable(shown()));
+    QVERIFY(!shown().contains(u"6 - Produtos"_s));
+
+    // An import again.
+    p.prompts.answer(Prompts::Answer::Yes);
+    QVERIFY(form.importProducts());
+    QVERIFY2(shows(), qPrintable(shown()));
 }
 
 void InventarioWindowTest::openCellEditorBeforeAnAction_data()
