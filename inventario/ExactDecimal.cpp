@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -39,7 +40,14 @@ std::optional<ExactDecimal> ExactDecimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    return parse(QString::number(value, 'f', QLocale::FloatingPointShortest));
+    // The shortest digits that read back as the same double (the same as
+    // QString::number(value, 'f', QLocale::FloatingPointShortest), in a
+    // fraction of its time: a full pass over a store makes two per item).
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (written.ec != std::errc())
+        return parse(QString::number(value, 'f', QLocale::FloatingPointShortest));
+    return parse(QString::fromLatin1(buffer, written.ptr - buffer));
 }
 
 std::optional<ExactDecimal> ExactDecimal::parse(QStringView text)
