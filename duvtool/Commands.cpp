@@ -40,7 +40,8 @@ const QList<CommandEntry> &commands()
           u"inventario importar PASTA_DUV IE PERIODO ARQUIVO.csv [--programa PASTA] "
           u"[--colunas MAPA] [--separador S] [--decimal M] [--tipo N] [--substituir] "
           u"[--tudo-ou-nada] [--zeros-a-esquerda gravar|fora]"_s,
-          u"inventario exportar PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s},
+          u"inventario exportar PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s,
+          u"inventario totais PASTA_DUV IE PERIODO [--programa PASTA] [--reimportar]"_s},
          u"Gera o arquivo texto ou a impressão do inventário de um movimento, ou importa e "
          u"exporta os seus itens em planilha CSV, como o DUV_Inventario"_s,
          u"Abre o movimento IE / PERIODO (MMAAAA) do DUV em PASTA_DUV como o\n"
@@ -57,6 +58,8 @@ const QList<CommandEntry> &commands()
          u"sem --zeros-a-esquerda).\n"
          u"exportar: grava os itens em planilha CSV (; e vírgula decimal, Windows-1252),\n"
          u"em PASTA/TXT/IE_AAAAMM_Inventario.csv se --out for omitido.\n"
+         u"totais: mostra o número de itens e o valor total do inventário, no todo e por\n"
+         u"tipo de item, como o arquivo texto os terá (gerar mostra o total ao final).\n"
          u"Um movimento aberto em outro programa é recusado. Se a primeira importação\n"
          u"do movimento não foi concluída, os comandos param; --reimportar a faz de novo."_s,
          {QCommandLineOption(u"programa"_s,

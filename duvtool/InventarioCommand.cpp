@@ -9,6 +9,7 @@
 #include "FileSystem.h"
 #include "InventoryFolders.h"
 #include "InventoryPrintout.h"
+#include "InventoryTotals.h"
 #include "ItemSheetExport.h"
 #include "ItemSheetImport.h"
 #include "TDM.h"
@@ -233,6 +234,25 @@ int exportCommand(const QCommandLineParser &args, const QStringList &positional,
     return 0;
 }
 
+// duvtool inventario totais DUVFOLDER IE PERIODO [--programa DIR] [--reimportar]
+// Prints the movement's totals as the items page shows them: the number of
+// items and the value (each item's as its record 74 writes it), then one
+// line per item type that has items.
+int totalsCommand(const QStringList &positional, const QString &programFolder, bool reimport,
+                  Console &console)
+{
+    if (positional.size() != 4)
+        throw UsageError{u"Argumentos inválidos."_s};
+    OpenedMovement movement(console, reimport, programFolder);
+    if (!movement.open(positional[1], positional[2], positional[3]))
+        return 1;
+    const InventoryTotals totals = totalsOf(movement.dm.sqlcds7475());
+    console.line(u"Total do inventário: "_s + totals.summary());
+    for (const QString &line : totals.typeLines())
+        console.line(u"  "_s + line);
+    return 0;
+}
+
 } // namespace
 
 // duvtool inventario gerar DUVFOLDER IE PERIODO DATA MES ANO [--programa DIR] [--out FILE]
@@ -257,6 +277,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
         return importCommand(args, positional, programFolder, console);
     if (positional.value(0) == u"exportar"_s)
         return exportCommand(args, positional, programFolder, console);
+    if (positional.value(0) == u"totais"_s)
+        return totalsCommand(positional, programFolder, reimport, console);
     if (positional.size() != 7 || positional[0] != u"gerar"_s)
         throw UsageError{u"Argumentos inválidos."_s};
 
@@ -283,5 +305,6 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
         outFile.isEmpty() ? TextFileGenerator::filePath(programFolder, ie, period) : outFile;
     TextFileGenerator::write(fileName, *lines);
     console.line(FileSystem::shown(fileName));
+    console.line(u"Total do arquivo: "_s + totalsOf(movement.dm.sqlcds7475()).summary());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -39,7 +40,14 @@ std::optional<ExactDecimal> ExactDecimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    return parse(QString::number(value, 'f', QLocale::FloatingPointShortest));
+    // The shortest digits that read back as the same double (the same as
+    // QString::number(value, 'f', QLocale::FloatingPointShortest), in a
+    // fraction of its time: a full pass over a store makes two per item).
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (written.ec != std::errc())
+        return parse(QString::number(value, 'f', QLocale::FloatingPointShortest));
+    return parse(QString::fromLatin1(buffer, written.ptr - buffer));
 }
 
 std::optional<ExactDecimal> ExactDecimal::parse(QStringView text)
@@ -156,6 +164,52 @@ ExactDecimal ExactDecimal::operator*(const ExactDecimal &other) const
     for (int d : product)
         digits += QChar(u'0' + d);
     return ExactDecimal(digits, m_places + other.m_places, m_negative != other.m_negative);
+}
+
+ExactDecimal ExactDecimal::operator+(const ExactDecimal &other) const
+{
+    if (other.isZero())
+        return *this;
+    if (isZero())
+        return other;
+    // Both magnitudes as digits with the same places and the same length.
+    const int places = qMax(m_places, other.m_places);
+    QString a = m_digits + QString(places - m_places, u'0');
+    QString b = other.m_digits + QString(places - other.m_places, u'0');
+    const qsizetype length = qMax(a.size(), b.size()) + 1;
+    a = a.rightJustified(length, u'0');
+    b = b.rightJustified(length, u'0');
+    bool negative = m_negative;
+    if (m_negative != other.m_negative && a < b) {
+        std::swap(a, b); // the larger magnitude first; its sign wins
+        negative = other.m_negative;
+    }
+    const bool subtract = m_negative != other.m_negative;
+    QString digits(length, u'0');
+    int carry = 0;
+    for (qsizetype k = length - 1; k >= 0; --k) {
+        int d = (a[k].unicode() - u'0') + (subtract ? -1 : 1) * (b[k].unicode() - u'0') + carry;
+        carry = 0;
+        if (d < 0) {
+            d += 10;
+            carry = -1;
+        } else if (d > 9) {
+            d -= 10;
+            carry = 1;
+        }
+        digits[k] = QChar(u'0' + d);
+    }
+    return ExactDecimal(digits, places, negative);
+}
+
+ExactDecimal ExactDecimal::truncated(int places) const
+{
+    if (places >= m_places)
+        return *this;
+    const qsizetype kept = m_digits.size() - (m_places - places);
+    if (kept <= 0)
+        return {}; // every digit lies beyond the places kept
+    return ExactDecimal(m_digits.left(kept), places, m_negative);
 }
 
 QString ExactDecimal::truncatedDigits(int places) const

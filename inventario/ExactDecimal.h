@@ -50,12 +50,21 @@ public:
 
     /// The exact product.
     ExactDecimal operator*(const ExactDecimal &other) const;
+    /// The exact sum and difference, and the value with its sign changed.
+    ExactDecimal operator+(const ExactDecimal &other) const;
+    ExactDecimal operator-(const ExactDecimal &other) const { return *this + -other; }
+    ExactDecimal operator-() const { return ExactDecimal(m_digits, m_places, !m_negative); }
+    ExactDecimal &operator+=(const ExactDecimal &other) { return *this = *this + other; }
+    ExactDecimal &operator-=(const ExactDecimal &other) { return *this = *this - other; }
     bool operator==(const ExactDecimal &other) const = default;
 
     /// The value times ten `places` times with its fraction dropped (toward
     /// zero, never rounded), as plain digits without sign: 0,285 with 2
     /// places gives "28", 12,5 with 3 gives "12500", 0,004 with 2 gives "0".
     QString truncatedDigits(int places) const;
+    /// The value with at most `places` digits after the point, the rest
+    /// dropped (toward zero): 113,2899 with 2 places is 113,28.
+    ExactDecimal truncated(int places) const;
 
     /// The value in plain digits with `point` as the decimal point and at
     /// least `minPlaces` digits after it: "-12,50", "0.59", "1000000".

@@ -3,6 +3,7 @@
 #include "DuvImport.h"
 #include "ErrorReport.h"
 #include "FixedPitchFont.h"
+#include "InventoryTotals.h"
 #include "Opener.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -20,9 +21,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,7 +87,10 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     setWindowTitle(u"Gerar Arquivo Texto"_s);
     setModal(true);
 
-    dtInventario = new DropDownDateEdit(QDate(2004, 12, 31), this);
+    // Until the dialog is shown for a movement: the inventory of the year
+    // that ended (prepareForShowing() then takes the movement's own).
+    const int year = m_today().year();
+    dtInventario = new DropDownDateEdit(QDate(year - 1, 12, 31), this);
     dtInventario->setObjectName(u"dtInventario"_s);
     dtInventario->setCalendarPopup(true);
     dtInventario->setDisplayFormat(u"dd/MM/yyyy"_s);
@@ -98,12 +105,18 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
 
     cbAnoPerFiscal = new QComboBox(this);
     cbAnoPerFiscal->setObjectName(u"cbAnoPerFiscal"_s);
-    cbAnoPerFiscal->addItems({u"2004"_s, u"2005"_s, u"2006"_s, u"2007"_s, u"2008"_s});
-    cbAnoPerFiscal->setCurrentText(u"2005"_s);
+    setClock(m_today);
+    cbAnoPerFiscal->setCurrentText(QString::number(year));
 
     Button1 = new QPushButton(u"&Gerar Arquivo Texto"_s, this);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
+
+    totalsLabel = new QLabel(this);
+    totalsLabel->setObjectName(u"totalsLabel"_s);
+    totalsLabel->setTextFormat(Qt::PlainText);
+    totalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    totalsLabel->setWordWrap(true);
 
     Label3 = new QLabel(u"Arquivo:"_s, this);
     Label3->setObjectName(u"Label3"_s);
@@ -161,6 +174,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    layout->addWidget(totalsLabel);
     layout->addWidget(Memo1, 1);
     layout->addWidget(Panel1);
     // Its usual size, made smaller on a screen with less room (a large
@@ -173,6 +187,61 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     connect(cbPerFiscal, &QComboBox::currentIndexChanged, this, &TfrmGerarTexto::cbPerFiscalChange);
     connect(Button1, &QPushButton::clicked, this, &TfrmGerarTexto::Button1Click);
     connect(BitBtn1, &QToolButton::clicked, this, &TfrmGerarTexto::BitBtn1Click);
+}
+
+namespace {
+
+/// The first year of the list: the first of the fiscal text files.
+constexpr int FirstYear = 2004;
+
+} // namespace
+
+void TfrmGerarTexto::setClock(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+    const QString chosen = cbAnoPerFiscal->currentText();
+    // Also a year outside the usual ones when the open movement is of it.
+    const int periodYear = m_duv.openPeriod().size() == 6 ? m_duv.openPeriod().mid(2).toInt() : 0;
+    int first = FirstYear;
+    int last = std::max(FirstYear, m_today().year() + 1);
+    if (periodYear > 0) {
+        first = std::min(first, periodYear);
+        last = std::max(last, periodYear);
+    }
+    QStringList years;
+    for (int y = first; y <= last; ++y)
+        years << QString::number(y);
+    const QSignalBlocker blocker(cbAnoPerFiscal);
+    cbAnoPerFiscal->clear();
+    cbAnoPerFiscal->addItems(years);
+    if (!chosen.isEmpty() && years.contains(chosen))
+        cbAnoPerFiscal->setCurrentText(chosen);
+}
+
+void TfrmGerarTexto::prepareForShowing()
+{
+    const QString period = m_duv.openPeriod();
+    setClock(m_today);
+    const QString movement = m_duv.openRegistration() + u'_' + period;
+    if (movement == m_preparedFor)
+        return;
+    m_preparedFor = movement;
+    bool monthOk = false, yearOk = false;
+    const int month = period.left(2).toInt(&monthOk);
+    const int year = period.mid(2).toInt(&yearOk);
+    if (period.size() != 6 || !monthOk || !yearOk || month < 1 || month > 12 || year < 1)
+        return; // no period to start on: the values stay
+    cbPerFiscal->setCurrentIndex(month - 1);
+    cbAnoPerFiscal->setCurrentText(QString::number(year));
+    dtInventario->setDate(QDate(year - 1, 12, 31));
+    totalsLabel->clear();
+}
+
+void TfrmGerarTexto::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        ErrorReport::guard(m_prompts, this, [this] { prepareForShowing(); });
+    QDialog::showEvent(event);
 }
 
 void TfrmGerarTexto::cbPerFiscalChange()
@@ -189,6 +258,7 @@ bool TfrmGerarTexto::generate()
         Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(fileName));
         Label3->repaint();
         Memo1->clear();
+        totalsLabel->clear();
 
         const TextFileGenerator::Period period{dtInventario->date(),
                                                cbPerFiscal->currentIndex() + 1,
@@ -202,6 +272,10 @@ bool TfrmGerarTexto::generate()
             return;
         TextFileGenerator::write(fileName, *lines);
         written = true;
+        const InventoryTotals totals = totalsOf(m_dm.sqlcds7475());
+        totalsLabel->setText(
+            u"Total do arquivo: "_s + totals.summary() +
+            (totals.items ? u"\n"_s + totals.typeLines().join(u"; "_s) : QString()));
     });
     return written;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
+
+#include <functional>
 
 class DuvImport;
 class Opener;
@@ -33,6 +36,20 @@ public:
     /// leave no file half written.
     bool generate();
 
+    /// The date the year list is made from (QDate::currentDate() unless a
+    /// test sets another): the years run from 2004 to the year after it.
+    void setClock(std::function<QDate()> today);
+    /// What every showing does first: the year list made anew from today,
+    /// and, the first time the dialog is shown for a movement, the start
+    /// values from the movement's period MMYYYY: its month and year, and the
+    /// inventory date on 31/12 of the year before. Shown again for the same
+    /// movement, the dialog keeps the values the user left.
+    void prepareForShowing();
+
+    /// Below the buttons, after a generation: the number of items and the
+    /// value of the file, overall and per item type.
+    QLabel *totalsLabel;
+
     QDateEdit *dtInventario;
     QComboBox *cbPerFiscal;
     QComboBox *cbAnoPerFiscal;
@@ -41,6 +58,9 @@ public:
     QToolButton *BitBtn1;
     QPlainTextEdit *Memo1;
     QLabel *Panel1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void Button1Click();
@@ -56,6 +76,10 @@ private:
     Opener &m_opener;
     TDM &m_dm;
     DuvImport &m_duv;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+    /// The movement (registration and period) whose start values the
+    /// dialog took; empty until it is first shown.
+    QString m_preparedFor;
 };
 
 } // namespace DuvInventario

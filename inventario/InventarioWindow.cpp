@@ -7,6 +7,7 @@
 #include "GerarTextoDialog.h"
 #include "InventarioApp.h"
 #include "InventoryPrintout.h"
+#include "InventoryTotals.h"
 #include "ItemColumns.h"
 #include "ItemSheetExport.h"
 #include "ItemSheetImport.h"
@@ -365,10 +366,20 @@ QWidget *TForm1::createItemPage()
     DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
 
+    totalsLabel = wrappingLabel(QString(), TabSheet1);
+    totalsLabel->setObjectName(u"totalsLabel"_s);
+    totalsLabel->setTextFormat(Qt::RichText);
+    totalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    totalsLabel->setContentsMargins(6, 2, 6, 4);
+    m_totals =
+        std::make_unique<InventoryTotalsTracker>(m_dm.sqlcds7475(), [this] { showTotals(); });
+
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
     layout->addWidget(DBGrid1, 1);
+    layout->addWidget(totalsLabel);
+    showTotals();
     return TabSheet1;
 }
 
@@ -784,11 +795,26 @@ void TForm1::Edit1Change(const QString &text)
     if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
         return;
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!postPending() || m_dm.locate(CampoPesquisa, text))
+        if (!postPending() || m_dm.search(CampoPesquisa, text))
             return;
         m_prompts.tell(this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
         Label1->setText(SearchHint);
     });
+}
+
+const InventoryTotals &TForm1::totals() const
+{
+    return m_totals->totals();
+}
+
+void TForm1::showTotals()
+{
+    const InventoryTotals &totals = m_totals->totals();
+    QString text = u"<b>Total do inventário: "_s + totals.summary().toHtmlEscaped() + u"</b>"_s;
+    const QStringList types = totals.typeLines();
+    if (!types.isEmpty())
+        text += u"<br>"_s + types.join(u"   |   "_s).toHtmlEscaped();
+    totalsLabel->setText(text);
 }
 
 bool TForm1::postPending()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class InventoryTotalsTracker;
+struct InventoryTotals;
 class Opener;
 class Prompts;
 class QLabel;
@@ -70,6 +72,9 @@ public:
     TableModel *itemModel() const { return m_itemModel.get(); }
     TableModel *movementModel() const { return m_movementModel.get(); }
 
+    /// The open movement's totals, as the items page shows them.
+    const InventoryTotals &totals() const;
+
     /// The field name and title of the search column; empty until chosen.
     const QString &campoPesquisa() const { return CampoPesquisa; }
     const QString &tituloPesquisa() const { return TituloPesquisa; }
@@ -102,6 +107,9 @@ public:
     QPushButton *Button3;
     QLabel *Label6;
     TableGrid *DBGrid1;
+    /// Below the grid: the number of items and their value, overall and
+    /// per item type, as the text file will carry them.
+    QLabel *totalsLabel;
     // Pages 2 and 3
     TableGrid *DBGrid2;
     TableGrid *DBGrid3;
@@ -157,6 +165,7 @@ private:
     /// Whether the row in edit holds anything typed (a new row with every
     /// field empty holds nothing).
     bool rowInEditHasValues() const;
+    void showTotals();
 
     Prompts &m_prompts;
     Opener &m_opener;
@@ -169,6 +178,7 @@ private:
     std::unique_ptr<TableModel> m_duvProductModel;
     std::unique_ptr<TableModel> m_duvInventoryModel;
     std::unique_ptr<TableModel> m_movementModel;
+    std::unique_ptr<InventoryTotalsTracker> m_totals;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     bool m_shown = false;
     /// False from show until a movement is open: the pages other than

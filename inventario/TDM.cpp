@@ -7,6 +7,7 @@
 #include "FileMessages.h"
 #include "SafeFileWriter.h"
 #include "Prompts.h"
+#include "SearchText.h"
 #include "TableError.h"
 
 #include <QCoreApplication>
@@ -373,6 +374,24 @@ bool TDM::locate(QStringView field, const QString &text, Table::LocateOptions op
     if (!post())
         return false;
     return m_sqlcds7475.locate(field, text, options);
+}
+
+bool TDM::search(QStringView field, const QString &text)
+{
+    if (!post())
+        return false;
+    const int index = m_sqlcds7475.fieldIndex(field);
+    if (index < 0)
+        return false;
+    const QString prefix = SearchText::folded(text);
+    const int n = m_sqlcds7475.rowCount();
+    for (int position = 0; position < n; ++position) {
+        if (SearchText::folded(m_sqlcds7475.textAt(position, index)).startsWith(prefix)) {
+            m_sqlcds7475.setRecNo(position);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TDM::close()

@@ -178,6 +178,11 @@ public:
     /// put, when there is none.
     bool locate(QStringView field, const QString &text,
                 Table::LocateOptions options = Table::PartialKey);
+    /// The item search: moves to the first row, in the active order, whose
+    /// field begins with the text, capitals and accents ignored
+    /// (SearchText: "FE" finds "Feijão"). False, staying put, when there is
+    /// none or the row in edit cannot be posted.
+    bool search(QStringView field, const QString &text);
 
     void setOrder(Order order);
     Order order() const { return m_order; }

@@ -107,6 +107,11 @@ QString filePath(const QString &programFolder, const QString &ie, const QString 
                                      DuvFolder::movementStem(ie, perFiscal) + u"_Inventario.txt"_s);
 }
 
+ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitValue)
+{
+    return (quantity * unitValue).truncated(2);
+}
+
 std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period)
 {
     if (!dm.first())
@@ -190,7 +195,7 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
                          .text(inventoryDate)
                          .text(code)
                          .number(q, 3)
-                         .number(q * v, 2)
+                         .number(itemValue(q, v), 2)
                          .text(u"1"_s)
                          .zeros()
                          .blanks()

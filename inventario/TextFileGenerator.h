@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class ExactDecimal;
 class Table;
 class TDM;
 
@@ -30,6 +31,11 @@ QString folder(const QString &programFolder);
 /// PastaPrograma/TXT/<IE>_<YYYY><MM>_Inventario.txt. Throws DuvError when
 /// the registration or the period would lead the name out of its folder.
 QString filePath(const QString &programFolder, const QString &ie, const QString &perFiscal);
+
+/// The value of an item as its record 74 writes it: the exact product of
+/// its quantity and unit value, cut at two decimals (never rounded). The
+/// totals (InventoryTotals) add these, so that they are the file's.
+ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitValue);
 
 /// The file's lines, in order. A row still in edit in the store is posted
 /// first, with its checks: when they fail (their box shown) the result is

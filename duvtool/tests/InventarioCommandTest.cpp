@@ -1,6 +1,8 @@
 #include "DuvtoolRun.h"
 
 #include "DemoInstallation.h"
+#include "ExactDecimal.h"
+#include "InventoryTotals.h"
 #include "InventoryPrintout.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
@@ -26,6 +28,21 @@ QByteArray readBytes(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+/// The number of records 74 of a text file and the sum of their values
+/// (columns 38-50, two implied decimals), in Brazilian form.
+QString record74Sum(const QByteArray &bytes)
+{
+    int items = 0;
+    ExactDecimal sum;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (!line.startsWith("74"))
+            continue;
+        ++items;
+        sum += *ExactDecimal::parse(QString::fromLatin1(line.mid(37, 13)) + u"E-2"_s);
+    }
+    return u"%1 itens, valor total %2"_s.arg(brazilianCount(items), brazilianMoney(sum));
+}
+
 } // namespace
 
 /// duvtool inventario on a demo installation written by duvtool demo.
@@ -37,6 +54,7 @@ private slots:
     void initTestCase();
     void writesTheFiscalTextFile();
     void writesThePrintout();
+    void totalsAreTheFilesRecord74Values();
     void locateReadsTheFileFieldByField_data();
     void locateReadsTheFileFieldByField();
     void refusals_data();
@@ -96,7 +114,9 @@ void InventarioCommandTest::writesTheFiscalTextFile()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     const QString path =
         QDir(m_program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.txt"_s);
-    QCOMPARE(r.out, QDir::toNativeSeparators(path) + u'\n');
+    QCOMPARE(r.out.section(u'\n', 0, 0), QDir::toNativeSeparators(path));
+    QCOMPARE(r.out.section(u'\n', 1),
+             u"Total do arquivo: "_s + record74Sum(readBytes(path)) + u'\n');
     QVERIFY(QFileInfo::exists(
         QDir(m_program).filePath(u"Dados/"_s + m_movement.folderName + u"_Inventario.cds"_s)));
 
@@ -133,6 +153,31 @@ void InventarioCommandTest::writesTheFiscalTextFile()
     QFile copy(other);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), bytes);
+}
+
+void InventarioCommandTest::totalsAreTheFilesRecord74Values()
+{
+    const Result generated = run(gerar());
+    QVERIFY2(generated.code == 0, qPrintable(generated.err));
+    const QString path =
+        QDir(m_program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.txt"_s);
+    const Result r = run({u"inventario"_s, u"totais"_s, m_duv, m_movement.registration,
+                          m_movement.period, u"--programa"_s, m_program});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QStringList lines = r.out.split(u'\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.takeFirst(), u"Total do inventário: "_s + record74Sum(readBytes(path)));
+    // One line per type, "  1 - Mercadorias: N itens, R$ X", adding up to the whole.
+    QVERIFY(!lines.isEmpty());
+    int items = 0;
+    for (const QString &line : std::as_const(lines)) {
+        QVERIFY2(line.startsWith(u"  "_s) && line.contains(u": "_s), qPrintable(line));
+        items += line.section(u": "_s, 1).section(u' ', 0, 0).remove(u'.').toInt();
+    }
+    QCOMPARE(items, m_movement.products);
+
+    const Result wrong = run({u"inventario"_s, u"totais"_s, m_duv, m_movement.registration});
+    QVERIFY(wrong.code != 0);
 }
 
 void InventarioCommandTest::writesThePrintout()

@@ -1,6 +1,7 @@
 // Times the inventory tool's core on a large movement: the import of DUV's
 // products and inventory, one post (with its save) in the full store, and
-// the generation of the fiscal text file, a re-order by a grid title and the
+// the totals the items page shows after it, the generation of the fiscal
+// text file, a re-order by a grid title and the
 // printout, the spreadsheet export and its import into a new movement and
 // over the full store. Not a test: prints figures.
 //
@@ -8,6 +9,7 @@
 
 #include "DuvImport.h"
 #include "InventoryPrintout.h"
+#include "InventoryTotals.h"
 #include "ItemSheetExport.h"
 #include "ItemSheetImport.h"
 #include "ScriptedPrompts.h"
@@ -103,6 +105,43 @@ int main(int argc, char **argv)
     }
     std::sort(posts.begin(), posts.end());
     print("one post with its save (median of 15)", posts[posts.size() / 2]);
+
+    // The totals of the items page: kept up to date row by row (what a post
+    // costs on top of itself), and the full pass of an import or an opening.
+    {
+        InventoryTotalsTracker tracker(dm.sqlcds7475());
+        std::vector<double> withTotals, updates, passes;
+        for (int i = 0; i < 15; ++i) {
+            const int position = dm.sqlcds7475().rowCount() / 3 + i;
+            dm.moveTo(position);
+            dm.edit();
+            dm.setValue(TDM::Fields::Quant, 2.5 + i);
+            clock.restart();
+            dm.post();
+            withTotals.push_back(double(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
+            tracker.rowChanged(dm.sqlcds7475().recNo());
+            updates.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        for (int i = 0; i < 3; ++i) {
+            clock.restart();
+            const InventoryTotals totals = totalsOf(dm.sqlcds7475());
+            passes.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (i == 0)
+                out << "  " << totals.summary() << Qt::endl;
+        }
+        std::sort(withTotals.begin(), withTotals.end());
+        std::sort(updates.begin(), updates.end());
+        std::sort(passes.begin(), passes.end());
+        print("one post with its save and totals (median)", withTotals[withTotals.size() / 2]);
+        out << Qt::left << qSetFieldWidth(44) << "  totals after a post alone (median of 15)"
+            << qSetFieldWidth(0) << Qt::right << qSetFieldWidth(10)
+            << QString::number(updates[updates.size() / 2] * 1000, 'f', 1) << qSetFieldWidth(0)
+            << " us" << Qt::endl;
+        print("totals, full pass (median of 3)", passes[1]);
+        if (!(tracker.totals() == totalsOf(dm.sqlcds7475())))
+            qFatal("the totals kept row by row differ from a full pass");
+    }
 
     std::vector<double> generations;
     QString path;

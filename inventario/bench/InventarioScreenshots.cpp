@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -69,7 +70,8 @@ int main(int argc, char **argv)
 
     TForm1 &form = *program.form1();
     form.showNormal();
-    form.resize(1200, 760);
+    // Its usual size, or the screen's on a smaller one (1024 x 768).
+    form.resize(QSize(1200, 760).boundedTo(form.screen()->availableGeometry().size()));
     save(&form, out + u"/inventario-contribuintes.png"_s);
 
     form.duvImport().movementList().setRecNo(2);
@@ -81,12 +83,16 @@ int main(int argc, char **argv)
     form.PageControl1->setCurrentWidget(form.TabSheet3);
     save(&form, out + u"/inventario-inventario-duv.png"_s);
 
+    // The dialog starts on the movement's period.
     TfrmGerarTexto &dialog = *program.frmGerarTexto();
-    dialog.cbPerFiscal->setCurrentIndex(0);
-    dialog.cbAnoPerFiscal->setCurrentText(u"2006"_s);
     dialog.show();
     dialog.generate();
     save(&dialog, out + u"/inventario-gerar-texto.png"_s);
+    // Its list of years open: the whole screen, where the list is drawn.
+    dialog.cbAnoPerFiscal->showPopup();
+    QTest::qWait(300);
+    dialog.screen()->grabWindow(0).save(out + u"/inventario-gerar-texto-anos.png"_s);
+    dialog.cbAnoPerFiscal->hidePopup();
     dialog.hide();
 
     // "Importar planilha (CSV)...": the preview of a small stock list with a

@@ -2,6 +2,7 @@
 #include "DuvImport.h"
 #include "FixedPitchFont.h"
 #include "GerarTextoDialog.h"
+#include "InventoryTotals.h"
 #include "InventarioApp.h"
 #include "InventarioWindow.h"
 #include "InventoryFixture.h"
@@ -207,6 +208,8 @@ private slots:
     void movementWhoseStoreCannotBeMadeIsNotOpened();
     void itemsTypedInTheGridAreChecked();
     void titleClicksOrderAndSearch();
+    void searchIgnoresCapitalsAndAccents();
+    void itemPageShowsTheTotals();
     void openCellEditorBeforeAnAction_data();
     void openCellEditorBeforeAnAction();
     void emptyNewRowGoesWithTheWindow();
@@ -220,6 +223,9 @@ private slots:
     void keysOfTheItemGridAndButtons();
     void dialogWritesTheTextFile();
     void dialogAsksBeforeWritingItemsWithoutType();
+    void dialogYearsRunToNextYear_data();
+    void dialogYearsRunToNextYear();
+    void dialogStartsOnTheMovementsPeriod();
     void dateFieldOpensItsCalendarFromTheKeyboard_data();
     void dateFieldOpensItsCalendarFromTheKeyboard();
     void printoutWrittenAndShown();
@@ -615,6 +621,88 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     clickTitle(form.DBGrid1, 0);
     QCOMPARE(dm.order(), TDM::Order::CodProd);
     QCOMPARE(model.index(model.rowCount() - 1, 0).data().toString(), u"Z9"_s);
+}
+
+void InventarioWindowTest::searchIgnoresCapitalsAndAccents()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    for (const auto &[code, desc] :
+         {std::pair{u"~F1"_s, u"Feijão carioca"_s}, std::pair{u"~A1"_s, u"AÇÚCAR REFINADO"_s}}) {
+        dm.append();
+        dm.setText(TDM::Fields::CodProd, code);
+        dm.setText(TDM::Fields::Desc, desc);
+        dm.setText(TDM::Fields::Und, u"KG"_s);
+        dm.setText(TDM::Fields::CodTipoItem, u"1"_s);
+        dm.setValue(TDM::Fields::Quant, 1.0);
+        dm.setValue(TDM::Fields::VlrUnit, 1.0);
+        QVERIFY(dm.post());
+    }
+    clickTitle(form.DBGrid1, 1);
+    const int asked = int(p.prompts.asked.size());
+    TableModel &model = *form.itemModel();
+    // The box shows capitals; the search finds the lower-case, accented name.
+    QTest::keyClicks(form.Edit1, u"feij"_s);
+    QCOMPARE(form.Edit1->text(), u"FEIJ"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"Feijão carioca"_s);
+    QCOMPARE(model.index(form.DBGrid1->currentIndex().row(), 1).data().toString(),
+             u"Feijão carioca"_s);
+    form.Edit1->clear();
+    QTest::keyClicks(form.Edit1, u"acucar r"_s);
+    QCOMPARE(form.Edit1->text(), u"ACUCAR R"_s);
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"AÇÚCAR REFINADO"_s);
+    QCOMPARE(p.prompts.asked.size(), asked);
+    // The codes too: "~a" finds "~A1".
+    clickTitle(form.DBGrid1, 0);
+    form.Edit1->clear();
+    QTest::keyClicks(form.Edit1, u"~a"_s);
+    QCOMPARE(dm.text(TDM::Fields::CodProd), u"~A1"_s);
+}
+
+void InventarioWindowTest::itemPageShowsTheTotals()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    const auto shown = [&form] { return form.totalsLabel->text(); };
+    const auto shows = [&] {
+        const InventoryTotals totals = totalsOf(dm.sqlcds7475());
+        return form.totals() == totals && shown().contains(totals.summary()) &&
+               shown().contains(totals.typeLines().value(0));
+    };
+    QVERIFY2(shows(), qPrintable(shown()));
+    const int items = dm.sqlcds7475().rowCount();
+    QVERIFY(shown().contains(u"Total do inventário: %1 itens"_s.arg(items)));
+
+    // A post: 192 x 0,59 adds 113,28 to the type 6.
+    dm.append();
+    dm.setText(TDM::Fields::CodProd, u"~NOVO"_s);
+    dm.setText(TDM::Fields::Desc, u"CAIXA"_s);
+    dm.setText(TDM::Fields::Und, u"UN"_s);
+    dm.setText(TDM::Fields::CodTipoItem, u"6"_s);
+    dm.setValue(TDM::Fields::Quant, 192.0);
+    dm.setValue(TDM::Fields::VlrUnit, 0.59);
+    QVERIFY(dm.post());
+    QVERIFY2(shows(), qPrintable(shown()));
+    QVERIFY2(shown().contains(u"6 - Produtos em fabricação: 1 item, R$ 113,28"_s),
+             qPrintable(shown()));
+
+    // A delete through the navigator.
+    p.prompts.answer(Prompts::Answer::Yes);
+    QTest::mouseClick(form.NavDelete, Qt::LeftButton);
+    QCOMPARE(dm.sqlcds7475().rowCount(), items);
+    QVERIFY2(shows(), qPrintable(shown()));
+    QVERIFY(!shown().contains(u"6 - Produtos"_s));
+
+    // An import again.
+    p.prompts.answer(Prompts::Answer::Yes);
+    QVERIFY(form.importProducts());
+    QVERIFY2(shows(), qPrintable(shown()));
 }
 
 void InventarioWindowTest::openCellEditorBeforeAnAction_data()
@@ -1043,11 +1131,10 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     // Imported rows may fail the checks; only posted rows are written.
     TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
     QCOMPARE(dialog.windowTitle(), u"Gerar Arquivo Texto"_s);
-    QCOMPARE(dialog.dtInventario->date(), QDate(2004, 12, 31));
-    QCOMPARE(dialog.cbAnoPerFiscal->currentText(), u"2005"_s);
-    QCOMPARE(dialog.cbPerFiscal->currentIndex(), -1);
-    QVERIFY(!dialog.Button1->isEnabled());
     QVERIFY(FixedPitchFont::isFixedPitch(dialog.Memo1->font()));
+    dialog.show(); // on the movement's period
+    QVERIFY(dialog.Button1->isEnabled());
+    QVERIFY(dialog.totalsLabel->text().isEmpty());
 
     dialog.cbPerFiscal->setCurrentIndex(1); // Fevereiro
     QVERIFY(dialog.Button1->isEnabled());
@@ -1063,6 +1150,10 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QCOMPARE(lines[0].mid(107, 16), "2004020120040229");
     QCOMPARE(dialog.Memo1->toPlainText().split(u'\n').size(), 2 * movement.products + 3);
     QCOMPARE(p.prompts.asked.size(), 0);
+    // The totals of the file written: those of the store.
+    QCOMPARE(dialog.totalsLabel->text().section(u'\n', 0, 0),
+             u"Total do arquivo: "_s + totalsOf(p.app.dm()->sqlcds7475()).summary());
+    QVERIFY(dialog.totalsLabel->text().contains(u"1 - Mercadorias: "_s));
 
     // The values stay for the next showing; the folder button opens TXT.
     QCOMPARE(dialog.cbPerFiscal->currentIndex(), 1);
@@ -1076,6 +1167,78 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+void InventarioWindowTest::dialogYearsRunToNextYear_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("lastYear");
+    QTest::newRow("2008, the old list's end") << QDate(2008, 3, 1) << u"2009"_s;
+    QTest::newRow("early 2026") << QDate(2026, 1, 4) << u"2027"_s;
+    QTest::newRow("last day of 2026") << QDate(2026, 12, 31) << u"2027"_s;
+    QTest::newRow("new year 2027") << QDate(2027, 1, 1) << u"2028"_s;
+}
+
+void InventarioWindowTest::dialogYearsRunToNextYear()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, lastYear);
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.open(duv.movement(0)));
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.setClock([today] { return today; });
+    dialog.show();
+    QStringList years;
+    for (int i = 0; i < dialog.cbAnoPerFiscal->count(); ++i)
+        years << dialog.cbAnoPerFiscal->itemText(i);
+    QCOMPARE(years.first(), u"2004"_s);
+    QCOMPARE(years.last(), lastYear);
+    QCOMPARE(years.size(), lastYear.toInt() - 2004 + 1);
+    // Every year of the list can be chosen and is the one written.
+    dialog.cbAnoPerFiscal->setCurrentText(lastYear);
+    QCOMPARE(dialog.cbAnoPerFiscal->currentText(), lastYear);
+    QVERIFY(dialog.generate());
+    QCOMPARE(dialog.Memo1->toPlainText().left(2), u"10"_s);
+    QCOMPARE(dialog.Memo1->toPlainText().mid(107, 4), lastYear);
+}
+
+void InventarioWindowTest::dialogStartsOnTheMovementsPeriod()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    const DemoInstallation::Movement &first = duv.movement(0);
+    const DemoInstallation::Movement &second = duv.movement(1);
+    QVERIFY(p.open(first));
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.setClock([] { return QDate(2026, 6, 15); });
+    const auto startsOn = [&dialog](const QString &period) {
+        const int month = period.left(2).toInt();
+        const int year = period.mid(2).toInt();
+        return dialog.cbPerFiscal->currentIndex() == month - 1 &&
+               dialog.cbAnoPerFiscal->currentText() == QString::number(year) &&
+               dialog.dtInventario->date() == QDate(year - 1, 12, 31) &&
+               dialog.Button1->isEnabled();
+    };
+    dialog.show();
+    QVERIFY2(startsOn(first.period), qPrintable(first.period));
+
+    // Changed by the user, the values stay for the next showing.
+    dialog.cbPerFiscal->setCurrentIndex(2);
+    dialog.cbAnoPerFiscal->setCurrentText(u"2027"_s);
+    dialog.dtInventario->setDate(QDate(2026, 3, 31));
+    dialog.hide();
+    dialog.show();
+    QCOMPARE(dialog.cbPerFiscal->currentIndex(), 2);
+    QCOMPARE(dialog.cbAnoPerFiscal->currentText(), u"2027"_s);
+    QCOMPARE(dialog.dtInventario->date(), QDate(2026, 3, 31));
+    dialog.hide();
+
+    // Another movement: the dialog starts on its period.
+    QVERIFY(p.open(second));
+    dialog.show();
+    QVERIFY2(startsOn(second.period), qPrintable(second.period));
+    dialog.hide();
 }
 
 void InventarioWindowTest::dialogAsksBeforeWritingItemsWithoutType()
