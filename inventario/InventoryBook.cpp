@@ -120,7 +120,8 @@ table.items tr:last-child td { border-bottom: 0.2mm solid #000; }
 @media screen { body { background: #888; } .page { background: #fff; margin: 5mm auto; padding: 0; outline: 1px solid #444; } }
 </style>)";
 
-/// The columns: width in millimetres and title (Valor's three under one).
+/// The columns: width in millimetres and title (Valor's three under one);
+/// the widths add up to the page's.
 struct Column
 {
     int widthMm;
@@ -129,7 +130,7 @@ struct Column
 constexpr std::array<Column, 9> Columns{{
     {20, u"Classificação Fiscal"},
     {27, u"Código"},
-    {94, u"Discriminação"},
+    {93, u"Discriminação"},
     {26, u"Quantidade"},
     {14, u"Unidade"},
     {24, u"Unitário"},
@@ -159,7 +160,7 @@ public:
         using namespace Geometry;
         QString style = QString::fromUtf16(Style);
         style.replace(u"%MARGIN%"_s, QString::number(MarginMm))
-            .replace(u"%WIDTH%"_s, QString::number(PageWidthMm - 2 * MarginMm))
+            .replace(u"%WIDTH%"_s, QString::number(PageWidthMm - 2 * MarginMm - 1))
             .replace(u"%HEIGHT%"_s, QString::number(PageHeightMm - 2 * MarginMm - SlackMm))
             .replace(u"%HEAD%"_s, QString::number(HeadMm))
             .replace(u"%ROW%"_s, QString::number(RowMm));
@@ -206,8 +207,10 @@ private:
 
         line(u"<table class=\"items\">");
         QString cols = u"<colgroup>"_s;
-        for (const Column &column : Columns)
-            cols += u"<col style=\"width:%1mm\">"_s.arg(column.widthMm);
+        // The last column takes what is left, borders included.
+        for (std::size_t i = 0; i + 1 < Columns.size(); ++i)
+            cols += u"<col style=\"width:%1mm\">"_s.arg(Columns[i].widthMm);
+        cols += u"<col>"_s;
         line(cols + u"</colgroup>"_s);
         line(u"<thead><tr><th rowspan=\"2\">Classificação Fiscal</th><th "
              u"rowspan=\"2\">Código</th><th rowspan=\"2\">Discriminação</th><th "
