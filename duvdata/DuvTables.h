@@ -291,6 +291,7 @@ inline constexpr FieldLayout Fields[] = {
 };
 // Read by the inventory tool at these positions (DUV's).
 inline constexpr FieldRef Codigo_Produto = ref(Fields, u"Codigo_Produto");
+inline constexpr FieldRef Codigo_NBM = ref(Fields, u"Codigo_NBM");
 inline constexpr FieldRef Descricao = ref(Fields, u"Descricao");
 inline constexpr FieldRef Unidade = ref(Fields, u"Unidade");
 inline constexpr FieldRef Codigo_Anterior = ref(Fields, u"Codigo_Anterior");

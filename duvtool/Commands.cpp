@@ -37,6 +37,8 @@ const QList<CommandEntry> &commands()
           u"[--out ARQUIVO] [--reimportar]"_s,
           u"inventario imprimir PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO] "
           u"[--reimportar]"_s,
+          u"inventario livro PASTA_DUV IE PERIODO [--data DD/MM/AAAA] [--programa PASTA] "
+          u"[--out ARQUIVO] [--reimportar]"_s,
           u"inventario importar PASTA_DUV IE PERIODO ARQUIVO.csv [--programa PASTA] "
           u"[--colunas MAPA] [--separador S] [--decimal M] [--tipo N] [--substituir] "
           u"[--tudo-ou-nada] [--zeros-a-esquerda gravar|fora]"_s,
@@ -49,6 +51,9 @@ const QList<CommandEntry> &commands()
          u"gerar: grava o arquivo texto da DATA do inventário (DD/MM/AAAA), mês MES do\n"
          u"ano ANO (em PASTA/TXT). imprimir: grava a tabela de itens como o botão\n"
          u"\"Imprimir Tabela\" (PASTA/htmlfile.html), sem abrir o navegador.\n"
+         u"livro: grava o Registro de Inventário em páginas A4 como o botão \"Imprimir\n"
+         u"Livro de Inventário\" (PASTA/livro_inventario.html), na data --data (se\n"
+         u"omitida, 31/12 do ano anterior ao PERIODO).\n"
          u"importar: lê os itens da planilha ARQUIVO.csv (separada por ; , ou tabulação,\n"
          u"Windows-1252 ou UTF-8), confere cada linha como o inventário e só então grava:\n"
          u"as linhas recusadas e as alteradas saem como LINHA:COLUNA: mensagem, depois o\n"
@@ -68,6 +73,10 @@ const QList<CommandEntry> &commands()
                              u"dados do usuário)"_s,
                              u"PASTA"_s),
           QCommandLineOption(u"out"_s, u"arquivo a gravar (em PASTA se omitido)"_s, u"ARQUIVO"_s),
+          QCommandLineOption(u"data"_s,
+                             u"livro: a data do inventário (se omitida, 31/12 do ano anterior ao "
+                             u"período)"_s,
+                             u"DD/MM/AAAA"_s),
           QCommandLineOption(u"reimportar"_s,
                              u"importa de novo os produtos do DUV se a importação não foi "
                              u"concluída (apaga os itens já gravados no inventário)"_s),

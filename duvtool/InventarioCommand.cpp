@@ -7,6 +7,7 @@
 #include "DuvFolder.h"
 #include "DuvImport.h"
 #include "FileSystem.h"
+#include "InventoryBook.h"
 #include "InventoryFolders.h"
 #include "InventoryPrintout.h"
 #include "InventoryTotals.h"
@@ -118,6 +119,38 @@ int printCommand(const QStringList &positional, const QString &programFolder,
             ? QDir(programFolder).filePath(QStringView(InventoryPrintout::FileName).toString())
             : outFile;
     InventoryPrintout::write(fileName, movement.dm.sqlcds7475());
+    console.line(FileSystem::shown(fileName));
+    return 0;
+}
+
+// duvtool inventario livro DUVFOLDER IE PERIODO [--data DD/MM/AAAA] [--programa DIR]
+//                          [--out FILE] [--reimportar]
+// Writes the inventory book of the movement's items, as "Imprimir Livro de
+// Inventário" does, without a browser; by default on 31/12 of the year
+// before the period.
+int bookCommand(const QCommandLineParser &args, const QStringList &positional,
+                const QString &programFolder, Console &console)
+{
+    if (positional.size() != 4)
+        throw UsageError{u"Argumentos inválidos."_s};
+    QDate date = InventoryBook::defaultDate(positional[3]);
+    if (args.isSet(u"data"_s)) {
+        date = QDate::fromString(args.value(u"data"_s), u"dd/MM/yyyy"_s);
+        if (!date.isValid())
+            throw UsageError{u"Data do inventário inválida: \"%1\" (use DD/MM/AAAA)."_s.arg(
+                args.value(u"data"_s))};
+    }
+    OpenedMovement movement(console, args.isSet(u"reimportar"_s), programFolder);
+    if (!movement.open(positional[1], positional[2], positional[3]))
+        return 1;
+    const QString outFile = args.value(u"out"_s);
+    const QString fileName =
+        outFile.isEmpty()
+            ? QDir(programFolder).filePath(QStringView(InventoryBook::FileName).toString())
+            : outFile;
+    InventoryBook::write(fileName, movement.dm.sqlcds7475(),
+                         InventoryBook::Taxpayer::from(movement.duv.duvIdentification()), date,
+                         InventoryBook::classifications(movement.duv.duvProducts()));
     console.line(FileSystem::shown(fileName));
     return 0;
 }
@@ -273,6 +306,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     const bool reimport = args.isSet(u"reimportar"_s);
     if (positional.value(0) == u"imprimir"_s)
         return printCommand(positional, programFolder, outFile, reimport, console);
+    if (positional.value(0) == u"livro"_s)
+        return bookCommand(args, positional, programFolder, console);
     if (positional.value(0) == u"importar"_s)
         return importCommand(args, positional, programFolder, console);
     if (positional.value(0) == u"exportar"_s)

@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "GerarTextoDialog.h"
 #include "InventarioApp.h"
+#include "InventoryBook.h"
 #include "InventoryPrintout.h"
 #include "InventoryTotals.h"
 #include "ItemColumns.h"
@@ -19,6 +20,7 @@
 #include "TableModel.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -336,6 +338,12 @@ QWidget *TForm1::createItemPage()
     Button3 = new QPushButton(u"Imprimir &Tabela "_s, panel);
     Button3->setObjectName(u"Button3"_s);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    printBookButton = new QPushButton(u"Imprimir Li&vro de Inventário"_s, panel);
+    printBookButton->setObjectName(u"printBookButton"_s);
+    printBookButton->setToolTip(u"Grava o Registro de Inventário em páginas A4, com os totais, e "
+                                u"o abre no navegador para imprimir"_s);
+    connect(printBookButton, &QPushButton::clicked, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { printBook(); }); });
     Label6 = wrappingLabel(u"Clique no cabeçalho de uma das colunas \"Código do produto\" ou "
                            u"\"Descrição\", para definir ORDENAÇÂO e localizar um ITEM"_s,
                            panel);
@@ -359,6 +367,7 @@ QWidget *TForm1::createItemPage()
     buttonRow->addWidget(Label6, 1);
     buttonRow->addWidget(Button1);
     buttonRow->addWidget(Button3);
+    buttonRow->addWidget(printBookButton);
     buttonRow->addWidget(importSheetButton);
     buttonRow->addWidget(exportSheetButton);
     panelLayout->addLayout(buttonRow);
@@ -724,8 +733,10 @@ void TForm1::BitBtn1Click()
 
 void TForm1::Button1Click()
 {
-    if (m_frmGerarTexto)
+    if (m_frmGerarTexto) {
+        m_textDialogShown = true;
         ErrorReport::guard(m_prompts, this, [this] { m_frmGerarTexto->exec(); });
+    }
 }
 
 bool TForm1::printTable()
@@ -737,6 +748,35 @@ bool TForm1::printTable()
     const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
         m_dm.first();
         InventoryPrintout::write(fileName, m_dm.sqlcds7475());
+    });
+    if (!written)
+        return false;
+    if (!m_opener.openInBrowser(fileName))
+        ErrorReport::show(
+            m_prompts, this,
+            u"Não foi possível abrir o navegador para mostrar o arquivo \"%1\"."_s.arg(
+                QDir::toNativeSeparators(fileName)));
+    return true;
+}
+
+QDate TForm1::inventoryDate() const
+{
+    if (m_frmGerarTexto && m_textDialogShown)
+        return m_frmGerarTexto->dtInventario->date();
+    return InventoryBook::defaultDate(m_duv.openPeriod());
+}
+
+bool TForm1::printBook()
+{
+    if (!m_dm.isOpen() || !m_duv.hasOpenMovement() || !postPending())
+        return false;
+    const QString fileName =
+        m_dm.PastaPrograma + u'/' + QStringView(InventoryBook::FileName).toString();
+    const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
+        m_dm.first();
+        InventoryBook::write(fileName, m_dm.sqlcds7475(),
+                             InventoryBook::Taxpayer::from(m_duv.duvIdentification()),
+                             inventoryDate(), InventoryBook::classifications(m_duv.duvProducts()));
     });
     if (!written)
         return false;

@@ -3,6 +3,7 @@
 #include "DuvImport.h"
 #include "InventoryFolders.h"
 
+#include <QDate>
 #include <QMainWindow>
 
 #include <memory>
@@ -64,6 +65,14 @@ public:
     /// "Imprimir Tabela ": writes htmlfile.html and opens it in the browser.
     /// Returns whether it was written.
     bool printTable();
+    /// "Imprimir Livro de Inventário": writes the inventory book
+    /// (InventoryBook, livro_inventario.html beside htmlfile.html) on the
+    /// inventory date and opens it in the browser. Returns whether it was
+    /// written.
+    bool printBook();
+    /// The book's inventory date: the text-file dialog's once it was shown,
+    /// otherwise 31/12 of the year before the movement's period.
+    QDate inventoryDate() const;
 
     /// A click on the item grid's title of a column (0-5).
     void DBGrid1TitleClick(int column);
@@ -105,6 +114,7 @@ public:
     QPushButton *exportSheetButton;
     QPushButton *Button1;
     QPushButton *Button3;
+    QPushButton *printBookButton;
     QLabel *Label6;
     TableGrid *DBGrid1;
     /// Below the grid: the number of items and their value, overall and
@@ -180,6 +190,8 @@ private:
     std::unique_ptr<TableModel> m_movementModel;
     std::unique_ptr<InventoryTotalsTracker> m_totals;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
+    /// Whether the text-file dialog was shown: its date is the user's then.
+    bool m_textDialogShown = false;
     bool m_shown = false;
     /// False from show until a movement is open: the pages other than
     /// "Contribuintes Cadastrados" refuse to open meanwhile.

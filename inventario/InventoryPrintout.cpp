@@ -50,8 +50,8 @@ QString generalForm(double value)
     return text;
 }
 
-/// HTML-escaped text, with a character reference for every character that
-/// Windows-1252 cannot hold.
+} // namespace
+
 QString escaped(QStringView text)
 {
     QString out;
@@ -87,8 +87,6 @@ QString escaped(QStringView text)
     }
     return out;
 }
-
-} // namespace
 
 QString valueText(const QVariant &value)
 {

@@ -24,6 +24,11 @@ inline constexpr char16_t FileName[] = u"htmlfile.html";
 /// (12,5), an exponent where the general form needs one (1E20); null as "".
 QString valueText(const QVariant &value);
 
+/// Text as HTML shows it: "&", "<", ">", quotes and apostrophes as
+/// entities, and a character reference for every character that
+/// Windows-1252 cannot hold, so that the page's text is never markup.
+QString escaped(QStringView text);
+
 /// The whole page for the rows of the item store (a table with the item
 /// fields) in its active order. A row in edit prints its edited values; the
 /// caller posts it first. Throws TableError when a grid field is missing.

@@ -96,6 +96,24 @@ struct Records
 
 namespace TextFileGenerator {
 
+ItemValue itemValue(const Table &items, int row)
+{
+    // The decimal the store holds, not the binary double: 0,59 written with
+    // two decimals is 59, and 192 x 0,59 is 113,28 exactly.
+    const auto number = [&items, row](const char16_t *name) {
+        const int field = items.fieldIndex(name);
+        const std::optional<ExactDecimal> exact =
+            ExactDecimal::fromValue(items.valueAt(row, field));
+        if (!exact)
+            throw DuvError(u"o campo %1 não contém um número: \"%2\"."_s.arg(
+                items.fieldDefs()[field].name(), items.textAt(row, field)));
+        return *exact;
+    };
+    ItemValue item{number(TDM::Fields::Quant), number(TDM::Fields::VlrUnit), {}};
+    item.value = itemValue(item.quantity, item.unitValue);
+    return item;
+}
+
 QString folder(const QString &programFolder)
 {
     return CaseInsensitiveName::path(programFolder, u"TXT"_s);
@@ -167,20 +185,7 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
     const int codProd = items.fieldIndex(TDM::Fields::CodProd);
     const int desc = items.fieldIndex(TDM::Fields::Desc);
     const int und = items.fieldIndex(TDM::Fields::Und);
-    const int quant = items.fieldIndex(TDM::Fields::Quant);
-    const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
     const int type = items.fieldIndex(TDM::Fields::CodTipoItem);
-    // The decimal the store holds, not the binary double: 0,59 written with
-    // two decimals is 59, and 192 x 0,59 is 113,28 exactly.
-    const auto number = [&items](int row, int field) {
-        const std::optional<ExactDecimal> exact =
-            ExactDecimal::fromValue(items.valueAt(row, field));
-        if (!exact)
-            throw DuvError(u"o campo %1 não contém um número: \"%2\"."_s.arg(
-                items.fieldDefs()[field].name(), items.textAt(row, field)));
-        return *exact;
-    };
-
     const QString inventoryDate = DataAAAAMMDD(period.inventoryDate);
     const int n = items.rowCount();
     for (int row = 0; row < n; ++row)
@@ -188,21 +193,20 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
     for (int row = 0; row < n; ++row) {
         const QString code = items.textAt(row, codProd);
         try {
-            const ExactDecimal q = number(row, quant);
-            const ExactDecimal v = number(row, vlrUnit);
+            const ItemValue item = itemValue(items, row);
             // Held by the taxpayer itself ("1"), so no holder.
             lines << Line(records.inventory)
                          .text(inventoryDate)
                          .text(code)
-                         .number(q, 3)
-                         .number(itemValue(q, v), 2)
+                         .number(item.quantity, 3)
+                         .number(item.value, 2)
                          .text(u"1"_s)
                          .zeros()
                          .blanks()
                          .blanks()
                          .blanks()
                          .text(items.textAt(row, type))
-                         .number(v, 2)
+                         .number(item.unitValue, 2)
                          .zeros()
                          .line();
         } catch (const DuvError &error) {

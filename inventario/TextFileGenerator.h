@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExactDecimal.h"
+
 #include <QDate>
 #include <QStringList>
 
@@ -24,6 +26,25 @@ struct Period
     int month = 1; ///< 1 = January
     int year = 2005;
 };
+
+/// An item of the store as its record 74 carries it: the quantity and the
+/// unit value exactly as the store holds them, and its value (itemValue():
+/// their exact product cut at two decimals).
+struct ItemValue
+{
+    ExactDecimal quantity;
+    ExactDecimal unitValue;
+    ExactDecimal value;
+
+    /// The value as record 74 writes it, cut (never rounded) at two
+    /// decimals, in plain digits of cents without the field's zeros on the
+    /// left: "11328" for 113,28.
+    QString cents() const { return value.truncatedDigits(2); }
+};
+
+/// The item of row `row` of the store. Throws DuvError naming the field
+/// when the quantity or the unit value holds no number.
+ItemValue itemValue(const Table &items, int row);
 
 /// The folder of the text files, PastaPrograma/TXT (as the disk spells it).
 QString folder(const QString &programFolder);

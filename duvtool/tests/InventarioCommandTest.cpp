@@ -2,8 +2,9 @@
 
 #include "DemoInstallation.h"
 #include "ExactDecimal.h"
-#include "InventoryTotals.h"
+#include "InventoryBook.h"
 #include "InventoryPrintout.h"
+#include "InventoryTotals.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,6 +57,7 @@ private slots:
     void writesTheFiscalTextFile();
     void writesThePrintout();
     void totalsAreTheFilesRecord74Values();
+    void writesTheBook();
     void locateReadsTheFileFieldByField_data();
     void locateReadsTheFileFieldByField();
     void refusals_data();
@@ -212,6 +215,56 @@ void InventarioCommandTest::writesThePrintout()
 
     const Result wrong = run({u"inventario"_s, u"imprimir"_s, m_duv, m_movement.registration});
     QCOMPARE(wrong.code, 2);
+}
+
+// The book's grand total is the sum of the text file's record-74 values;
+// its date is --data, or 31/12 of the year before the period.
+void InventarioCommandTest::writesTheBook()
+{
+    const QString program = m_dir.filePath(u"Livro"_s);
+    QVERIFY(QDir().mkpath(program + u"/Dados"_s));
+    const QString text = m_dir.filePath(u"livro.txt"_s);
+    const Result gerar =
+        run({u"inventario"_s, u"gerar"_s, m_duv, m_movement.registration, m_movement.period,
+             u"31/12/2004"_s, u"1"_s, u"2005"_s, u"--programa"_s, program, u"--out"_s, text});
+    QVERIFY2(gerar.code == 0, qPrintable(gerar.err));
+    QFile textFile(text);
+    QVERIFY(textFile.open(QIODevice::ReadOnly));
+    qint64 sum = 0;
+    for (const QByteArray &line : textFile.readAll().split('\n')) {
+        if (line.startsWith("74"))
+            sum += line.mid(37, 13).toLongLong();
+    }
+    QVERIFY(sum > 0);
+
+    const Result r = run({u"inventario"_s, u"livro"_s, m_duv, m_movement.registration,
+                          m_movement.period, u"--programa"_s, program});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString path = QDir(program).filePath(u"livro_inventario.html"_s);
+    QCOMPARE(r.out, QDir::toNativeSeparators(path) + u'\n');
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString book = QString::fromLatin1(file.readAll());
+    QCOMPARE(book.count(u"<tr class=\"item\">"_s), m_movement.products);
+    const QRegularExpression total(u"TOTAL GERAL</td>.*<td class=\"num\">([0-9.,]+)</td>"_s);
+    QCOMPARE(total.match(book).captured(1), InventoryBook::brazilian(QString::number(sum), 2));
+    const QString yearBefore = u"31/12/%1"_s.arg(m_movement.period.right(4).toInt() - 1);
+    QVERIFY(book.contains(u"Estoques existentes em:</span> "_s + yearBefore));
+
+    const QString other = m_dir.filePath(u"outro_livro.html"_s);
+    const Result dated =
+        run({u"inventario"_s, u"livro"_s, m_duv, m_movement.registration, m_movement.period,
+             u"--programa"_s, program, u"--data"_s, u"30/06/2005"_s, u"--out"_s, other});
+    QCOMPARE(dated.code, 0);
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::ReadOnly));
+    QVERIFY(otherFile.readAll().contains("Estoques existentes em:</span> 30/06/2005"));
+
+    const Result badDate =
+        run({u"inventario"_s, u"livro"_s, m_duv, m_movement.registration, m_movement.period,
+             u"--programa"_s, program, u"--data"_s, u"31/02/2005"_s});
+    QCOMPARE(badDate.code, 2);
+    QVERIFY(badDate.err.contains(u"Data do inventário inválida"_s));
 }
 
 void InventarioCommandTest::locateReadsTheFileFieldByField_data()

@@ -1,13 +1,14 @@
 // Times the inventory tool's core on a large movement: the import of DUV's
 // products and inventory, one post (with its save) in the full store, and
 // the totals the items page shows after it, the generation of the fiscal
-// text file, a re-order by a grid title and the
-// printout, the spreadsheet export and its import into a new movement and
-// over the full store. Not a test: prints figures.
+// text file, a re-order by a grid title, the printout, the inventory book,
+// the spreadsheet export and its import into a new movement and over the
+// full store. Not a test: prints figures.
 //
 //   inventario_bench [PRODUCTS]     (default 50000, each with an inventory row)
 
 #include "DuvImport.h"
+#include "InventoryBook.h"
 #include "InventoryPrintout.h"
 #include "InventoryTotals.h"
 #include "ItemSheetExport.h"
@@ -182,6 +183,22 @@ int main(int argc, char **argv)
     std::sort(printouts.begin(), printouts.end());
     print("printout htmlfile.html (median of 3)", printouts[1]);
     out << "  printout: " << QFileInfo(printout).size() << " bytes" << Qt::endl;
+
+    // "Imprimir Livro de Inventário": the book paginated and written whole,
+    // with its NCMs from DUV's product table (goal: under 2 s).
+    std::vector<double> books;
+    const QString book = programDir.filePath(QString::fromUtf16(InventoryBook::FileName));
+    for (int i = 0; i < 3; ++i) {
+        clock.restart();
+        InventoryBook::write(
+            book, dm.sqlcds7475(), InventoryBook::Taxpayer::from(duv.duvIdentification()),
+            QDate(2005, 12, 31), InventoryBook::classifications(duv.duvProducts()));
+        books.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(books.begin(), books.end());
+    print("inventory book (median of 3)", books[1]);
+    out << "  book: " << InventoryBook::layout(dm.sqlcds7475()).pages.size() << " pages, "
+        << QFileInfo(book).size() << " bytes" << Qt::endl;
 
     // "Exportar planilha (CSV)", then the file imported into a new movement
     // (every row new) and over the full store (every row replacing one).

@@ -6,6 +6,7 @@
 #include "InventarioApp.h"
 #include "InventarioWindow.h"
 #include "InventoryFixture.h"
+#include "InventoryBook.h"
 #include "InventoryPrintout.h"
 #include "ItemSheetImport.h"
 #include "Opener.h"
@@ -43,6 +44,7 @@
 #include <QTableView>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -229,6 +231,7 @@ private slots:
     void dateFieldOpensItsCalendarFromTheKeyboard_data();
     void dateFieldOpensItsCalendarFromTheKeyboard();
     void printoutWrittenAndShown();
+    void bookWrittenAndShown();
     void spreadsheetImportedThroughThePreview();
     void spreadsheetExportedInTheGridsOrder();
     void spreadsheetCodeTwinButForZerosIsAsked();
@@ -1345,6 +1348,54 @@ void InventarioWindowTest::printoutWrittenAndShown()
     // No browser: the error, the file stays.
     p.opener.answer = false;
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    QCOMPARE(p.prompts.asked.size(), 1);
+    QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+// "Imprimir Livro de Inventário": the book of the open movement beside the
+// printout, on 31/12 of the year before the period until the text-file
+// dialog was shown, on the dialog's date after.
+void InventarioWindowTest::bookWrittenAndShown()
+{
+    DemoDuv duv;
+    Program p(duv.path());
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(p.open(movement));
+    TForm1 &form = *p.form;
+    QCOMPARE(form.printBookButton->parentWidget(), form.Button3->parentWidget());
+    QCOMPARE(form.printBookButton->text().remove(u'&'), u"Imprimir Livro de Inventário"_s);
+    DuvImport &import = form.duvImport();
+    const QDate yearBefore(movement.period.right(4).toInt() - 1, 12, 31);
+    QCOMPARE(form.inventoryDate(), yearBefore);
+
+    QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    const QString file = p.program.file(u"livro_inventario.html"_s);
+    QCOMPARE(p.opener.browser, QStringList{file});
+    const auto expected = [&](const QDate &date) {
+        return InventoryBook::html(p.app.dm()->sqlcds7475(),
+                                   InventoryBook::Taxpayer::from(import.duvIdentification()), date,
+                                   InventoryBook::classifications(import.duvProducts()));
+    };
+    QCOMPARE(readBytes(file), expected(yearBefore));
+    QVERIFY(readBytes(file).contains(yearBefore.toString(u"dd/MM/yyyy"_s).toLatin1()));
+    QCOMPARE(readBytes(file).count("<tr class=\"item\">"), movement.products);
+    QVERIFY(p.prompts.asked.isEmpty());
+
+    // The dialog's date once it was shown.
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.dtInventario->setDate(QDate(2005, 6, 30));
+        dialog.reject();
+    });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(form.inventoryDate(), QDate(2005, 6, 30));
+    QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QCOMPARE(readBytes(file), expected(QDate(2005, 6, 30)));
+
+    // No browser: the error, the file stays.
+    p.opener.answer = false;
+    QTest::mouseClick(form.printBookButton, Qt::LeftButton);
     QCOMPARE(p.prompts.asked.size(), 1);
     QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
     QVERIFY(QFileInfo::exists(file));
