@@ -77,7 +77,7 @@ duv=$check/duv
 "$bin/duvtool" demo "$duv" >/dev/null || fail "duvtool demo"
 "$bin/duvtool" repair "$duv" >/dev/null || fail "duvtool repair"
 text=$check/inventario.txt
-"$bin/duvtool" inventario gerar "$duv" 18042166854100 122005 31/12/2005 1 2006 --out "$text" \
+"$bin/duvtool" inventario gerar "$duv" 18042166854104 122005 31/12/2005 1 2006 --out "$text" \
     >/dev/null || fail "duvtool inventario gerar"
 [ -e "$bin/Dados" ] && fail "o duvtool gravou Dados ao lado do programa instalado"
 

@@ -324,11 +324,11 @@ shot_viewer() {
     echo "DUVViewer"
     local form dialog file
     # The text file the inventory wrote, or a small one of its own.
-    file='C:\Ferramentas DUV\inventario\TXT\18042166854100_200512_Inventario.txt'
-    if [ ! -f "$drive_c/Ferramentas DUV/inventario/TXT/18042166854100_200512_Inventario.txt" ]; then
+    file='C:\Ferramentas DUV\inventario\TXT\18042166854104_200512_Inventario.txt'
+    if [ ! -f "$drive_c/Ferramentas DUV/inventario/TXT/18042166854104_200512_Inventario.txt" ]; then
         file='C:\Exemplos\inventario.txt'
         mkdir -p "$drive_c/Exemplos"
-        "$wine_run" "$tools\\duvtool\\duvtool.exe" inventario gerar "$duv" 18042166854100 122005 \
+        "$wine_run" "$tools\\duvtool\\duvtool.exe" inventario gerar "$duv" 18042166854104 122005 \
             31/12/2005 1 2006 --programa "$tools\\inventario" --out "$file" >/dev/null
     fi
     start 'viewer\DUVViewer.exe'
