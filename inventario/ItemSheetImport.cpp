@@ -785,6 +785,8 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
                 firstLine.insert(item.code, item.line);
         }
         if (!problems.isEmpty()) {
+            std::sort(problems.begin(), problems.end(),
+                      [](const Problem &a, const Problem &b) { return a.column < b.column; });
             plan.refused << problems;
             ++plan.refusedRows;
             continue;
