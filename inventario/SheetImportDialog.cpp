@@ -1,6 +1,7 @@
 #include "SheetImportDialog.h"
 
 #include "BusyCursor.h"
+#include "DisplayFormat.h"
 #include "DuvError.h"
 #include "ErrorReport.h"
 #include "ItemColumns.h"
@@ -83,6 +84,8 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, MovementCopy::Read source
     zeroBox->setObjectName(u"zeroBox"_s);
     zeroBox->setToolTip(u"Os itens entram com quantidade e valor unitário zero; cada um é "
                         u"conferido quando for editado e confirmado."_s);
+    if (auto *group = qobject_cast<QGroupBox *>(replaceBox->parentWidget()))
+        group->setTitle(u"Ao copiar"_s);
     replaceBox->parentWidget()->layout()->addWidget(zeroBox);
     connect(zeroBox, &QCheckBox::toggled, this, [this] { replan(); });
     fillCopyPreview();
@@ -265,7 +268,13 @@ void SheetImportDialog::fillCopyPreview()
         const int field = items.fieldIndex(fields[c]);
         const bool number = c >= ItemSheetImport::Quantity;
         for (int r = 0; r < rows; ++r) {
-            auto *cell = new QTableWidgetItem(field < 0 ? QString() : items.textAt(r, field));
+            // Numbers as the item grid shows them.
+            const QString text = field < 0 ? QString()
+                                 : number  ? DisplayFormat::formatNumber(
+                                                items.valueAt(r, field).toDouble(),
+                                                TDM::displayFormat(fields[c]))
+                                           : items.textAt(r, field);
+            auto *cell = new QTableWidgetItem(text);
             if (number)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             previewGrid->setItem(r, c, cell);
