@@ -81,8 +81,7 @@ const QList<CommandEntry> &commands()
           QCommandLineOption(u"substituir"_s,
                              u"importar: um código que o inventário já tem é substituído (se "
                              u"omitido, a linha do arquivo é ignorada)"_s),
-          QCommandLineOption(u"de"_s,
-                             u"copiar: o movimento de onde vêm os itens, \"IE PERIODO\""_s,
+          QCommandLineOption(u"de"_s, u"copiar: o movimento de onde vêm os itens, \"IE PERIODO\""_s,
                              u"IE PERIODO"_s),
           QCommandLineOption(u"zerar"_s,
                              u"copiar: quantidades e valores em zero, para contar de novo (os "

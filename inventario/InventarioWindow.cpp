@@ -697,9 +697,8 @@ bool TForm1::copyFromMovement()
 {
     if (!m_dm.isOpen() || !postPending())
         return false;
-    const QList<MovementCopy::Source> sources =
-        MovementCopy::sources(m_dm.PastaPrograma, m_duv.movementList(), m_duv.openRegistration(),
-                              m_duv.openPeriod());
+    const QList<MovementCopy::Source> sources = MovementCopy::sources(
+        m_dm.PastaPrograma, m_duv.movementList(), m_duv.openRegistration(), m_duv.openPeriod());
     if (sources.isEmpty()) {
         m_prompts.tell(this, u"Nenhum outro movimento tem inventário gravado neste programa: "
                              u"abra antes o movimento de onde quer copiar os itens."_s);

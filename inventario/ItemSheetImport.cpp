@@ -772,15 +772,15 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
                 continue;
             const Column column = columnOfCheck(check);
             refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title,
-                                                  scratch.field(field[column]).text().trimmed(),
-                                                  TDM::checkMessage(check)));
+                                                   scratch.field(field[column]).text().trimmed(),
+                                                   TDM::checkMessage(check)));
         }
         scratch.cancel();
         if (!item.code.isEmpty()) {
             const auto seen = firstLine.constFind(item.code);
             if (seen != firstLine.constEnd())
-                refuse(Column::Code, u"código repetido no inventário a copiar: já é o item %1."_s
-                                         .arg(*seen));
+                refuse(Column::Code,
+                       u"código repetido no inventário a copiar: já é o item %1."_s.arg(*seen));
             else
                 firstLine.insert(item.code, item.line);
         }

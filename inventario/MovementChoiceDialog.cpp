@@ -40,9 +40,9 @@ MovementChoiceDialog::MovementChoiceDialog(const QList<MovementCopy::Source> &so
         const MovementCopy::Source &source = sources[i];
         QTreeWidgetItem *&group = source.sameTaxpayer ? same : others;
         if (!group) {
-            group = new QTreeWidgetItem(
-                movementTree, {source.sameTaxpayer ? u"Mesmo contribuinte"_s
-                                                   : u"Outros movimentos"_s});
+            group =
+                new QTreeWidgetItem(movementTree, {source.sameTaxpayer ? u"Mesmo contribuinte"_s
+                                                                       : u"Outros movimentos"_s});
             group->setFlags(Qt::ItemIsEnabled);
             group->setFirstColumnSpanned(true);
             QFont bold = group->font(0);

@@ -42,8 +42,7 @@ QString MovementCopy::Source::shown() const
 }
 
 QList<MovementCopy::Source> MovementCopy::sources(const QString &programFolder,
-                                                  const Table &movementList,
-                                                  const QString &openIe,
+                                                  const Table &movementList, const QString &openIe,
                                                   const QString &openPeriod)
 {
     // Names from DUV's list, by registration and period.
@@ -57,8 +56,8 @@ QList<MovementCopy::Source> MovementCopy::sources(const QString &programFolder,
                          movementList.textAt(i, razSoc));
     }
 
-    static const QRegularExpression inventoryName(
-        u"^(.+)_(\\d{4})(\\d{2})_inventario\\.cds$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression inventoryName(u"^(.+)_(\\d{4})(\\d{2})_inventario\\.cds$"_s,
+                                                  QRegularExpression::CaseInsensitiveOption);
     const QString data = CaseInsensitiveName::path(programFolder, u"Dados"_s);
     QList<Source> found;
     const QFileInfoList files = QDir(data).entryInfoList(QDir::Files);
@@ -136,8 +135,9 @@ MovementCopy::Read MovementCopy::read(const QString &programFolder, const QStrin
     if (QFileInfo::exists(TDM::importMarker(file))) {
         if (!read.notice.isEmpty())
             read.notice += u'\r';
-        read.notice += u"A primeira importação do DUV no movimento %1 não foi concluída: os "
-                       u"itens dele podem estar incompletos."_s.arg(describedMovement(ie, perFiscal));
+        read.notice +=
+            u"A primeira importação do DUV no movimento %1 não foi concluída: os "
+            u"itens dele podem estar incompletos."_s.arg(describedMovement(ie, perFiscal));
     }
     return read;
 }

@@ -66,8 +66,9 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, MovementCopy::Read source
 {
     setWindowTitle(u"Copiar itens de outro movimento"_s);
     const int items = m_copy->items.rowCount();
-    QString text = u"Movimento de origem: %1 (%2 %3)"_s.arg(sourceShown).arg(items).arg(
-        items == 1 ? u"item"_s : u"itens"_s);
+    QString text = u"Movimento de origem: %1 (%2 %3)"_s.arg(sourceShown)
+                       .arg(items)
+                       .arg(items == 1 ? u"item"_s : u"itens"_s);
     if (!m_copy->notice.isEmpty())
         text += u"\n"_s + QString(m_copy->notice).replace(u'\r', u'\n');
     fileLabel->setText(text);
@@ -253,9 +254,9 @@ void SheetImportDialog::fillCopyPreview()
 {
     const Table &items = m_copy->items;
     const QStringList fields{
-        QString::fromUtf16(TDM::Fields::CodProd), QString::fromUtf16(TDM::Fields::Desc),
+        QString::fromUtf16(TDM::Fields::CodProd),     QString::fromUtf16(TDM::Fields::Desc),
         QString::fromUtf16(TDM::Fields::CodTipoItem), QString::fromUtf16(TDM::Fields::Und),
-        QString::fromUtf16(TDM::Fields::Quant), QString::fromUtf16(TDM::Fields::VlrUnit)};
+        QString::fromUtf16(TDM::Fields::Quant),       QString::fromUtf16(TDM::Fields::VlrUnit)};
     const int rows = std::min(items.rowCount(), PreviewRows);
     previewGrid->clear();
     previewGrid->setRowCount(rows);
@@ -269,11 +270,11 @@ void SheetImportDialog::fillCopyPreview()
         const bool number = c >= ItemSheetImport::Quantity;
         for (int r = 0; r < rows; ++r) {
             // Numbers as the item grid shows them.
-            const QString text = field < 0 ? QString()
-                                 : number  ? DisplayFormat::formatNumber(
-                                                items.valueAt(r, field).toDouble(),
-                                                TDM::displayFormat(fields[c]))
-                                           : items.textAt(r, field);
+            const QString text =
+                field < 0 ? QString()
+                : number  ? DisplayFormat::formatNumber(items.valueAt(r, field).toDouble(),
+                                                        TDM::displayFormat(fields[c]))
+                          : items.textAt(r, field);
             auto *cell = new QTableWidgetItem(text);
             if (number)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -134,8 +134,8 @@ int main(int argc, char **argv)
     save(&choice, out + u"/inventario-copiar-movimento.png"_s);
     choice.hide();
     const MovementCopy::Source &source = sources[choice.chosen()];
-    SheetImportDialog copy(prompts, MovementCopy::read(programDir.path(), source.ie,
-                                                       source.perFiscal),
+    SheetImportDialog copy(prompts,
+                           MovementCopy::read(programDir.path(), source.ie, source.perFiscal),
                            source.shown(), store, &form);
     copy.replaceBox->setChecked(true);
     copy.zeroBox->setChecked(true);

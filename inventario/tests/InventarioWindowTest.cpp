@@ -1313,8 +1313,7 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
     const int lastYear = dm.sqlcds7475().rowCount();
     QVERIFY(openPeriod(ie, demo.movements[1].period));
     const int before = dm.sqlcds7475().rowCount();
-    const QByteArray lastYearFile =
-        readBytes(TDM::inventoryFile(p.program.path(), ie, last));
+    const QByteArray lastYearFile = readBytes(TDM::inventoryFile(p.program.path(), ie, last));
 
     QStringList choices;
     QString fileLabel, keeping, zeroing;

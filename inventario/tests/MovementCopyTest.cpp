@@ -96,22 +96,21 @@ private slots:
 void MovementCopyTest::sourcesOfTheTaxpayerFirst()
 {
     ProgramFolder program;
-    for (const QString &name :
-         {u"18001_200612_Inventario.cds"_s, u"18001_200512_Inventario.cds"_s,
-          u"18001_200601_Inventario.cds"_s, u"29002_200512_Inventario.cds"_s,
-          u"10003_200612_INVENTARIO.CDS"_s, u"77004_200611_Inventario.cds"_s,
-          // Not inventories of a movement.
-          u"18001_2005_Inventario.cds"_s, u"produto.cds"_s, u"18001_200512_Inventario.cds.lock"_s}) {
+    for (const QString &name : {u"18001_200612_Inventario.cds"_s, u"18001_200512_Inventario.cds"_s,
+                                u"18001_200601_Inventario.cds"_s, u"29002_200512_Inventario.cds"_s,
+                                u"10003_200612_INVENTARIO.CDS"_s, u"77004_200611_Inventario.cds"_s,
+                                // Not inventories of a movement.
+                                u"18001_2005_Inventario.cds"_s, u"produto.cds"_s,
+                                u"18001_200512_Inventario.cds.lock"_s}) {
         QFile file(program.file(u"Dados/"_s + name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     Table list({FieldDef::string(u"RazSoc"_s, 35), FieldDef::string(u"IE"_s, 14),
                 FieldDef::string(u"PerFiscal"_s, 6)});
     list.open();
-    for (const auto &[name, ie, period] :
-         {std::tuple{u"MERCADO B"_s, u"29002"_s, u"122005"_s},
-          std::tuple{u"ARMAZEM A"_s, u"10003"_s, u"122006"_s},
-          std::tuple{u"PADARIA"_s, u"18001"_s, u"122005"_s}}) {
+    for (const auto &[name, ie, period] : {std::tuple{u"MERCADO B"_s, u"29002"_s, u"122005"_s},
+                                           std::tuple{u"ARMAZEM A"_s, u"10003"_s, u"122006"_s},
+                                           std::tuple{u"PADARIA"_s, u"18001"_s, u"122005"_s}}) {
         list.append();
         list.setText(0, name);
         list.setText(1, ie);
@@ -123,8 +122,8 @@ void MovementCopyTest::sourcesOfTheTaxpayerFirst()
          MovementCopy::sources(program.path(), list, u"18001"_s, u"122006"_s))
         shown << source.shown() + (source.sameTaxpayer ? u" *"_s : QString());
     QCOMPARE(shown, (QStringList{u"(fora da lista do DUV) - 18001 - 01/2006 *"_s,
-                                 u"PADARIA - 18001 - 12/2005 *"_s,
-                                 u"ARMAZEM A - 10003 - 12/2006"_s, u"MERCADO B - 29002 - 12/2005"_s,
+                                 u"PADARIA - 18001 - 12/2005 *"_s, u"ARMAZEM A - 10003 - 12/2006"_s,
+                                 u"MERCADO B - 29002 - 12/2005"_s,
                                  u"(fora da lista do DUV) - 77004 - 11/2006"_s}));
 }
 
@@ -136,13 +135,13 @@ void MovementCopyTest::clashingCodesAndZeroing_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("cnpjOfB2");
 
-    QTest::newRow("keep existing") << false << false
-                                   << u"2 novos, 0 substituídos, 1 ignorado (já existe), 0 "
-                                      u"recusados"_s
-                                   << QStringList{u"A1|Arroz|1|KG|10.5|3.25"_s,
-                                                  u"B2|Feijão preto|2|SC|1|1"_s,
-                                                  u"C3|Caixa|4|UN|100|0.35"_s}
-                                   << QString();
+    QTest::newRow("keep existing")
+        << false << false
+        << u"2 novos, 0 substituídos, 1 ignorado (já existe), 0 "
+           u"recusados"_s
+        << QStringList{u"A1|Arroz|1|KG|10.5|3.25"_s, u"B2|Feijão preto|2|SC|1|1"_s,
+                       u"C3|Caixa|4|UN|100|0.35"_s}
+        << QString();
     QTest::newRow("replace") << true << false
                              << u"2 novos, 1 substituído, 0 ignorados (já existem), 0 recusados"_s
                              << QStringList{u"A1|Arroz|1|KG|10.5|3.25"_s, u"B2|Feijão|1|KG|4|7.9"_s,
@@ -207,13 +206,12 @@ void MovementCopyTest::everyRowChecked()
     const QByteArray before = readBytes(movements.dm.fileName());
 
     ItemSheetImport::Plan plan = movements.plan(false, false);
-    QCOMPARE(shown(plan.problemsInLineOrder()),
-             (QStringList{u"4:4: Código \"D4\": Quantidade \"0\": %1."_s.arg(TDM::checkMessage(5)),
-                          u"4:5: Código \"D4\": Valor unitário \"0\": %1."_s.arg(
-                              TDM::checkMessage(6)),
-                          u"4:10: Código \"D4\": Tipo \"\": %1."_s.arg(TDM::checkMessage(3)),
-                          u"5:4: Código \"E5\": Quantidade \"0\": %1."_s.arg(
-                              TDM::checkMessage(5))}));
+    QCOMPARE(
+        shown(plan.problemsInLineOrder()),
+        (QStringList{u"4:4: Código \"D4\": Quantidade \"0\": %1."_s.arg(TDM::checkMessage(5)),
+                     u"4:5: Código \"D4\": Valor unitário \"0\": %1."_s.arg(TDM::checkMessage(6)),
+                     u"4:10: Código \"D4\": Tipo \"\": %1."_s.arg(TDM::checkMessage(3)),
+                     u"5:4: Código \"E5\": Quantidade \"0\": %1."_s.arg(TDM::checkMessage(5))}));
     QCOMPARE(plan.refusedRows, 2);
 
     // Zeroed, a zero is what counting starts from; a missing type is not.
