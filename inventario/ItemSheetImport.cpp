@@ -826,6 +826,9 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
         const int codeField = store.fieldIndex(TDM::Fields::CodProd);
         for (int i = 0; i < store.rowCount(); ++i)
             positions.insert(store.textAt(i, codeField), i);
+        QStringList names;
+        for (const FieldDef &def : TDM::itemFields())
+            names << def.name();
         for (const bool replacing : {true, false}) {
             for (const Item &item : plan.items) {
                 if (item.replaces != replacing)
@@ -848,8 +851,10 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
                     dm.setValue(TDM::Fields::Quant, item.quantity);
                     dm.setValue(TDM::Fields::VlrUnit, item.unitValue);
                 } else {
+                    // By name: a store read from an older file keeps that
+                    // file's order of fields.
                     for (int f = 0; f < item.row.size(); ++f)
-                        dm.setValue(f, item.row[f]);
+                        dm.setValue(QStringView(names[f]), item.row[f]);
                 }
                 // A row zeroed for counting again passed every other check
                 // in the plan; the grid checks it whole when it is edited.
