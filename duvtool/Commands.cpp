@@ -43,7 +43,9 @@ const QList<CommandEntry> &commands()
           u"[--colunas MAPA] [--separador S] [--decimal M] [--tipo N] [--substituir] "
           u"[--tudo-ou-nada] [--zeros-a-esquerda gravar|fora]"_s,
           u"inventario exportar PASTA_DUV IE PERIODO [--programa PASTA] [--out ARQUIVO]"_s,
-          u"inventario totais PASTA_DUV IE PERIODO [--programa PASTA] [--reimportar]"_s},
+          u"inventario totais PASTA_DUV IE PERIODO [--programa PASTA] [--reimportar]"_s,
+          u"inventario copiar PASTA_DUV IE PERIODO --de IE PERIODO [--programa PASTA] "
+          u"[--substituir] [--zerar] [--tudo-ou-nada]"_s},
          u"Gera o arquivo texto ou a impressão do inventário de um movimento, ou importa e "
          u"exporta os seus itens em planilha CSV, como o DUV_Inventario"_s,
          u"Abre o movimento IE / PERIODO (MMAAAA) do DUV em PASTA_DUV como o\n"
@@ -65,6 +67,9 @@ const QList<CommandEntry> &commands()
          u"em PASTA/TXT/IE_AAAAMM_Inventario.csv se --out for omitido.\n"
          u"totais: mostra o número de itens e o valor total do inventário, no todo e por\n"
          u"tipo de item, como o arquivo texto os terá (gerar mostra o total ao final).\n"
+         u"copiar: copia os itens do inventário de outro movimento (--de IE PERIODO, que\n"
+         u"tenha inventário em PASTA/Dados), conferidos como os da planilha; --zerar põe\n"
+         u"quantidade e valor em zero para contar de novo. Sai como importar.\n"
          u"Um movimento aberto em outro programa é recusado. Se a primeira importação\n"
          u"do movimento não foi concluída, os comandos param; --reimportar a faz de novo."_s,
          {QCommandLineOption(u"programa"_s,
@@ -88,6 +93,11 @@ const QList<CommandEntry> &commands()
           QCommandLineOption(u"substituir"_s,
                              u"importar: um código que o inventário já tem é substituído (se "
                              u"omitido, a linha do arquivo é ignorada)"_s),
+          QCommandLineOption(u"de"_s, u"copiar: o movimento de onde vêm os itens, \"IE PERIODO\""_s,
+                             u"IE PERIODO"_s),
+          QCommandLineOption(u"zerar"_s,
+                             u"copiar: quantidades e valores em zero, para contar de novo (os "
+                             u"itens são conferidos quando editados)"_s),
           QCommandLineOption(u"tudo-ou-nada"_s,
                              u"importar: se alguma linha for recusada, nada é gravado"_s),
           QCommandLineOption(u"separador"_s,

@@ -13,6 +13,7 @@
 #include "InventoryTotals.h"
 #include "ItemSheetExport.h"
 #include "ItemSheetImport.h"
+#include "MovementCopy.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
 
@@ -244,6 +245,49 @@ int importCommand(const QCommandLineParser &args, const QStringList &positional,
     return plan.refusedRows == 0 ? 0 : 1;
 }
 
+// duvtool inventario copiar DUVFOLDER IE PERIODO --de IE PERIODO [--programa DIR]
+//                           [--substituir] [--zerar] [--tudo-ou-nada]
+// Copies the items of another movement's inventory into this one, as
+// "Copiar itens de outro movimento..." does: refused items as ITEM:COLUMN:
+// message, then the counts. Exit codes as importar's: 0 when every item went
+// in, 1 when items were refused, 2 when the other inventory could not be read.
+int copyCommand(const QCommandLineParser &args, const QStringList &positional,
+                const QString &programFolder, Console &console)
+{
+    const QStringList from = args.values(u"de"_s);
+    QStringList source = from.size() == 1 ? from.first().split(u' ', Qt::SkipEmptyParts) : from;
+    // "--de IE PERIODO": the period comes as the next positional argument.
+    QStringList rest = positional;
+    if (source.size() == 1 && rest.size() == 5)
+        source << rest.takeLast();
+    if (rest.size() != 4 || source.size() != 2)
+        throw UsageError{u"Argumentos inválidos (use --de IE PERIODO)."_s};
+    if (source[0] == rest[2] && source[1] == rest[3])
+        throw UsageError{u"O movimento de origem é o próprio movimento aberto."_s};
+    OpenedMovement movement(console, args.isSet(u"reimportar"_s), programFolder);
+    if (!movement.open(rest[1], rest[2], rest[3]))
+        return 1;
+    ItemSheetImport::Plan plan;
+    try {
+        const MovementCopy::Read read = MovementCopy::read(programFolder, source[0], source[1]);
+        if (!read.notice.isEmpty())
+            console.line(QString(read.notice).replace(u'\r', u' '));
+        ItemSheetImport::Choices choices{args.isSet(u"tudo-ou-nada"_s),
+                                         args.isSet(u"substituir"_s)};
+        choices.zeroForCounting = args.isSet(u"zerar"_s);
+        plan = ItemSheetImport::planCopy(read.items, movement.dm.sqlcds7475(), choices);
+    } catch (const DuvError &error) {
+        console.out().flush();
+        console.err() << QString(error.message()).replace(u'\r', u' ') << '\n';
+        return 2;
+    }
+    for (const ItemSheetImport::Problem &problem : plan.problemsInLineOrder())
+        console.line(problem.shown());
+    ItemSheetImport::apply(movement.dm, plan);
+    console.line(u"%1 %2: %3"_s.arg(source[0], source[1], plan.summary()));
+    return plan.refusedRows == 0 ? 0 : 1;
+}
+
 // duvtool inventario exportar DUVFOLDER IE PERIODO [--programa DIR] [--out FILE]
 // Writes the movement's items as a spreadsheet, as "Exportar planilha
 // (CSV)..." does, by default beside its text file in PASTA/TXT.
@@ -310,6 +354,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
         return bookCommand(args, positional, programFolder, console);
     if (positional.value(0) == u"importar"_s)
         return importCommand(args, positional, programFolder, console);
+    if (positional.value(0) == u"copiar"_s)
+        return copyCommand(args, positional, programFolder, console);
     if (positional.value(0) == u"exportar"_s)
         return exportCommand(args, positional, programFolder, console);
     if (positional.value(0) == u"totais"_s)

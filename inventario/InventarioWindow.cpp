@@ -14,6 +14,8 @@
 #include "ItemSheetImport.h"
 #include "Opener.h"
 #include "Prompts.h"
+#include "MovementChoiceDialog.h"
+#include "MovementCopy.h"
 #include "SheetImportDialog.h"
 #include "TDM.h"
 #include "TableGrid.h"
@@ -331,6 +333,10 @@ QWidget *TForm1::createItemPage()
     exportSheetButton->setObjectName(u"exportSheetButton"_s);
     connect(exportSheetButton, &QPushButton::clicked, this,
             [this] { ErrorReport::guard(m_prompts, this, [this] { exportSheet(); }); });
+    copyMovementButton = new QPushButton(u"&Copiar itens de outro movimento..."_s, panel);
+    copyMovementButton->setObjectName(u"copyMovementButton"_s);
+    connect(copyMovementButton, &QPushButton::clicked, this,
+            [this] { ErrorReport::guard(m_prompts, this, [this] { copyFromMovement(); }); });
     Button1 = new QPushButton(u"&Gerar arquivo texto"_s, panel);
     Button1->setObjectName(u"Button1"_s);
     Button1->setEnabled(false);
@@ -355,7 +361,12 @@ QWidget *TForm1::createItemPage()
     row->addSpacing(12);
     row->addWidget(createNavigator(), 0, Qt::AlignBottom);
     row->addSpacing(12);
-    row->addWidget(BitBtn1, 0, Qt::AlignBottom);
+    // Both bring items in: the copy under the import.
+    auto *fill = new QVBoxLayout;
+    fill->setSpacing(2);
+    fill->addWidget(copyMovementButton);
+    fill->addWidget(BitBtn1);
+    row->addLayout(fill);
     row->addStretch(1);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(6, 6, 6, 4);
@@ -699,6 +710,41 @@ bool TForm1::importSheet()
     PageControl1->setCurrentWidget(TabSheet1);
     if (stored)
         m_prompts.tell(this, u"Planilha importada: "_s + dialog.plan().summary() + u'.');
+    return stored;
+}
+
+bool TForm1::copyFromMovement()
+{
+    if (!m_dm.isOpen() || !postPending())
+        return false;
+    const QList<MovementCopy::Source> sources = MovementCopy::sources(
+        m_dm.PastaPrograma, m_duv.movementList(), m_duv.openRegistration(), m_duv.openPeriod());
+    if (sources.isEmpty()) {
+        m_prompts.tell(this, u"Nenhum outro movimento tem inventário gravado neste programa: "
+                             u"abra antes o movimento de onde quer copiar os itens."_s);
+        return false;
+    }
+    MovementChoiceDialog choice(sources, this);
+    if (choice.exec() != QDialog::Accepted || choice.chosen() < 0)
+        return false;
+    const MovementCopy::Source &source = sources[choice.chosen()];
+    std::optional<MovementCopy::Read> read;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            BusyCursor busy;
+            read = MovementCopy::read(m_dm.PastaPrograma, source.ie, source.perFiscal);
+        }))
+        return false;
+    SheetImportDialog dialog(m_prompts, std::move(*read), source.shown(), m_dm.sqlcds7475(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    bool stored = false;
+    ErrorReport::guard(m_prompts, this, [&] {
+        BusyCursor busy;
+        stored = ItemSheetImport::apply(m_dm, dialog.plan());
+    });
+    PageControl1->setCurrentWidget(TabSheet1);
+    if (stored)
+        m_prompts.tell(this, u"Itens copiados: "_s + dialog.plan().summary() + u'.');
     return stored;
 }
 

@@ -59,6 +59,11 @@ public:
     /// (SheetImportDialog) and, once confirmed, stores the plan in one save.
     /// Returns whether anything was stored.
     bool importSheet();
+    /// "Copiar itens de outro movimento...": the choice of the movement
+    /// (MovementChoiceDialog), then the preview of its items
+    /// (SheetImportDialog) and, once confirmed, the plan stored in one save.
+    /// Returns whether anything was stored.
+    bool copyFromMovement();
     /// "Exportar planilha (CSV)...": the items in the grid's order, to a
     /// file the user names. Returns whether it was written.
     bool exportSheet();
@@ -112,6 +117,7 @@ public:
     QPushButton *BitBtn1;
     QPushButton *importSheetButton;
     QPushButton *exportSheetButton;
+    QPushButton *copyMovementButton;
     QPushButton *Button1;
     QPushButton *Button3;
     QPushButton *printBookButton;

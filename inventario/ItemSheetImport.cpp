@@ -215,6 +215,42 @@ QString withoutLeadingZeros(const QString &code)
     return code.mid(first);
 }
 
+/// The item's column that a check of the store (1-8) judges.
+Column columnOfCheck(int check)
+{
+    return Column(check == 1                 ? Column::Code
+                  : check == 2               ? Column::Description
+                  : check == 3               ? Column::Type
+                  : check == 4               ? Column::Unit
+                  : check == 5 || check == 7 ? Column::Quantity
+                                             : Column::UnitValue);
+}
+
+/// The codes the store holds now.
+QSet<QString> storedCodes(const Table &store)
+{
+    QSet<QString> codes;
+    codes.reserve(store.rowCount());
+    const int codeField = store.fieldIndex(TDM::Fields::CodProd);
+    for (int i = 0; i < store.rowCount(); ++i)
+        codes.insert(store.textAt(i, codeField));
+    return codes;
+}
+
+/// A good row whose code the store holds already: replaced (counted and
+/// marked) or skipped (counted), as chosen. False when the row is skipped;
+/// a new code is left to the caller.
+bool keepsExistingCode(ItemSheetImport::Plan &plan, ItemSheetImport::Item &item)
+{
+    if (!plan.choices.replaceExisting) {
+        ++plan.skipped;
+        return false;
+    }
+    item.replaces = true;
+    ++plan.replacing;
+    return true;
+}
+
 } // namespace
 
 QString ItemSheetImport::columnTitle(Column column)
@@ -472,7 +508,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     Plan plan;
     plan.choices = choices;
 
-    QSet<QString> stored;
+    const QSet<QString> stored = storedCodes(store);
     // A code as a spreadsheet may have left it, without leading zeros: the
     // code it was (stored) or the line of the file that has it (new).
     QHash<QString, QString> storedByDigits;
@@ -480,7 +516,6 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     const int codeField = store.fieldIndex(TDM::Fields::CodProd);
     for (int i = 0; i < store.rowCount(); ++i) {
         const QString code = store.textAt(i, codeField);
-        stored.insert(code);
         storedByDigits.insert(withoutLeadingZeros(code), code);
     }
 
@@ -621,12 +656,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
         // The store's six checks, on the columns that converted.
         for (int check : TDM::failedChecks(scratch)) {
-            const Column column = Column(check == 1                 ? Column::Code
-                                         : check == 2               ? Column::Description
-                                         : check == 3               ? Column::Type
-                                         : check == 4               ? Column::Unit
-                                         : check == 5 || check == 7 ? Column::Quantity
-                                                                    : Column::UnitValue);
+            const Column column = columnOfCheck(check);
             if (converted[column])
                 refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title, raw(column).trimmed(),
                                                        TDM::checkMessage(check)));
@@ -652,12 +682,8 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             continue;
         }
         if (stored.contains(item.code)) {
-            if (!choices.replaceExisting) {
-                ++plan.skipped;
+            if (!keepsExistingCode(plan, item))
                 continue;
-            }
-            item.replaces = true;
-            ++plan.replacing;
         } else {
             const QString digits = withoutLeadingZeros(item.code);
             QString twin;
@@ -687,6 +713,95 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     return plan;
 }
 
+ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table &store,
+                                                const Choices &choices)
+{
+    // The other store's fields by name, in the order of this one's.
+    const QList<FieldDef> fields = TDM::itemFields();
+    QList<int> from;
+    for (const FieldDef &def : fields) {
+        const int position = source.fieldIndex(def.name());
+        if (position < 0)
+            throw DuvError(u"O inventário a copiar não tem o campo %1: não é um inventário "
+                           u"deste programa."_s.arg(def.name()));
+        from << position;
+    }
+    Plan plan;
+    plan.choices = choices;
+    const QSet<QString> stored = storedCodes(store);
+
+    Table scratch(fields);
+    scratch.open();
+    int field[ColumnCount];
+    for (int i = 0; i < ColumnCount; ++i)
+        field[i] = scratch.fieldIndex(Columns[i].field);
+    const int quantField = field[Column::Quantity];
+    const int vlrUnitField = field[Column::UnitValue];
+
+    QHash<QString, int> firstLine;
+    firstLine.reserve(source.rowCount());
+    for (int r = 0; r < source.rowCount(); ++r) {
+        Item item;
+        item.line = r + 1;
+        item.row.reserve(fields.size());
+        scratch.append();
+        for (int f = 0; f < fields.size(); ++f) {
+            QVariant value = source.valueAt(r, from[f]);
+            if (choices.zeroForCounting && (f == quantField || f == vlrUnitField))
+                value = 0.0;
+            scratch.setValue(f, value);
+            item.row << scratch.field(f).value();
+        }
+        item.code = scratch.field(field[Column::Code]).text();
+        item.description = scratch.field(field[Column::Description]).text();
+        item.type = scratch.field(field[Column::Type]).text();
+        item.unit = scratch.field(field[Column::Unit]).text();
+        item.quantity = scratch.field(quantField).value().toDouble();
+        item.unitValue = scratch.field(vlrUnitField).value().toDouble();
+        item.awaitsCounting = choices.zeroForCounting;
+
+        QList<Problem> problems;
+        auto refuse = [&](Column column, const QString &message) {
+            const int f = field[column];
+            problems << Problem{item.line, f + 1, scratch.field(f).text(),
+                                u"Código \"%1\": %2"_s.arg(item.code, message)};
+        };
+        for (int check : TDM::failedChecks(scratch)) {
+            // A zero is what counting again starts from.
+            if (choices.zeroForCounting && (check == 5 || check == 6))
+                continue;
+            const Column column = columnOfCheck(check);
+            refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title,
+                                                   scratch.field(field[column]).text().trimmed(),
+                                                   TDM::checkMessage(check)));
+        }
+        scratch.cancel();
+        if (!item.code.isEmpty()) {
+            const auto seen = firstLine.constFind(item.code);
+            if (seen != firstLine.constEnd())
+                refuse(Column::Code,
+                       u"código repetido no inventário a copiar: já é o item %1."_s.arg(*seen));
+            else
+                firstLine.insert(item.code, item.line);
+        }
+        if (!problems.isEmpty()) {
+            std::sort(problems.begin(), problems.end(),
+                      [](const Problem &a, const Problem &b) { return a.column < b.column; });
+            plan.refused << problems;
+            ++plan.refusedRows;
+            continue;
+        }
+        if (stored.contains(item.code)) {
+            if (!keepsExistingCode(plan, item))
+                continue;
+        } else {
+            ++plan.newRows;
+        }
+        plan.items << item;
+    }
+    return plan;
+}
+
 bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
 {
     if (!plan.storesAnything())
@@ -711,6 +826,9 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
         const int codeField = store.fieldIndex(TDM::Fields::CodProd);
         for (int i = 0; i < store.rowCount(); ++i)
             positions.insert(store.textAt(i, codeField), i);
+        QStringList names;
+        for (const FieldDef &def : TDM::itemFields())
+            names << def.name();
         for (const bool replacing : {true, false}) {
             for (const Item &item : plan.items) {
                 if (item.replaces != replacing)
@@ -725,13 +843,25 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
                 } else {
                     dm.append();
                 }
-                dm.setText(TDM::Fields::CodProd, item.code);
-                dm.setText(TDM::Fields::Desc, item.description);
-                dm.setText(TDM::Fields::CodTipoItem, item.type);
-                dm.setText(TDM::Fields::Und, item.unit);
-                dm.setValue(TDM::Fields::Quant, item.quantity);
-                dm.setValue(TDM::Fields::VlrUnit, item.unitValue);
-                if (!dm.postWithoutSaving())
+                if (item.row.isEmpty()) {
+                    dm.setText(TDM::Fields::CodProd, item.code);
+                    dm.setText(TDM::Fields::Desc, item.description);
+                    dm.setText(TDM::Fields::CodTipoItem, item.type);
+                    dm.setText(TDM::Fields::Und, item.unit);
+                    dm.setValue(TDM::Fields::Quant, item.quantity);
+                    dm.setValue(TDM::Fields::VlrUnit, item.unitValue);
+                } else {
+                    // By name: a store read from an older file keeps that
+                    // file's order of fields.
+                    for (int f = 0; f < item.row.size(); ++f)
+                        dm.setValue(QStringView(names[f]), item.row[f]);
+                }
+                // A row zeroed for counting again passed every other check
+                // in the plan; the grid checks it whole when it is edited.
+                dm.setValidarItens(!item.awaitsCounting);
+                const bool posted = dm.postWithoutSaving();
+                dm.setValidarItens(true);
+                if (!posted)
                     throw DuvError(
                         u"A linha %1 não passou nas conferências do inventário."_s.arg(item.line));
             }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <array>
 
@@ -59,6 +60,15 @@ public:
         QString code, description, type, unit;
         double quantity = 0, unitValue = 0;
         bool replaces = false;
+        /// Copied from another movement: the whole row, the store's 13
+        /// fields in order (possession, previous code... as the other store
+        /// has them), stored in place of the six fields above. Empty for a
+        /// spreadsheet's row, which sets the six fields only.
+        QVariantList row;
+        /// Zeroed for counting again (Choices::zeroForCounting): stored
+        /// without checks 5 and 6, as DUV's import stores its rows, and
+        /// checked whole when the row is next edited.
+        bool awaitsCounting = false;
     };
 
     struct Choices
@@ -73,6 +83,11 @@ public:
         /// the code as a number saves it): its row is left out (otherwise it
         /// is stored as a new item). Either way the plan names such codes.
         bool leaveOutZeroTwins = false;
+        /// A copy from another movement (planCopy()): quantity and unit value
+        /// set to zero, to be counted again. Checks 5 and 6, which a zero
+        /// fails by design, are waived for these rows; every other check
+        /// still refuses a row.
+        bool zeroForCounting = false;
     };
 
     struct Plan
@@ -147,6 +162,15 @@ public:
     /// DuvError when a column of the item is not chosen (the type's may be
     /// left out when typeForAll() is set).
     Plan plan(const Table &store, const Choices &choices) const;
+
+    /// The same plan for the items of another movement's store (read by
+    /// MovementCopy): every row of `source`, in its order, judged against
+    /// `store` as a spreadsheet's row is (its checks, the codes the store
+    /// has: kept, replaced or skipped as chosen), carrying all 13 fields.
+    /// A Problem's line is the item's position in `source` (from 1), its
+    /// column the field's (from 1). Throws DuvError when `source` lacks one
+    /// of the store's fields.
+    static Plan planCopy(const Table &source, const Table &store, const Choices &choices);
 
     /// Stores the plan's rows in the open store and saves it once, whole.
     /// Does nothing and returns false when the plan stores nothing. On any

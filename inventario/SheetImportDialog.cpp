@@ -1,11 +1,13 @@
 #include "SheetImportDialog.h"
 
 #include "BusyCursor.h"
+#include "DisplayFormat.h"
 #include "DuvError.h"
 #include "ErrorReport.h"
 #include "ItemColumns.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
+#include "TDM.h"
 #include "Table.h"
 #include "Windows1252.h"
 
@@ -47,18 +49,61 @@ const std::pair<QChar, const char16_t *> Separators[] = {
 
 SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, const Table &store,
                                      const QString &fileName, QWidget *parent)
-    : QDialog(parent), m_prompts(prompts), m_sheet(std::move(sheet)), m_store(store)
+    : SheetImportDialog(prompts, std::move(sheet), std::nullopt, store, parent)
+{
+    fileLabel->setText(
+        u"Arquivo: %1 (%2, %3 linhas)"_s
+            .arg(QDir::toNativeSeparators(fileName),
+                 m_sheet.encoding() == CsvReader::Encoding::Utf8 ? u"UTF-8"_s : u"Windows-1252"_s)
+            .arg(m_sheet.records().size()));
+    showLayout();
+}
+
+SheetImportDialog::SheetImportDialog(Prompts &prompts, MovementCopy::Read source,
+                                     const QString &sourceShown, const Table &store,
+                                     QWidget *parent)
+    : SheetImportDialog(prompts, ItemSheetImport(), std::move(source), store, parent)
+{
+    setWindowTitle(u"Copiar itens de outro movimento"_s);
+    const int items = m_copy->items.rowCount();
+    QString text = u"Movimento de origem: %1 (%2 %3)"_s.arg(sourceShown)
+                       .arg(items)
+                       .arg(items == 1 ? u"item"_s : u"itens"_s);
+    if (!m_copy->notice.isEmpty())
+        text += u"\n"_s + QString(m_copy->notice).replace(u'\r', u'\n');
+    fileLabel->setText(text);
+    fileLabel->setWordWrap(true);
+    m_fileRow->hide();
+    m_columnsGroup->hide();
+    m_problemsTitle->setText(u"Itens recusados (ITEM:COLUNA):"_s);
+    importButton->setText(u"Copiar"_s);
+    goodRowsButton->setText(u"Copiar os itens bons e deixar de fora os recusados"_s);
+    allOrNothingButton->setText(u"Não copiar nada se algum item for recusado"_s);
+    replaceBox->setText(u"Substituir os itens cujo código já está no inventário (senão, "
+                        u"fica o item que já está)"_s);
+    zeroBox = new QCheckBox(u"zerar quantidades e valores para contar de novo"_s, this);
+    zeroBox->setObjectName(u"zeroBox"_s);
+    zeroBox->setToolTip(u"Os itens entram com quantidade e valor unitário zero; cada um é "
+                        u"conferido quando for editado e confirmado."_s);
+    if (auto *group = qobject_cast<QGroupBox *>(replaceBox->parentWidget()))
+        group->setTitle(u"Ao copiar"_s);
+    replaceBox->parentWidget()->layout()->addWidget(zeroBox);
+    connect(zeroBox, &QCheckBox::toggled, this, [this] { replan(); });
+    fillCopyPreview();
+    replan();
+}
+
+SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet,
+                                     std::optional<MovementCopy::Read> source, const Table &store,
+                                     QWidget *parent)
+    : QDialog(parent), m_prompts(prompts), m_sheet(std::move(sheet)), m_copy(std::move(source)),
+      m_store(store)
 {
     setObjectName(u"SheetImportDialog"_s);
     setWindowTitle(u"Importar planilha (CSV)"_s);
 
     fileLabel = new QLabel(this);
     fileLabel->setObjectName(u"fileLabel"_s);
-    fileLabel->setText(
-        u"Arquivo: %1 (%2, %3 linhas)"_s
-            .arg(QDir::toNativeSeparators(fileName),
-                 m_sheet.encoding() == CsvReader::Encoding::Utf8 ? u"UTF-8"_s : u"Windows-1252"_s)
-            .arg(m_sheet.records().size()));
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     separatorBox = new QComboBox(this);
@@ -71,7 +116,9 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
     decimalBox->setObjectName(u"decimalBox"_s);
     decimalBox->addItem(u"Vírgula (1.234,56)"_s, QChar(u','));
     decimalBox->addItem(u"Ponto (1234.56)"_s, QChar(u'.'));
-    auto *fileRow = new QHBoxLayout;
+    m_fileRow = new QWidget(this);
+    auto *fileRow = new QHBoxLayout(m_fileRow);
+    fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->addWidget(new QLabel(u"Separador:"_s, this));
     fileRow->addWidget(separatorBox);
     fileRow->addSpacing(12);
@@ -91,6 +138,7 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
                                   2 * previewGrid->frameWidth());
 
     auto *columnsGroup = new QGroupBox(u"Colunas do arquivo para cada campo do item"_s, this);
+    m_columnsGroup = columnsGroup;
     auto *columnsLayout = new QGridLayout(columnsGroup);
     for (int i = 0; i < ItemSheetImport::ColumnCount; ++i) {
         const auto column = ItemSheetImport::Column(i);
@@ -147,7 +195,8 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
     saveProblemsButton = new QPushButton(u"Salvar lista..."_s, this);
     saveProblemsButton->setObjectName(u"saveProblemsButton"_s);
     auto *problemsRow = new QHBoxLayout;
-    problemsRow->addWidget(new QLabel(u"Linhas recusadas e alteradas (LINHA:COLUNA):"_s, this));
+    m_problemsTitle = new QLabel(u"Linhas recusadas e alteradas (LINHA:COLUNA):"_s, this);
+    problemsRow->addWidget(m_problemsTitle);
     problemsRow->addStretch(1);
     problemsRow->addWidget(saveProblemsButton);
 
@@ -166,7 +215,7 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(fileLabel);
-    layout->addLayout(fileRow);
+    layout->addWidget(m_fileRow);
     layout->addWidget(previewGrid, 3);
     layout->addWidget(columnsGroup);
     layout->addWidget(choicesGroup);
@@ -199,8 +248,42 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
     connect(replaceBox, &QCheckBox::toggled, this, [this] { replan(); });
     connect(saveProblemsButton, &QPushButton::clicked, this,
             [this] { ErrorReport::guard(m_prompts, this, [this] { saveProblems(); }); });
+}
 
-    showLayout();
+void SheetImportDialog::fillCopyPreview()
+{
+    const Table &items = m_copy->items;
+    const QStringList fields{
+        QString::fromUtf16(TDM::Fields::CodProd),     QString::fromUtf16(TDM::Fields::Desc),
+        QString::fromUtf16(TDM::Fields::CodTipoItem), QString::fromUtf16(TDM::Fields::Und),
+        QString::fromUtf16(TDM::Fields::Quant),       QString::fromUtf16(TDM::Fields::VlrUnit)};
+    const int rows = std::min(items.rowCount(), PreviewRows);
+    previewGrid->clear();
+    previewGrid->setRowCount(rows);
+    previewGrid->setColumnCount(int(fields.size()));
+    QStringList titles;
+    for (int i = 0; i < ItemSheetImport::ColumnCount; ++i)
+        titles << ItemSheetImport::columnTitle(ItemSheetImport::Column(i));
+    previewGrid->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < fields.size(); ++c) {
+        const int field = items.fieldIndex(fields[c]);
+        const bool number = c >= ItemSheetImport::Quantity;
+        for (int r = 0; r < rows; ++r) {
+            // Numbers as the item grid shows them.
+            const QString text =
+                field < 0 ? QString()
+                : number  ? DisplayFormat::formatNumber(items.valueAt(r, field).toDouble(),
+                                                        TDM::displayFormat(fields[c]))
+                          : items.textAt(r, field);
+            auto *cell = new QTableWidgetItem(text);
+            if (number)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            previewGrid->setItem(r, c, cell);
+        }
+    }
+    previewGrid->resizeColumnsToContents();
+    for (int c = 0; c < fields.size(); ++c)
+        previewGrid->setColumnWidth(c, std::min(previewGrid->columnWidth(c), 320));
 }
 
 void SheetImportDialog::showLayout()
@@ -270,7 +353,9 @@ void SheetImportDialog::replan()
         BusyCursor busy;
         ItemSheetImport::Choices choices{allOrNothingButton->isChecked(), replaceBox->isChecked()};
         choices.leaveOutZeroTwins = m_leaveOutZeroTwins;
-        m_plan = m_sheet.plan(m_store, choices);
+        choices.zeroForCounting = zeroBox && zeroBox->isChecked();
+        m_plan = m_copy ? ItemSheetImport::planCopy(m_copy->items, m_store, choices)
+                        : m_sheet.plan(m_store, choices);
     } catch (const DuvError &error) {
         m_plan = {};
         problemsList->clear();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ItemSheetImport.h"
+#include "MovementCopy.h"
 
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class Prompts;
 class QCheckBox;
@@ -25,6 +27,11 @@ namespace DuvInventario {
 /// columns (for the type, also one type for every row); the refused rows (and the rows that will be
 /// stored cut or rounded), which can be saved as a text file; the user's choices and the counts.
 /// "Importar" accepts with the plan of what is shown; the window applies it.
+///
+/// The same preview shows a copy from another movement ("Copiar itens de
+/// outro movimento..."): its first items, what the user should know of it,
+/// the same choices and one more, to zero quantities and values for
+/// counting again; "Copiar" accepts with ItemSheetImport::planCopy's plan.
 class SheetImportDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +40,10 @@ public:
     /// The store is only read, to count the codes it has already.
     SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, const Table &store,
                       const QString &fileName, QWidget *parent = nullptr);
+    /// The preview of a copy of the items read from another movement,
+    /// named `sourceShown`.
+    SheetImportDialog(Prompts &prompts, MovementCopy::Read source, const QString &sourceShown,
+                      const Table &store, QWidget *parent = nullptr);
 
     /// The plan of the choices shown (empty when a column is not chosen).
     const ItemSheetImport::Plan &plan() const { return m_plan; }
@@ -59,6 +70,8 @@ public:
     QRadioButton *goodRowsButton;
     QRadioButton *allOrNothingButton;
     QCheckBox *replaceBox;
+    /// Copy only: "zerar quantidades e valores para contar de novo".
+    QCheckBox *zeroBox = nullptr;
     QPlainTextEdit *problemsList;
     QPushButton *saveProblemsButton;
     QLabel *summaryLabel;
@@ -66,6 +79,11 @@ public:
     QPushButton *cancelButton;
 
 private:
+    SheetImportDialog(Prompts &prompts, ItemSheetImport sheet,
+                      std::optional<MovementCopy::Read> source, const Table &store,
+                      QWidget *parent);
+    /// A copy's first items in the grid.
+    void fillCopyPreview();
     /// After a new separator or header: the drop-downs and the grid again.
     void showLayout();
     void fillPreview();
@@ -74,6 +92,11 @@ private:
 
     Prompts &m_prompts;
     ItemSheetImport m_sheet;
+    /// The items of the other movement, for a copy.
+    std::optional<MovementCopy::Read> m_copy;
+    QWidget *m_fileRow = nullptr;
+    QWidget *m_columnsGroup = nullptr;
+    QLabel *m_problemsTitle = nullptr;
     const Table &m_store;
     ItemSheetImport::Plan m_plan;
     bool m_filling = false;

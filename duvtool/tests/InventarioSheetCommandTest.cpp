@@ -27,7 +27,7 @@ QStringList sheetRows(const QString &storeFile)
 
 } // namespace
 
-/// duvtool inventario importar and exportar on a demo installation.
+/// duvtool inventario importar, exportar and copiar on a demo installation.
 class InventarioSheetCommandTest : public DuvtoolTestCase
 {
     Q_OBJECT
@@ -37,6 +37,8 @@ private slots:
     void importsSpreadsheets_data();
     void importsSpreadsheets();
     void exportImportedBack();
+    void copiesAnotherMovement_data();
+    void copiesAnotherMovement();
 
 private:
     /// A new program folder (with "Dados" and "TXT") for one case.
@@ -222,6 +224,107 @@ void InventarioSheetCommandTest::exportImportedBack()
         other, u"--substituir"_s};
     run(QStringList{u"inventario"_s, u"importar"_s} + otherMovement);
     QCOMPARE(sheetRows(storeFile(other)), before);
+}
+
+void InventarioSheetCommandTest::copiesAnotherMovement_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QStringList>("stored");
+
+    const QString summary = u"18042166854104 122005: %1"_s;
+    QTest::newRow("codes kept")
+        << QStringList() << false << 1
+        << u"3:10: Código \"PL3\": Tipo \"\": %1.\n"_s.arg(TDM::checkMessage(3)) +
+               summary.arg(u"1 novo, 0 substituídos, 1 ignorado (já existe), 1 recusado\n"_s)
+        << QString() << QStringList{u"PL1|Velho|2|CX|9|9"_s, u"PL2|Prego|1|UN|3|0.5"_s};
+    QTest::newRow("replaced, zeroed")
+        << QStringList{u"--substituir"_s, u"--zerar"_s} << false << 1
+        << u"3:10: Código \"PL3\": Tipo \"\": %1.\n"_s.arg(TDM::checkMessage(3)) +
+               summary.arg(u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado\n"_s)
+        << QString() << QStringList{u"PL1|Parafuso|1|UN|0|0"_s, u"PL2|Prego|1|UN|0|0"_s};
+    QTest::newRow("all or nothing")
+        << QStringList{u"--substituir"_s, u"--tudo-ou-nada"_s} << false << 1
+        << u"3:10: Código \"PL3\": Tipo \"\": %1.\n"_s.arg(TDM::checkMessage(3)) +
+               summary.arg(u"1 novo, 1 substituído, 0 ignorados (já existem), 1 recusado: nada "
+                           u"gravado (tudo ou nada).\n"_s)
+        << QString() << QStringList{u"PL1|Velho|2|CX|9|9"_s};
+    QTest::newRow("damaged") << QStringList{u"--substituir"_s} << true << 2 << QString()
+                             << u"Não foi possível ler o inventário do movimento 18042166854104 "
+                                u"de 12/2005"_s
+                             << QStringList{u"PL1|Velho|2|CX|9|9"_s};
+    QTest::newRow("itself") << QStringList{u"--de"_s, u"18042166854104"_s, u"012006"_s} << false
+                            << 2 << QString() << u"próprio movimento aberto"_s
+                            << QStringList{u"PL1|Velho|2|CX|9|9"_s};
+}
+
+void InventarioSheetCommandTest::copiesAnotherMovement()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, damaged);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QStringList, stored);
+
+    const QString program = newProgram();
+    const QString ie = u"18042166854104"_s;
+    // Last year's inventory, with a row as DUV's import leaves it (no type).
+    const QString source = TDM::inventoryFile(program, ie, u"122005"_s);
+    {
+        ScriptedPrompts prompts;
+        ShownStoreEvents events(prompts);
+        TDM dm(events, program);
+        QVERIFY(dm.open(ie, u"122005"_s));
+        dm.importDone();
+        for (const Item &item : {Item{u"PL1"_s, u"Parafuso"_s, u"UN"_s, 2.0, 1.5, u"1"_s},
+                                 Item{u"PL2"_s, u"Prego"_s, u"UN"_s, 3.0, 0.5, u"1"_s},
+                                 Item{u"PL3"_s, u"Sem tipo"_s, u"UN"_s, 1.0, 1.0, QString()}}) {
+            dm.append();
+            dm.setText(TDM::Fields::CodProd, item.code);
+            dm.setText(TDM::Fields::Desc, item.desc);
+            dm.setText(TDM::Fields::Und, item.unit);
+            dm.setValue(TDM::Fields::Quant, item.quant);
+            dm.setValue(TDM::Fields::VlrUnit, item.value);
+            dm.setText(TDM::Fields::CodTipoItem, item.type);
+            dm.setValidarItens(false);
+            QVERIFY(dm.post());
+        }
+    }
+    if (damaged) {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a table at all");
+    }
+    const QByteArray sourceBytes = TestFiles::readBytes(source);
+    // This year's movement, opened (DUV's products imported) with one item.
+    const QString file = QDir(program).filePath(u"itens.csv"_s);
+    QFile sheet(file);
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write(Windows1252::encode(Header + u"PL1;Velho;2;CX;9;9\r\n"_s));
+    sheet.close();
+    const QStringList movement{m_duv, ie, u"012006"_s};
+    QCOMPARE(run(QStringList{u"inventario"_s, u"importar"_s} + movement +
+                 QStringList{file, u"--programa"_s, program})
+                 .code,
+             0);
+    const QString target = TDM::inventoryFile(program, ie, u"012006"_s);
+
+    if (!options.contains(u"--de"_s))
+        options << u"--de"_s << ie << u"122005"_s;
+    const Result r = run(QStringList{u"inventario"_s, u"copiar"_s} + movement +
+                         QStringList{u"--programa"_s, program} + options);
+    QCOMPARE(r.code, code);
+    QCOMPARE(r.out, out);
+    if (err.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QCOMPARE(sheetRows(target), stored);
+    QCOMPARE(TestFiles::readBytes(source), sourceBytes);
 }
 
 QTEST_GUILESS_MAIN(InventarioSheetCommandTest)

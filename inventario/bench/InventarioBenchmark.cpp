@@ -3,7 +3,8 @@
 // the totals the items page shows after it, the generation of the fiscal
 // text file, a re-order by a grid title, the printout, the inventory book,
 // the spreadsheet export and its import into a new movement and over the
-// full store. Not a test: prints figures.
+// full store, and the copy of the full store into another movement
+// ("Copiar itens de outro movimento..."). Not a test: prints figures.
 //
 //   inventario_bench [PRODUCTS]     (default 50000, each with an inventory row)
 
@@ -13,6 +14,7 @@
 #include "InventoryTotals.h"
 #include "ItemSheetExport.h"
 #include "ItemSheetImport.h"
+#include "MovementCopy.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -225,5 +227,31 @@ int main(int argc, char **argv)
                 "spreadsheet import confirmed to saved (new)");
     importSheet(dm, true, "spreadsheet read and checked (full store)",
                 "spreadsheet import confirmed to saved (replace)");
+
+    // "Copiar itens de outro movimento...": the full store read from its
+    // file, checked and stored into a new movement (every row new, zeroed
+    // for counting again) and over the other full store (every row replacing).
+    const auto copyInto = [&](TDM &store, bool replace, bool zero, const char *what) {
+        clock.restart();
+        const MovementCopy::Read read =
+            MovementCopy::read(programDir.path(), movement.registration, movement.period);
+        const double readMs = double(clock.nsecsElapsed()) / 1e6;
+        ItemSheetImport::Choices choices{false, replace};
+        choices.zeroForCounting = zero;
+        const ItemSheetImport::Plan plan =
+            ItemSheetImport::planCopy(read.items, store.sqlcds7475(), choices);
+        const double planMs = double(clock.nsecsElapsed()) / 1e6 - readMs;
+        ItemSheetImport::apply(store, plan);
+        const double total = double(clock.nsecsElapsed()) / 1e6;
+        print(what, total);
+        out << "  read " << QString::number(readMs, 'f', 1) << " ms, checked "
+            << QString::number(planMs, 'f', 1) << " ms, stored and saved "
+            << QString::number(total - readMs - planMs, 'f', 1) << " ms; " << plan.summary()
+            << Qt::endl;
+    };
+    TDM copied(storeEvents, programDir.path());
+    copied.open(u"98"_s, movement.period);
+    copyInto(copied, false, true, "copy from another movement (new, zeroed)");
+    copyInto(other, true, false, "copy from another movement (replace)");
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "InventarioApp.h"
 #include "InventarioWindow.h"
 #include "ItemSheetImport.h"
+#include "MovementChoiceDialog.h"
+#include "MovementCopy.h"
 #include "Opener.h"
 #include "SheetImportDialog.h"
 #include "TDM.h"
@@ -19,6 +21,7 @@
 #include "ScriptedPrompts.h"
 #include "Windows1252.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -74,6 +77,9 @@ int main(int argc, char **argv)
     form.resize(QSize(1200, 760).boundedTo(form.screen()->availableGeometry().size()));
     save(&form, out + u"/inventario-contribuintes.png"_s);
 
+    // Another taxpayer's movement opened before: one more to copy from below.
+    form.duvImport().movementList().setRecNo(form.duvImport().movementList().rowCount() - 1);
+    form.openMovement();
     form.duvImport().movementList().setRecNo(2);
     form.openMovement();
     form.DBGrid1TitleClick(1);
@@ -112,5 +118,35 @@ int main(int argc, char **argv)
     preview.show();
     save(&preview, out + u"/inventario-planilha.png"_s);
     preview.hide();
+
+    // "Copiar itens de outro movimento...": from this movement, opened in
+    // another period of the same taxpayer, the choice and the preview.
+    Table &list = form.duvImport().movementList();
+    const QString ie = form.duvImport().openRegistration();
+    const QString from = form.duvImport().openPeriod();
+    for (int i = 0; i < list.rowCount(); ++i) {
+        if (list.textAt(i, list.fieldIndex(DuvImport::IE)) == ie &&
+            list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) != from) {
+            list.setRecNo(i);
+            break;
+        }
+    }
+    form.openMovement();
+    const QList<MovementCopy::Source> sources =
+        MovementCopy::sources(programDir.path(), list, form.duvImport().openRegistration(),
+                              form.duvImport().openPeriod());
+    MovementChoiceDialog choice(sources, &form);
+    choice.show();
+    save(&choice, out + u"/inventario-copiar-movimento.png"_s);
+    choice.hide();
+    const MovementCopy::Source &source = sources[choice.chosen()];
+    SheetImportDialog copy(prompts,
+                           MovementCopy::read(programDir.path(), source.ie, source.perFiscal),
+                           source.shown(), store, &form);
+    copy.replaceBox->setChecked(true);
+    copy.zeroBox->setChecked(true);
+    copy.show();
+    save(&copy, out + u"/inventario-copiar-previa.png"_s);
+    copy.hide();
     return prompts.asked.isEmpty() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "InventoryPrintout.h"
 #include "ItemSheetImport.h"
 #include "Opener.h"
+#include "MovementChoiceDialog.h"
 #include "SheetImportDialog.h"
 #include "SingleInstanceGuard.h"
 #include "TDM.h"
@@ -45,6 +46,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QUuid>
 
@@ -234,6 +236,7 @@ private slots:
     void bookWrittenAndShown();
     void spreadsheetImportedThroughThePreview();
     void spreadsheetExportedInTheGridsOrder();
+    void itemsCopiedFromAnotherMovement();
     void spreadsheetCodeTwinButForZerosIsAsked();
     void helpOpensTheReadme();
     void failedOpeningsSayWhereTheFileIs_data();
@@ -1479,6 +1482,106 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
     QVERIFY(cancel.answered());
     QCOMPARE(readBytes(p.app.dm()->fileName()), savedBytes);
+}
+
+void InventarioWindowTest::itemsCopiedFromAnotherMovement()
+{
+    // Two periods of each taxpayer.
+    QTemporaryDir duv;
+    DemoInstallation::Options options;
+    options.taxpayers = 2;
+    options.minPeriods = options.maxPeriods = 2;
+    options.minProducts = options.maxProducts = 12;
+    const DemoInstallation::Summary demo = DemoInstallation::write(duv.path(), options);
+    QCOMPARE(demo.movements[0].registration, demo.movements[1].registration);
+    Program p(duv.path());
+    TForm1 &form = *p.form;
+    TDM &dm = *p.app.dm();
+    auto openPeriod = [&](const QString &ie, const QString &period) {
+        Table &list = form.duvImport().movementList();
+        for (int i = 0; i < list.rowCount(); ++i) {
+            if (list.textAt(i, list.fieldIndex(DuvImport::IE)) == ie &&
+                list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) == period) {
+                list.setRecNo(i);
+                QTest::mouseClick(form.Button2, Qt::LeftButton);
+                return form.PageControl1->currentWidget() == form.TabSheet1;
+            }
+        }
+        return false;
+    };
+    const QString ie = demo.movements[0].registration;
+    const QString last = demo.movements[0].period;
+    const QString shownLast = last.left(2) + u'/' + last.mid(2);
+    // Nothing to copy from yet: said so, no dialog.
+    QVERIFY(openPeriod(ie, last));
+    QTest::mouseClick(form.copyMovementButton, Qt::LeftButton);
+    QVERIFY(p.prompts.messages().last().startsWith(u"Nenhum outro movimento"_s));
+    dm.append();
+    dm.setText(TDM::Fields::CodProd, u"PL1"_s);
+    dm.setText(TDM::Fields::Desc, u"Parafuso"_s);
+    dm.setText(TDM::Fields::Und, u"UN"_s);
+    dm.setValue(TDM::Fields::Quant, 2.0);
+    dm.setValue(TDM::Fields::VlrUnit, 1.5);
+    dm.setText(TDM::Fields::CodTipoItem, u"1"_s);
+    QVERIFY(dm.post());
+    const int lastYear = dm.sqlcds7475().rowCount();
+    QVERIFY(openPeriod(ie, demo.movements[1].period));
+    const int before = dm.sqlcds7475().rowCount();
+    const QByteArray lastYearFile = readBytes(TDM::inventoryFile(p.program.path(), ie, last));
+
+    QStringList choices;
+    QString fileLabel, keeping, zeroing;
+    ModalAnswer<MovementChoiceDialog> choice([&](MovementChoiceDialog &dialog) {
+        for (int g = 0; g < dialog.movementTree->topLevelItemCount(); ++g) {
+            const QTreeWidgetItem *group = dialog.movementTree->topLevelItem(g);
+            choices << group->text(0);
+            for (int r = 0; r < group->childCount(); ++r)
+                choices << group->child(r)->text(1) + u' ' + group->child(r)->text(2);
+        }
+        QTest::mouseClick(dialog.continueButton, Qt::LeftButton);
+    });
+    ModalAnswer<SheetImportDialog> preview([&](SheetImportDialog &dialog) {
+        fileLabel = dialog.fileLabel->text();
+        keeping = dialog.summaryLabel->text();
+        // On its box: the check box takes clicks on its box and its text.
+        QTest::mouseClick(dialog.zeroBox, Qt::LeftButton, {},
+                          QPoint(8, dialog.zeroBox->height() / 2));
+        zeroing = dialog.summaryLabel->text();
+        QTest::mouseClick(dialog.importButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.copyMovementButton, Qt::LeftButton);
+    QVERIFY(choice.answered());
+    QVERIFY(preview.answered());
+    // The taxpayer's other period first: the one chosen.
+    QCOMPARE(choices.mid(0, 2), (QStringList{u"Mesmo contribuinte"_s, ie + u' ' + shownLast}));
+    QVERIFY2(fileLabel.contains(shownLast + u" (%1 itens)"_s.arg(lastYear)), qPrintable(fileLabel));
+    // DUV's products are in both: this year's are kept; PL1 is new.
+    QVERIFY2(keeping.startsWith(u"1 novo, 0 substituídos, "_s), qPrintable(keeping));
+    QVERIFY2(zeroing.startsWith(u"1 novo, 0 substituídos, "_s), qPrintable(zeroing));
+    QVERIFY(p.prompts.messages().last().startsWith(u"Itens copiados: 1 novo"_s));
+    QCOMPARE(form.itemModel()->rowCount(), before + 1);
+    const Table saved = Table::fromFile(dm.fileName());
+    QCOMPARE(saved.rowCount(), before + 1);
+    QVERIFY(dm.locate(TDM::Fields::CodProd, u"PL1"_s));
+    QCOMPARE(dm.text(TDM::Fields::Desc), u"Parafuso"_s);
+    QCOMPARE(dm.value(TDM::Fields::Quant).toDouble(), 0.0);
+    QCOMPARE(readBytes(TDM::inventoryFile(p.program.path(), ie, last)), lastYearFile);
+
+    // A damaged inventory to copy from: its message, the store as it was.
+    {
+        QFile damaged(TDM::inventoryFile(p.program.path(), ie, last));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("damaged");
+    }
+    const QByteArray storeBytes = readBytes(dm.fileName());
+    ModalAnswer<MovementChoiceDialog> again([](MovementChoiceDialog &dialog) {
+        QTest::mouseClick(dialog.continueButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.copyMovementButton, Qt::LeftButton);
+    QVERIFY(again.answered());
+    QVERIFY2(p.prompts.messages().last().contains(u"Não foi possível ler o inventário"_s),
+             qPrintable(p.prompts.messages().last()));
+    QCOMPARE(readBytes(dm.fileName()), storeBytes);
 }
 
 void InventarioWindowTest::spreadsheetExportedInTheGridsOrder()
