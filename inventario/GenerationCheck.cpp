@@ -37,14 +37,15 @@ QList<Problem> problems(const Table &items, const Inputs &inputs)
     QList<Problem> found;
     const QString chosen = u"%1%2"_s.arg(inputs.month, 2, 10, QChar(u'0')).arg(inputs.year);
     if (chosen != inputs.movementPeriod) {
-        const QString movement =
-            inputs.movementPeriod.size() == 6
-                ? monthYear(inputs.movementPeriod.left(2).toInt(), inputs.movementPeriod.mid(2).toInt())
-                : u"\"%1\""_s.arg(inputs.movementPeriod);
-        found << Problem{Kind::OtherPeriod, {}, {},
-                         u"O período fiscal escolhido (%1) não é o do movimento aberto (%2): o "
-                         u"arquivo deve ser entregue no período do arquivo do DUV."_s.arg(
-                             monthYear(inputs.month, inputs.year), movement),
+        const QString movement = inputs.movementPeriod.size() == 6
+                                     ? monthYear(inputs.movementPeriod.left(2).toInt(),
+                                                 inputs.movementPeriod.mid(2).toInt())
+                                     : u"\"%1\""_s.arg(inputs.movementPeriod);
+        found << Problem{Kind::OtherPeriod,
+                         {},
+                         {},
+                         u"O período fiscal escolhido (%1) não é o do movimento (%2) do "
+                         u"arquivo do DUV"_s.arg(monthYear(inputs.month, inputs.year), movement),
                          0};
     }
 
@@ -65,8 +66,7 @@ QList<Problem> problems(const Table &items, const Inputs &inputs)
         }
         if (!FiscalCodes::contains(FiscalCodes::CodeTable::ItemType, items.textAt(row, type)))
             found << Problem{Kind::WithoutType, code, description,
-                             u"Sem o tipo de item (de 1 a 6): a validação do arquivo recusa o "
-                             u"registro 74 sem ele"_s,
+                             u"Sem o tipo de item (de 1 a 6): a validação recusa o registro 74"_s,
                              0};
         QString possession = items.textAt(row, posse).trimmed();
         if (possession.isEmpty())
@@ -76,8 +76,7 @@ QList<Problem> problems(const Table &items, const Inputs &inputs)
                 FiscalCodes::meaning(FiscalCodes::CodeTable::Possession, possession);
             found << Problem{
                 Kind::HeldByOthers, code, description,
-                u"O DUV registra o código de posse %1%2; o arquivo o grava como mercadoria do "
-                u"informante em seu poder (código 1)"_s.arg(
+                u"Posse %1 no DUV%2: gravado como estoque próprio em seu poder (código 1)"_s.arg(
                     possession, meaning.isEmpty() ? QString() : u" (%1)"_s.arg(meaning.toLower())),
                 0};
         }

@@ -11,8 +11,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace DuvInventario {
 
-GenerationProblemsDialog::GenerationProblemsDialog(
-    const QList<GenerationCheck::Problem> &problems, QWidget *parent)
+GenerationProblemsDialog::GenerationProblemsDialog(const QList<GenerationCheck::Problem> &problems,
+                                                   QWidget *parent)
     : QDialog(parent), m_problems(problems)
 {
     setObjectName(u"GenerationProblemsDialog"_s);
@@ -37,8 +37,7 @@ GenerationProblemsDialog::GenerationProblemsDialog(
     problemsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     problemsGrid->setWordWrap(false);
     problemsGrid->verticalHeader()->setVisible(false);
-    problemsGrid->verticalHeader()->setDefaultSectionSize(
-        problemsGrid->fontMetrics().height() + 6);
+    problemsGrid->verticalHeader()->setDefaultSectionSize(problemsGrid->fontMetrics().height() + 6);
     for (int row = 0; row < int(n); ++row) {
         const GenerationCheck::Problem &problem = m_problems[row];
         const bool period = problem.kind == GenerationCheck::Kind::OtherPeriod;
@@ -56,6 +55,11 @@ GenerationProblemsDialog::GenerationProblemsDialog(
     header->resizeSection(0, 120);
     header->resizeSection(1, 260);
     header->setStretchLastSection(true);
+
+    detailLabel = new QLabel(this);
+    detailLabel->setObjectName(u"detailLabel"_s);
+    detailLabel->setWordWrap(true);
+    detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     questionLabel = new QLabel(u"Gravar assim mesmo?"_s, this);
     questionLabel->setObjectName(u"questionLabel"_s);
@@ -82,12 +86,14 @@ GenerationProblemsDialog::GenerationProblemsDialog(
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(headerLabel);
     layout->addWidget(problemsGrid, 1);
+    layout->addWidget(detailLabel);
     layout->addLayout(buttons);
     resize(900, 420);
 
     connect(problemsGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        goToItemButton->setEnabled(row >= 0 && row < m_problems.size() &&
-                                   !m_problems[row].code.isEmpty());
+        const bool shown = row >= 0 && row < m_problems.size();
+        goToItemButton->setEnabled(shown && !m_problems[row].code.isEmpty());
+        detailLabel->setText(shown ? GenerationCheck::shown(m_problems[row]) : QString());
     });
     connect(problemsGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row) { goToItem(row); });

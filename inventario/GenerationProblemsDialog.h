@@ -32,6 +32,8 @@ public:
 
     QLabel *headerLabel;
     QTableWidget *problemsGrid;
+    /// The current row's problem whole, as one line.
+    QLabel *detailLabel;
     QLabel *questionLabel;
     QPushButton *goToItemButton;
     QPushButton *writeButton;

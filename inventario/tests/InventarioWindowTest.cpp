@@ -1091,10 +1091,10 @@ void InventarioWindowTest::dialogWritesTheTextFile()
         QVERIFY(list.answered());
     }
     QCOMPARE(listed.size(), 1);
-    QVERIFY2(listed[0].contains(u"(02/2004)"_s) &&
-                 listed[0].contains(u"(%1/%2)"_s.arg(movement.period.left(2),
-                                                     movement.period.mid(2))),
-             qPrintable(listed[0]));
+    QVERIFY2(
+        listed[0].contains(u"(02/2004)"_s) &&
+            listed[0].contains(u"(%1/%2)"_s.arg(movement.period.left(2), movement.period.mid(2))),
+        qPrintable(listed[0]));
 
     const QString file = p.program.file(u"TXT/"_s + movement.folderName + u"_Inventario.txt"_s);
     QCOMPARE(dialog.Label3->text(), u"Arquivo: "_s + QDir::toNativeSeparators(file));
@@ -1205,14 +1205,16 @@ void InventarioWindowTest::dialogListsProblemsBeforeWriting()
     }
 
     // Written as it is: the check's count, the erros of the untyped items.
-    ModalAnswer<GenerationProblemsDialog> write(
-        [](GenerationProblemsDialog &list) { QTest::mouseClick(list.writeButton, Qt::LeftButton); });
+    ModalAnswer<GenerationProblemsDialog> write([](GenerationProblemsDialog &list) {
+        QTest::mouseClick(list.writeButton, Qt::LeftButton);
+    });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     QVERIFY(write.answered());
     QVERIFY(QFileInfo::exists(file));
     const QString count = dialog.fileCheckLabel->text();
-    QVERIFY2(count.startsWith(u"Conferência do arquivo: "_s) && !count.startsWith(
-                 u"Conferência do arquivo: 0 erros"_s) && count.contains(u"DUVViewer"_s),
+    QVERIFY2(count.startsWith(u"Conferência do arquivo: "_s) &&
+                 !count.startsWith(u"Conferência do arquivo: 0 erros"_s) &&
+                 count.contains(u"DUVViewer"_s),
              qPrintable(count));
     QCOMPARE(p.prompts.asked.size(), asked);
 }
