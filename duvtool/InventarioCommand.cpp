@@ -8,6 +8,8 @@
 #include "DuvImport.h"
 #include "FileSystem.h"
 #include "InventoryBook.h"
+#include "FileValidator.h"
+#include "GenerationCheck.h"
 #include "InventoryFolders.h"
 #include "InventoryPrintout.h"
 #include "InventoryTotals.h"
@@ -384,8 +386,26 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
         return 1;
     const QString fileName =
         outFile.isEmpty() ? TextFileGenerator::filePath(programFolder, ie, period) : outFile;
+    // What the window lists before writing, printed; with no one to ask,
+    // the file is written all the same.
+    const QList<GenerationCheck::Problem> problems = GenerationCheck::problems(
+        movement.dm.sqlcds7475(), {delivery.month, delivery.year, movement.duv.openPeriod(),
+                                   GenerationCheck::possessionInDuv(movement.duv.duvInventory())});
+    if (!problems.isEmpty()) {
+        console.out().flush();
+        console.err() << (problems.size() == 1
+                              ? u"1 ponto a ver no arquivo (gravado assim mesmo):"_s
+                              : u"%1 pontos a ver no arquivo (gravado assim mesmo):"_s.arg(
+                                    problems.size()))
+                      << '\n';
+        for (const GenerationCheck::Problem &problem : problems)
+            console.err() << u"  "_s << GenerationCheck::shown(problem) << '\n';
+        console.err().flush();
+    }
     TextFileGenerator::write(fileName, *lines);
     console.line(FileSystem::shown(fileName));
     console.line(u"Total do arquivo: "_s + totalsOf(movement.dm.sqlcds7475()).summary());
+    const ValidationResult checked = FileValidator().validateFile(fileName);
+    console.line(GenerationCheck::fileCheckText(checked.errors, checked.warnings));
     return 0;
 }

@@ -2,8 +2,11 @@
 
 #include "DuvImport.h"
 #include "ErrorReport.h"
+#include "FileValidator.h"
 #include "FixedPitchFont.h"
 #include "InventoryTotals.h"
+#include "GenerationCheck.h"
+#include "GenerationProblemsDialog.h"
 #include "Opener.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -135,6 +138,11 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
+    fileCheckLabel = new QLabel(this);
+    fileCheckLabel->setObjectName(u"fileCheckLabel"_s);
+    fileCheckLabel->setWordWrap(true);
+    fileCheckLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     Panel1 = new QLabel(u"ATENÇÃO: Utilize o arquivo gerado usando a função \"Adicionar "
                         u"Documentos\" do DUV. NÃO USE A FUNÇÃO IMPORTAR ARQUIVO!!"_s,
                         this);
@@ -176,6 +184,7 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     layout->addLayout(buttons);
     layout->addWidget(totalsLabel);
     layout->addWidget(Memo1, 1);
+    layout->addWidget(fileCheckLabel);
     layout->addWidget(Panel1);
     // Its usual size, made smaller on a screen with less room (a large
     // scale), never smaller than its contents: the memo scrolls.
@@ -259,6 +268,7 @@ bool TfrmGerarTexto::generate()
         Label3->repaint();
         Memo1->clear();
         totalsLabel->clear();
+        fileCheckLabel->clear();
 
         const TextFileGenerator::Period period{dtInventario->date(),
                                                cbPerFiscal->currentIndex() + 1,
@@ -268,7 +278,7 @@ bool TfrmGerarTexto::generate()
         if (!lines)
             return; // the checks' box was shown
         Memo1->setPlainText(lines->join(u'\n'));
-        if (!confirmItemsWithoutType(TextFileGenerator::itemsWithoutType(*lines)))
+        if (!confirmProblems(period))
             return;
         TextFileGenerator::write(fileName, *lines);
         written = true;
@@ -276,29 +286,29 @@ bool TfrmGerarTexto::generate()
         totalsLabel->setText(
             u"Total do arquivo: "_s + totals.summary() +
             (totals.items ? u"\n"_s + totals.typeLines().join(u"; "_s) : QString()));
+        const ValidationResult checked = FileValidator().validateFile(fileName);
+        fileCheckLabel->setText(GenerationCheck::fileCheckText(checked.errors, checked.warnings));
     });
     return written;
 }
 
-bool TfrmGerarTexto::confirmItemsWithoutType(const QStringList &codes)
+bool TfrmGerarTexto::confirmProblems(const TextFileGenerator::Period &period)
 {
-    if (codes.isEmpty())
+    const QList<GenerationCheck::Problem> problems = GenerationCheck::problems(
+        m_dm.sqlcds7475(), {period.month, period.year, m_duv.openPeriod(),
+                            GenerationCheck::possessionInDuv(m_duv.duvInventory())});
+    if (problems.isEmpty())
         return true;
-    constexpr qsizetype Named = 15;
-    QStringList named = codes.mid(0, Named);
-    for (QString &code : named)
-        code = u"  "_s + code;
-    if (codes.size() > Named)
-        named << u"  ... e mais %1"_s.arg(codes.size() - Named);
-    const QString text =
-        (codes.size() == 1
-             ? u"O item abaixo não tem o tipo de item (de 1 a 6):"_s
-             : u"Os %1 itens abaixo não têm o tipo de item (de 1 a 6):"_s.arg(codes.size())) +
-        u"\n\n"_s + named.join(u'\n') +
-        u"\n\nA validação do arquivo recusa um registro 74 sem o tipo do item. "
-        u"Deseja gravar o arquivo assim mesmo?"_s;
-    return m_prompts.message(this, windowTitle(), text, Prompts::Icon::Warning,
-                             Prompts::Buttons::YesNo, Prompts::Answer::No) == Prompts::Answer::Yes;
+    GenerationProblemsDialog list(problems, this);
+    if (list.exec() == QDialog::Accepted)
+        return true;
+    if (!list.chosenCode().isEmpty()) {
+        // The item is mended in the main window's grid: this dialog gives
+        // way to it, its values kept for the next showing.
+        reject();
+        emit itemChosen(list.chosenCode());
+    }
+    return false;
 }
 
 void TfrmGerarTexto::Button1Click()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include "TextFileGenerator.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -31,9 +33,12 @@ public:
                    QWidget *parent = nullptr);
 
     /// Generates and writes the file: the label names it, the memo gets its
-    /// lines. Returns whether the file was written; failures are shown
-    /// (checks' box, conversion error, a file that cannot be written) and
-    /// leave no file half written.
+    /// lines. Before writing, what would make the file refused or is worth
+    /// knowing is listed and asked about (GenerationCheck); after, the file
+    /// goes through the whole-file check and fileCheckLabel shows its count.
+    /// Returns whether the file was written; failures are shown (checks'
+    /// box, conversion error, a file that cannot be written) and leave no
+    /// file half written.
     bool generate();
 
     /// The date the year list is made from (QDate::currentDate() unless a
@@ -57,10 +62,16 @@ public:
     QLabel *Label3;
     QToolButton *BitBtn1;
     QPlainTextEdit *Memo1;
+    /// Under the memo: the count of the whole-file check of the file written.
+    QLabel *fileCheckLabel;
     QLabel *Panel1;
 
 protected:
     void showEvent(QShowEvent *event) override;
+signals:
+    /// "Ir para o item" in the list of problems: the item's code, for the
+    /// main window's grid.
+    void itemChosen(const QString &code);
 
 private slots:
     void Button1Click();
@@ -68,9 +79,10 @@ private slots:
     void cbPerFiscalChange();
 
 private:
-    /// Before a file with items that have no type is written: names them,
-    /// says the file would be refused, and asks; true to write it anyway.
-    bool confirmItemsWithoutType(const QStringList &codes);
+    /// Before the file is written: when GenerationCheck finds problems,
+    /// lists them and asks; true to write it anyway. An item chosen in the
+    /// list closes this dialog and is told to itemChosen().
+    bool confirmProblems(const TextFileGenerator::Period &period);
 
     Prompts &m_prompts;
     Opener &m_opener;

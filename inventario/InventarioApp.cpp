@@ -72,6 +72,7 @@ void InventarioApp::openMainWindow()
                                            m_startDuvFolder);
         m_frmGerarTexto = new TfrmGerarTexto(m_prompts, m_opener, *m_dm, *m_duv, m_form1.get());
         m_form1->setGerarTextoDialog(m_frmGerarTexto);
+        connect(m_frmGerarTexto, &TfrmGerarTexto::itemChosen, m_form1.get(), &TForm1::goToItem);
         m_form1->showMaximized();
     } else {
         m_form1->show();

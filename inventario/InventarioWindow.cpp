@@ -903,6 +903,25 @@ void TForm1::showTotals()
     totalsLabel->setText(text);
 }
 
+bool TForm1::goToItem(const QString &code)
+{
+    if (!m_dm.isOpen() || !postPending())
+        return false;
+    PageControl1->setCurrentWidget(TabSheet1);
+    bool found = false;
+    ErrorReport::guard(m_prompts, this, [this, &code, &found] {
+        // By the code's exact text, in the grid's order.
+        const Table &items = m_dm.sqlcds7475();
+        const int codProd = items.fieldIndex(TDM::Fields::CodProd);
+        for (int row = 0; row < items.rowCount() && !found; ++row) {
+            if (items.textAt(row, codProd) == code)
+                found = m_dm.moveTo(row);
+        }
+    });
+    DBGrid1->setFocus();
+    return found;
+}
+
 bool TForm1::postPending()
 {
     // The model's post hands the open cell editor's text over first.

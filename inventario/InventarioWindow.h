@@ -79,6 +79,10 @@ public:
     /// otherwise 31/12 of the year before the movement's period.
     QDate inventoryDate() const;
 
+    /// Shows the items page with the item of that code as the grid's current
+    /// row (posting the row in edit first); false when there is none.
+    bool goToItem(const QString &code);
+
     /// A click on the item grid's title of a column (0-5).
     void DBGrid1TitleClick(int column);
 

@@ -229,46 +229,65 @@ QVariant TDM::value(QStringView field) const
 
 namespace {
 
-QString textOf(const Table &table, QStringView field)
+/// The row a check reads: the current row (the row in edit) of a table, or
+/// the row at a position.
+struct CheckedRow
 {
-    return table.text(fieldPosition(table, field));
-}
+    const Table &table;
+    int position = -1; // -1: the current row
 
-double numberOf(const Table &table, QStringView field)
-{
-    const QVariant v = table.value(fieldPosition(table, field));
-    return v.isNull() ? 0.0 : v.toDouble();
-}
+    QString text(QStringView field) const
+    {
+        const int f = fieldPosition(table, field);
+        return position < 0 ? table.text(f) : table.textAt(position, f);
+    }
+    double number(QStringView field) const
+    {
+        const int f = fieldPosition(table, field);
+        const QVariant v = position < 0 ? table.value(f) : table.valueAt(position, f);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+};
 
 /// The checks on post, in the order their messages are listed: what a row
 /// must hold, and what the user reads when it does not.
 struct ItemCheck
 {
-    bool (*passes)(const Table &row);
+    bool (*passes)(const CheckedRow &row);
     QStringView message;
 };
 
 const ItemCheck ItemChecks[] = {
-    {[](const Table &row) { return !trimmed(textOf(row, TDM::Fields::CodProd)).isEmpty(); },
+    {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::CodProd)).isEmpty(); },
      u"Código do produto inválido"},
-    {[](const Table &row) { return !trimmed(textOf(row, TDM::Fields::Desc)).isEmpty(); },
+    {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::Desc)).isEmpty(); },
      u"Descrição não informada"},
-    {[](const Table &row) {
-         const QString type = textOf(row, TDM::Fields::CodTipoItem);
+    {[](const CheckedRow &row) {
+         const QString type = row.text(TDM::Fields::CodTipoItem);
          return type >= u"1"_s && type <= u"6"_s;
      },
      u"Códido do tipo de item deve estar entre 1 e 6"},
-    {[](const Table &row) { return !trimmed(textOf(row, TDM::Fields::Und)).isEmpty(); },
+    {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::Und)).isEmpty(); },
      u"Unidade não informada"},
-    {[](const Table &row) { return numberOf(row, TDM::Fields::Quant) > 0; },
+    {[](const CheckedRow &row) { return row.number(TDM::Fields::Quant) > 0; },
      u"A quantidade não pode ser zero ou menor"},
-    {[](const Table &row) { return numberOf(row, TDM::Fields::VlrUnit) > 0; },
+    {[](const CheckedRow &row) { return row.number(TDM::Fields::VlrUnit) > 0; },
      u"Valor unitário deve ser maior do que zero"},
-    {[](const Table &row) { return numberOf(row, TDM::Fields::Quant) < TDM::QuantLimit; },
+    {[](const CheckedRow &row) { return row.number(TDM::Fields::Quant) < TDM::QuantLimit; },
      u"A quantidade deve ser menor do que 1.000.000.000.000"},
-    {[](const Table &row) { return numberOf(row, TDM::Fields::VlrUnit) < TDM::VlrUnitLimit; },
+    {[](const CheckedRow &row) { return row.number(TDM::Fields::VlrUnit) < TDM::VlrUnitLimit; },
      u"Valor unitário deve ser menor do que 10.000.000.000.000"},
 };
+
+QList<int> failuresOf(const CheckedRow &row)
+{
+    QList<int> failures;
+    for (int i = 0; i < int(std::size(ItemChecks)); ++i) {
+        if (!ItemChecks[i].passes(row))
+            failures << i + 1;
+    }
+    return failures;
+}
 
 } // namespace
 
@@ -279,12 +298,12 @@ QList<int> TDM::failedChecks() const
 
 QList<int> TDM::failedChecks(const Table &row)
 {
-    QList<int> failures;
-    for (int i = 0; i < int(std::size(ItemChecks)); ++i) {
-        if (!ItemChecks[i].passes(row))
-            failures << i + 1;
-    }
-    return failures;
+    return failuresOf(CheckedRow{row});
+}
+
+QList<int> TDM::failedChecksAt(const Table &table, int position)
+{
+    return failuresOf(CheckedRow{table, position});
 }
 
 QString TDM::checkMessage(int check)

@@ -199,6 +199,10 @@ public:
     /// the store's fields: the spreadsheet import checks its rows with them
     /// before anything is stored.
     static QList<int> failedChecks(const Table &row);
+    /// The same checks on the row at a position (in the active order) of a
+    /// table with the store's fields: rows stored without them (an import,
+    /// an older file) are looked at before the fiscal text file is written.
+    static QList<int> failedChecksAt(const Table &table, int position);
     /// The message of one check (1-8), as checksMessage() lists it.
     static QString checkMessage(int check);
     /// "Campos com valores inválidos:" and one line per failed check.

@@ -5,7 +5,6 @@
 #include "DuvFolder.h"
 #include "DuvTables.h"
 #include "ExactDecimal.h"
-#include "FiscalCodes.h"
 #include "FiscalTextFormat.h"
 #include "ItemColumns.h"
 #include "LayoutTable.h"
@@ -248,30 +247,6 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
                  .text(u"1"_s)
                  .line();
     return lines;
-}
-
-QStringList itemsWithoutType(const QStringList &lines)
-{
-    const RecordLayout inventory(LayoutTable::builtIn(), u"74");
-    const RecordLayout::FieldSpan *code = nullptr;
-    const RecordLayout::FieldSpan *type = nullptr;
-    for (const RecordLayout::FieldSpan &f : inventory.fields()) {
-        if (f.name == u"Código da Mercadoria")
-            code = &f;
-        else if (f.name == u"Código de Identificação dos Tipos de Itens Inventariados")
-            type = &f;
-    }
-    QStringList codes;
-    if (!code || !type)
-        return codes;
-    for (const QString &line : lines) {
-        if (!line.startsWith(inventory.type()))
-            continue;
-        const QString itemType = line.mid(type->ini - 1, type->width);
-        if (!FiscalCodes::contains(FiscalCodes::CodeTable::ItemType, itemType))
-            codes << line.mid(code->ini - 1, code->width).trimmed();
-    }
-    return codes;
 }
 
 void write(const QString &fileName, const QStringList &lines)

@@ -70,12 +70,6 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
 /// and an identification number with all its digits.
 std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period);
 
-/// The product codes of the records 74 among `lines` whose item type
-/// (column 127) is none of the layout's types (1 to 6): the state's check
-/// refuses a file with such an item. In the lines' order; empty when every
-/// item has its type.
-QStringList itemsWithoutType(const QStringList &lines);
-
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page
 /// cannot hold; no file is written then.

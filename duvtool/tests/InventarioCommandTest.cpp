@@ -117,9 +117,17 @@ void InventarioCommandTest::writesTheFiscalTextFile()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     const QString path =
         QDir(m_program).filePath(u"TXT/"_s + m_movement.folderName + u"_Inventario.txt"_s);
-    QCOMPARE(r.out.section(u'\n', 0, 0), QDir::toNativeSeparators(path));
-    QCOMPARE(r.out.section(u'\n', 1),
-             u"Total do arquivo: "_s + record74Sum(readBytes(path)) + u'\n');
+    // The file, its totals, then the whole-file check's count.
+    const QStringList out = r.out.split(u'\n');
+    QCOMPARE(out.size(), 4);
+    QCOMPARE(out[0], QDir::toNativeSeparators(path));
+    QCOMPARE(out[1], u"Total do arquivo: "_s + record74Sum(readBytes(path)));
+    QVERIFY2(out[2].startsWith(u"Conferência do arquivo: "_s), qPrintable(r.out));
+    // What the window would list before writing, on standard error; the
+    // file is written all the same (12/2005's movement, written as 01/2006).
+    QVERIFY2(r.err.contains(u"pontos a ver no arquivo (gravado assim mesmo):"_s) &&
+                 r.err.contains(u"O período fiscal escolhido (01/2006) não é o do movimento"_s),
+             qPrintable(r.err));
     QVERIFY(QFileInfo::exists(
         QDir(m_program).filePath(u"Dados/"_s + m_movement.folderName + u"_Inventario.cds"_s)));
 
@@ -152,7 +160,7 @@ void InventarioCommandTest::writesTheFiscalTextFile()
     const QString other = m_dir.filePath(u"saida.txt"_s);
     const Result again = run(gerar({u"--out"_s, other}));
     QCOMPARE(again.code, 0);
-    QCOMPARE(again.err, QString());
+    QVERIFY2(!again.err.contains(u"importa"_s, Qt::CaseInsensitive), qPrintable(again.err));
     QFile copy(other);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), bytes);
@@ -516,7 +524,9 @@ void InventarioCommandTest::unfinishedImportIsDoneAgainOnRequest()
 
         const Result after = run(commands[i]);
         QVERIFY2(after.code == 0, qPrintable(after.err));
-        QCOMPARE(after.err, QString());
+        QVERIFY2(!after.err.contains(u"importa"_s, Qt::CaseInsensitive) &&
+                     !after.err.contains(u"Continua?"_s),
+                 qPrintable(after.err));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 #include "DuvImport.h"
 #include "FixedPitchFont.h"
+#include "GenerationProblemsDialog.h"
 #include "GerarTextoDialog.h"
 #include "InventoryTotals.h"
 #include "InventarioApp.h"
@@ -133,6 +134,29 @@ struct Program
 
 const QString Title = InventarioApp::applicationTitle();
 
+/// Every item of the store marked as the taxpayer's own in its own hands
+/// (possession 1), so that only what a test sets is listed before writing.
+void ownEveryItem(TDM &dm)
+{
+    // Stored as the import stores them, whether they pass the checks or not.
+    dm.setValidarItens(false);
+    for (int row = 0; row < dm.sqlcds7475().rowCount(); ++row) {
+        dm.moveTo(row);
+        dm.edit();
+        dm.setText(TDM::Fields::CodPosse, u"1"_s);
+        dm.post();
+    }
+    dm.setValidarItens(true);
+    dm.first();
+}
+
+/// The fiscal period of a movement (MMYYYY) as the dialog's month index and
+/// year text.
+std::pair<int, QString> periodOf(const DemoInstallation::Movement &movement)
+{
+    return {movement.period.left(2).toInt() - 1, movement.period.mid(2)};
+}
+
 /// Clicks the title of a grid column.
 void clickTitle(TableGrid *grid, int column)
 {
@@ -226,10 +250,11 @@ private slots:
     void insertKeepsTheCurrentColumn();
     void keysOfTheItemGridAndButtons();
     void dialogWritesTheTextFile();
-    void dialogAsksBeforeWritingItemsWithoutType();
     void dialogYearsRunToNextYear_data();
     void dialogYearsRunToNextYear();
     void dialogStartsOnTheMovementsPeriod();
+    void dialogListsProblemsBeforeWriting();
+    void dialogGoesToTheItemOfAProblem();
     void dateFieldOpensItsCalendarFromTheKeyboard_data();
     void dateFieldOpensItsCalendarFromTheKeyboard();
     void printoutWrittenAndShown();
@@ -1145,7 +1170,24 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     dialog.cbPerFiscal->setCurrentIndex(1); // Fevereiro
     QVERIFY(dialog.Button1->isEnabled());
     dialog.cbAnoPerFiscal->setCurrentText(u"2004"_s);
-    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    ownEveryItem(*p.app.dm());
+    // Not the movement's period: the one thing listed, written as it is.
+    QVERIFY(movement.period != u"022004"_s);
+    QStringList listed;
+    {
+        ModalAnswer<GenerationProblemsDialog> list([&listed](GenerationProblemsDialog &d) {
+            for (int row = 0; row < d.problemsGrid->rowCount(); ++row)
+                listed << d.problemsGrid->item(row, 2)->text();
+            QTest::mouseClick(d.writeButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(list.answered());
+    }
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(
+        listed[0].contains(u"(02/2004)"_s) &&
+            listed[0].contains(u"(%1/%2)"_s.arg(movement.period.left(2), movement.period.mid(2))),
+        qPrintable(listed[0]));
 
     const QString file = p.program.file(u"TXT/"_s + movement.folderName + u"_Inventario.txt"_s);
     QCOMPARE(dialog.Label3->text(), u"Arquivo: "_s + QDir::toNativeSeparators(file));
@@ -1161,6 +1203,24 @@ void InventarioWindowTest::dialogWritesTheTextFile()
              u"Total do arquivo: "_s + totalsOf(p.app.dm()->sqlcds7475()).summary());
     QVERIFY(dialog.totalsLabel->text().contains(u"1 - Mercadorias: "_s));
 
+    // The file's own period: nothing to list, written at once without a
+    // question, and the whole-file check finds nothing.
+    const int month = dialog.cbPerFiscal->currentIndex();
+    const QString year = dialog.cbAnoPerFiscal->currentText();
+    dialog.cbPerFiscal->setCurrentIndex(movement.period.left(2).toInt() - 1);
+    dialog.cbAnoPerFiscal->setCurrentText(movement.period.mid(2));
+    {
+        ModalAnswer<GenerationProblemsDialog> list([](GenerationProblemsDialog &d) { d.reject(); });
+        QVERIFY(QFile::remove(file));
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(!list.answered());
+    }
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(p.prompts.asked.size(), 0);
+    QCOMPARE(dialog.fileCheckLabel->text(), u"Conferência do arquivo: 0 erros, 0 avisos"_s);
+    dialog.cbPerFiscal->setCurrentIndex(month);
+    dialog.cbAnoPerFiscal->setCurrentText(year);
+
     // The values stay for the next showing; the folder button opens TXT.
     QCOMPARE(dialog.cbPerFiscal->currentIndex(), 1);
     QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
@@ -1169,7 +1229,10 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     // A TXT folder that cannot be written: the error, no file.
     QVERIFY(QFile::remove(file));
     QVERIFY(QDir(p.program.path()).rmdir(u"TXT"_s));
+    ModalAnswer<GenerationProblemsDialog> writeAnyway(
+        [](GenerationProblemsDialog &d) { QTest::mouseClick(d.writeButton, Qt::LeftButton); });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(writeAnyway.answered());
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
     QVERIFY(!QFileInfo::exists(file));
@@ -1204,7 +1267,12 @@ void InventarioWindowTest::dialogYearsRunToNextYear()
     // Every year of the list can be chosen and is the one written.
     dialog.cbAnoPerFiscal->setCurrentText(lastYear);
     QCOMPARE(dialog.cbAnoPerFiscal->currentText(), lastYear);
+    // A year other than the movement's is listed before writing; written
+    // all the same.
+    ModalAnswer<GenerationProblemsDialog> writeAnyway(
+        [](GenerationProblemsDialog &d) { QTest::mouseClick(d.writeButton, Qt::LeftButton); });
     QVERIFY(dialog.generate());
+    QVERIFY(writeAnyway.answered());
     QCOMPARE(dialog.Memo1->toPlainText().left(2), u"10"_s);
     QCOMPARE(dialog.Memo1->toPlainText().mid(107, 4), lastYear);
 }
@@ -1247,47 +1315,134 @@ void InventarioWindowTest::dialogStartsOnTheMovementsPeriod()
     dialog.hide();
 }
 
-void InventarioWindowTest::dialogAsksBeforeWritingItemsWithoutType()
+// Before writing, the list of what the validator would refuse or the user
+// should know: "Voltar" writes nothing; "Gravar assim mesmo" writes, and the
+// whole-file check's count is shown under the memo.
+void InventarioWindowTest::dialogListsProblemsBeforeWriting()
 {
     DemoDuv duv(50);
     Program p(duv.path());
     const DemoInstallation::Movement &movement = duv.movement(0);
     QVERIFY(movement.inventoryRows < movement.products);
     QVERIFY(p.open(movement));
+    ownEveryItem(*p.app.dm());
     TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
-    dialog.cbPerFiscal->setCurrentIndex(0);
+    const auto [month, year] = periodOf(movement);
+    dialog.cbPerFiscal->setCurrentIndex((month + 1) % 12); // not the movement's
+    dialog.cbAnoPerFiscal->setCurrentText(year);
     const QString file = p.program.file(u"TXT/"_s + movement.folderName + u"_Inventario.txt"_s);
-    const int asked = int(p.prompts.asked.size());
+    const qsizetype asked = p.prompts.asked.size();
 
-    // No: nothing written, the lines shown all the same.
-    p.prompts.answer(Prompts::Answer::No);
-    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    QCOMPARE(p.prompts.asked.size(), asked + 1);
-    const ScriptedPrompts::Asked &question = p.prompts.asked.last();
-    QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
-    QCOMPARE(question.defaultAnswer, Prompts::Answer::No);
-    const int untyped = movement.products - movement.inventoryRows;
-    QVERIFY2(question.text.contains(untyped == 1 ? u"O item abaixo não tem o tipo de item"_s
-                                                 : u"Os %1 itens abaixo"_s.arg(untyped)),
-             qPrintable(question.text));
-    // Each item named by its code: those of the lines without a type.
-    const QStringList lines = dialog.Memo1->toPlainText().split(u'\n');
-    QCOMPARE(lines.size(), 2 * movement.products + 3);
-    int named = 0;
-    for (const QString &line : lines) {
-        if (line.startsWith(u"74"_s) && line.mid(126, 1) == u" "_s) {
-            QVERIFY(question.text.contains(u"\n  "_s + line.mid(10, 14).trimmed() + u'\n'));
-            ++named;
+    // The items without an inventory row in DUV: no type, no quantity, no
+    // unit value; each named with its code and description.
+    QStringList untyped, descriptions;
+    const Table &items = p.app.dm()->sqlcds7475();
+    for (int row = 0; row < items.rowCount(); ++row) {
+        if (items.textAt(row, items.fieldIndex(TDM::Fields::CodTipoItem)).trimmed().isEmpty()) {
+            untyped << items.textAt(row, items.fieldIndex(TDM::Fields::CodProd)).trimmed();
+            descriptions << items.textAt(row, items.fieldIndex(TDM::Fields::Desc)).trimmed();
         }
     }
-    QCOMPARE(named, untyped);
-    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(untyped.size(), movement.products - movement.inventoryRows);
 
-    // Yes: written as shown.
-    p.prompts.answer(Prompts::Answer::Yes);
+    QStringList rows;
+    bool periodCannotBeGoneTo = false;
+    ModalAnswer<GenerationProblemsDialog> back([&](GenerationProblemsDialog &list) {
+        for (int row = 0; row < list.problemsGrid->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 3; ++column)
+                cells << list.problemsGrid->item(row, column)->text();
+            rows << cells.join(u'|');
+        }
+        QCOMPARE(list.questionLabel->text(), u"Gravar assim mesmo?"_s);
+        QVERIFY(list.backButton->isDefault());
+        list.problemsGrid->setCurrentCell(0, 0);
+        periodCannotBeGoneTo = !list.goToItemButton->isEnabled();
+        QTest::mouseClick(list.backButton, Qt::LeftButton);
+    });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    QCOMPARE(p.prompts.asked.size(), asked + 2);
+    QVERIFY(back.answered());
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(p.prompts.asked.size(), asked); // no other question
+    QVERIFY(dialog.fileCheckLabel->text().isEmpty());
+    // The period first, then per item: quantity, unit value, type.
+    QCOMPARE(rows.size(), 1 + 3 * untyped.size());
+    QVERIFY2(rows[0].startsWith(u"|(período fiscal)|O período fiscal escolhido"_s),
+             qPrintable(rows[0]));
+    QVERIFY(periodCannotBeGoneTo);
+    for (qsizetype i = 0; i < untyped.size(); ++i) {
+        const QString item = untyped[i] + u'|' + descriptions[i] + u'|';
+        QCOMPARE(rows[1 + 3 * i], item + TDM::checkMessage(5));
+        QCOMPARE(rows[2 + 3 * i], item + TDM::checkMessage(6));
+        QVERIFY2(rows[3 + 3 * i].startsWith(item + u"Sem o tipo de item"_s),
+                 qPrintable(rows[3 + 3 * i]));
+    }
+
+    // Written as it is: the check's count, the erros of the untyped items.
+    ModalAnswer<GenerationProblemsDialog> write([](GenerationProblemsDialog &list) {
+        QTest::mouseClick(list.writeButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(write.answered());
     QVERIFY(QFileInfo::exists(file));
+    const QString count = dialog.fileCheckLabel->text();
+    QVERIFY2(count.startsWith(u"Conferência do arquivo: "_s) &&
+                 !count.startsWith(u"Conferência do arquivo: 0 erros"_s) &&
+                 count.contains(u"DUVViewer"_s),
+             qPrintable(count));
+    QCOMPARE(p.prompts.asked.size(), asked);
+}
+
+// "Ir para o item" (or a double click) closes the list and the dialog and
+// makes the item the grid's current row on the items page; nothing written.
+void InventarioWindowTest::dialogGoesToTheItemOfAProblem()
+{
+    DemoDuv duv(50);
+    Program p(duv.path());
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(p.open(movement));
+    ownEveryItem(*p.app.dm());
+    TForm1 &form = *p.form;
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    const auto [month, year] = periodOf(movement);
+    dialog.cbPerFiscal->setCurrentIndex(month);
+    dialog.cbAnoPerFiscal->setCurrentText(year);
+    const QString file = p.program.file(u"TXT/"_s + movement.folderName + u"_Inventario.txt"_s);
+
+    for (const bool doubleClick : {false, true}) {
+        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(0, 0));
+        dialog.show();
+        QString chosen;
+        ModalAnswer<GenerationProblemsDialog> go([&](GenerationProblemsDialog &list) {
+            // The last row: the last untyped item's type.
+            const int row = list.problemsGrid->rowCount() - 1;
+            chosen = list.problemsGrid->item(row, 0)->text();
+            list.problemsGrid->setCurrentCell(row, 1);
+            if (doubleClick) {
+                QTableWidgetItem *cell = list.problemsGrid->item(row, 1);
+                list.problemsGrid->scrollToItem(cell);
+                const QPoint at = list.problemsGrid->visualItemRect(cell).center();
+                // A press first, as a user's double click begins.
+                QTest::mousePress(list.problemsGrid->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list.problemsGrid->viewport(), Qt::LeftButton, {}, at);
+            } else {
+                QVERIFY(list.goToItemButton->isEnabled());
+                QTest::mouseClick(list.goToItemButton, Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(go.answered());
+        QVERIFY(!chosen.isEmpty());
+        QVERIFY(!QFileInfo::exists(file));
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+        const int current = form.DBGrid1->currentIndex().row();
+        const Table &items = p.app.dm()->sqlcds7475();
+        QVERIFY(current > 0);
+        QCOMPARE(items.recNo(), current);
+        QCOMPARE(items.textAt(current, items.fieldIndex(TDM::Fields::CodProd)).trimmed(), chosen);
+    }
 }
 
 // In "Gerar Arquivo Texto", the date field's calendar opens from the
