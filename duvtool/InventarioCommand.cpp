@@ -390,7 +390,8 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     // the file is written all the same.
     const QList<GenerationCheck::Problem> problems = GenerationCheck::problems(
         movement.dm.sqlcds7475(), {delivery.month, delivery.year, movement.duv.openPeriod(),
-                                   GenerationCheck::possessionInDuv(movement.duv.duvInventory())});
+                                   GenerationCheck::possessionInDuv(movement.duv.duvInventory()),
+                                   delivery.inventoryDate});
     if (!problems.isEmpty()) {
         console.out().flush();
         console.err() << (problems.size() == 1

@@ -48,6 +48,17 @@ QList<Problem> problems(const Table &items, const Inputs &inputs)
                          u"arquivo do DUV"_s.arg(monthYear(inputs.month, inputs.year), movement),
                          0};
     }
+    const QDate lastDay = QDate(inputs.year, inputs.month, 1).addMonths(1).addDays(-1);
+    if (inputs.inventoryDate.isValid() && lastDay.isValid() && inputs.inventoryDate > lastDay) {
+        found << Problem{
+            Kind::DateAfterPeriod,
+            {},
+            {},
+            u"A data do inventário (%1) é posterior ao último dia do período fiscal "
+            u"escolhido (%2): o validador recusa os registros 74 de um arquivo assim"_s.arg(
+                inputs.inventoryDate.toString(u"dd/MM/yyyy"_s), lastDay.toString(u"dd/MM/yyyy"_s)),
+            0};
+    }
 
     const int codProd = items.fieldIndex(TDM::Fields::CodProd);
     const int desc = items.fieldIndex(TDM::Fields::Desc);
@@ -86,7 +97,8 @@ QList<Problem> problems(const Table &items, const Inputs &inputs)
 
 QString shown(const Problem &problem)
 {
-    if (problem.code.isEmpty() && problem.kind == Kind::OtherPeriod)
+    if (problem.code.isEmpty() &&
+        (problem.kind == Kind::OtherPeriod || problem.kind == Kind::DateAfterPeriod))
         return problem.what;
     return u"%1 - %2: %3"_s.arg(problem.code.trimmed(), problem.description.trimmed(),
                                 problem.what);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,6 +27,9 @@ enum class Kind
     HeldByOthers,
     /// The fiscal period chosen is not the movement's.
     OtherPeriod,
+    /// The inventory date lies after the last day of the period chosen: the
+    /// state's validator refuses every record 74 of such a file.
+    DateAfterPeriod,
 };
 
 struct Problem
@@ -51,6 +55,8 @@ struct Inputs
     /// DUV's possession code of each product code of the movement's
     /// inventory (possessionInDuv()); the store's own CodPosse comes first.
     QHash<QString, QString> duvPossession;
+    /// The inventory date of the file; not looked at when invalid.
+    QDate inventoryDate;
 };
 
 /// DUV's possession code (Codigo_Posse) of each product code of a movement's
@@ -59,13 +65,13 @@ struct Inputs
 QHash<QString, QString> possessionInDuv(const Table &duvInventory);
 
 /// The problems of the store `items` (the item store's fields) for the file
-/// `inputs` describes: the period first, then the items in the store's
+/// `inputs` describes: the period and the inventory date first, then the items in the store's
 /// active order (the file's), each item's in the order of the kinds. Empty
 /// when there is nothing to say.
 QList<Problem> problems(const Table &items, const Inputs &inputs);
 
 /// A problem on one line: "CÓDIGO - DESCRIÇÃO: what", or only what for the
-/// period.
+/// period and the date.
 QString shown(const Problem &problem);
 
 /// The count of the whole-file check of a file written: "Conferência do

@@ -41,8 +41,11 @@ GenerationProblemsDialog::GenerationProblemsDialog(const QList<GenerationCheck::
     for (int row = 0; row < int(n); ++row) {
         const GenerationCheck::Problem &problem = m_problems[row];
         const bool period = problem.kind == GenerationCheck::Kind::OtherPeriod;
+        const bool date = problem.kind == GenerationCheck::Kind::DateAfterPeriod;
         const QString texts[] = {problem.code.trimmed(),
-                                 period ? u"(período fiscal)"_s : problem.description.trimmed(),
+                                 period ? u"(período fiscal)"_s
+                                 : date ? u"(data do inventário)"_s
+                                        : problem.description.trimmed(),
                                  problem.what};
         for (int column = 0; column < 3; ++column) {
             auto *cell = new QTableWidgetItem(texts[column]);

@@ -40,10 +40,11 @@ QStringList summary(const QList<GenerationCheck::Problem> &problems)
 {
     QStringList words;
     for (const GenerationCheck::Problem &p : problems) {
-        const char *kind = p.kind == GenerationCheck::Kind::FailsCheck     ? "check"
-                           : p.kind == GenerationCheck::Kind::WithoutType  ? "type"
-                           : p.kind == GenerationCheck::Kind::HeldByOthers ? "held"
-                                                                           : "period";
+        const char *kind = p.kind == GenerationCheck::Kind::FailsCheck        ? "check"
+                           : p.kind == GenerationCheck::Kind::WithoutType     ? "type"
+                           : p.kind == GenerationCheck::Kind::HeldByOthers    ? "held"
+                           : p.kind == GenerationCheck::Kind::DateAfterPeriod ? "date"
+                                                                              : "period";
         words << u"%1 %2 %3"_s.arg(QString::fromLatin1(kind), p.code).arg(p.check);
     }
     return words;
@@ -59,6 +60,8 @@ private slots:
     void findsEachKindOfProblem_data();
     void findsEachKindOfProblem();
     void possessionOfDuvsInventoryCountsWhenTheStoreHasNone();
+    void inventoryDateAfterThePeriod_data();
+    void inventoryDateAfterThePeriod();
     void fileCheckTextCountsAndPointsToTheViewer_data();
     void fileCheckTextCountsAndPointsToTheViewer();
 };
@@ -135,7 +138,7 @@ void GenerationCheckTest::findsEachKindOfProblem()
     QFETCH(QStringList, expected);
     const Table store = storeOf(rows);
     const QList<GenerationCheck::Problem> problems =
-        GenerationCheck::problems(store, {month, year, u"012006"_s, {}});
+        GenerationCheck::problems(store, {month, year, u"012006"_s, {}, {}});
     QCOMPARE(summary(problems), expected);
     for (const GenerationCheck::Problem &p : problems) {
         QVERIFY(!p.what.isEmpty());
@@ -154,6 +157,33 @@ void GenerationCheckTest::findsEachKindOfProblem()
         }
         if (p.kind == GenerationCheck::Kind::FailsCheck)
             QCOMPARE(p.what, TDM::checkMessage(p.check));
+    }
+}
+
+void GenerationCheckTest::inventoryDateAfterThePeriod_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("expected");
+    // The file of January 2006 (the movement's own period).
+    QTest::newRow("the year before") << QDate(2005, 12, 31) << QStringList{};
+    QTest::newRow("the period's last day") << QDate(2006, 1, 31) << QStringList{};
+    QTest::newRow("the day after the period") << QDate(2006, 2, 1) << QStringList{u"date  0"_s};
+    QTest::newRow("no date given") << QDate() << QStringList{};
+}
+
+void GenerationCheckTest::inventoryDateAfterThePeriod()
+{
+    QFETCH(QDate, date);
+    QFETCH(QStringList, expected);
+    const Table store = storeOf({Row{}});
+    const QList<GenerationCheck::Problem> problems =
+        GenerationCheck::problems(store, {1, 2006, u"012006"_s, {}, date});
+    QCOMPARE(summary(problems), expected);
+    if (!problems.isEmpty()) {
+        QCOMPARE(GenerationCheck::shown(problems[0]),
+                 u"A data do inventário (01/02/2006) é posterior ao último dia do período fiscal "
+                 u"escolhido (31/01/2006): o validador recusa os registros 74 de um arquivo "
+                 u"assim"_s);
     }
 }
 
@@ -181,7 +211,7 @@ void GenerationCheckTest::possessionOfDuvsInventoryCountsWhenTheStoreHasNone()
     Row third;
     third.code = u"300"_s;
     const Table store = storeOf({typed, imported, third});
-    QCOMPARE(summary(GenerationCheck::problems(store, {1, 2006, u"012006"_s, possession})),
+    QCOMPARE(summary(GenerationCheck::problems(store, {1, 2006, u"012006"_s, possession, {}})),
              QStringList{u"held 100 0"_s});
     // A table that is not DUV's inventory gives nothing.
     QVERIFY(GenerationCheck::possessionInDuv(Table()).isEmpty());

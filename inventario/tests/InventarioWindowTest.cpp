@@ -1171,7 +1171,9 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     QVERIFY(dialog.Button1->isEnabled());
     dialog.cbAnoPerFiscal->setCurrentText(u"2004"_s);
     ownEveryItem(*p.app.dm());
-    // Not the movement's period: the one thing listed, written as it is.
+    // Not the movement's period, and a period that ends before the
+    // inventory date (31/12 before the movement's year): the two things
+    // listed, written as they are.
     QVERIFY(movement.period != u"022004"_s);
     QStringList listed;
     {
@@ -1183,7 +1185,11 @@ void InventarioWindowTest::dialogWritesTheTextFile()
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
         QVERIFY(list.answered());
     }
-    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[1].startsWith(u"A data do inventário (%1) é posterior ao último dia do "
+                                  u"período fiscal escolhido (29/02/2004)"_s.arg(
+                                      dialog.dtInventario->date().toString(u"dd/MM/yyyy"_s))),
+             qPrintable(listed[1]));
     QVERIFY2(
         listed[0].contains(u"(02/2004)"_s) &&
             listed[0].contains(u"(%1/%2)"_s.arg(movement.period.left(2), movement.period.mid(2))),
@@ -1327,6 +1333,7 @@ void InventarioWindowTest::dialogListsProblemsBeforeWriting()
     QVERIFY(p.open(movement));
     ownEveryItem(*p.app.dm());
     TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show(); // on the movement's period, the inventory on 31/12 before it
     const auto [month, year] = periodOf(movement);
     dialog.cbPerFiscal->setCurrentIndex((month + 1) % 12); // not the movement's
     dialog.cbAnoPerFiscal->setCurrentText(year);
