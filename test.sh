@@ -7,8 +7,18 @@
 # every test again under Wine (scripts/windows/test.sh: the Windows Qt comes
 # from ../shared/windows/qt6-win.tar.xz when this machine has none; without
 # it the stage fails under CI=true and is skipped elsewhere, in one line).
+#
+#   ./test.sh --quick   the first build alone (in build/) and its tests, for
+#                       the edit-build-test loop: no sanitizer build, no
+#                       package check, no Windows stage.
 set -euo pipefail
 cd "$(dirname "$0")"
+quick=0
+case "${1:-}" in
+    --quick) quick=1 ;;
+    "") ;;
+    *) echo "uso: $0 [--quick]" >&2; exit 2 ;;
+esac
 source scripts/deps.sh
 duv_install_missing "${DUV_BUILD_PACKAGES[@]}" "${DUV_TEST_PACKAGES[@]}"
 
@@ -18,6 +28,7 @@ status=0
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUV_WERROR=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+[ $quick = 1 ] && exit $status
 # The Debian package of that build: made, checked, installed, started, removed.
 scripts/linux/package-check.sh || status=1
 

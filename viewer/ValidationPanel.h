@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -41,6 +42,13 @@ public:
     /// under way, and shows the panel.
     void start(QByteArray bytes);
     bool isRunning() const { return m_run != nullptr; }
+    /// Whether the thread of a run, the current one or one cancelled, is still
+    /// there: a thread that ended goes once its end was handled.
+    bool hasThreads() const
+    {
+        return std::any_of(m_threads.begin(), m_threads.end(),
+                           [](const QPointer<QThread> &t) { return !t.isNull(); });
+    }
     /// Empties the list (another text is in the editor), cancelling the run
     /// under way.
     void clear();

@@ -166,6 +166,32 @@ void clickTitle(TableGrid *grid, int column)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
 }
 
+/// Delivers the layout requests that changed widgets posted, and those that
+/// handling them posts in turn up the widget tree, until none is left.
+/// Returns false when they never stop.
+bool settleLayouts()
+{
+    struct Counter : QObject
+    {
+        int delivered = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                ++delivered;
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    bool settled = false;
+    for (int pass = 0; pass < 100 && !settled; ++pass) {
+        counter.delivered = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settled = counter.delivered == 0;
+    }
+    qApp->removeEventFilter(&counter);
+    return settled;
+}
+
 /// Types text into a cell of the grid as a user does: F2, the text, Enter.
 void typeInCell(TableGrid *grid, int column, const QString &text)
 {
@@ -946,7 +972,7 @@ void InventarioWindowTest::longTextsNeverWidenTheWindow()
     QVERIFY(form.Label1->text().startsWith(u"Clique no cabeçalho das colunas"_s));
     form.Label2->setText(u"Razão Social: "_s + QString(200, u'X') + u" - 123456789"_s);
     form.StatusBar1Panel->setText(u"Arquivo: "_s + QString(300, u'y'));
-    QTest::qWait(100); // the layouts settle
+    QVERIFY(settleLayouts());
 
     QCOMPARE(form.minimumSizeHint().width(), minimumWidth);
     QVERIFY(form.minimumWidth() <= minimumWidth);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Proves the Debian package made from build/ (cmake --build build --target
-# package): its desktop entries (desktop-file-validate) and the package
-# itself (lintian, no errors), then installs it and starts each program from
-# its desktop entry's command on a virtual X server until its first window
-# shows (a screenshot each in build/package-check/shots), runs the installed
+# Proves the Debian package, made in a build of its own without the tests and
+# benchmarks (build-package/, configured with -DBUILD_TESTING=OFF
+# -DDUV_BENCHMARKS=OFF, then cmake --build build-package --target package):
+# its desktop entries (desktop-file-validate) and the package itself (lintian,
+# no errors), then installs it and starts each program from its desktop
+# entry's command on a virtual X server until its first window shows (a
+# screenshot each in build-package/package-check/shots), runs the installed
 # duvtool's demo and repair, and removes it again.
 #
 # Run as root on a machine where the package is not installed, the install is
@@ -14,13 +16,16 @@
 # DUV_PACKAGE_CHECK_UNPACK=1).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$PWD/build
+build=$PWD/build-package
 check=$build/package-check
 shots=$check/shots
 
 rm -rf "$check"
 mkdir -p "$shots"
-cmake --build "$build" --target package >"$check/cpack.log" 2>&1 ||
+{ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUV_WERROR=ON \
+        -DBUILD_TESTING=OFF -DDUV_BENCHMARKS=OFF &&
+    cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target package; } \
+    >"$check/cpack.log" 2>&1 ||
     { cat "$check/cpack.log"; echo "FALHOU: o pacote não foi feito"; exit 1; }
 deb=$(ls "$build"/ferramentas-duv_*.deb | head -1)
 echo "Pacote: $deb"

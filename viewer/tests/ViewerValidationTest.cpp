@@ -511,7 +511,7 @@ void ViewerValidationTest::secondRunCancelsTheFirst()
     QCOMPARE(dock.model()->result().lines, 5);
     QCOMPARE(dock.model()->rowCount(), 1);
     // The first run's thread ends soon after; nothing arrives from it.
-    QTest::qWait(200);
+    QTRY_VERIFY(!dock.hasThreads());
     QCOMPARE(finished.size(), 1);
     QVERIFY(!dock.ValidationProgress->isVisible());
 }
