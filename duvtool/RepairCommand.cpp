@@ -4,7 +4,6 @@
 #include "ErrorReport.h"
 #include "ProgramLocation.h"
 #include "Prompts.h"
-#include "RepairLock.h"
 #include "TableRebuild.h"
 
 #include <QCommandLineParser>
@@ -15,7 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 using RecuperaTabelas::RebuildEvents;
 using RecuperaTabelas::RebuildInputs;
 using RecuperaTabelas::RebuildOutcome;
-using RecuperaTabelas::RepairLock;
 using RecuperaTabelas::TableRebuild;
 
 namespace {
@@ -61,11 +59,7 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     inputs.programFolder = withoutSeparator(programa);
     inputs.walk = TableRebuild::walkList(inputs.duvFolder);
     try {
-        // A folder that is not DUV's is refused before the lock is written
-        // into it.
-        TableRebuild::checkInstallation(inputs.duvFolder);
-        RepairLock lock(inputs.duvFolder);
-        lock.take();
+        // The repair checks the folder and takes the lock itself.
         const RebuildOutcome outcome = rebuild.run(inputs);
         events.message(outcome.message);
         return outcome.failures > 0 ? 1 : 0;

@@ -474,23 +474,22 @@ bool TForm1::Button1Click()
         return false;
     const QScopedValueRollback inRepair(m_inRepair, true);
     m_refusedByOtherRepair = false;
-    // A folder that is not DUV's is refused before the lock is written
-    // into it.
+    // A folder that is not DUV's is refused before the busy state, without
+    // the error sound.
     if (!ErrorReport::guard(m_prompts, this,
                             [this] { TableRebuild::checkInstallation(m_pastaDuv); }))
         return false;
-    const bool locked = ErrorReport::guard(m_prompts, this, [this] {
-        if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
-            m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
-        m_repairLock->take();
-    });
-    if (!locked) {
-        m_refusedByOtherRepair = true;
-        return false;
-    }
+    // The repair takes the lock; the window keeps it until it closes.
+    if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
+        m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
     RebuildOutcome outcome;
     if (!ErrorReport::guard(m_prompts, this, [&] {
-            outcome = m_rebuild.run({m_pastaDuv, m_pastaPrograma, m_walk});
+            try {
+                outcome = m_rebuild.run({m_pastaDuv, m_pastaPrograma, m_walk}, *m_repairLock);
+            } catch (const RepairLockRefused &) {
+                m_refusedByOtherRepair = true;
+                throw;
+            }
         }))
         return false;
     showRepairMessage(outcome.message);
