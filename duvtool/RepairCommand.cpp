@@ -11,10 +11,10 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
-using RecuperaTabelas::RebuildEvents;
-using RecuperaTabelas::RebuildInputs;
-using RecuperaTabelas::RebuildOutcome;
-using RecuperaTabelas::TableRebuild;
+using repair::RebuildEvents;
+using repair::RebuildInputs;
+using repair::RebuildOutcome;
+using repair::TableRebuild;
 
 namespace {
 
@@ -67,7 +67,7 @@ int repairCommand(const QCommandLineParser &args, Console &console)
         console.out().flush();
         console.err() << Prompts::shownText(ErrorReport::messageOf(error)) << Qt::endl;
         // The technical cause the window leaves out (a damaged file's byte).
-        if (const auto *stopped = dynamic_cast<const RecuperaTabelas::RepairStopped *>(&error);
+        if (const auto *stopped = dynamic_cast<const repair::RepairStopped *>(&error);
             stopped && !stopped->detail().isEmpty())
             console.err() << u"Detalhe: "_s << stopped->detail() << Qt::endl;
         return 2;

@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace RecuperaTabelas {
+namespace repair {
 
 RepairLock::RepairLock(const QString &duvFolder)
     : m_duvFolder(duvFolder), m_lock(duvFolder + u'/' + QString::fromUtf16(FileName))
@@ -31,4 +31,4 @@ void RepairLock::take()
                                           QDir::toNativeSeparators(m_lock.fileName())));
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace RecuperaTabelas {
+namespace repair {
 
 /// The repair lock could not be taken: another repair of the folder runs, or
 /// its lock file is no file. Nothing was written.
@@ -45,4 +45,4 @@ private:
     FileLock m_lock;
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair

@@ -31,7 +31,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 namespace {
 
@@ -356,8 +356,8 @@ void TForm1::showHelp()
 {
     if (m_repairing)
         return;
-    m_prompts.message(this, u"Ajuda - "_s + QCoreApplication::applicationName(), HelpText,
-                      Prompts::Icon::Information, Prompts::Buttons::Ok, Prompts::Answer::Ok);
+    m_prompts.message(this, u"Ajuda - "_s + ProgramTitle, HelpText, Prompts::Icon::Information,
+                      Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }
 
 void TForm1::setMemo(const QString &text)
@@ -371,7 +371,7 @@ void TForm1::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(ProgramTitle);
     setMemo(IntroText);
 }
 
@@ -585,4 +585,4 @@ void TForm1::playSound(const QString &name)
     m_sounds.play(name);
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

@@ -33,7 +33,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace RecuperaTabelas {
+namespace repair {
 
 namespace {
 
@@ -1058,4 +1058,4 @@ void TableRebuild::saveLists()
     }
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace RecuperaTabelas {
+namespace repair {
 
 class RepairLock;
 
@@ -227,4 +227,4 @@ private:
     bool m_replaceStarted = false;
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair

@@ -26,11 +26,11 @@
 #include <filesystem>
 
 using namespace Qt::Literals::StringLiterals;
-using RecuperaTabelas::RebuildEvents;
-using RecuperaTabelas::RebuildInputs;
-using RecuperaTabelas::RebuildOutcome;
-using RecuperaTabelas::RepairLock;
-using RecuperaTabelas::TableRebuild;
+using repair::RebuildEvents;
+using repair::RebuildInputs;
+using repair::RebuildOutcome;
+using repair::RepairLock;
+using repair::TableRebuild;
 
 namespace {
 
@@ -606,7 +606,7 @@ void TableRebuildTest::fullDiskAtEachSave()
         RebuildOutcome outcome;
         try {
             outcome = rebuild.run({duv, programDir.path(), TableRebuild::walkList(duv)});
-        } catch (const RecuperaTabelas::RepairStopped &error) {
+        } catch (const repair::RepairStopped &error) {
             sawStop = true;
             const QString message = error.message();
             QVERIFY2(message.contains(u"disco cheio"_s), qPrintable(message));
@@ -640,7 +640,7 @@ void TableRebuildTest::readOnlyDiskIsNamed()
     try {
         rebuild.run({duv, QString(), TableRebuild::walkList(duv)});
         QFAIL("nothing can be written");
-    } catch (const RecuperaTabelas::RepairStopped &error) {
+    } catch (const repair::RepairStopped &error) {
 #ifdef Q_OS_WIN
         // The small disk exists under Wine only, which reports a read-only
         // disk as a denied access (Windows itself says ERROR_WRITE_PROTECT).
@@ -991,7 +991,7 @@ void TableRebuildTest::linkedFolderIsRefused()
     bool thrown = false;
     try {
         TableRebuild::checkInstallation(inst.duvDir.path());
-    } catch (const RecuperaTabelas::RepairStopped &) {
+    } catch (const repair::RepairStopped &) {
         thrown = true;
     }
     QVERIFY(thrown);
@@ -1138,7 +1138,7 @@ void TableRebuildTest::refusedFolderGetsNoLock()
     QVERIFY(QDir(inst.clean(QString())).removeRecursively());
     const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
     RepairLock callersLock(inst.duvDir.path());
-    QVERIFY_THROWS_EXCEPTION(RecuperaTabelas::RepairStopped,
+    QVERIFY_THROWS_EXCEPTION(repair::RepairStopped,
                              inst.rebuild.run({inst.duvDir.path(), inst.programDir.path(),
                                                TableRebuild::walkList(inst.duvDir.path())},
                                               callersLock));
@@ -1176,7 +1176,7 @@ void TableRebuildTest::repairTakesTheLock()
             RepairLock probe(duvFolder);
             try {
                 probe.take();
-            } catch (const RecuperaTabelas::RepairLockRefused &) {
+            } catch (const repair::RepairLockRefused &) {
                 heldDuringRun = true;
             }
         }
@@ -1193,7 +1193,7 @@ void TableRebuildTest::repairTakesTheLock()
         } else {
             rebuild.run(inputs);
         }
-    } catch (const RecuperaTabelas::RepairLockRefused &error) {
+    } catch (const repair::RepairLockRefused &error) {
         refusal = error.message();
     }
 
@@ -1212,7 +1212,7 @@ void TableRebuildTest::repairTakesTheLock()
     QCOMPARE(events.log.count(u"sound Success.wav"_s), keptByCaller ? 2 : 1);
     RepairLock next(inst.duvDir.path());
     if (keptByCaller) {
-        QVERIFY_THROWS_EXCEPTION(RecuperaTabelas::RepairLockRefused, next.take());
+        QVERIFY_THROWS_EXCEPTION(repair::RepairLockRefused, next.take());
         QVERIFY(QFileInfo::exists(lockFile));
     } else {
         QVERIFY(!QFileInfo::exists(lockFile));
