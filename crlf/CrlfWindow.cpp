@@ -14,7 +14,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace crlf {
+namespace crlf::ui {
 
 namespace {
 
@@ -85,7 +85,7 @@ void TForm1::showEvent(QShowEvent *event)
     m_shown = true;
     RichEdit1->setPlainText(
         u"Escolha seu arquivo texto a ser verificado, clicando no botão abaixo."_s);
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(ProgramTitle);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -164,4 +164,4 @@ void TForm1::flushReport()
     m_pendingLines.clear();
 }
 
-} // namespace crlf
+} // namespace crlf::ui

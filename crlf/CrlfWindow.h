@@ -12,7 +12,11 @@ class Prompts;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace crlf {
+namespace crlf::ui {
+
+/// The program's title, stated here only: the name main() gives the
+/// application (the caption of its messages) and the title of its window.
+inline const QString ProgramTitle = QStringLiteral("Corrige CRLF - 1.0");
 
 /// CRLF's one window: the report box and the button that picks a file,
 /// checks its line ends and writes the corrected copy beside it.
@@ -54,4 +58,4 @@ private:
     bool m_closing = false;
 };
 
-} // namespace crlf
+} // namespace crlf::ui

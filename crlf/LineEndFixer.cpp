@@ -32,7 +32,7 @@ public:
 
     bool keepGoing()
     {
-        if (!m_idle || m_clock.elapsed() < LineEndFixer::IdleInterval)
+        if (!m_idle || m_clock.elapsed() < crlf::LineEndFixer::IdleInterval)
             return true;
         m_clock.restart();
         return m_idle();
@@ -248,7 +248,7 @@ private:
 
 } // namespace
 
-namespace LineEndFixer {
+namespace crlf::LineEndFixer {
 
 QString headerLine()
 {
@@ -359,4 +359,4 @@ Outcome run(const QString &path, Report &report)
     return Outcome::Finished;
 }
 
-} // namespace LineEndFixer
+} // namespace crlf::LineEndFixer

@@ -9,7 +9,7 @@ class QIODevice;
 /// The line-ending check and the corrected copy of CRLF, without any
 /// window. A file is read in blocks, never whole; the passes stop at the
 /// first byte 26 (Ctrl+Z), the end of the data for both.
-namespace LineEndFixer {
+namespace crlf::LineEndFixer {
 
 /// Name the corrected copy is written under, in the chosen file's folder.
 inline constexpr char16_t CopyPrefix[] = u"CorrigeCRLF_";
@@ -80,4 +80,4 @@ bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &o
 /// is either written whole or left as it was.
 Outcome run(const QString &path, Report &report);
 
-} // namespace LineEndFixer
+} // namespace crlf::LineEndFixer

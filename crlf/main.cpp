@@ -8,11 +8,11 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv, u"Corrige CRLF - 1.0"_s);
+    Application app(argc, argv, crlf::ui::ProgramTitle);
     app.setWindowIcon(ResourceIcons::program(u"CRLF"_s));
     QtPrompts prompts;
     app.setPrompts(&prompts);
-    crlf::TForm1 window(prompts);
+    crlf::ui::TForm1 window(prompts);
     window.show();
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 
 using namespace Qt::Literals::StringLiterals;
+namespace LineEndFixer = crlf::LineEndFixer;
 
 namespace {
 

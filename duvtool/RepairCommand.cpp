@@ -4,7 +4,6 @@
 #include "ErrorReport.h"
 #include "ProgramLocation.h"
 #include "Prompts.h"
-#include "RepairLock.h"
 #include "TableRebuild.h"
 
 #include <QCommandLineParser>
@@ -12,11 +11,10 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
-using RecuperaTabelas::RebuildEvents;
-using RecuperaTabelas::RebuildInputs;
-using RecuperaTabelas::RebuildOutcome;
-using RecuperaTabelas::RepairLock;
-using RecuperaTabelas::TableRebuild;
+using repair::RebuildEvents;
+using repair::RebuildInputs;
+using repair::RebuildOutcome;
+using repair::TableRebuild;
 
 namespace {
 
@@ -61,11 +59,7 @@ int repairCommand(const QCommandLineParser &args, Console &console)
     inputs.programFolder = withoutSeparator(programa);
     inputs.walk = TableRebuild::walkList(inputs.duvFolder);
     try {
-        // A folder that is not DUV's is refused before the lock is written
-        // into it.
-        TableRebuild::checkInstallation(inputs.duvFolder);
-        RepairLock lock(inputs.duvFolder);
-        lock.take();
+        // The repair checks the folder and takes the lock itself.
         const RebuildOutcome outcome = rebuild.run(inputs);
         events.message(outcome.message);
         return outcome.failures > 0 ? 1 : 0;
@@ -73,7 +67,7 @@ int repairCommand(const QCommandLineParser &args, Console &console)
         console.out().flush();
         console.err() << Prompts::shownText(ErrorReport::messageOf(error)) << Qt::endl;
         // The technical cause the window leaves out (a damaged file's byte).
-        if (const auto *stopped = dynamic_cast<const RecuperaTabelas::RepairStopped *>(&error);
+        if (const auto *stopped = dynamic_cast<const repair::RepairStopped *>(&error);
             stopped && !stopped->detail().isEmpty())
             console.err() << u"Detalhe: "_s << stopped->detail() << Qt::endl;
         return 2;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 namespace {
 
@@ -93,4 +93,4 @@ void BusyAnimation::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

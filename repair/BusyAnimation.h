@@ -3,7 +3,7 @@
 #include <QBasicTimer>
 #include <QWidget>
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 /// The repair's busy animation in Animate1's place: sheets of paper passing
 /// from a damaged folder into a sound one, drawn by the widget itself and
@@ -34,4 +34,4 @@ private:
     int m_frame = 0;
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 QString LocatePrompts::startFolder(const QString &initial)
 {
@@ -36,4 +36,4 @@ QString LocatePrompts::openFileName(QWidget *parent, const QString &title, const
     return dialog->selectedFiles().constFirst();
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

@@ -2,7 +2,7 @@
 
 #include "QtPrompts.h"
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 /// The program's prompts: Qt's, except that the open dialog that locates
 /// DUV takes a typed name even when no such file exists (its folder is what
@@ -20,4 +20,4 @@ public:
     static QString startFolder(const QString &initial);
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

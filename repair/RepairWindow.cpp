@@ -31,7 +31,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 namespace {
 
@@ -356,8 +356,8 @@ void TForm1::showHelp()
 {
     if (m_repairing)
         return;
-    m_prompts.message(this, u"Ajuda - "_s + QCoreApplication::applicationName(), HelpText,
-                      Prompts::Icon::Information, Prompts::Buttons::Ok, Prompts::Answer::Ok);
+    m_prompts.message(this, u"Ajuda - "_s + ProgramTitle, HelpText, Prompts::Icon::Information,
+                      Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }
 
 void TForm1::setMemo(const QString &text)
@@ -371,7 +371,7 @@ void TForm1::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(ProgramTitle);
     setMemo(IntroText);
 }
 
@@ -474,23 +474,22 @@ bool TForm1::Button1Click()
         return false;
     const QScopedValueRollback inRepair(m_inRepair, true);
     m_refusedByOtherRepair = false;
-    // A folder that is not DUV's is refused before the lock is written
-    // into it.
+    // A folder that is not DUV's is refused before the busy state, without
+    // the error sound.
     if (!ErrorReport::guard(m_prompts, this,
                             [this] { TableRebuild::checkInstallation(m_pastaDuv); }))
         return false;
-    const bool locked = ErrorReport::guard(m_prompts, this, [this] {
-        if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
-            m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
-        m_repairLock->take();
-    });
-    if (!locked) {
-        m_refusedByOtherRepair = true;
-        return false;
-    }
+    // The repair takes the lock; the window keeps it until it closes.
+    if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
+        m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
     RebuildOutcome outcome;
     if (!ErrorReport::guard(m_prompts, this, [&] {
-            outcome = m_rebuild.run({m_pastaDuv, m_pastaPrograma, m_walk});
+            try {
+                outcome = m_rebuild.run({m_pastaDuv, m_pastaPrograma, m_walk}, *m_repairLock);
+            } catch (const RepairLockRefused &) {
+                m_refusedByOtherRepair = true;
+                throw;
+            }
         }))
         return false;
     showRepairMessage(outcome.message);
@@ -586,4 +585,4 @@ void TForm1::playSound(const QString &name)
     m_sounds.play(name);
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

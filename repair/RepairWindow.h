@@ -20,10 +20,13 @@ class QTabWidget;
 class TableGrid;
 class TableModel;
 
-namespace RecuperaTabelas {
+namespace repair::ui {
+
+/// The program's title, stated here only: the name main() gives the
+/// application (the caption of its messages) and the title of its window.
+inline const QString ProgramTitle = QStringLiteral("Reparador de tabelas DUV - 1.0.1");
 
 class BusyAnimation;
-class RepairLock;
 class ColumnFitter;
 
 /// RecuperaTabelas's one window, Form1: the guidance text, the wizard button
@@ -141,4 +144,4 @@ private:
     bool m_shown = false;
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

@@ -6,7 +6,7 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 SoundPlayer::SoundPlayer(QString folder) : m_folder(std::move(folder)) {}
 
@@ -27,4 +27,4 @@ bool SoundPlayer::play(const QString &name)
     return true;
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

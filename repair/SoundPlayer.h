@@ -7,7 +7,7 @@
 
 class QSoundEffect;
 
-namespace RecuperaTabelas {
+namespace repair::ui {
 
 /// Plays the repair's sounds ("Success.wav", "Error.wav") from a folder
 /// without waiting for them to end. A sound that is missing, cannot be
@@ -31,4 +31,4 @@ private:
     QHash<QString, std::shared_ptr<QSoundEffect>> m_effects;
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair::ui

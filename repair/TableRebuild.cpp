@@ -8,6 +8,7 @@
 #include "FileMessages.h"
 #include "FileReading.h"
 #include "FileSystem.h"
+#include "RepairLock.h"
 #include "SafeFileWriter.h"
 #include "TableError.h"
 #include "TableFile.h"
@@ -21,8 +22,10 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -30,7 +33,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace RecuperaTabelas {
+namespace repair {
 
 namespace {
 
@@ -528,6 +531,25 @@ QString TableRebuild::leftoverNotes() const
 
 RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
 {
+    RepairLock lock(inputs.duvFolder);
+    return run(inputs, lock);
+}
+
+RebuildOutcome TableRebuild::run(const RebuildInputs &inputs, RepairLock &lock)
+{
+    if (lock.duvFolder() != inputs.duvFolder)
+        throw std::invalid_argument("the repair lock is not the one of the folder repaired");
+    // A folder that is not DUV's is refused before the lock is written into
+    // it: it stops as any repair stops, below, and never reaches the rebuild.
+    std::exception_ptr refusedFolder;
+    try {
+        checkInstallation(inputs.duvFolder);
+    } catch (const std::exception &) {
+        refusedFolder = std::current_exception();
+    }
+    if (!refusedFolder)
+        lock.take();
+
     m_inputs = inputs;
     m_incomplete.clear();
     m_unfinishedNote.clear();
@@ -539,6 +561,8 @@ RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
         // repair stops.
         auto endBusy = qScopeGuard([this] { m_events.busyEnded(); });
         try {
+            if (refusedFolder)
+                std::rethrow_exception(refusedFolder);
             rebuild(outcome);
         } catch (const std::exception &error) {
             // The lists, rebuilt or not, are not the live tables: closing
@@ -585,6 +609,8 @@ RebuildOutcome TableRebuild::run(const RebuildInputs &inputs)
 void TableRebuild::rebuild(RebuildOutcome &outcome)
 {
     const DuvFolder duv(m_inputs.duvFolder);
+    // Again, as the window's events may have let time pass since run()
+    // checked it.
     checkFolders(duv);
     // What earlier repairs left: their temporary files go, their incomplete
     // backups and an unfinished final step are named.
@@ -1032,4 +1058,4 @@ void TableRebuild::saveLists()
     }
 }
 
-} // namespace RecuperaTabelas
+} // namespace repair

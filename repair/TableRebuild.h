@@ -9,7 +9,9 @@
 
 #include <optional>
 
-namespace RecuperaTabelas {
+namespace repair {
+
+class RepairLock;
 
 /// What the rebuild tells the window (or the command line) while it runs:
 /// the busy state, the progress of the walk, the messages it waits on, the
@@ -136,12 +138,23 @@ public:
     /// and throws RepairStopped with the reason: the live tables are then as
     /// they were. The backup is removed when nothing was replaced, and named
     /// in the message otherwise.
+    ///
+    /// No repair runs without the installation's RepairLock: the folder is
+    /// checked first (checkInstallation: a refused folder gets no lock file
+    /// and stops as above), then the lock is taken, before the busy state.
+    /// When another program holds it, RepairLockRefused is thrown and
+    /// nothing is told to the events nor written. This form takes the lock
+    /// for the run alone.
     RebuildOutcome run(const RebuildInputs &inputs);
+    /// The same with a lock on `inputs.duvFolder` that the caller keeps
+    /// beyond the run (the window, whose "Finalizar" and closing write the
+    /// lists again): taken here unless it is held already, and left held.
+    RebuildOutcome run(const RebuildInputs &inputs, RepairLock &lock);
 
     /// Throws RepairStopped unless `duvFolder` holds DUV's "Dados" folder
     /// with its clean copies in "cdsLimpos", neither a symbolic link (nor a
-    /// junction): checked before anything is written there, the lock
-    /// included.
+    /// junction): checked by run() before anything is written there, the
+    /// lock included.
     static void checkInstallation(const QString &duvFolder);
 
     /// The taxpayer list (Contribuintes.cds) and the period list
@@ -214,4 +227,4 @@ private:
     bool m_replaceStarted = false;
 };
 
-} // namespace RecuperaTabelas
+} // namespace repair

@@ -183,7 +183,7 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     PageControl1->setTabVisible(0, false);
     PageControl1->setCurrentIndex(1);
     setFileOpenState(false);
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(ProgramTitle);
     RichEdit1->setFocus();
 }
 
@@ -313,7 +313,7 @@ void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_fileName.isEmpty())
-        setWindowTitle(QCoreApplication::applicationName());
+        setWindowTitle(ProgramTitle);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -336,9 +336,8 @@ bool TForm1::maybeSave()
             ? u"O texto foi alterado.\nDeseja salvar as alterações?"_s
             : u"O arquivo \"%1\" foi alterado.\nDeseja salvar as alterações?"_s.arg(
                   FileSystem::shown(m_fileName));
-    switch (m_prompts.message(this, QCoreApplication::applicationName(), text,
-                              Prompts::Icon::Question, Prompts::Buttons::YesNoCancel,
-                              Prompts::Answer::Yes)) {
+    switch (m_prompts.message(this, ProgramTitle, text, Prompts::Icon::Question,
+                              Prompts::Buttons::YesNoCancel, Prompts::Answer::Yes)) {
     case Prompts::Answer::Yes:
         if (m_fileName.isEmpty()) {
             const QString name = m_prompts.saveFileName(
@@ -375,7 +374,7 @@ void TForm1::setCurrentFile(const QString &fileName)
 {
     m_fileName = fileName;
     m_dialogFile = fileName;
-    setWindowTitle(QCoreApplication::applicationName() + FileCaption + FileSystem::shown(fileName));
+    setWindowTitle(ProgramTitle + FileCaption + FileSystem::shown(fileName));
 }
 
 void TForm1::writeTo(const QString &fileName)
@@ -535,7 +534,7 @@ void TForm1::RegrasValidacao1Click()
 void TForm1::Sobre1Click()
 {
     m_prompts.inform(this, u"Sobre"_s,
-                     QCoreApplication::applicationName() +
+                     ProgramTitle +
                          u"\n\nVisualizador de arquivos texto do DUV no leiaute da Portaria "
                          u"415/2001: para a posição do cursor, mostra o tipo de registro e o "
                          u"campo, com suas colunas, tamanho e descrição.\n\n"_s +

@@ -17,6 +17,10 @@ class QToolBar;
 
 namespace viewer {
 
+/// The program's title, stated here only: the name main() gives the
+/// application (the caption of its messages) and the title of its window.
+inline const QString ProgramTitle = QStringLiteral("DUVviewer 1.2a (11-05-2004)");
+
 class FindDialog;
 class LayoutTableModel;
 class StatusPanels;

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv, u"DUVviewer 1.2a (11-05-2004)"_s);
+    Application app(argc, argv, viewer::ProgramTitle);
     app.setWindowIcon(ResourceIcons::program(u"DUVViewer"_s));
     QtPrompts prompts;
     app.setPrompts(&prompts);

@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+namespace LineEndFixer = crlf::LineEndFixer;
 
 namespace {
 

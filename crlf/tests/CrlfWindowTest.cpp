@@ -14,7 +14,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-using crlf::TForm1;
+using crlf::ui::TForm1;
 
 class CrlfWindowTest : public QObject
 {
@@ -40,7 +40,7 @@ private:
 
 void CrlfWindowTest::initTestCase()
 {
-    QCoreApplication::setApplicationName(u"Corrige CRLF - 1.0"_s);
+    QCoreApplication::setApplicationName(crlf::ui::ProgramTitle);
 }
 
 void CrlfWindowTest::init()
@@ -63,7 +63,7 @@ void CrlfWindowTest::startsWithPromptAndLayout()
     TForm1 window(prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.windowTitle(), u"Corrige CRLF - 1.0"_s);
+    QCOMPARE(window.windowTitle(), crlf::ui::ProgramTitle);
     QCOMPARE(window.RichEdit1->toPlainText(),
              u"Escolha seu arquivo texto a ser verificado, clicando no botão abaixo."_s);
     QCOMPARE(window.size(), QSize(223, 316));
@@ -187,7 +187,7 @@ void CrlfWindowTest::unwritableCopyGoesToErrorReport()
     QCOMPARE(prompts.asked.size(), 2);
     const auto &error = prompts.asked[1];
     QCOMPARE(error.icon, Prompts::Icon::Error);
-    QCOMPARE(error.caption, u"Corrige CRLF - 1.0"_s);
+    QCOMPARE(error.caption, crlf::ui::ProgramTitle);
     QVERIFY2(error.text.contains(u"CorrigeCRLF_x.txt"_s), qPrintable(error.text));
     QVERIFY(!prompts.messages().contains(u"Terminou"_s));
     QCOMPARE(window.RichEdit1->toPlainText(), u"Linha\t\tSeqüência\n1\t\tLF"_s);

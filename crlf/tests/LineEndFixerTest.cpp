@@ -13,6 +13,7 @@
 #include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
+namespace LineEndFixer = crlf::LineEndFixer;
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
-using RecuperaTabelas::RebuildEvents;
-using RecuperaTabelas::TableRebuild;
+using repair::RebuildEvents;
+using repair::TableRebuild;
 
 namespace {
 

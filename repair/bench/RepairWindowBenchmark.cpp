@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv, u"Reparador de tabelas DUV - 1.0.1"_s);
+    Application app(argc, argv, repair::ui::ProgramTitle);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     const int movements = args.size() > 1 ? args[1].toInt() : 5000;
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     }
 
     ScriptedPrompts prompts;
-    RecuperaTabelas::TForm1 window(prompts, temporary.path());
+    repair::ui::TForm1 window(prompts, temporary.path());
     window.show();
     window.BitBtn1->click();
     prompts.answer(QDir(duv).filePath(u"duv.exe"_s));

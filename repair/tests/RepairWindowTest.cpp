@@ -31,12 +31,12 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
-using RecuperaTabelas::TableRebuild;
-using RecuperaTabelas::TForm1;
+using repair::TableRebuild;
+using repair::ui::TForm1;
 
 namespace {
 
-const QString Title = u"Reparador de tabelas DUV - 1.0.1"_s;
+const QString &Title = repair::ui::ProgramTitle;
 
 DemoInstallation::Options threeTaxpayers()
 {
@@ -268,7 +268,7 @@ void RepairWindowTest::locateDialogTakesATypedName()
         QTest::keyClicks(name, u"duv.exe"_s);
         QTest::keyClick(name, Qt::Key_Return);
     });
-    RecuperaTabelas::LocatePrompts prompts;
+    repair::ui::LocatePrompts prompts;
     const QString chosen = prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s,
                                                 duv.path(), u"Arquivo DUV|duv.exe"_s);
     QVERIFY(type.answered());
@@ -386,7 +386,7 @@ void RepairWindowTest::locateDialogOpensWithNoNameTyped()
             typed = name->text();
         dialog.reject();
     });
-    RecuperaTabelas::LocatePrompts prompts;
+    repair::ui::LocatePrompts prompts;
     QCOMPARE(prompts.openFileName(nullptr, u"Localize o diretório onde está o DUV"_s, missing,
                                   u"Arquivo DUV|duv.exe"_s),
              QString());
@@ -394,8 +394,8 @@ void RepairWindowTest::locateDialogOpensWithNoNameTyped()
     QCOMPARE(openedIn, existing);
     QCOMPARE(typed, QString());
 
-    QCOMPARE(RecuperaTabelas::LocatePrompts::startFolder(existing), existing);
-    QCOMPARE(RecuperaTabelas::LocatePrompts::startFolder(u"DUV"_s), QDir::homePath());
+    QCOMPARE(repair::ui::LocatePrompts::startFolder(existing), existing);
+    QCOMPARE(repair::ui::LocatePrompts::startFolder(u"DUV"_s), QDir::homePath());
 }
 
 void RepairWindowTest::closingBeforeRepairWritesNothing()

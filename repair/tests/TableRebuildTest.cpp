@@ -8,6 +8,7 @@
 #include "DuvNames.h"
 #include "FileSystem.h"
 #include "Processes.h"
+#include "RepairLock.h"
 #include "SmallDisk.h"
 #include "Table.h"
 
@@ -25,10 +26,11 @@
 #include <filesystem>
 
 using namespace Qt::Literals::StringLiterals;
-using RecuperaTabelas::RebuildEvents;
-using RecuperaTabelas::RebuildInputs;
-using RecuperaTabelas::RebuildOutcome;
-using RecuperaTabelas::TableRebuild;
+using repair::RebuildEvents;
+using repair::RebuildInputs;
+using repair::RebuildOutcome;
+using repair::RepairLock;
+using repair::TableRebuild;
 
 namespace {
 
@@ -242,6 +244,9 @@ private slots:
     void killedRepairIsNamedByTheNext_data();
     void killedRepairIsNamedByTheNext();
     void unreadableJournalIsNamed();
+    void repairTakesTheLock_data();
+    void repairTakesTheLock();
+    void refusedFolderGetsNoLock();
 };
 
 void TableRebuildTest::periodoAnterior_data()
@@ -601,7 +606,7 @@ void TableRebuildTest::fullDiskAtEachSave()
         RebuildOutcome outcome;
         try {
             outcome = rebuild.run({duv, programDir.path(), TableRebuild::walkList(duv)});
-        } catch (const RecuperaTabelas::RepairStopped &error) {
+        } catch (const repair::RepairStopped &error) {
             sawStop = true;
             const QString message = error.message();
             QVERIFY2(message.contains(u"disco cheio"_s), qPrintable(message));
@@ -635,7 +640,7 @@ void TableRebuildTest::readOnlyDiskIsNamed()
     try {
         rebuild.run({duv, QString(), TableRebuild::walkList(duv)});
         QFAIL("nothing can be written");
-    } catch (const RecuperaTabelas::RepairStopped &error) {
+    } catch (const repair::RepairStopped &error) {
 #ifdef Q_OS_WIN
         // The small disk exists under Wine only, which reports a read-only
         // disk as a denied access (Windows itself says ERROR_WRITE_PROTECT).
@@ -986,7 +991,7 @@ void TableRebuildTest::linkedFolderIsRefused()
     bool thrown = false;
     try {
         TableRebuild::checkInstallation(inst.duvDir.path());
-    } catch (const RecuperaTabelas::RepairStopped &) {
+    } catch (const repair::RepairStopped &) {
         thrown = true;
     }
     QVERIFY(thrown);
@@ -1114,3 +1119,104 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 #include "TableRebuildTest.moc"
+
+void TableRebuildTest::repairTakesTheLock_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("keptByCaller");
+    QTest::newRow("held by another program") << true << false;
+    QTest::newRow("held by another program, the caller keeping a lock") << true << true;
+    QTest::newRow("free, for the run alone") << false << false;
+    QTest::newRow("free, kept by the caller") << false << true;
+}
+
+// A folder that is not DUV's is refused before the lock is written into it,
+// even when the caller keeps the lock.
+void TableRebuildTest::refusedFolderGetsNoLock()
+{
+    Installation inst;
+    QVERIFY(QDir(inst.clean(QString())).removeRecursively());
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
+    RepairLock callersLock(inst.duvDir.path());
+    QVERIFY_THROWS_EXCEPTION(repair::RepairStopped,
+                             inst.rebuild.run({inst.duvDir.path(), inst.programDir.path(),
+                                               TableRebuild::walkList(inst.duvDir.path())},
+                                              callersLock));
+    QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
+    // It stops as every stop does.
+    QCOMPARE(inst.events.log, (QStringList{u"busy"_s, u"idle"_s, u"sound Error.wav"_s}));
+}
+
+// Whoever calls the repair (a window, duvtool or any other), it runs only
+// under the installation's lock: while another program holds it nothing is
+// written and nothing told; else the lock is held during the run, and after
+// it only as long as the caller keeps it.
+void TableRebuildTest::repairTakesTheLock()
+{
+    QFETCH(bool, held);
+    QFETCH(bool, keptByCaller);
+    Installation inst;
+    const QString lockFile =
+        QDir(inst.duvDir.path()).filePath(QString::fromUtf16(RepairLock::FileName));
+    RepairLock other(inst.duvDir.path());
+    if (held)
+        other.take();
+    const QMap<QString, QByteArray> before = TestFiles::snapshot(inst.duvDir.path());
+
+    RebuildInputs inputs{inst.duvDir.path(), inst.programDir.path(),
+                         TableRebuild::walkList(inst.duvDir.path())};
+    // The events see whether the lock is held while the repair runs.
+    struct LockProbe : RecordedEvents
+    {
+        QString duvFolder;
+        bool heldDuringRun = false;
+        void busyStarted() override
+        {
+            RecordedEvents::busyStarted();
+            RepairLock probe(duvFolder);
+            try {
+                probe.take();
+            } catch (const repair::RepairLockRefused &) {
+                heldDuringRun = true;
+            }
+        }
+    } events;
+    events.duvFolder = inst.duvDir.path();
+    TableRebuild rebuild(events);
+    RepairLock callersLock(inst.duvDir.path());
+    QString refusal;
+    try {
+        if (keptByCaller) {
+            rebuild.run(inputs, callersLock);
+            // A second repair under the same lock.
+            rebuild.run(inputs, callersLock);
+        } else {
+            rebuild.run(inputs);
+        }
+    } catch (const repair::RepairLockRefused &error) {
+        refusal = error.message();
+    }
+
+    if (held) {
+        QVERIFY2(refusal.startsWith(u"Outra recuperação das tabelas do DUV em \"%1\" está em "
+                                    u"andamento"_s.arg(native(inst.duvDir.path()))),
+                 qPrintable(refusal));
+        QVERIFY2(refusal.contains(native(lockFile)), qPrintable(refusal));
+        QCOMPARE(events.log, QStringList());
+        QCOMPARE(events.messages, QStringList());
+        QCOMPARE(TestFiles::snapshot(inst.duvDir.path()), before);
+        return;
+    }
+    QCOMPARE(refusal, QString());
+    QVERIFY(events.heldDuringRun);
+    QCOMPARE(events.log.count(u"sound Success.wav"_s), keptByCaller ? 2 : 1);
+    RepairLock next(inst.duvDir.path());
+    if (keptByCaller) {
+        QVERIFY_THROWS_EXCEPTION(repair::RepairLockRefused, next.take());
+        QVERIFY(QFileInfo::exists(lockFile));
+    } else {
+        QVERIFY(!QFileInfo::exists(lockFile));
+        next.take();
+        QVERIFY(QFileInfo::exists(lockFile));
+    }
+}

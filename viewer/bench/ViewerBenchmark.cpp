@@ -454,7 +454,7 @@ int main(int argc, char **argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"DUVviewer 1.2a (11-05-2004)"_s);
+    QCoreApplication::setApplicationName(viewer::ProgramTitle);
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"--open"_s)
         return measureWindow(args[2]);

@@ -123,7 +123,7 @@ private:
 
 void ViewerValidationTest::initTestCase()
 {
-    QCoreApplication::setApplicationName(u"DUVviewer 1.2a (11-05-2004)"_s);
+    QCoreApplication::setApplicationName(viewer::ProgramTitle);
 }
 
 void ViewerValidationTest::init()

@@ -37,7 +37,7 @@ using namespace viewer;
 
 namespace {
 
-const QString Title = u"DUVviewer 1.2a (11-05-2004)"_s;
+const QString &Title = viewer::ProgramTitle;
 
 QByteArray filled(const QByteArray &start, int length)
 {
