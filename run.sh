@@ -3,8 +3,8 @@
 #   ./run.sh            DUV_Inventario, the inventory tool, on a demo DUV
 #                       installation (made on the first run in the user's data
 #                       folder, ~/.local/share/DUV_Inventario/DUV-demo)
-#   ./run.sh PROGRAM    one of: DUV_Inventario, CRLF, DUVViewer (DUVViewer [FILE]
-#                       opens FILE), RecuperaTabelas
+#   ./run.sh PROGRAM    one of: DUV_Inventario, DUVViewer (DUVViewer [FILE]
+#                       opens FILE), RecuperaTabelas, CRLF (cmake/Programs.cmake)
 # Without a display the program starts inside a virtual X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,13 +13,6 @@ program=${1:-DUV_Inventario}
 shift || true
 
 args=()
-case "$program" in
-    DUV_Inventario) target=DUV_Inventario; path=build/inventario/DUV_Inventario ;;
-    CRLF) target=CRLF; path=build/crlf/CRLF ;;
-    DUVViewer) target=DUVViewer; path=build/viewer/DUVViewer ;;
-    RecuperaTabelas) target=RecuperaTabelas; path=build/repair/RecuperaTabelas ;;
-    *) echo "Programa desconhecido: $program (use DUV_Inventario, CRLF, DUVViewer ou RecuperaTabelas)" >&2; exit 2 ;;
-esac
 
 packages=("${DUV_BUILD_PACKAGES[@]}" "${DUV_RUN_PACKAGES[@]}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -28,6 +21,19 @@ fi
 duv_install_missing "${packages[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The programs with a window, and where the build puts each (build/programs.txt,
+# from cmake/Programs.cmake).
+path= names=()
+while IFS=$'\t' read -r name executable title; do
+    [ -n "$title" ] || continue
+    names+=("$name")
+    [ "$name" = "$program" ] && path=$executable
+done < build/programs.txt
+if [ -z "$path" ]; then
+    echo "Programa desconhecido: $program (use ${names[*]})" >&2
+    exit 2
+fi
+target=$program
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$program" = DUV_Inventario ]; then
     cmake --build build --target DUV_Inventario duvtool -j "$jobs"

@@ -5,11 +5,17 @@
 # them in a build (the inventory tool's leiame.txt, the repair tool's CFOP.cds
 # and sounds) in share/ferramentas-duv, where ProgramLocation finds them; a
 # desktop entry and an icon at the usual sizes per program; duvtool's manual
-# page, written from its --help. Windows: everything in the one folder, as
-# the setup program (scripts/windows/installer.sh) lays it out.
+# page, written from its --help.
+#
+# Windows: everything in the one folder the setup program installs
+# (scripts/windows/installer.sh packs what `cmake --install build-windows
+# --prefix STAGE` puts in STAGE): the programs, stripped; the files they
+# read beside them; Qt's plugins and its Portuguese translation; and the Qt
+# and MinGW libraries they import (cmake/WindowsRuntime.cmake).
+#
+# The programs are those of cmake/Programs.cmake.
 include(GNUInstallDirs)
 
-set(DUV_PROGRAMS DUV_Inventario DUVViewer RecuperaTabelas CRLF)
 set(DUV_SHIPPED_FILES
     ${PROJECT_SOURCE_DIR}/inventario/leiame.txt
     ${PROJECT_BINARY_DIR}/repair/CFOP.cds
@@ -22,24 +28,43 @@ if(DUV_SANITIZE)
 endif()
 
 if(WIN32)
-    install(TARGETS ${DUV_PROGRAMS} duvtool RUNTIME DESTINATION .)
+    install(TARGETS ${DUV_PROGRAMS} RUNTIME DESTINATION .)
     install(FILES ${DUV_SHIPPED_FILES} DESTINATION .)
+    foreach(plugin IN LISTS DUV_WINDOWS_PLUGINS)
+        get_filename_component(folder ${plugin} DIRECTORY)
+        install(FILES ${DUV_QT_WINDOWS}/plugins/${plugin} DESTINATION ${folder})
+    endforeach()
+    install(FILES ${DUV_QT_PT_BR} DESTINATION translations)
+    # The libraries, found and stripped once everything above is in place.
+    install(CODE "
+        set(DUV_PROGRAMS \"${DUV_PROGRAMS}\")
+        set(DUV_PLUGINS \"${DUV_WINDOWS_PLUGINS}\")
+        set(DUV_DEBUG_DIR \"${PROJECT_BINARY_DIR}/installer/debug\")
+        set(DUV_RUNTIME_DIRS \"${DUV_RUNTIME_DIRS}\")
+        set(DUV_OBJCOPY \"${CMAKE_OBJCOPY}\")
+        set(DUV_OBJDUMP \"${CMAKE_OBJDUMP}\")
+        set(DUV_STRIP \"${CMAKE_STRIP}\")")
+    install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
     return()
 endif()
 
 set(DUV_PACKAGE_NAME ferramentas-duv)
 set(DUV_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/${DUV_PACKAGE_NAME})
 
-install(TARGETS ${DUV_PROGRAMS} duvtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${DUV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${DUV_SHIPPED_FILES} DESTINATION ${DUV_SHARE_DIR})
 
 # Desktop entries and icons, named ferramentas-duv-<program> so that they
 # cannot clash with another package's.
 set(DUV_DESKTOP_ICON_SIZES 16 24 32 48 64 128 256)
 set(icon_files)
-foreach(program IN LISTS DUV_PROGRAMS)
+foreach(program IN LISTS DUV_WINDOW_PROGRAMS)
     set(name ${DUV_PACKAGE_NAME}-${program})
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/${name}.desktop
+    # The entry's Name is the program's title.
+    set(DUV_TITLE "${DUV_TITLE_${program}}")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/${name}.desktop.in
+                   ${PROJECT_BINARY_DIR}/packaging/${name}.desktop @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${name}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${PROJECT_SOURCE_DIR}/icons/${program}.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
@@ -65,7 +90,7 @@ add_custom_target(desktop_icons ALL DEPENDS ${icon_files})
 # written by hand, and duvtool's, written from its --help.
 find_program(DUV_GZIP gzip REQUIRED)
 set(man_pages)
-foreach(program IN LISTS DUV_PROGRAMS)
+foreach(program IN LISTS DUV_WINDOW_PROGRAMS)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
     add_custom_command(
         OUTPUT ${page}.gz
@@ -113,14 +138,14 @@ set(CPACK_PACKAGE_DESCRIPTION
 "Quatro programas para contribuintes e contadores que escrituram os livros
 fiscais do ICMS no DUV, e o duvtool, que roda o mesmo código na linha de
 comando:
- - Inventário DUV (DUV_Inventario): prepara o inventário de estoque de um
+ - ${DUV_TITLE_DUV_Inventario} (DUV_Inventario): prepara o inventário de estoque de um
    movimento do DUV e grava os registros 10, 11, 74, 75 e 90 do arquivo
    texto fiscal;
- - Visualizador DUV (DUVViewer): mostra o registro e o campo do leiaute sob
+ - ${DUV_TITLE_DUVViewer} (DUVViewer): mostra o registro e o campo do leiaute sob
    o cursor num arquivo texto fiscal;
- - Reparador de tabelas DUV (RecuperaTabelas): restaura as tabelas do DUV a
+ - ${DUV_TITLE_RecuperaTabelas} (RecuperaTabelas): restaura as tabelas do DUV a
    partir das cópias limpas e refaz as listas de contribuintes e períodos;
- - Corrige CRLF (CRLF): aponta as linhas sem CR LF no fim e grava uma
+ - ${DUV_TITLE_CRLF} (CRLF): aponta as linhas sem CR LF no fim e grava uma
    cópia corrigida.
 O DUV é de outro fabricante e não faz parte do pacote.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

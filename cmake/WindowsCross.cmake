@@ -11,20 +11,22 @@ find_program(DUV_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO
 
 # Qt's own folder, from where its CMake package was found (lib/cmake/Qt6).
 get_filename_component(DUV_QT_WINDOWS "${Qt6_DIR}/../../.." ABSOLUTE)
-# The MinGW runtime: libstdc++, libgcc and winpthread.
+# Where the libraries the programs import are found, in this order: Qt's
+# and MinGW's (libstdc++, libgcc, winpthread). The system's own are left to
+# Windows (cmake/WindowsRuntime.cmake).
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
                 OUTPUT_VARIABLE DUV_MINGW_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(DUV_MINGW_GCC_DIR "${DUV_MINGW_LIBSTDCXX}" DIRECTORY)
 find_file(DUV_MINGW_WINPTHREAD libwinpthread-1.dll
           PATHS /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH REQUIRED)
 get_filename_component(DUV_MINGW_LIB_DIR "${DUV_MINGW_WINPTHREAD}" DIRECTORY)
-set(DUV_MINGW_RUNTIME ${DUV_MINGW_GCC_DIR}/libstdc++-6.dll ${DUV_MINGW_GCC_DIR}/libgcc_s_seh-1.dll
-                      ${DUV_MINGW_WINPTHREAD})
+set(DUV_RUNTIME_DIRS ${DUV_QT_WINDOWS}/bin ${DUV_MINGW_GCC_DIR} ${DUV_MINGW_LIB_DIR})
 
-# Qt's translation of its own buttons and dialogs (Debian's qt6-translations-l10n:
-# the .qm files are the same on every platform).
-find_file(DUV_QT_PT_BR qtbase_pt_BR.qm PATHS /usr/share/qt6/translations
-          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+# Qt's plugins the programs load, under Qt's plugins folder, and its
+# translation of its own buttons and dialogs (put into the Windows Qt by
+# scripts/windows/qt.sh).
+set(DUV_WINDOWS_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
+set(DUV_QT_PT_BR ${DUV_QT_WINDOWS}/translations/qtbase_pt_BR.qm)
 
 set(DUV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
@@ -33,28 +35,31 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-ru
                @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 
-# duv_deploy_windows(target): the Qt and MinGW pieces beside the program
-# (with Qt's offscreen platform too, for running it without a screen, as the
-# tests built beside a program do).
+# duv_deploy_windows(target): in the build, the Qt and MinGW pieces beside
+# the program, as an installation has them (cmake/Install.cmake), with Qt's
+# offscreen platform too, for running it without a screen as the tests do;
+# the libraries are those it and its plugins import
+# (cmake/WindowsRuntime.cmake), not stripped.
 function(duv_deploy_windows target)
     set(dir $<TARGET_FILE_DIR:${target}>)
-    set(qt ${DUV_QT_WINDOWS})
-    set(dlls ${qt}/bin/Qt6Core.dll ${qt}/bin/Qt6Gui.dll ${qt}/bin/Qt6Widgets.dll
-             ${qt}/bin/Qt6Network.dll ${qt}/bin/Qt6Multimedia.dll ${DUV_MINGW_RUNTIME})
-    set(commands
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} ${dir}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/platforms ${dir}/styles ${dir}/imageformats
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/platforms/qwindows.dll
-                ${qt}/plugins/platforms/qoffscreen.dll ${dir}/platforms
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/styles/qwindowsvistastyle.dll
-                ${dir}/styles
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt}/plugins/imageformats/qico.dll
-                ${dir}/imageformats)
-    if(DUV_QT_PT_BR)
+    set(plugins ${DUV_WINDOWS_PLUGINS} platforms/qoffscreen.dll)
+    set(commands)
+    foreach(plugin IN LISTS plugins)
+        get_filename_component(folder ${plugin} DIRECTORY)
         list(APPEND commands
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/translations
-            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DUV_QT_PT_BR} ${dir}/translations)
-    endif()
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/${folder}
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DUV_QT_WINDOWS}/plugins/${plugin}
+                    ${dir}/${folder})
+    endforeach()
+    # Lists go to the script with | between their items.
+    string(REPLACE ";" "|" plugin_list "${plugins}")
+    string(REPLACE ";" "|" runtime_dirs "${DUV_RUNTIME_DIRS}")
+    list(APPEND commands
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/translations
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DUV_QT_PT_BR} ${dir}/translations
+        COMMAND ${CMAKE_COMMAND} -DDUV_DEPLOY_FOLDER=${dir} -DDUV_PROGRAMS=${target}
+                -DDUV_PLUGINS=${plugin_list} -DDUV_RUNTIME_DIRS=${runtime_dirs}
+                -DDUV_OBJDUMP=${CMAKE_OBJDUMP} -P ${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
     add_custom_target(${target}_windows_deploy ALL ${commands} VERBATIM)
     add_dependencies(${target}_windows_deploy ${target})
 endfunction()

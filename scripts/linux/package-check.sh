@@ -31,15 +31,22 @@ deb=$(ls "$build"/ferramentas-duv_*.deb | head -1)
 echo "Pacote: $deb"
 failed=0
 fail() { echo "FALHOU: $*"; failed=1; }
+# The suite's programs (cmake/Programs.cmake), and those with a window: a
+# title, a desktop entry.
+programs=() window_programs=()
+while IFS=$'\t' read -r name _ title; do
+    programs+=("$name")
+    [ -z "$title" ] || window_programs+=("$name")
+done < "$build/programs.txt"
 
 # What the package holds, looked at before installing.
 dpkg-deb -x "$deb" "$check/contents"
 for entry in "$check"/contents/usr/share/applications/*.desktop; do
     desktop-file-validate "$entry" || fail "entrada de menu inválida: $(basename "$entry")"
 done
-[ "$(ls "$check"/contents/usr/share/applications/*.desktop | wc -l)" -eq 4 ] ||
-    fail "o pacote não tem as quatro entradas de menu"
-for page in duvtool DUV_Inventario DUVViewer RecuperaTabelas CRLF; do
+[ "$(ls "$check"/contents/usr/share/applications/*.desktop | wc -l)" -eq ${#window_programs[@]} ] ||
+    fail "o pacote não tem as ${#window_programs[@]} entradas de menu"
+for page in "${programs[@]}"; do
     [ -f "$check/contents/usr/share/man/man1/$page.1.gz" ] || fail "falta a página de manual de $page"
 done
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$check/contents/usr/share/man/man1/duvtool.1.gz" \
@@ -65,7 +72,7 @@ else
     echo "Desempacotado com dpkg -x em $root (sem instalar no sistema)."
 fi
 bin=${root}/usr/bin
-for name in DUV_Inventario DUVViewer RecuperaTabelas CRLF duvtool; do
+for name in "${programs[@]}"; do
     [ -x "$bin/$name" ] || fail "$name não foi instalado"
 done
 

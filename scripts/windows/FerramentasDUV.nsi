@@ -3,6 +3,9 @@
 ;   VERSION  the suite's version     STAGE  the folder of what is installed
 ;   OUTFILE  the setup program       FILES  the list of what it installs, for
 ;                                           the uninstaller (files.nsh)
+;   PROGRAMS  the suite's programs (programs.nsh): the macros RUNNING_PROGRAMS
+;             (each program's RUNNING_PROGRAM), CREATE_SHORTCUTS and
+;             REMOVE_SHORTCUTS (the Start menu's, one per program with a title)
 ; A 64-bit setup program, like the programs it installs.
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -13,6 +16,7 @@ Target amd64-unicode
 ; The maker, as the programs' version blocks name it.
 !define PUBLISHER "Ferramentas DUV"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\FerramentasDUV"
+!include "${PROGRAMS}"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -91,11 +95,7 @@ Function ${UN}CloseRunningPrograms
     Push $R1
   again:
     StrCpy $R0 ""
-    !insertmacro RUNNING_PROGRAM "DUV_Inventario.exe"
-    !insertmacro RUNNING_PROGRAM "DUVViewer.exe"
-    !insertmacro RUNNING_PROGRAM "RecuperaTabelas.exe"
-    !insertmacro RUNNING_PROGRAM "CRLF.exe"
-    !insertmacro RUNNING_PROGRAM "duvtool.exe"
+    !insertmacro RUNNING_PROGRAMS
     ${If} $R0 == ""
         Pop $R1
         Pop $R0
@@ -133,10 +133,7 @@ Section "Programas"
     ; The Start menu of every user: the programs are installed for all.
     SetShellVarContext all
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}\Inventário DUV.lnk" "$INSTDIR\DUV_Inventario.exe"
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}\Visualizador DUV.lnk" "$INSTDIR\DUVViewer.exe"
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}\Reparador de tabelas DUV.lnk" "$INSTDIR\RecuperaTabelas.exe"
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}\Corrige CRLF.lnk" "$INSTDIR\CRLF.exe"
+    !insertmacro CREATE_SHORTCUTS
 
     ; The system's list of programs.
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -171,10 +168,7 @@ Section "Uninstall"
     RMDir "$INSTDIR"
 
     SetShellVarContext all
-    Delete "$SMPROGRAMS\${PRODUCT}\Inventário DUV.lnk"
-    Delete "$SMPROGRAMS\${PRODUCT}\Visualizador DUV.lnk"
-    Delete "$SMPROGRAMS\${PRODUCT}\Reparador de tabelas DUV.lnk"
-    Delete "$SMPROGRAMS\${PRODUCT}\Corrige CRLF.lnk"
+    !insertmacro REMOVE_SHORTCUTS
     RMDir "$SMPROGRAMS\${PRODUCT}"
 
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

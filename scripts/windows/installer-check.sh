@@ -47,14 +47,15 @@ run() {
 
     "$wine" "$setup" /S
     /usr/lib/wine/wineserver -w
-    for name in DUV_Inventario DUVViewer RecuperaTabelas CRLF duvtool; do
+    for name in "${programs[@]}"; do
         [ -f "$installed/$name.exe" ] || fail "$name.exe não foi instalado"
     done
     [ -f "$installed/platforms/qwindows.dll" ] || fail "o plugin qwindows não foi instalado"
     [ -f "$installed/translations/qtbase_pt_BR.qm" ] || fail "a tradução do Qt não foi instalada"
     local shortcuts
     shortcuts=$(ls "$menu" 2>/dev/null | wc -l)
-    [ "$shortcuts" -eq 4 ] || fail "atalhos no menu Iniciar: $shortcuts, esperados 4"
+    [ "$shortcuts" -eq ${#window_programs[@]} ] ||
+        fail "atalhos no menu Iniciar: $shortcuts, esperados ${#window_programs[@]}"
     local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\FerramentasDUV'
     # One value of the program list entry, as `reg query` prints it.
     entry() { "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
@@ -71,7 +72,7 @@ run() {
         fail "tamanho na lista de programas: '$size' KiB, a pasta tem $kib KiB"
     fi
     # Stripped programs; the debug information stays with the build.
-    for name in DUV_Inventario DUVViewer RecuperaTabelas CRLF duvtool; do
+    for name in "${programs[@]}"; do
         x86_64-w64-mingw32-objdump -h "$installed/$name.exe" | grep -q '\.debug_' &&
             fail "$name.exe foi instalado com as informações de depuração"
         x86_64-w64-mingw32-objdump -h "$build/installer/debug/$name.debug" 2>/dev/null |
@@ -82,7 +83,7 @@ run() {
     "$wine" "$installed/duvtool.exe" demo "$duv" >/dev/null || fail "duvtool demo"
     "$wine" "$installed/duvtool.exe" repair "$duv" >/dev/null || fail "duvtool repair"
 
-    for name in DUV_Inventario DUVViewer RecuperaTabelas CRLF; do
+    for name in "${window_programs[@]}"; do
         "$wine" "$installed/$name.exe" >/dev/null 2>&1 &
         local pid=$! shown=0
         for _ in $(seq 60); do
@@ -196,5 +197,13 @@ run() {
     [ $failed = 0 ]
 }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# The suite's programs (cmake/Programs.cmake), and those with a window: a
+# title, a shortcut.
+programs=() window_programs=()
+while IFS=$'\t' read -r name _ title; do
+    programs+=("$name")
+    [ -z "$title" ] || window_programs+=("$name")
+done < "$build/programs.txt"
 export setup wine shots build version
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$(declare -f run); run"
+xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash -c "$(declare -p programs window_programs); $(declare -f run); run"

@@ -5,7 +5,9 @@
 # Builds build-windows (scripts/windows/build.sh) unless --no-build, starts a
 # virtual X server on a free display, makes a fresh Wine prefix with a
 # virtual desktop in build-windows/wine-desktop, installs the programs in
-# "C:\Ferramentas DUV" and a demo DUV where DUV installs itself
+# "C:\Ferramentas DUV" (cmake --install, as the setup program lays them out,
+# with the folders Dados and TXT of a copy that keeps its files beside it)
+# and a demo DUV where DUV installs itself
 # ("C:\Arquivos de programas\Korvani\DUV"), drives each program's main path
 # with xdotool and writes FOLDER/windows-*.png (docs by default). PROGRAM is
 # inventario, repair, viewer or crlf (all four by default; the viewer opens
@@ -36,13 +38,12 @@ duv_install_missing "${DUV_WINDOWS_SCREENSHOT_PACKAGES[@]}"
 if [ "$run_build" = 1 ]; then
     scripts/windows/build.sh
 fi
-for exe in inventario/DUV_Inventario.exe repair/RecuperaTabelas.exe viewer/DUVViewer.exe \
-           crlf/CRLF.exe duvtool/duvtool.exe; do
-    if [ ! -f "$build/$exe" ]; then
-        echo "Falta $build/$exe: rode scripts/windows/build.sh." >&2
+while IFS=$'\t' read -r _ exe _; do
+    if [ ! -f "$exe" ]; then
+        echo "Falta $exe: rode scripts/windows/build.sh." >&2
         exit 1
     fi
-done
+done < "$build/programs.txt"
 mkdir -p "$out"
 
 prefix=$build/wine-desktop
@@ -116,27 +117,12 @@ drive_c=$prefix/drive_c
 tools='C:\Ferramentas DUV'
 duv='C:\Arquivos de programas\Korvani\DUV'
 
-# install FOLDER: the program of build-windows/FOLDER with what lies beside
-# it (Qt, plugins, translations, its own data files) in C:\Ferramentas DUV.
-install_program() {
-    local from=$build/$1 to="$drive_c/Ferramentas DUV/$1"
-    mkdir -p "$to"
-    (
-        cd "$from"
-        cp -al -- *.exe *.dll platforms styles imageformats translations "$to/" 2>/dev/null ||
-            cp -a -- *.exe *.dll platforms styles imageformats translations "$to/"
-        for file in *.txt *.cds *.wav; do
-            [ -f "$file" ] && cp -- "$file" "$to/"
-        done
-        true
-    )
-}
-for folder in inventario repair viewer crlf duvtool; do
-    install_program "$folder"
-done
-rm -f "$drive_c/Ferramentas DUV/duvtool/leiame.txt"
-mkdir -p "$drive_c/Ferramentas DUV/inventario/Dados" "$drive_c/Ferramentas DUV/inventario/TXT"
-"$wine_run" "$tools\\duvtool\\duvtool.exe" demo "$duv"
+# The programs' debug information goes with this run's other files.
+DUV_WINDOWS_DEBUG_DIR=$work/debug cmake --install "$build" --prefix "$drive_c/Ferramentas DUV" \
+    >"$work/install.log" ||
+    { cat "$work/install.log" >&2; echo "A instalação em C:\\Ferramentas DUV falhou." >&2; exit 1; }
+mkdir -p "$drive_c/Ferramentas DUV/Dados" "$drive_c/Ferramentas DUV/TXT"
+"$wine_run" "$tools\\duvtool.exe" demo "$duv"
 
 # start EXE [ARGUMENTS...]: a program of C:\Ferramentas DUV in the background.
 start() {
@@ -250,7 +236,7 @@ shot() {
 shot_inventario() {
     echo "DUV_Inventario"
     local about form dialog
-    start 'inventario\DUV_Inventario.exe'
+    start 'DUV_Inventario.exe'
     about=$(window '^Ferramenta DUV\. Inventário\.$')
     shot windows-inventario-sobre.png "$about"
     keys Return
@@ -300,7 +286,7 @@ shot_inventario() {
 shot_repair() {
     echo "RecuperaTabelas"
     local form dialog box
-    start 'repair\RecuperaTabelas.exe'
+    start 'RecuperaTabelas.exe'
     form=$(window '^(Reparador|Corretor) de tabelas DUV')
     # The four presses of the wizard's button: "Avançar", "Localizar o DUV"
     # (DUV's duv.exe in the dialog, which opens in DUV's folder), "Recuperar
@@ -324,14 +310,14 @@ shot_viewer() {
     echo "DUVViewer"
     local form dialog file
     # The text file the inventory wrote, or a small one of its own.
-    file='C:\Ferramentas DUV\inventario\TXT\18042166854104_200512_Inventario.txt'
-    if [ ! -f "$drive_c/Ferramentas DUV/inventario/TXT/18042166854104_200512_Inventario.txt" ]; then
+    file='C:\Ferramentas DUV\TXT\18042166854104_200512_Inventario.txt'
+    if [ ! -f "$drive_c/Ferramentas DUV/TXT/18042166854104_200512_Inventario.txt" ]; then
         file='C:\Exemplos\inventario.txt'
         mkdir -p "$drive_c/Exemplos"
-        "$wine_run" "$tools\\duvtool\\duvtool.exe" inventario gerar "$duv" 18042166854104 122005 \
-            31/12/2005 1 2006 --programa "$tools\\inventario" --out "$file" >/dev/null
+        "$wine_run" "$tools\\duvtool.exe" inventario gerar "$duv" 18042166854104 122005 \
+            31/12/2005 1 2006 --programa "$tools" --out "$file" >/dev/null
     fi
-    start 'viewer\DUVViewer.exe'
+    start 'DUVViewer.exe'
     form=$(window '^DUVviewer')
     keys ctrl+a
     dialog=$(window '^Browse$')
@@ -354,7 +340,7 @@ shot_crlf() {
         >"$drive_c/Exemplos/linhas-lf.txt"
     printf 'A\xe7\xfacar cristal\r\nFeij\xe3o carioca\n\nArroz agulhinha\r\r\n' \
         >>"$drive_c/Exemplos/linhas-lf.txt"
-    start 'crlf\CRLF.exe'
+    start 'CRLF.exe'
     form=$(window '^Corrige CRLF')
     press "$form" 65 295
     dialog=$(window '^Escolha seu arquivo texto a ser verificado$')
