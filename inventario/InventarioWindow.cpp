@@ -372,15 +372,19 @@ QWidget *TForm1::createItemPage()
     panelLayout->setContentsMargins(6, 6, 6, 4);
     panelLayout->addWidget(Label1);
     panelLayout->addLayout(row);
-    // The other buttons below, beside the hint: one row of every button
-    // would be wider than a small screen, or a large one at 150%.
+    // The other buttons below, beside the hint, the two of the spreadsheet
+    // one above the other: one row of every button would be wider than a
+    // small screen, or a large one at 150% (with Windows' wider fonts too).
+    auto *sheet = new QVBoxLayout;
+    sheet->setSpacing(2);
+    sheet->addWidget(importSheetButton);
+    sheet->addWidget(exportSheetButton);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(Label6, 1);
-    buttonRow->addWidget(Button1);
-    buttonRow->addWidget(Button3);
-    buttonRow->addWidget(printBookButton);
-    buttonRow->addWidget(importSheetButton);
-    buttonRow->addWidget(exportSheetButton);
+    buttonRow->addWidget(Button1, 0, Qt::AlignBottom);
+    buttonRow->addWidget(Button3, 0, Qt::AlignBottom);
+    buttonRow->addWidget(printBookButton, 0, Qt::AlignBottom);
+    buttonRow->addLayout(sheet);
     panelLayout->addLayout(buttonRow);
 
     DBGrid1 = newGrid(u"DBGrid1"_s, TabSheet1);
