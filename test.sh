@@ -2,7 +2,8 @@
 # Installs what is missing, builds the suite twice (a normal build with
 # warnings as errors, and a clang build with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the fuzz targets) and runs every test of
-# both through CTest; checks the Debian package of the first build
+# both through CTest; checks that every C++ file is formatted as
+# .clang-format says (scripts/format-check.sh); checks the Debian package of the first build
 # (scripts/linux/package-check.sh); then builds the suite for Windows and runs
 # every test again under Wine (scripts/windows/test.sh: the Windows Qt comes
 # from ../shared/windows/qt6-win.tar.xz when this machine has none; without
@@ -29,6 +30,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUV_WERROR=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 [ $quick = 1 ] && exit $status
+# Every C++ file as .clang-format says.
+scripts/format-check.sh || status=1
 # The Debian package of that build: made, checked, installed, started, removed.
 scripts/linux/package-check.sh || status=1
 

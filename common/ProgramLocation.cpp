@@ -13,8 +13,8 @@ ProgramLocation ProgramLocation::of(const QString &executableFolder)
     location.shippedFolder = location.executableFolder;
 
     const QFileInfo folder(location.executableFolder);
-    const QString share = QDir::cleanPath(location.executableFolder + u"/../share/"_s +
-                                          ShareFolderName.toString());
+    const QString share =
+        QDir::cleanPath(location.executableFolder + u"/../share/"_s + ShareFolderName.toString());
     if (folder.fileName() == u"bin"_s && QFileInfo(share).isDir()) {
         location.shippedFolder = share;
         location.installed = true;

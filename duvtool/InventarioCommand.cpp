@@ -389,9 +389,9 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     // What the window lists before writing, printed; with no one to ask,
     // the file is written all the same.
     const QList<GenerationCheck::Problem> problems = GenerationCheck::problems(
-        movement.dm.sqlcds7475(), {delivery.month, delivery.year, movement.duv.openPeriod(),
-                                   GenerationCheck::possessionInDuv(movement.duv.duvInventory()),
-                                   delivery.inventoryDate});
+        movement.dm.sqlcds7475(),
+        {delivery.month, delivery.year, movement.duv.openPeriod(),
+         GenerationCheck::possessionInDuv(movement.duv.duvInventory()), delivery.inventoryDate});
     if (!problems.isEmpty()) {
         console.out().flush();
         console.err() << (problems.size() == 1

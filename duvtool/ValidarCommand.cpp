@@ -50,12 +50,10 @@ int validarCommand(const QCommandLineParser &args, Console &console)
     if (json) {
         QJsonArray array;
         for (const Finding &f : result.findings) {
-            QJsonObject object{{u"line"_s, f.line},
-                               {u"first"_s, f.first},
-                               {u"last"_s, f.last},
-                               {u"severity"_s, FileValidator::severityName(f.severity)},
-                               {u"field"_s, f.field},
-                               {u"message"_s, f.message}};
+            QJsonObject object{
+                {u"line"_s, f.line},   {u"first"_s, f.first},
+                {u"last"_s, f.last},   {u"severity"_s, FileValidator::severityName(f.severity)},
+                {u"field"_s, f.field}, {u"message"_s, f.message}};
             if (!f.rule.isEmpty())
                 object.insert(u"rule"_s, f.rule);
             if (f.otherLine > 0)

@@ -295,9 +295,9 @@ bool TfrmGerarTexto::generate()
 bool TfrmGerarTexto::confirmProblems(const TextFileGenerator::Period &period)
 {
     const QList<GenerationCheck::Problem> problems = GenerationCheck::problems(
-        m_dm.sqlcds7475(), {period.month, period.year, m_duv.openPeriod(),
-                            GenerationCheck::possessionInDuv(m_duv.duvInventory()),
-                            period.inventoryDate});
+        m_dm.sqlcds7475(),
+        {period.month, period.year, m_duv.openPeriod(),
+         GenerationCheck::possessionInDuv(m_duv.duvInventory()), period.inventoryDate});
     if (problems.isEmpty())
         return true;
     GenerationProblemsDialog list(problems, this);

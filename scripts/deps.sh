@@ -30,9 +30,12 @@ DUV_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev 
 # What starting the programs adds: Qt's Portuguese texts for its own dialogs.
 DUV_RUN_PACKAGES=(qt6-translations-l10n)
 
-# What the tests add: a real browser that reads the inventory's printout, and
-# what the check of the Debian package uses (scripts/linux/package-check.sh):
+# What the tests add: a real browser that reads the inventory's printout and
+# prints its book to PDF, poppler-utils to count and read the PDF's pages,
+# clang-format for the format check (scripts/format-check.sh), and what the
+# check of the Debian package uses (scripts/linux/package-check.sh):
 # dpkg-shlibdeps for its dependencies, lintian, desktop-file-validate, man to
 # read the manual pages, and a virtual X server with xdotool and ImageMagick's
 # import to see each installed program's first window.
-DUV_TEST_PACKAGES=(chromium dpkg-dev lintian desktop-file-utils man-db xvfb xauth xdotool imagemagick)
+DUV_TEST_PACKAGES=(chromium poppler-utils clang-format dpkg-dev lintian desktop-file-utils man-db xvfb
+                   xauth xdotool imagemagick)

@@ -27,15 +27,13 @@ void ProgramLocationTest::layouts_data()
 
     QTest::newRow("build folder") << QStringList{u"build/repair/"_s} << u"build/repair"_s
                                   << u"build/repair"_s << false;
-    QTest::newRow("Windows setup program")
-        << QStringList{u"Ferramentas DUV/Desinstalar.exe"_s} << u"Ferramentas DUV"_s
-        << u"Ferramentas DUV"_s << true;
+    QTest::newRow("Windows setup program") << QStringList{u"Ferramentas DUV/Desinstalar.exe"_s}
+                                           << u"Ferramentas DUV"_s << u"Ferramentas DUV"_s << true;
     QTest::newRow("copy unpacked by hand on Windows")
         << QStringList{u"Ferramentas DUV/"_s} << u"Ferramentas DUV"_s << u"Ferramentas DUV"_s
         << false;
-    QTest::newRow("Linux package")
-        << QStringList{u"usr/bin/"_s, u"usr/share/ferramentas-duv/"_s} << u"usr/bin"_s
-        << u"usr/share/ferramentas-duv"_s << true;
+    QTest::newRow("Linux package") << QStringList{u"usr/bin/"_s, u"usr/share/ferramentas-duv/"_s}
+                                   << u"usr/bin"_s << u"usr/share/ferramentas-duv"_s << true;
     QTest::newRow("a bin folder of something else")
         << QStringList{u"opt/bin/"_s, u"opt/share/"_s} << u"opt/bin"_s << u"opt/bin"_s << false;
     QTest::newRow("share folder beside a folder not named bin")
