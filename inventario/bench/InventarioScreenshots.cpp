@@ -6,6 +6,7 @@
 
 #include "AboutBox.h"
 #include "DuvImport.h"
+#include "GenerationProblemsDialog.h"
 #include "GerarTextoDialog.h"
 #include "InventarioApp.h"
 #include "InventarioWindow.h"
@@ -18,6 +19,7 @@
 
 #include "Application.h"
 #include "DemoInstallation.h"
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 #include "Windows1252.h"
 
@@ -92,7 +94,15 @@ int main(int argc, char **argv)
     // The dialog starts on the movement's period.
     TfrmGerarTexto &dialog = *program.frmGerarTexto();
     dialog.show();
-    dialog.generate();
+    {
+        // What it lists before writing (the demo has items held by others),
+        // then written all the same.
+        ModalAnswer<GenerationProblemsDialog> list([&out](GenerationProblemsDialog &d) {
+            save(&d, out + u"/inventario-gerar-texto-lista.png"_s);
+            d.writeButton->click();
+        });
+        dialog.generate();
+    }
     save(&dialog, out + u"/inventario-gerar-texto.png"_s);
     // Its list of years open: the whole screen, where the list is drawn.
     dialog.cbAnoPerFiscal->showPopup();
