@@ -122,6 +122,7 @@ public:
     explicit Sink(SafeFileWriter &owner) : m_owner(owner)
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        m_block.reserve(BlockSize);
     }
 
     bool flushBlock()
@@ -129,7 +130,7 @@ public:
         if (m_block.isEmpty())
             return m_owner.m_failure.isEmpty();
         const bool ok = m_owner.writeThrough(m_block);
-        m_block.clear();
+        m_block.resize(0); // keeps the block's memory for the next one
         return ok;
     }
 

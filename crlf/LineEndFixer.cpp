@@ -131,30 +131,32 @@ private:
     bool m_ended = false;
 };
 
-/// Collects output into large blocks before handing them to the device.
+/// Collects output into large blocks before handing them to the device. The
+/// block is allocated once and reused, so that memory stays still whatever
+/// the size of the file.
 class BlockWriter
 {
 public:
-    BlockWriter(QIODevice &out, const QString &name) : m_out(out), m_name(name)
-    {
-        m_buffer.reserve(BlockSize);
-    }
+    BlockWriter(QIODevice &out, const QString &name) : m_out(out), m_name(name), m_buffer(BlockSize)
+    {}
 
     void write(const char *data, qsizetype size)
     {
-        if (m_buffer.size() + size > BlockSize)
+        if (m_used + size > BlockSize)
             flush();
         if (size >= BlockSize) {
             put(data, size);
             return;
         }
-        m_buffer.append(data, size);
+        if (size > 0)
+            std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+        m_used += size;
     }
 
     void flush()
     {
-        put(m_buffer.constData(), m_buffer.size());
-        m_buffer.clear();
+        put(m_buffer.data(), m_used);
+        m_used = 0;
     }
 
 private:
@@ -169,7 +171,8 @@ private:
 
     QIODevice &m_out;
     const QString &m_name;
-    QByteArray m_buffer;
+    std::vector<char> m_buffer;
+    qsizetype m_used = 0;
 };
 
 /// The copy's line state. A line's blank start is written only once the
@@ -246,6 +249,13 @@ private:
     QByteArray m_heldBlanks;
 };
 
+/// The first `c` in [from, end), or end.
+const char *find(const char *from, const char *end, char c)
+{
+    const void *at = from < end ? std::memchr(from, c, size_t(end - from)) : nullptr;
+    return at ? static_cast<const char *>(at) : end;
+}
+
 } // namespace
 
 namespace crlf::LineEndFixer {
@@ -257,8 +267,27 @@ QString headerLine()
 
 QString faultLine(const Fault &fault)
 {
-    return QString::number(fault.line) + u"\t\t"_s + u"CR"_s.repeated(fault.carriageReturns) +
-           u"LF"_s;
+    if (fault.line < 0 || fault.carriageReturns < 0)
+        return QString::number(fault.line) + u"\t\t"_s +
+               u"CR"_s.repeated(qMax<qint64>(0, fault.carriageReturns)) + u"LF"_s;
+    // One line per fault, and a report may hold millions: built in place.
+    char16_t digits[20];
+    qsizetype count = 0;
+    for (qint64 n = fault.line; count == 0 || n > 0; n /= 10)
+        digits[count++] = char16_t(u'0' + n % 10);
+    QString line(count + 2 + 2 * fault.carriageReturns + 2, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(line.data());
+    while (count > 0)
+        *to++ = digits[--count];
+    *to++ = u'\t';
+    *to++ = u'\t';
+    for (qint64 i = 0; i < fault.carriageReturns; ++i) {
+        *to++ = u'C';
+        *to++ = u'R';
+    }
+    *to++ = u'L';
+    *to = u'F';
+    return line;
 }
 
 QString correctedCopyName(const QString &path)
@@ -274,13 +303,17 @@ bool check(QIODevice &in, const QString &fileName,
     IdleThrottle throttle(idle);
     Fault current;
     for (QByteArrayView block = reader.next(); !block.isEmpty(); block = reader.next()) {
+        // The carriage returns and the line feeds are found each by its own
+        // scan over the block, the one never going back over the other's
+        // ground: a line's carriage returns are those met before its line feed.
         const char *p = block.data();
         const char *end = p + block.size();
+        const char *cr = find(p, end, '\r');
         while (p < end) {
-            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-            const char *stop = lf ? lf : end;
-            current.carriageReturns += std::count(p, stop, '\r');
-            if (!lf)
+            const char *lf = find(p, end, '\n');
+            for (; cr < lf; cr = find(cr + 1, end, '\r'))
+                ++current.carriageReturns;
+            if (lf == end)
                 break;
             ++current.line;
             if (current.carriageReturns != 1)

@@ -1,18 +1,28 @@
-// Times CRLF's check and copy on a large file beside unix2dos and a plain
-// copy of the same file, in the same run, then on a file of the same size
-// without any line end, with the peak memory of the process. Not a test:
-// prints figures.
+// Times CRLF's check and copy of a large file beside `dd conv=fsync` of
+// the same bytes, a plain copy and unix2dos, measured in the same run (best
+// of three each), then on a file of the same size without any line end,
+// with the peak memory of the process. Not a test: prints figures.
 //
 //   crlf_bench [MEGABYTES] [FOLDER]     (default 500 MB in a temporary folder)
+//
+// The corrected copy's SHA-256 is printed too, so that a change to the code
+// can be shown to write the same bytes.
 //
 // Peak memory on a 500 MB file of blanks ended by "x" LF (`duvtool crlf`,
 // /usr/bin/time -v, maximum resident set): 534 MB when a line's blank start
 // was held in memory until the line turned out not blank, 14 MB since it is
 // read again from the file.
+//
+// 500 MB, RelWithDebInfo, Linux, best of three beside dd in the same run:
+// `duvtool crlf` took 1.00 s (3.43x dd conv=fsync, 228,027 page faults)
+// while each 1 MB output block was freed after every write and grown again,
+// and the check counted carriage returns line by line; 0.37 s (0.89x dd,
+// 1,188 page faults) with the block kept and both scans over the block.
 
 #include "LineEndFixer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -84,6 +95,28 @@ qint64 peakMemoryMb()
     return -1;
 }
 
+// Page faults the process has taken so far (Linux: /proc/self/stat, minor
+// faults); -1 elsewhere.
+qint64 minorFaults()
+{
+    QFile stat(u"/proc/self/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 7 ? fields[7].toLongLong() : -1;
+}
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        qFatal("cannot read %s", qPrintable(path));
+    return hash.result().toHex();
+}
+
 void plainCopy(const QString &from, const QString &to)
 {
     std::FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
@@ -137,37 +170,114 @@ int main(int argc, char **argv)
     const QString unix2dos = QStandardPaths::findExecutable(u"unix2dos"_s);
     if (unix2dos.isEmpty())
         out << "unix2dos: not installed (Debian package dos2unix)" << Qt::endl;
+    const QString dd = QStandardPaths::findExecutable(u"dd"_s);
+    if (dd.isEmpty())
+        out << "dd: not found" << Qt::endl;
 
-    // Two rounds, so that neither side pays alone for the disk's write-back.
-    for (int round = 1; round <= 2; ++round) {
+    // `duvtool crlf` of the same build, as a fresh process: the in-process
+    // run shares an allocator already warmed by the steps before it.
+    QString duvtool = qEnvironmentVariable("DUVTOOL");
+    if (duvtool.isEmpty())
+        duvtool = QCoreApplication::applicationDirPath() + u"/../../duvtool/duvtool"_s;
+    if (!QFileInfo(duvtool).isExecutable()) {
+        out << "duvtool: not found (set DUVTOOL)" << Qt::endl;
+        duvtool.clear();
+    }
+
+    // Three rounds, each step after the disk has written back what the one
+    // before left dirty; the best of each is compared.
+    constexpr int Rounds = 3;
+    qint64 bestCore = -1, bestTool = -1, bestDd = -1, bestCopy = -1, bestUnix2dos = -1, faults = -1;
+    const auto best = [](qint64 &sofar, qint64 ms) { sofar = sofar < 0 ? ms : qMin(sofar, ms); };
+    QByteArray copyHash;
+    for (int round = 1; round <= Rounds; ++round) {
         out << "Round " << round << Qt::endl;
         settle();
+        const qint64 faultsBefore = minorFaults();
         clock.start();
         NullReport nullReport;
         LineEndFixer::run(input, nullReport);
         const qint64 coreMs = clock.elapsed();
+        if (faultsBefore >= 0)
+            faults = minorFaults() - faultsBefore;
+        best(bestCore, coreMs);
         report("  CRLF check + copy (core)", coreMs, size);
-        out << "    report lines: " << nullReport.lines << Qt::endl;
+        out << "    report lines: " << nullReport.lines << ", page faults: " << faults << Qt::endl;
+        const QByteArray hash = sha256Of(LineEndFixer::correctedCopyName(input));
+        if (copyHash.isEmpty())
+            out << "    corrected copy SHA-256: " << hash << Qt::endl;
+        else if (hash != copyHash)
+            qFatal("the corrected copy differs between rounds");
+        copyHash = hash;
+
+        if (!duvtool.isEmpty()) {
+            settle();
+            QProcess tool;
+            tool.setStandardOutputFile(QProcess::nullDevice());
+            clock.restart();
+            tool.start(duvtool, {u"crlf"_s, input});
+            if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+                qFatal("duvtool crlf failed");
+            const qint64 ms = clock.elapsed();
+            best(bestTool, ms);
+            report("  duvtool crlf (new process)", ms, size);
+            if (sha256Of(LineEndFixer::correctedCopyName(input)) != copyHash)
+                qFatal("duvtool crlf wrote another corrected copy");
+        }
+
+        if (!dd.isEmpty()) {
+            settle();
+            clock.restart();
+            QProcess::execute(dd, {u"if="_s + input, u"of="_s + temp.filePath(u"dd.txt"_s),
+                                   u"bs=1M"_s, u"conv=fsync"_s, u"status=none"_s});
+            const qint64 ms = clock.elapsed();
+            best(bestDd, ms);
+            report("  dd bs=1M conv=fsync", ms, size);
+        }
 
         if (!unix2dos.isEmpty()) {
             settle();
             clock.restart();
             QProcess::execute(unix2dos, {u"-q"_s, u"-n"_s, input, temp.filePath(u"u2d.txt"_s)});
-            report("  unix2dos -n", clock.elapsed(), size);
+            const qint64 ms = clock.elapsed();
+            best(bestUnix2dos, ms);
+            report("  unix2dos -n", ms, size);
         }
 
         settle();
         clock.restart();
         plainCopy(input, temp.filePath(u"copia.txt"_s));
         const qint64 copyMs = clock.elapsed();
+        best(bestCopy, copyMs);
         report("  plain copy (fread/fwrite, 1 MB)", copyMs, size);
-        out << "  core / plain copy: "
-            << QString::number(double(coreMs) / double(qMax<qint64>(copyMs, 1)), 'f', 2) << "x"
-            << Qt::endl;
+        QFile::remove(temp.filePath(u"dd.txt"_s));
         QFile::remove(temp.filePath(u"u2d.txt"_s));
         QFile::remove(temp.filePath(u"copia.txt"_s));
         QFile::remove(LineEndFixer::correctedCopyName(input));
     }
+
+    const auto ratio = [&](const char *who, qint64 ms, const char *what, qint64 peer) {
+        if (ms < 0 || peer < 0)
+            return;
+        out << "  " << who << " / " << what << ": "
+            << QString::number(double(ms) / double(qMax<qint64>(peer, 1)), 'f', 2) << "x"
+            << Qt::endl;
+    };
+    out << "Best of " << Rounds << Qt::endl;
+    report("  CRLF check + copy (core)", bestCore, size);
+    if (bestTool >= 0)
+        report("  duvtool crlf (new process)", bestTool, size);
+    if (bestDd >= 0)
+        report("  dd bs=1M conv=fsync", bestDd, size);
+    if (bestUnix2dos >= 0)
+        report("  unix2dos -n", bestUnix2dos, size);
+    report("  plain copy (fread/fwrite, 1 MB)", bestCopy, size);
+    ratio("core", bestCore, "dd conv=fsync", bestDd);
+    ratio("duvtool crlf", bestTool, "dd conv=fsync", bestDd);
+    ratio("core", bestCore, "unix2dos -n", bestUnix2dos);
+    ratio("core", bestCore, "plain copy", bestCopy);
+    ratio("duvtool crlf", bestTool, "plain copy", bestCopy);
+    out << "  peak memory so far: " << peakMemoryMb() << " MB" << Qt::endl;
 
     // Last, so that the peak is this run's: everything before it holds
     // 1 MB blocks only.

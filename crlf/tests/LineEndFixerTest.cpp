@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 namespace LineEndFixer = crlf::LineEndFixer;
 
@@ -184,6 +186,8 @@ class LineEndFixerTest : public QObject
     Q_OBJECT
 
 private slots:
+    void faultLineText_data();
+    void faultLineText();
     void checkAndCopy_data();
     void checkAndCopy();
     void copyMatchesLineReaderAcrossBlocks_data();
@@ -196,6 +200,27 @@ private slots:
     void runOnMissingFileStopsAfterHeader();
     void runCannotWriteCopyLeavesEverythingAsItWas();
 };
+
+void LineEndFixerTest::faultLineText_data()
+{
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("carriageReturns");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no CR") << qint64(1) << qint64(0) << u"1\t\tLF"_s;
+    QTest::newRow("two CRs, two digits") << qint64(10) << qint64(2) << u"10\t\tCRCRLF"_s;
+    QTest::newRow("thirteen digits")
+        << qint64(1234567890123) << qint64(3) << u"1234567890123\t\tCRCRCRLF"_s;
+    QTest::newRow("largest line number")
+        << std::numeric_limits<qint64>::max() << qint64(0) << u"9223372036854775807\t\tLF"_s;
+}
+
+void LineEndFixerTest::faultLineText()
+{
+    QFETCH(qint64, line);
+    QFETCH(qint64, carriageReturns);
+    QFETCH(QString, text);
+    QCOMPARE(LineEndFixer::faultLine({line, carriageReturns}), text);
+}
 
 void LineEndFixerTest::checkAndCopy_data()
 {
