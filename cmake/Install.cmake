@@ -17,7 +17,7 @@
 include(GNUInstallDirs)
 
 set(DUV_SHIPPED_FILES
-    ${PROJECT_SOURCE_DIR}/inventario/leiame.txt
+    ${PROJECT_SOURCE_DIR}/inventario/app/leiame.txt
     ${PROJECT_BINARY_DIR}/repair/CFOP.cds
     ${PROJECT_BINARY_DIR}/repair/Success.wav
     ${PROJECT_BINARY_DIR}/repair/Error.wav)
