@@ -251,6 +251,21 @@ bool keepsExistingCode(ItemSheetImport::Plan &plan, ItemSheetImport::Item &item)
     return true;
 }
 
+/// A row with problems is refused: its problems go to the plan, in the
+/// order of the columns. False when the row has none.
+bool refusesRow(ItemSheetImport::Plan &plan, QList<ItemSheetImport::Problem> &problems)
+{
+    if (problems.isEmpty())
+        return false;
+    std::sort(problems.begin(), problems.end(),
+              [](const ItemSheetImport::Problem &a, const ItemSheetImport::Problem &b) {
+                  return a.column < b.column;
+              });
+    plan.refused << problems;
+    ++plan.refusedRows;
+    return true;
+}
+
 } // namespace
 
 QString ItemSheetImport::columnTitle(Column column)
@@ -674,13 +689,8 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                 firstLine.insert(item.code, record.line);
         }
 
-        if (!problems.isEmpty()) {
-            std::sort(problems.begin(), problems.end(),
-                      [](const Problem &a, const Problem &b) { return a.column < b.column; });
-            plan.refused << problems;
-            ++plan.refusedRows;
+        if (refusesRow(plan, problems))
             continue;
-        }
         if (stored.contains(item.code)) {
             if (!keepsExistingCode(plan, item))
                 continue;
@@ -784,13 +794,8 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
             else
                 firstLine.insert(item.code, item.line);
         }
-        if (!problems.isEmpty()) {
-            std::sort(problems.begin(), problems.end(),
-                      [](const Problem &a, const Problem &b) { return a.column < b.column; });
-            plan.refused << problems;
-            ++plan.refusedRows;
+        if (refusesRow(plan, problems))
             continue;
-        }
         if (stored.contains(item.code)) {
             if (!keepsExistingCode(plan, item))
                 continue;

@@ -704,17 +704,7 @@ bool TForm1::importSheet()
         }))
         return false;
     SheetImportDialog dialog(m_prompts, std::move(*sheet), m_dm.sqlcds7475(), fileName, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    bool stored = false;
-    ErrorReport::guard(m_prompts, this, [&] {
-        BusyCursor busy;
-        stored = ItemSheetImport::apply(m_dm, dialog.plan());
-    });
-    PageControl1->setCurrentWidget(TabSheet1);
-    if (stored)
-        m_prompts.tell(this, u"Planilha importada: "_s + dialog.plan().summary() + u'.');
-    return stored;
+    return storeConfirmed(dialog, u"Planilha importada: "_s);
 }
 
 bool TForm1::copyFromMovement()
@@ -739,6 +729,11 @@ bool TForm1::copyFromMovement()
         }))
         return false;
     SheetImportDialog dialog(m_prompts, std::move(*read), source.shown(), m_dm.sqlcds7475(), this);
+    return storeConfirmed(dialog, u"Itens copiados: "_s);
+}
+
+bool TForm1::storeConfirmed(SheetImportDialog &dialog, const QString &done)
+{
     if (dialog.exec() != QDialog::Accepted)
         return false;
     bool stored = false;
@@ -748,7 +743,7 @@ bool TForm1::copyFromMovement()
     });
     PageControl1->setCurrentWidget(TabSheet1);
     if (stored)
-        m_prompts.tell(this, u"Itens copiados: "_s + dialog.plan().summary() + u'.');
+        m_prompts.tell(this, done + dialog.plan().summary() + u'.');
     return stored;
 }
 
@@ -801,12 +796,17 @@ bool TForm1::printTable()
     });
     if (!written)
         return false;
+    showInBrowser(fileName);
+    return true;
+}
+
+void TForm1::showInBrowser(const QString &fileName)
+{
     if (!m_opener.openInBrowser(fileName))
         ErrorReport::show(
             m_prompts, this,
             u"Não foi possível abrir o navegador para mostrar o arquivo \"%1\"."_s.arg(
                 QDir::toNativeSeparators(fileName)));
-    return true;
 }
 
 QDate TForm1::inventoryDate() const
@@ -830,11 +830,7 @@ bool TForm1::printBook()
     });
     if (!written)
         return false;
-    if (!m_opener.openInBrowser(fileName))
-        ErrorReport::show(
-            m_prompts, this,
-            u"Não foi possível abrir o navegador para mostrar o arquivo \"%1\"."_s.arg(
-                QDir::toNativeSeparators(fileName)));
+    showInBrowser(fileName);
     return true;
 }
 

@@ -23,6 +23,7 @@ class TDM;
 
 namespace DuvInventario {
 
+class SheetImportDialog;
 class TfrmGerarTexto;
 
 /// DUV_Inventario's main window: the movement list read from DUV's folder,
@@ -176,6 +177,12 @@ private:
     /// Posts the row in edit, if any (checks, duplicate refusal, save):
     /// false when it stays in edit.
     bool postPending();
+    /// Shows the preview of an import or a copy and, once confirmed, stores
+    /// its plan in one save; `done` opens the message that tells what was
+    /// stored. False when nothing was stored.
+    bool storeConfirmed(SheetImportDialog &dialog, const QString &done);
+    /// Opens a page just written in the browser; says so when it cannot.
+    void showInBrowser(const QString &fileName);
     /// Before the open movement is left (the window closed, another
     /// movement opened): a row typed and not posted is not dropped without
     /// a word. Asks whether to post it; true when the movement may be left

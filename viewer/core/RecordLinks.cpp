@@ -185,11 +185,16 @@ QString shown(QByteArrayView s)
     return Windows1252::decode(s);
 }
 
-/// Cents as the user reads money: "1234,56".
+/// Cents, written in digits, as the user reads money: "1234,56".
+QString moneyText(const QString &cents)
+{
+    const QString digits = cents.rightJustified(3, u'0');
+    return digits.left(digits.size() - 2) + u',' + digits.right(2);
+}
+
 QString money(qint64 cents)
 {
-    const QString digits = QString::number(cents).rightJustified(3, u'0');
-    return digits.left(digits.size() - 2) + u',' + digits.right(2);
+    return moneyText(QString::number(cents));
 }
 
 QString typeName(int type)
@@ -254,12 +259,6 @@ struct Wide
     }
 };
 
-QString moneyText(const QString &cents)
-{
-    const QString digits = cents.rightJustified(3, u'0');
-    return digits.left(digits.size() - 2) + u',' + digits.right(2);
-}
-
 // The columns of a document's keys in each record.
 struct DocumentColumns
 {
@@ -293,6 +292,12 @@ CodeColumns codeColumnsOf(int type)
         return {41, 11, u"Código do Serviço"};
     }
 }
+
+/// Findings kept for later, in the order of their lines and, on one line,
+/// in the order they were found.
+constexpr auto inLineOrder = [](const auto &a, const auto &b) {
+    return std::tie(a.line, a.order) < std::tie(b.line, b.order);
+};
 
 } // namespace
 
@@ -840,9 +845,7 @@ void RecordLinks::keep(const Pending &p)
     if (limit <= 0 || p.line >= (erro ? m_errorCutoff : m_warningCutoff))
         return;
     // The `limit` first lines: a heap whose top is the last line kept.
-    const auto later = [](const Pending &a, const Pending &b) {
-        return std::tie(a.line, a.order) < std::tie(b.line, b.order);
-    };
+    const auto later = inLineOrder;
     if (qint64(heap.size()) < limit) {
         if (heap.size() == heap.capacity())
             heap.reserve(
@@ -917,9 +920,7 @@ void RecordLinks::finish(ValidationResult &result)
     std::vector<Finding> &all = result.findings;
     for (const bool erro : {true, false}) {
         std::vector<Pending> &mine = erro ? m_keptErrors : m_keptWarnings;
-        std::sort(mine.begin(), mine.end(), [](const Pending &a, const Pending &b) {
-            return std::tie(a.line, a.order) < std::tie(b.line, b.order);
-        });
+        std::sort(mine.begin(), mine.end(), inLineOrder);
         const Severity severity = erro ? Severity::Erro : Severity::Aviso;
         const qint64 limit = erro ? m_limits.errors : m_limits.warnings;
         // The lines of the findings listed so far, in order: the first
