@@ -6,6 +6,13 @@
 
 #include <QFile>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace FileReading {
@@ -84,6 +91,52 @@ QByteArray readAll(const QString &fileName, qint64 maxSize)
         data.append(block, more);
     }
     return data;
+}
+
+std::optional<QByteArray> readIfRegular(const QString &fileName, qint64 maxSize)
+{
+#ifdef Q_OS_WIN
+    // The system's own calls: open, size, read, close. A folder does not
+    // open as a file, and pipes do not live in folders.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size < 0 || size > maxSize)
+        return std::nullopt;
+    QByteArray data(size, Qt::Uninitialized);
+    if (size > 0 && file.read(data.data(), size) != size)
+        return std::nullopt;
+    return data;
+#else
+    // Opened without waiting (a pipe without a writer would block), its
+    // kind and size from the open file, never from the name again.
+    const int descriptor =
+        ::open(FileSystem::toNativeBytes(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return std::nullopt;
+    const auto closing = [descriptor] { ::close(descriptor); };
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        status.st_size > maxSize) {
+        closing();
+        return std::nullopt;
+    }
+    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::read(descriptor, data.data() + done, size_t(data.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            closing();
+            return std::nullopt;
+        }
+        done += got;
+    }
+    closing();
+    return data;
+#endif
 }
 
 } // namespace FileReading
