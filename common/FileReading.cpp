@@ -6,7 +6,11 @@
 
 #include <QFile>
 
-#ifndef Q_OS_WIN
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,17 +100,34 @@ QByteArray readAll(const QString &fileName, qint64 maxSize)
 std::optional<QByteArray> readIfRegular(const QString &fileName, qint64 maxSize)
 {
 #ifdef Q_OS_WIN
-    // The system's own calls: open, size, read, close. A folder does not
-    // open as a file, and pipes do not live in folders.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // The system's own calls: open, size, read, close (QFile would also ask
+    // for the kind of the file, which under Wine is a round trip to another
+    // process). A folder does not open as a file, and a device or pipe has
+    // no size.
+    const std::wstring native = FileSystem::path(fileName).wstring();
+    const HANDLE handle =
+        CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const qint64 size = file.size();
-    if (size < 0 || size > maxSize)
+    const auto closing = [handle] { CloseHandle(handle); };
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0 || size.QuadPart > maxSize) {
+        closing();
         return std::nullopt;
-    QByteArray data(size, Qt::Uninitialized);
-    if (size > 0 && file.read(data.data(), size) != size)
-        return std::nullopt;
+    }
+    QByteArray data(qsizetype(size.QuadPart), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        DWORD got = 0;
+        const DWORD wanted = DWORD(std::min<qsizetype>(data.size() - done, 1 << 30));
+        if (!ReadFile(handle, data.data() + done, wanted, &got, nullptr) || got == 0) {
+            closing();
+            return std::nullopt;
+        }
+        done += qsizetype(got);
+    }
+    closing();
     return data;
 #else
     // Opened without waiting (a pipe without a writer would block), its
