@@ -6,6 +6,17 @@
 
 #include <QFile>
 
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace FileReading {
@@ -84,6 +95,69 @@ QByteArray readAll(const QString &fileName, qint64 maxSize)
         data.append(block, more);
     }
     return data;
+}
+
+std::optional<QByteArray> readIfRegular(const QString &fileName, qint64 maxSize)
+{
+#ifdef Q_OS_WIN
+    // The system's own calls: open, size, read, close (QFile would also ask
+    // for the kind of the file, which under Wine is a round trip to another
+    // process). A folder does not open as a file, and a device or pipe has
+    // no size.
+    const std::wstring native = FileSystem::path(fileName).wstring();
+    const HANDLE handle =
+        CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const auto closing = [handle] { CloseHandle(handle); };
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0 || size.QuadPart > maxSize) {
+        closing();
+        return std::nullopt;
+    }
+    QByteArray data(qsizetype(size.QuadPart), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        DWORD got = 0;
+        const DWORD wanted = DWORD(std::min<qsizetype>(data.size() - done, 1 << 30));
+        if (!ReadFile(handle, data.data() + done, wanted, &got, nullptr) || got == 0) {
+            closing();
+            return std::nullopt;
+        }
+        done += qsizetype(got);
+    }
+    closing();
+    return data;
+#else
+    // Opened without waiting (a pipe without a writer would block), its
+    // kind and size from the open file, never from the name again.
+    const int descriptor =
+        ::open(FileSystem::toNativeBytes(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return std::nullopt;
+    const auto closing = [descriptor] { ::close(descriptor); };
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        status.st_size > maxSize) {
+        closing();
+        return std::nullopt;
+    }
+    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::read(descriptor, data.data() + done, size_t(data.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            closing();
+            return std::nullopt;
+        }
+        done += got;
+    }
+    closing();
+    return data;
+#endif
 }
 
 } // namespace FileReading

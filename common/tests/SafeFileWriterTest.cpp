@@ -59,6 +59,8 @@ private slots:
     void causeOfFailureIsNamed();
     void readerRefusesWhatItCannotUse_data();
     void readerRefusesWhatItCannotUse();
+    void quickReaderReadsOnlyWholeRegularFiles_data();
+    void quickReaderReadsOnlyWholeRegularFiles();
     void quotedContentIsEscapedAndShort_data();
     void quotedContentIsEscapedAndShort();
     void namesKeepEveryByte_data();
@@ -453,6 +455,50 @@ void SafeFileWriterTest::readerRefusesWhatItCannotUse()
         QVERIFY2(!expected.isEmpty() && error.message().contains(expected),
                  qPrintable(error.message()));
     }
+}
+
+void SafeFileWriterTest::quickReaderReadsOnlyWholeRegularFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("regular file") << u"small.cds"_s << true << QByteArray("small table");
+    QTest::newRow("empty file") << u"empty.cds"_s << true << QByteArray("");
+    QTest::newRow("at the limit") << u"limit.bin"_s << true << QByteArray(1024, 'l');
+    QTest::newRow("too large") << u"big.bin"_s << false << QByteArray();
+    QTest::newRow("missing") << u"missing.cds"_s << false << QByteArray();
+    QTest::newRow("folder") << u"folder"_s << false << QByteArray();
+    QTest::newRow("pipe without a writer") << u"fifo"_s << false << QByteArray();
+    QTest::newRow("endless device") << u"/dev/zero"_s << false << QByteArray();
+#ifndef Q_OS_WIN
+    QTest::newRow("name that is not UTF-8")
+        << u"caf"_s + FileSystem::fromNativeBytes("\xe9") + u".cds"_s << true
+        << QByteArray("latin-1 name");
+#endif
+}
+
+void SafeFileWriterTest::quickReaderReadsOnlyWholeRegularFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, read);
+    QFETCH(QByteArray, expected);
+    if (name.startsWith(u'/') && !QFileInfo::exists(name))
+        QSKIP("no such device here");
+    const QString path = name.startsWith(u'/') ? name : m_dir->filePath(name);
+    if (name == u"fifo"_s && !makeFifo(path))
+        QSKIP("no pipes on this system");
+    SafeFileWriter::writeWholeFile(m_dir->filePath(u"small.cds"_s), "small table");
+    SafeFileWriter::writeWholeFile(m_dir->filePath(u"empty.cds"_s), QByteArray());
+    SafeFileWriter::writeWholeFile(m_dir->filePath(u"big.bin"_s), QByteArray(2048, 'b'));
+    SafeFileWriter::writeWholeFile(m_dir->filePath(u"limit.bin"_s), QByteArray(1024, 'l'));
+    QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
+    if (FileSystem::holdsRawBytes(name))
+        SafeFileWriter::writeWholeFile(path, expected);
+
+    const std::optional<QByteArray> data = FileReading::readIfRegular(path, 1024);
+    QCOMPARE(data.has_value(), read);
+    if (read)
+        QCOMPARE(*data, expected);
 }
 
 void SafeFileWriterTest::quotedContentIsEscapedAndShort_data()

@@ -6,7 +6,8 @@
 //
 // A DUVFOLDER that already holds "Dados" is repaired as it is (writing a
 // large demo installation takes minutes); the backup folder each run makes
-// is removed afterwards.
+// is removed afterwards. repair/bench/syscalls.sh counts, with strace, the
+// system calls the repair makes per movement folder.
 
 #include "TableRebuild.h"
 

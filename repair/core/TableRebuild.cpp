@@ -25,6 +25,7 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #ifdef Q_OS_WIN
@@ -688,7 +689,7 @@ void TableRebuild::rebuild(RebuildOutcome &outcome)
     const int total = int(walk.size());
     for (int i = 0; i < total; ++i) {
         if (walk[i].startsWith(DuvNames::MovementFolderPrefix)) {
-            visit(walk[i], outcome);
+            visit(dataFolder, walk[i], outcome);
         }
         m_events.folderVisited(i + 1, total);
     }
@@ -905,10 +906,57 @@ void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome
     QFile::remove(journal);
 }
 
-void TableRebuild::visit(const QString &folder, RebuildOutcome &outcome)
+bool TableRebuild::readMovement(const QString &folderPath)
 {
-    const QString path =
-        CaseInsensitiveName::path(DuvFolder(m_inputs.duvFolder).dataFolder(), folder);
+    // A table file of a movement folder is small; the limit is that of
+    // every table.
+    constexpr qint64 MaxTableFileSize = 256 * 1024 * 1024;
+    const QString identificacao = folderPath + u'/' + DuvNames::Identificacao;
+    const QString apuracao = folderPath + u'/' + DuvNames::ApuracaoCreditoImposto;
+    const std::optional<QByteArray> identification =
+        FileReading::readIfRegular(identificacao, MaxTableFileSize);
+    if (!identification)
+        return false;
+    const std::optional<QByteArray> assessment =
+        FileReading::readIfRegular(apuracao, MaxTableFileSize);
+    if (!assessment)
+        return false;
+    try {
+        Table first = TableFile::fromBytes(*identification, identificacao);
+        Table second = TableFile::fromBytes(*assessment, apuracao);
+        m_identification = std::move(first);
+        m_assessment = std::move(second);
+        m_identification.first();
+        m_assessment.first();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+void TableRebuild::visit(const QString &dataFolder, const QString &folder, RebuildOutcome &outcome)
+{
+    // The tables under the names they have in the folders DUV writes (the
+    // folder's name as the listing gave it): two opens and two reads, no
+    // look-up of names. Any failure takes the way that finds each name
+    // without regard to case, and names the file that failed.
+    if (!readMovement(dataFolder + u'/' + folder) && !visitFound(dataFolder, folder, outcome))
+        return;
+    const auto overlong = [&](bool fits) {
+        if (fits)
+            return;
+        ++outcome.overlongRows;
+        outcome.overlongFolders << folder;
+    };
+    overlong(appendTaxpayer());
+    ++outcome.sequence;
+    overlong(appendPeriod(outcome.sequence));
+}
+
+bool TableRebuild::visitFound(const QString &dataFolder, const QString &folder,
+                              RebuildOutcome &outcome)
+{
+    const QString path = CaseInsensitiveName::path(dataFolder, folder);
     const QString identificacao = CaseInsensitiveName::path(path, u"Identificacao.cds"_s);
     const QString apuracao = CaseInsensitiveName::path(path, DuvNames::ApuracaoCreditoImposto);
     QString failing = identificacao;
@@ -920,17 +968,9 @@ void TableRebuild::visit(const QString &folder, RebuildOutcome &outcome)
         m_events.message(u"Erro: Não carreguei "_s + shown(failing));
         ++outcome.failures;
         outcome.failedFolders << folder;
-        return;
+        return false;
     }
-    const auto overlong = [&](bool fits) {
-        if (fits)
-            return;
-        ++outcome.overlongRows;
-        outcome.overlongFolders << folder;
-    };
-    overlong(appendTaxpayer());
-    ++outcome.sequence;
-    overlong(appendPeriod(outcome.sequence));
+    return true;
 }
 
 namespace {

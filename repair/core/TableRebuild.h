@@ -206,7 +206,13 @@ private:
     /// The notes on what earlier repairs left: incomplete backups, a final
     /// step that did not end.
     QString leftoverNotes() const;
-    void visit(const QString &folder, RebuildOutcome &outcome);
+    void visit(const QString &dataFolder, const QString &folder, RebuildOutcome &outcome);
+    /// Reads a movement folder's two tables under the names DUV gives them;
+    /// false, with nothing said, when either cannot be read as a table.
+    bool readMovement(const QString &folderPath);
+    /// Reads them under the names found without regard to case; false, with
+    /// the failure counted and told, when one cannot be read.
+    bool visitFound(const QString &dataFolder, const QString &folder, RebuildOutcome &outcome);
     bool appendTaxpayer();
     bool appendPeriod(int sequence);
     void tidy(Table &table);

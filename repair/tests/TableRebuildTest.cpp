@@ -214,6 +214,8 @@ private slots:
     void periodoAnterior_data();
     void periodoAnterior();
     void rebuildsListsFromMovementFolders();
+    void tablesSpelledOtherwiseAreRead_data();
+    void tablesSpelledOtherwiseAreRead();
     void walkPassesOverStrayFolders_data();
     void walkPassesOverStrayFolders();
     void threeFoldersOfOneTaxpayer();
@@ -326,6 +328,44 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
     }
     // The walk reached the last name of the list ("cdsLimpos").
     QCOMPARE(inst.events.lastDone, inst.events.lastTotal);
+}
+
+void TableRebuildTest::tablesSpelledOtherwiseAreRead_data()
+{
+    QTest::addColumn<QString>("identification");
+    QTest::addColumn<QString>("assessment");
+    QTest::newRow("as the repair spells it")
+        << u"Identificacao.cds"_s << DuvNames::ApuracaoCreditoImposto;
+    QTest::newRow("capitals") << u"IDENTIFICACAO.CDS"_s << u"APURACAOCREDITOIMPOSTO.CDS"_s;
+    QTest::newRow("assessment in small letters")
+        << DuvNames::Identificacao << u"apuracaocreditoimposto.cds"_s;
+}
+
+void TableRebuildTest::tablesSpelledOtherwiseAreRead()
+{
+    QFETCH(QString, identification);
+    QFETCH(QString, assessment);
+    Installation inst;
+    // The last folder's tables, renamed: a folder copied from elsewhere.
+    const int last = int(inst.summary.movements.size()) - 1;
+    const QString folder = QDir(inst.data()).filePath(inst.summary.movements.at(last).folderName);
+    Table ident = Table::fromFile(inst.identification(last));
+    Table apuracao = Table::fromFile(inst.movementFile(last, DuvNames::ApuracaoCreditoImposto));
+    QVERIFY(QFile::rename(inst.identification(last), folder + u"/x"_s));
+    QVERIFY(QFile::rename(folder + u"/x"_s, QDir(folder).filePath(identification)));
+    QVERIFY(
+        QFile::rename(inst.movementFile(last, DuvNames::ApuracaoCreditoImposto), folder + u"/y"_s));
+    QVERIFY(QFile::rename(folder + u"/y"_s, QDir(folder).filePath(assessment)));
+
+    const RebuildOutcome outcome = inst.run();
+    QCOMPARE(inst.stopped, QString());
+    QCOMPARE(outcome.failures, 0);
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
+    Table periods = Table::fromFile(inst.dataFile(u"Movimento.cds"_s));
+    QVERIFY(periods.locate(u"SEQUENCIAL", QVariant(last + 1)));
+    QCOMPARE(periods.field(u"DATA_FINAL").value(), ident.field(u"Data_Final").value());
+    QCOMPARE(periods.field(u"Saldo_Credor_Anterior").value(),
+             apuracao.field(u"Saldo_Credor_PF_Anterior").value());
 }
 
 void TableRebuildTest::walkPassesOverStrayFolders_data()
