@@ -62,6 +62,11 @@ void Table::Private::setFields(const QList<FieldDef> &newFields)
 
 int Table::Private::findField(QStringView name) const
 {
+    // Callers mostly spell the name as the table does: that needs no copy.
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        if (fields[k].name() == name)
+            return int(k);
+    }
     return fieldsByName.value(name.toString().toCaseFolded(), -1);
 }
 
