@@ -90,10 +90,21 @@ TDM::~TDM() = default;
 
 void TDM::defineIndexes()
 {
-    m_sqlcds7475.clearIndexes();
-    m_sqlcds7475.addIndex(IndexDef(QString::fromUtf16(CodeIndex),
-                                   QStringList{QString::fromUtf16(Fields::CodProd)},
+    // The code index is added while the file's own indexes are still there:
+    // one of them in the same order lends it its order instead of a new sort.
+    const QString code = QString::fromUtf16(CodeIndex);
+    const QString description = QString::fromUtf16(DescriptionIndex);
+    for (const IndexDef &index : m_sqlcds7475.indexes()) {
+        if (index.name().compare(code, Qt::CaseInsensitive) == 0 ||
+            index.name().compare(description, Qt::CaseInsensitive) == 0)
+            m_sqlcds7475.removeIndex(index.name());
+    }
+    m_sqlcds7475.addIndex(IndexDef(code, QStringList{QString::fromUtf16(Fields::CodProd)},
                                    IndexDef::Primary | IndexDef::Unique));
+    for (const IndexDef &index : m_sqlcds7475.indexes()) {
+        if (index.name().compare(code, Qt::CaseInsensitive) != 0)
+            m_sqlcds7475.removeIndex(index.name());
+    }
     m_sqlcds7475.addIndex(descriptionIndex());
     m_sqlcds7475.setActiveIndex(QString::fromUtf16(CodeIndex));
     m_order = Order::CodProd;
