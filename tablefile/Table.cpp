@@ -62,6 +62,11 @@ void Table::Private::setFields(const QList<FieldDef> &newFields)
 
 int Table::Private::findField(QStringView name) const
 {
+    // Callers mostly spell the name as the table does: that needs no copy.
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        if (fields[k].name() == name)
+            return int(k);
+    }
     return fieldsByName.value(name.toString().toCaseFolded(), -1);
 }
 
@@ -219,6 +224,11 @@ void Table::Private::buildIndex(Index &index, const QString &context) const
     }
     if (!index.def.isUnique() || (sorted && !equalKeys))
         return;
+    checkUnique(index, context);
+}
+
+void Table::Private::checkUnique(const Index &index, const QString &context) const
+{
     for (size_t i = 1; i < index.order.size(); ++i) {
         const QByteArrayView a = rows[index.order[i - 1]];
         if (compareKeys(index, a, rows[index.order[i]], false) == 0)
@@ -703,7 +713,27 @@ void Table::addIndex(const IndexDef &def)
     if (isEditing())
         post();
     Private::Index index = d->makeIndex(def);
-    d->buildIndex(index, u"Violação de chave ao criar o índice \"%1\""_s.arg(def.name()));
+    // An index already kept in the same order lends its order: the rows are
+    // not sorted again, only their keys checked when they must be unique.
+    const auto sameOrder =
+        std::find_if(d->indexes.begin(), d->indexes.end(), [&](const Private::Index &other) {
+            if (other.fields != index.fields)
+                return false;
+            for (qsizetype k = 0; k < def.keys().size(); ++k) {
+                const IndexKey &a = def.keys()[k];
+                const IndexKey &b = other.def.keys()[k];
+                if (a.caseInsensitive != b.caseInsensitive || a.descending != b.descending)
+                    return false;
+            }
+            return true;
+        });
+    if (sameOrder != d->indexes.end()) {
+        index.order = sameOrder->order;
+        if (def.isUnique() && !sameOrder->def.isUnique())
+            d->checkUnique(index, u"Violação de chave ao criar o índice \"%1\""_s.arg(def.name()));
+    } else {
+        d->buildIndex(index, u"Violação de chave ao criar o índice \"%1\""_s.arg(def.name()));
+    }
     // A default order appearing where none was active reorders the rows.
     std::optional<BulkUpdate> reordering;
     if (!d->viewIndex() && def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)

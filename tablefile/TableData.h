@@ -99,6 +99,7 @@ struct Table::Private
     /// Sorts an index and checks its uniqueness; throws KeyViolationError
     /// whose message starts with `context`.
     void buildIndex(Index &index, const QString &context) const;
+    void checkUnique(const Index &index, const QString &context) const;
     QString keyText(const Index &index, QByteArrayView row) const;
 
     // ---- writing ----

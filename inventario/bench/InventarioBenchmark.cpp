@@ -85,6 +85,19 @@ int main(int argc, char **argv)
     out << "  items: " << dm.sqlcds7475().rowCount()
         << ", inventory file: " << QFileInfo(dm.fileName()).size() << " bytes" << Qt::endl;
 
+    // Opening the stored movement again: the file read and its indexes.
+    {
+        std::vector<double> opens;
+        for (int i = 0; i < 3; ++i) {
+            clock.restart();
+            if (!dm.open(movement.registration, movement.period))
+                qFatal("the movement did not open again");
+            opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(opens.begin(), opens.end());
+        print("open movement (stored file, median of 3)", opens[1]);
+    }
+
     // The import alone, asked for again.
     std::vector<double> imports;
     for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace ItemSheetExport {
@@ -17,10 +19,25 @@ namespace ItemSheetExport {
 QString numberText(double value, int places)
 {
     const QLocale c = QLocale::c();
-    QString text = c.toString(value, 'f', places);
-    // A value typed with more decimals keeps them all.
-    if (c.toDouble(text) != value)
+    QString text;
+    if (value != 0 && std::abs(value) < 0x1p40) {
+        // Below 2^40 a double's spacing is under a thousandth: rounded to
+        // `places` decimals it gives its shortest text when that has no more
+        // decimals, and the shortest text is what it reads back from.
         text = c.toString(value, 'f', QLocale::FloatingPointShortest);
+        const qsizetype point = text.indexOf(u'.');
+        const qsizetype decimals = point < 0 ? 0 : text.size() - point - 1;
+        if (decimals <= places) {
+            if (point < 0 && places > 0)
+                text += u'.';
+            text += QString(places - decimals, u'0');
+        }
+    } else {
+        text = c.toString(value, 'f', places);
+        // A value typed with more decimals keeps them all.
+        if (c.toDouble(text) != value)
+            text = c.toString(value, 'f', QLocale::FloatingPointShortest);
+    }
     text.remove(u',');
     text.replace(u'.', u',');
     return text;

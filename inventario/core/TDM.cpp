@@ -90,12 +90,37 @@ TDM::~TDM() = default;
 
 void TDM::defineIndexes()
 {
-    m_sqlcds7475.clearIndexes();
-    m_sqlcds7475.addIndex(IndexDef(QString::fromUtf16(CodeIndex),
-                                   QStringList{QString::fromUtf16(Fields::CodProd)},
-                                   IndexDef::Primary | IndexDef::Unique));
-    m_sqlcds7475.addIndex(descriptionIndex());
-    m_sqlcds7475.setActiveIndex(QString::fromUtf16(CodeIndex));
+    // An index the table already keeps as defined here stays: a file read
+    // with them sorts its rows once. The code index is added while the
+    // file's own indexes are still there, so that one in the same order
+    // lends it its order instead of a new sort.
+    const IndexDef code(QString::fromUtf16(CodeIndex),
+                        QStringList{QString::fromUtf16(Fields::CodProd)},
+                        IndexDef::Primary | IndexDef::Unique);
+    const IndexDef description = descriptionIndex();
+    const QList<IndexDef> present = m_sqlcds7475.indexes();
+    auto kept = [&](const IndexDef &wanted) {
+        for (const IndexDef &index : present) {
+            if (index.name().compare(wanted.name(), Qt::CaseInsensitive) != 0)
+                continue;
+            if (index == wanted)
+                return true;
+            m_sqlcds7475.removeIndex(index.name());
+        }
+        return false;
+    };
+    const bool keepCode = kept(code);
+    const bool keepDescription = kept(description);
+    if (!keepCode)
+        m_sqlcds7475.addIndex(code);
+    for (const IndexDef &index : m_sqlcds7475.indexes()) {
+        if (index.name().compare(code.name(), Qt::CaseInsensitive) != 0 &&
+            index.name().compare(description.name(), Qt::CaseInsensitive) != 0)
+            m_sqlcds7475.removeIndex(index.name());
+    }
+    if (!keepDescription)
+        m_sqlcds7475.addIndex(description);
+    m_sqlcds7475.setActiveIndex(code.name());
     m_order = Order::CodProd;
 }
 

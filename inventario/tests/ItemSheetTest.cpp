@@ -54,6 +54,8 @@ private slots:
     void existingCodesAndAllOrNothing();
     void failedSaveGivesTheStoreBack();
     void exportWritesWhatSpreadsheetsOpen();
+    void exportNumberText_data();
+    void exportNumberText();
     void exportImportedBackGivesTheSameStore();
     void exportSavedBySpreadsheetsImportsBack_data();
     void exportSavedBySpreadsheetsImportsBack();
@@ -396,6 +398,32 @@ void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()
     store.dm.setOrder(TDM::Order::CodProd);
     QVERIFY(ItemSheetExport::bytes(store.dm.sqlcds7475())
                 .contains("\r\n=\"-7\";'=1+2;2;'+UN;1,000;1,00\r\n"));
+}
+
+void ItemSheetTest::exportNumberText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 2.0 << 2 << u"2,00"_s;
+    QTest::newRow("fewer decimals") << 1234.5 << 3 << u"1234,500"_s;
+    QTest::newRow("negative") << -3.25 << 3 << u"-3,250"_s;
+    QTest::newRow("zero") << 0.0 << 3 << u"0,000"_s;
+    QTest::newRow("all places") << 99999.99 << 2 << u"99999,99"_s;
+    QTest::newRow("more decimals kept") << 0.005 << 2 << u"0,005"_s;
+    QTest::newRow("sum not rounded") << 0.1 + 0.2 << 2 << u"0,30000000000000004"_s;
+    QTest::newRow("tiny") << 1e-7 << 3 << u"0,0000001"_s;
+    QTest::newRow("large") << 1099511627775.5 << 2 << u"1099511627775,50"_s;
+    QTest::newRow("beyond 2^40") << 1099511627776.5 << 2 << u"1099511627776,50"_s;
+    QTest::newRow("huge") << 1e15 << 3 << u"1000000000000000,000"_s;
+}
+
+void ItemSheetTest::exportNumberText()
+{
+    QFETCH(double, value);
+    QFETCH(int, places);
+    QFETCH(QString, text);
+    QCOMPARE(ItemSheetExport::numberText(value, places), text);
 }
 
 void ItemSheetTest::exportImportedBackGivesTheSameStore()

@@ -481,6 +481,12 @@ void TableTest::uniqueIndexRefusesDuplicates()
     QVERIFY_THROWS_EXCEPTION(KeyViolationError,
                              table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::Unique)));
     QCOMPARE(table.indexes().size(), 1);
+    // So is one that takes its order from an index over the same field.
+    table.addIndex(IndexDef(u"NomeOrdem"_s, {u"Nome"_s}));
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError,
+                             table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::Unique)));
+    QCOMPARE(table.indexes().size(), 2);
+    table.removeIndex(u"NomeOrdem"_s);
 
     // After a save and a load the file's index still refuses duplicates.
     Table back = TableFile::fromBytes(TableWriter::toBytes(table), u"Contribuintes.cds"_s);
@@ -579,6 +585,12 @@ void TableTest::collationOfTextKeys()
     QCOMPARE(list, (QStringList{u"-x-"_s, u"10 peças"_s, u"abacate"_s, u"Abacate"_s, u"agua"_s,
                                 u"água"_s, u"Água"_s, u"ÁGUA"_s, u"Zebra"_s}));
     table.addIndex(IndexDef(u"Unico"_s, {u"Desc"_s}, IndexDef::Unique)); // case-sensitive: no clash
+    // It takes the order of the index over the same key.
+    table.setActiveIndex(u"Unico"_s);
+    QStringList unique;
+    for (table.first(); !table.eof(); table.next())
+        unique << table.field(0).text();
+    QCOMPARE(unique, list);
     QVERIFY_THROWS_EXCEPTION(
         KeyViolationError, table.addIndex(IndexDef(u"SemCaixa"_s, {u"Desc"_s},
                                                    IndexDef::Unique | IndexDef::CaseInsensitive)));
