@@ -40,12 +40,12 @@ Table identification()
 
 /// Items given as "quantity x unit value type" ("192 0.59 1"; no type:
 /// "94.817 8.52 -"), with codes of their own.
-QList<Item> items(const QStringList &specs)
+QList<Item> items(const QStringList &described)
 {
     QList<Item> list;
     int code = 0;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u' ');
+    for (const QString &text : described) {
+        const QStringList parts = text.split(u' ');
         list << Item{u"P%1"_s.arg(++code, 3, 10, QChar(u'0')),
                      u"PRODUTO %1"_s.arg(code),
                      u"UN"_s,
@@ -165,7 +165,7 @@ void InventoryTotalsTest::moneyInBrazilianForm()
 
 void InventoryTotalsTest::totalsOfItems_data()
 {
-    QTest::addColumn<QStringList>("specs");
+    QTest::addColumn<QStringList>("described");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QStringList>("types");
     QTest::newRow("empty") << QStringList() << u"0 itens, valor total R$ 0,00"_s << QStringList();
@@ -193,11 +193,11 @@ void InventoryTotalsTest::totalsOfItems_data()
 
 void InventoryTotalsTest::totalsOfItems()
 {
-    QFETCH(QStringList, specs);
+    QFETCH(QStringList, described);
     QFETCH(QString, summary);
     QFETCH(QStringList, types);
     OpenStore store;
-    for (const Item &item : items(specs))
+    for (const Item &item : items(described))
         QVERIFY(store.add(item, false));
     const InventoryTotals totals = totalsOf(store.dm.sqlcds7475());
     QCOMPARE(totals.summary(), summary);
@@ -211,16 +211,16 @@ void InventoryTotalsTest::totalsAreTheTextFilesRecord74Values_data()
 
 void InventoryTotalsTest::totalsAreTheTextFilesRecord74Values()
 {
-    QFETCH(QStringList, specs);
+    QFETCH(QStringList, described);
     OpenStore store;
-    for (const Item &item : items(specs))
+    for (const Item &item : items(described))
         store.add(item, false);
     Table id = identification();
     const auto lines = TextFileGenerator::lines(store.dm, id, {QDate(2025, 12, 31), 1, 2026});
     QVERIFY(lines);
     const InventoryTotals fromFile = record74Totals(*lines);
     const InventoryTotals totals = totalsOf(store.dm.sqlcds7475());
-    QCOMPARE(totals.items, int(specs.size()));
+    QCOMPARE(totals.items, int(described.size()));
     QCOMPARE(totals.value.text(), fromFile.value.text());
     QCOMPARE(totals.typeLines(), fromFile.typeLines());
 }
