@@ -2,6 +2,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace VirtualKey {
 
 quint16 fromQtKey(int qtKey)
@@ -238,3 +240,5 @@ void scanToField(LayoutCursor &cursor, QStringView typeText, QStringView line, q
 }
 
 } // namespace FieldLocator
+
+} // namespace viewer

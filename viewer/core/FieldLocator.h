@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace viewer {
+
 /// The key codes the field locator is given: the Windows virtual-key codes,
 /// which the fiscal programs' users and the locator's rules speak of.
 namespace VirtualKey {
@@ -74,3 +76,5 @@ void scanToField(LayoutCursor &cursor, QStringView typeText, QStringView line, q
                  qsizetype x, quint16 key, FieldLocation &result);
 
 } // namespace FieldLocator
+
+} // namespace viewer

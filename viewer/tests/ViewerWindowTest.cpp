@@ -34,10 +34,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
+using namespace viewer::ui;
 
 namespace {
 
-const QString &Title = viewer::ProgramTitle;
+const QString &Title = viewer::ui::ProgramTitle;
 
 QByteArray filled(const QByteArray &start, int length)
 {

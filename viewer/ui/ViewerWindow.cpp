@@ -38,7 +38,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 namespace {
 
@@ -772,4 +772,4 @@ void TForm1::dropEvent(QDropEvent *event)
         openFile(file);
 }
 
-} // namespace viewer
+} // namespace viewer::ui

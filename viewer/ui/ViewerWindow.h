@@ -4,11 +4,8 @@
 
 #include <QMainWindow>
 
-struct FieldLocation;
-struct Finding;
 class LayoutTable;
 class Prompts;
-class RulesDialog;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -16,6 +13,11 @@ class QTableView;
 class QToolBar;
 
 namespace viewer {
+struct FieldLocation;
+struct Finding;
+} // namespace viewer
+
+namespace viewer::ui {
 
 /// The program's title, stated here only: the name main() gives the
 /// application (the caption of its messages) and the title of its window.
@@ -23,6 +25,7 @@ inline const QString ProgramTitle = QStringLiteral("DUVviewer 1.2a (11-05-2004)"
 
 class FindDialog;
 class LayoutTableModel;
+class RulesDialog;
 class StatusPanels;
 class TextEditor;
 class ValidationPanel;
@@ -182,4 +185,4 @@ private:
     RulesDialog *m_rulesDialog = nullptr; // made when first asked for
 };
 
-} // namespace viewer
+} // namespace viewer::ui
