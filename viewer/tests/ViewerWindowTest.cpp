@@ -579,6 +579,7 @@ void ViewerWindowTest::saveBeforeAnyFileIsReported()
     QVERIFY(!w.ToolButtonSalvar->isEnabled());
     QVERIFY(!w.Editar1->menuAction()->isEnabled());
     QCOMPARE(w.currentFileName(), path);
+    QVERIFY(!w.isFileOpen());
 }
 
 void ViewerWindowTest::undoBelongsToTheMenu()

@@ -78,6 +78,10 @@ public:
     /// The full path of the file last opened, dropped or saved under a new
     /// name; empty before that.
     QString currentFileName() const { return m_fileName; }
+    /// Whether a file was opened (or dropped): the tool bar and "Editar"
+    /// follow it. Not the same as a current file name: text typed before
+    /// any file was opened and saved with "Salvar Como" has a name, and the
+    /// tool bar stays as it was.
     bool isFileOpen() const { return m_fileOpen; }
 
     QTabWidget *PageControl1;
@@ -181,6 +185,7 @@ private:
     LayoutTableModel *m_model;
     QString m_fileName;   // the current file: "Salvar" writes to it
     QString m_dialogFile; // the name the file dialogs propose
+    // Set by opening a file alone (see isFileOpen()).
     bool m_fileOpen = false;
     RulesDialog *m_rulesDialog = nullptr; // made when first asked for
 };
