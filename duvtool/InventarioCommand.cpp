@@ -406,7 +406,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     TextFileGenerator::write(fileName, *lines);
     console.line(FileSystem::shown(fileName));
     console.line(u"Total do arquivo: "_s + totalsOf(movement.dm.sqlcds7475()).summary());
-    const ValidationResult checked = FileValidator().validateFile(fileName);
+    const viewer::ValidationResult checked = viewer::FileValidator().validateFile(fileName);
     console.line(GenerationCheck::fileCheckText(checked.errors, checked.warnings));
     return 0;
 }

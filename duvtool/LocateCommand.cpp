@@ -15,6 +15,10 @@
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
+using viewer::FieldLocation;
+using viewer::FileValidator;
+namespace FieldLocator = viewer::FieldLocator;
+namespace VirtualKey = viewer::VirtualKey;
 
 namespace {
 

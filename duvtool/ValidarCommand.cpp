@@ -10,6 +10,9 @@
 #include <QJsonObject>
 
 using namespace Qt::Literals::StringLiterals;
+using viewer::FileValidator;
+using viewer::Finding;
+using viewer::ValidationResult;
 
 namespace {
 

@@ -527,8 +527,8 @@ void TextFileGeneratorTest::everyRecordFollowsTheLayout()
         QCOMPARE(line.size(), qsizetype(layout.row(end - 1).fim));
         for (int r = start; r < end; ++r) {
             const LayoutRow &field = layout.row(r);
-            const FieldLocation found =
-                FieldLocator::locateField(layout, line, 0, field.ini, VirtualKey::End);
+            const viewer::FieldLocation found = viewer::FieldLocator::locateField(
+                layout, line, 0, field.ini, viewer::VirtualKey::End);
             QVERIFY(found.found);
             QCOMPARE(found.currentRow, r);
             QCOMPARE(found.selectionStart, qsizetype(field.ini - 1));

@@ -286,7 +286,7 @@ bool TfrmGerarTexto::generate()
         totalsLabel->setText(
             u"Total do arquivo: "_s + totals.summary() +
             (totals.items ? u"\n"_s + totals.typeLines().join(u"; "_s) : QString()));
-        const ValidationResult checked = FileValidator().validateFile(fileName);
+        const viewer::ValidationResult checked = viewer::FileValidator().validateFile(fileName);
         fileCheckLabel->setText(GenerationCheck::fileCheckText(checked.errors, checked.warnings));
     });
     return written;

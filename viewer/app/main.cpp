@@ -11,11 +11,11 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv, viewer::ProgramTitle);
+    Application app(argc, argv, viewer::ui::ProgramTitle);
     app.setWindowIcon(ResourceIcons::program(u"DUVViewer"_s));
     QtPrompts prompts;
     app.setPrompts(&prompts);
-    viewer::TForm1 window(prompts);
+    viewer::ui::TForm1 window(prompts);
     window.showMaximized();
     // A file named on the command line (a double-click on an associated
     // file) is opened once the window is up.

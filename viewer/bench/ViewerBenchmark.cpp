@@ -44,6 +44,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
+using namespace viewer::ui;
 
 namespace {
 
@@ -454,7 +455,7 @@ int main(int argc, char **argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(viewer::ProgramTitle);
+    QCoreApplication::setApplicationName(viewer::ui::ProgramTitle);
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"--open"_s)
         return measureWindow(args[2]);

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace viewer {
 using FiscalCodes::CodeTable;
 
 namespace FieldCodes {
@@ -168,3 +170,5 @@ std::optional<Help> help(const LayoutTable &table, int row, QStringView value)
 }
 
 } // namespace FieldCodes
+
+} // namespace viewer

@@ -9,6 +9,8 @@
 
 class LayoutTable;
 
+namespace viewer {
+
 /// The code tables of the layout's fields: which fields of which records
 /// take their values from a table of FiscalCodes (UF, CFOP, CST, model,
 /// situation, possession, item type, record 10's agreement, nature and
@@ -40,3 +42,5 @@ struct Help
 std::optional<Help> help(const LayoutTable &table, int row, QStringView value);
 
 } // namespace FieldCodes
+
+} // namespace viewer

@@ -2,6 +2,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
+namespace {
+
+/// Characters [from, from + count) of the line, 0-based, cut to the line.
+QStringView chars(QStringView line, qsizetype from, qsizetype count)
+{
+    if (from >= line.size())
+        return {};
+    return line.sliced(from, qMin(count, line.size() - from));
+}
+
+} // namespace
+
 namespace VirtualKey {
 
 quint16 fromQtKey(int qtKey)
@@ -71,14 +85,6 @@ quint16 fromQtKey(int qtKey)
 namespace FieldLocator {
 
 namespace {
-
-/// Characters [from, from + count) of the line, 0-based, cut to the line.
-QStringView chars(QStringView line, qsizetype from, qsizetype count)
-{
-    if (from >= line.size())
-        return {};
-    return line.sliced(from, qMin(count, line.size() - from));
-}
 
 // The type-88 search: from the first "Subtipo" row whose `conteudo` begins
 // with the line's subtype, the group whose subtype and detail match.
@@ -215,26 +221,64 @@ void scanToField(LayoutCursor &cursor, QStringView typeText, QStringView line, q
         result.selectionLength = end - start;
     }
 
-    result.linha = u"Linha: "_s + QString::number(lineIndex + 1);
-    result.registroTipo = u"Registro Tipo: "_s;
-    if (typeText == u"60") {
-        result.registroTipo.append(chars(line, 0, 3));
-    } else if (typeText == u"88") {
-        result.registroTipo.append(u"88-")
-            .append(chars(line, 11, 2))
-            .append(u'-')
-            .append(chars(line, 13, 2));
-    } else {
-        result.registroTipo.append(typeText);
-    }
+    result.linha = StatusText::line(lineIndex);
+    result.registroTipo = StatusText::recordType(typeText, line);
     if (beyond) {
-        result.coluna = u"Coluna: "_s + QString::number(x);
-        result.campo =
-            u"Campo: (após a última coluna do registro, %1)"_s.arg(table.groupLastColumn(startRow));
+        result.coluna = StatusText::column(x);
+        result.campo = StatusText::beyondLayout(table.groupLastColumn(startRow));
     } else {
-        result.coluna = u"Coluna: %1-%2 (%3)"_s.arg(row.ini).arg(row.fim).arg(row.tamanho);
-        result.campo = u"Campo: "_s + row.campo + u" ("_s + row.conteudo + u')';
+        result.coluna = StatusText::columns(row.ini, row.fim, row.tamanho);
+        result.campo = StatusText::field(row.campo, row.conteudo);
     }
 }
 
 } // namespace FieldLocator
+
+namespace StatusText {
+
+QString line(qsizetype lineIndex)
+{
+    return u"Linha: "_s + QString::number(lineIndex + 1);
+}
+
+QString columns(qint64 first, qint64 last, qint64 size)
+{
+    return u"Coluna: %1-%2 (%3)"_s.arg(first).arg(last).arg(size);
+}
+
+QString column(qsizetype x)
+{
+    return u"Coluna: "_s + QString::number(x);
+}
+
+QString recordType(QStringView typeText, QStringView line)
+{
+    QString text = u"Registro Tipo: "_s;
+    if (typeText == u"60") {
+        text.append(chars(line, 0, 3));
+    } else if (typeText == u"88") {
+        text.append(u"88-").append(chars(line, 11, 2)).append(u'-').append(chars(line, 13, 2));
+    } else {
+        text.append(typeText);
+    }
+    return text;
+}
+
+QString field(const QString &name)
+{
+    return u"Campo: "_s + name;
+}
+
+QString field(const QString &name, const QString &description)
+{
+    return u"Campo: "_s + name + u" ("_s + description + u')';
+}
+
+QString beyondLayout(qint64 lastColumn)
+{
+    return u"Campo: (após a última coluna do registro, %1)"_s.arg(lastColumn);
+}
+
+} // namespace StatusText
+
+} // namespace viewer

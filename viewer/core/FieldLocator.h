@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace viewer {
+
 /// The key codes the field locator is given: the Windows virtual-key codes,
 /// which the fiscal programs' users and the locator's rules speak of.
 namespace VirtualKey {
@@ -74,3 +76,30 @@ void scanToField(LayoutCursor &cursor, QStringView typeText, QStringView line, q
                  qsizetype x, quint16 key, FieldLocation &result);
 
 } // namespace FieldLocator
+
+/// The texts of the viewer's status bars, formatted here alone: the field
+/// locator fills FieldLocation with them, and the window (a finding's own
+/// columns) and `duvtool locate` show the same.
+namespace StatusText {
+
+/// "Linha: 7" for the line counted from 0 as 6.
+QString line(qsizetype lineIndex);
+/// "Coluna: 3-16 (14)": a field's first and last column (from 1) and its size.
+QString columns(qint64 first, qint64 last, qint64 size);
+/// "Coluna: 130": the caret's column when it stands beyond its layout.
+QString column(qsizetype x);
+/// "Registro Tipo: 10", "Registro Tipo: 60M", "Registro Tipo: 88-ST-EI":
+/// the type as the locator found it (`typeText`), with a type 60's subtype
+/// and a type 88's subtype and detail read from `line`.
+QString recordType(QStringView typeText, QStringView line);
+/// "Campo: Total de Registros".
+QString field(const QString &name);
+/// "Campo: CNPJ/MF (CNPJ/MF do estabelecimento informante)": a layout row's
+/// field and its description.
+QString field(const QString &name, const QString &description);
+/// "Campo: (após a última coluna do registro, 127)".
+QString beyondLayout(qint64 lastColumn);
+
+} // namespace StatusText
+
+} // namespace viewer

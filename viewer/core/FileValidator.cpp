@@ -17,6 +17,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace {
 
 /// Fields that must hold a value: the taxpayer's keys in the file's first
@@ -1608,3 +1610,5 @@ void FileValidation::checkTrailer(qint64 line, const char *s, const Group &group
             },
             m_line10);
 }
+
+} // namespace viewer

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace viewer {
+
 /// How serious a finding is: an erro makes the file wrong for DUV or the
 /// state's receiving system; an aviso is worth a look but may be meant.
 enum class Severity
@@ -232,3 +234,5 @@ private:
     int m_totalCountRow = -1;            // record 90's "Total de Registros"
     int m_count90Row = -1;               // record 90's "Número de Registros Tipo 90"
 };
+
+} // namespace viewer

@@ -4,6 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 void LayoutCursor::first()
 {
     m_row = 0;
@@ -78,3 +80,5 @@ int LayoutCursor::fieldInteger(QStringView column) const
     }
     return m_table->value(m_row, c).toInt();
 }
+
+} // namespace viewer

@@ -2,6 +2,8 @@
 
 #include "LayoutTable.h"
 
+namespace viewer {
+
 /// A current row over the layout table, moved as a dataset's cursor is:
 /// next() on the last row leaves the row where it is and marks the end,
 /// prior() on the first row leaves it and marks the beginning. The cursor
@@ -45,3 +47,5 @@ private:
     bool m_eof = false;
     bool m_bof = false;
 };
+
+} // namespace viewer

@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace Record90Totals {
 
 namespace {
@@ -219,3 +221,5 @@ TextPosition apply(TextDocument &doc, const Plan &plan)
 }
 
 } // namespace Record90Totals
+
+} // namespace viewer

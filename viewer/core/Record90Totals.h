@@ -9,6 +9,8 @@
 
 class LayoutTable;
 
+namespace viewer {
+
 /// "Corrigir totais do registro 90": the record-90 lines a fiscal text file
 /// should close with, counted from the file's own lines. Pure: no widgets.
 ///
@@ -51,3 +53,5 @@ Plan plan(const TextDocument &doc, const LayoutTable &table);
 TextPosition apply(TextDocument &doc, const Plan &plan);
 
 } // namespace Record90Totals
+
+} // namespace viewer

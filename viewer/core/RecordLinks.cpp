@@ -9,6 +9,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace {
 
 enum Rule : quint16
@@ -971,3 +973,5 @@ void RecordLinks::finish(ValidationResult &result)
     m_carried = {};
     sortByLine(all);
 }
+
+} // namespace viewer

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace viewer {
+
 /// The rules of a fiscal text file that tie one record to others: the
 /// document of every record 51, 53 and 54 (its record 50), the record 60M
 /// every 60A and 60D follows, the record 70 of every 71, the record 75 of
@@ -153,3 +155,5 @@ private:
     qint64 m_errors = 0;
     qint64 m_warnings = 0;
 };
+
+} // namespace viewer

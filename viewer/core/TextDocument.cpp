@@ -12,6 +12,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace {
 
 constexpr qint64 MaxFileSize = std::numeric_limits<qint32>::max();
@@ -445,3 +447,5 @@ qsizetype TextDocument::replaceAll(QStringView needle, QStringView replacement)
     }
     return count;
 }
+
+} // namespace viewer

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace viewer {
+
 /// A place in a TextDocument: a line (from 0) and the number of characters
 /// before it on that line.
 struct TextPosition
@@ -159,3 +161,5 @@ private:
     int m_groupDepth = 0;
     bool m_mergeBroken = true;
 };
+
+} // namespace viewer

@@ -10,6 +10,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer {
+
 namespace {
 
 struct Table
@@ -88,3 +90,5 @@ const ValidationRule &rule(QStringView id)
 }
 
 } // namespace ValidationRules
+
+} // namespace viewer

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace viewer {
+
 /// One rule of the whole-file check: what a finding of the check names in
 /// its `rule`.
 struct ValidationRule
@@ -37,3 +39,5 @@ const ValidationRule *find(QStringView id);
 const ValidationRule &rule(QStringView id);
 
 } // namespace ValidationRules
+
+} // namespace viewer

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+using viewer::FieldLocation;
+using viewer::TextDocument;
+namespace FieldLocator = viewer::FieldLocator;
+
 namespace {
 
 void check(bool condition)

@@ -6,6 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using FiscalCodes::CodeTable;
+using namespace viewer;
 
 Q_DECLARE_METATYPE(FiscalCodes::CodeTable)
 

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 namespace {
 
@@ -36,6 +37,8 @@ private slots:
     void stopsSilently_data();
     void stopsSilently();
     void statusTextsOfTheWorkedExample();
+    void statusTextFormats_data();
+    void statusTextFormats();
     void mapsQtKeys();
 };
 
@@ -246,6 +249,40 @@ void FieldLocatorTest::statusTextsOfTheWorkedExample()
     found = FieldLocator::locateField(table, longLine, 0, 150, VirtualKey::Home);
     QVERIFY(!found.beyondLayout);
     QCOMPARE(found.campo, u"Campo: Tipo (10)"_s);
+}
+
+// The formats the window also uses on its own, for a finding's columns that
+// no field covers, and the record type of lines cut short.
+void FieldLocatorTest::statusTextFormats_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("line") << StatusText::line(41) << u"Linha: 42"_s;
+    QTest::newRow("columns") << StatusText::columns(43, 50, 8) << u"Coluna: 43-50 (8)"_s;
+    QTest::newRow("column") << StatusText::column(130) << u"Coluna: 130"_s;
+    QTest::newRow("field") << StatusText::field(u"Total de Registros"_s)
+                           << u"Campo: Total de Registros"_s;
+    QTest::newRow("field and description")
+        << StatusText::field(u"Tipo"_s, u"10"_s) << u"Campo: Tipo (10)"_s;
+    QTest::newRow("beyond the layout")
+        << StatusText::beyondLayout(127) << u"Campo: (após a última coluna do registro, 127)"_s;
+    QTest::newRow("type 10") << StatusText::recordType(u"10", Line10) << u"Registro Tipo: 10"_s;
+    QTest::newRow("type 60 with its subtype")
+        << StatusText::recordType(u"60", Line60M) << u"Registro Tipo: 60M"_s;
+    QTest::newRow("type 60 cut before its subtype")
+        << StatusText::recordType(u"60", u"60") << u"Registro Tipo: 60"_s;
+    QTest::newRow("type 88 with subtype and detail")
+        << StatusText::recordType(u"88", line88(u"ST"_s, u"EI"_s)) << u"Registro Tipo: 88-ST-EI"_s;
+    QTest::newRow("type 88 cut in its detail")
+        << StatusText::recordType(u"88", u"88000000001ST1") << u"Registro Tipo: 88-ST-1"_s;
+}
+
+void FieldLocatorTest::statusTextFormats()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
 }
 
 void FieldLocatorTest::mapsQtKeys()

@@ -13,6 +13,7 @@
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 namespace {
 

@@ -105,7 +105,7 @@ void FixedPitchFontTest::keepsAPreferredFixedFace()
 
 void FixedPitchFontTest::editorLettersLineUp()
 {
-    viewer::TextEditor editor;
+    viewer::ui::TextEditor editor;
     QVERIFY2(lettersLineUp(editor.font()), qPrintable(QFontInfo(editor.font()).family()));
     QVERIFY(QFontInfo(editor.font()).fixedPitch());
     QCOMPARE(editor.font().pixelSize(), 16);

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 namespace {
 

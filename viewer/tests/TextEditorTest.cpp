@@ -10,6 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
+using namespace viewer::ui;
 
 /// The editor driven as a user drives it: keys and the mouse.
 class TextEditorTest : public QObject

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QTest>
 
-namespace ToolIcons = viewer::ToolIcons;
+namespace ToolIcons = viewer::ui::ToolIcons;
 
 /// The tool bar's pictures come from the PNG files the build renders from
 /// the SVG sources: each draws at the sizes the tool bar and the menu ask,

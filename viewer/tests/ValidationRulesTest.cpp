@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace viewer;
 
 class ValidationRulesTest : public QObject
 {

@@ -27,6 +27,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
+using namespace viewer::ui;
 
 namespace {
 
@@ -123,7 +124,7 @@ private:
 
 void ViewerValidationTest::initTestCase()
 {
-    QCoreApplication::setApplicationName(viewer::ProgramTitle);
+    QCoreApplication::setApplicationName(viewer::ui::ProgramTitle);
 }
 
 void ViewerValidationTest::init()

@@ -34,10 +34,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
+using namespace viewer::ui;
 
 namespace {
 
-const QString &Title = viewer::ProgramTitle;
+const QString &Title = viewer::ui::ProgramTitle;
 
 QByteArray filled(const QByteArray &start, int length)
 {
@@ -578,6 +579,7 @@ void ViewerWindowTest::saveBeforeAnyFileIsReported()
     QVERIFY(!w.ToolButtonSalvar->isEnabled());
     QVERIFY(!w.Editar1->menuAction()->isEnabled());
     QCOMPARE(w.currentFileName(), path);
+    QVERIFY(!w.isFileOpen());
 }
 
 void ViewerWindowTest::undoBelongsToTheMenu()

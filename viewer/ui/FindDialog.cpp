@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 FindDialog::FindDialog(Mode mode, QWidget *parent) : QDialog(parent), m_mode(mode)
 {
@@ -113,4 +113,4 @@ void FindDialog::updateButtons()
     }
 }
 
-} // namespace viewer
+} // namespace viewer::ui

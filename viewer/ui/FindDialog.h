@@ -5,7 +5,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace viewer {
+namespace viewer::ui {
 
 /// The modeless find dialog, and in its replace form the find-and-replace
 /// dialog. It only collects the texts and tells which button was pressed;
@@ -57,4 +57,4 @@ private:
     Mode m_mode;
 };
 
-} // namespace viewer
+} // namespace viewer::ui

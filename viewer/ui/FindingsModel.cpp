@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 namespace {
 
@@ -191,4 +191,4 @@ QByteArray FindingsModel::toCsv() const
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-} // namespace viewer
+} // namespace viewer::ui

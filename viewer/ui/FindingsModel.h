@@ -4,7 +4,7 @@
 
 #include <QAbstractTableModel>
 
-namespace viewer {
+namespace viewer::ui {
 
 /// The findings of a whole-file check, one row each, in line order; after
 /// them, when there is one, a note row: "Nenhum problema encontrado (N
@@ -67,4 +67,4 @@ private:
     bool m_hasResult = false;
 };
 
-} // namespace viewer
+} // namespace viewer::ui

@@ -1,6 +1,6 @@
 #include "LayoutTableModel.h"
 
-namespace viewer {
+namespace viewer::ui {
 
 LayoutTableModel::LayoutTableModel(const LayoutTable &table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
@@ -59,4 +59,4 @@ Qt::ItemFlags LayoutTableModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-} // namespace viewer
+} // namespace viewer::ui

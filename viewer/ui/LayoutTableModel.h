@@ -4,7 +4,7 @@
 
 #include <QAbstractTableModel>
 
-namespace viewer {
+namespace viewer::ui {
 
 /// The layout table for a grid: one row per field, the seven columns in
 /// table order, titled with their names. Read-only: nothing can be edited.
@@ -27,4 +27,4 @@ private:
     const LayoutTable &m_table;
 };
 
-} // namespace viewer
+} // namespace viewer::ui

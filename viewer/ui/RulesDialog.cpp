@@ -12,6 +12,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace viewer::ui {
+
 RulesDialog::RulesDialog(QWidget *parent) : QDialog(parent), m_table(new QTableWidget(this))
 {
     setObjectName(u"RegrasValidacao"_s);
@@ -74,3 +76,5 @@ RulesDialog::RulesDialog(QWidget *parent) : QDialog(parent), m_table(new QTableW
     layout->addWidget(buttons);
     resize(1240, 640);
 }
+
+} // namespace viewer::ui

@@ -4,6 +4,8 @@
 
 class QTableWidget;
 
+namespace viewer::ui {
+
 /// "Ajuda > Regras da validação": the rules the whole-file check applies
 /// (ValidationRules), read-only, with each rule's severity, message, reason
 /// and source. Modeless, so that it stays beside the findings.
@@ -19,3 +21,5 @@ public:
 private:
     QTableWidget *m_table;
 };
+
+} // namespace viewer::ui

@@ -5,7 +5,7 @@
 
 class QLabel;
 
-namespace viewer {
+namespace viewer::ui {
 
 /// A status bar of fixed-width panels, each showing one text. The last
 /// panel takes the room that is left. A text longer than its panel ends in
@@ -43,4 +43,4 @@ private:
     QList<int> m_maxLines;
 };
 
-} // namespace viewer
+} // namespace viewer::ui

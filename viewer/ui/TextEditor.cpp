@@ -18,7 +18,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 namespace {
 
@@ -752,4 +752,4 @@ QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
-} // namespace viewer
+} // namespace viewer::ui

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QScopeGuard>
 
-namespace viewer {
+namespace viewer::ui {
 
 /// The viewer's plain-text editor: a fixed-pitch view over a TextDocument,
 /// one character per cell, no word wrap. It keeps the file's own bytes and
@@ -177,4 +177,4 @@ private:
     QList<int> m_pressedKeys; // pressed here and not yet released
 };
 
-} // namespace viewer
+} // namespace viewer::ui

@@ -6,7 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 namespace {
 
@@ -56,4 +56,4 @@ QIcon goToLine()
 
 } // namespace ToolIcons
 
-} // namespace viewer
+} // namespace viewer::ui

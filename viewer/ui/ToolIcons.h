@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-namespace viewer {
+namespace viewer::ui {
 
 /// The pictures of the viewer's tool bar and menu, drawn as SVG on a 16 x 16
 /// grid (viewer/icons) and compiled in as PNG files rendered at 16, 24, 32
@@ -20,4 +20,4 @@ QIcon goToLine();
 
 } // namespace ToolIcons
 
-} // namespace viewer
+} // namespace viewer::ui

@@ -21,7 +21,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 namespace {
 
@@ -256,4 +256,4 @@ bool ValidationPanel::saveCsv(const QString &fileName)
                               [&] { SafeFileWriter::writeWholeFile(fileName, m_model->toCsv()); });
 }
 
-} // namespace viewer
+} // namespace viewer::ui

@@ -18,7 +18,7 @@ class QTableView;
 class QThread;
 class QTimer;
 
-namespace viewer {
+namespace viewer::ui {
 
 class FindingsModel;
 
@@ -112,4 +112,4 @@ private:
     QString m_suggested;
 };
 
-} // namespace viewer
+} // namespace viewer::ui

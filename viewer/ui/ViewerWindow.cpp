@@ -38,7 +38,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace viewer {
+namespace viewer::ui {
 
 namespace {
 
@@ -718,10 +718,9 @@ void TForm1::showFinding(const Finding &finding)
     const LayoutRow &row = m_table.row(found.currentRow);
     if (finding.first < row.ini || finding.first > row.fim) {
         // Columns no field covers: the locator's scan ran on to a later one.
-        StatusBar1->setText(1, u"Coluna: %1-%2 (%3)"_s.arg(finding.first)
-                                   .arg(finding.last)
-                                   .arg(finding.last - finding.first + 1));
-        StatusBar2->setText(0, u"Campo: "_s + finding.field);
+        StatusBar1->setText(
+            1, StatusText::columns(finding.first, finding.last, finding.last - finding.first + 1));
+        StatusBar2->setText(0, StatusText::field(finding.field));
         showCodeHelp(-1, {});
     }
 }
@@ -772,4 +771,4 @@ void TForm1::dropEvent(QDropEvent *event)
         openFile(file);
 }
 
-} // namespace viewer
+} // namespace viewer::ui

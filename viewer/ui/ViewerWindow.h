@@ -4,11 +4,8 @@
 
 #include <QMainWindow>
 
-struct FieldLocation;
-struct Finding;
 class LayoutTable;
 class Prompts;
-class RulesDialog;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -16,6 +13,11 @@ class QTableView;
 class QToolBar;
 
 namespace viewer {
+struct FieldLocation;
+struct Finding;
+} // namespace viewer
+
+namespace viewer::ui {
 
 /// The program's title, stated here only: the name main() gives the
 /// application (the caption of its messages) and the title of its window.
@@ -23,6 +25,7 @@ inline const QString ProgramTitle = QStringLiteral("DUVviewer 1.2a (11-05-2004)"
 
 class FindDialog;
 class LayoutTableModel;
+class RulesDialog;
 class StatusPanels;
 class TextEditor;
 class ValidationPanel;
@@ -75,6 +78,10 @@ public:
     /// The full path of the file last opened, dropped or saved under a new
     /// name; empty before that.
     QString currentFileName() const { return m_fileName; }
+    /// Whether a file was opened (or dropped): the tool bar and "Editar"
+    /// follow it. Not the same as a current file name: text typed before
+    /// any file was opened and saved with "Salvar Como" has a name, and the
+    /// tool bar stays as it was.
     bool isFileOpen() const { return m_fileOpen; }
 
     QTabWidget *PageControl1;
@@ -178,8 +185,9 @@ private:
     LayoutTableModel *m_model;
     QString m_fileName;   // the current file: "Salvar" writes to it
     QString m_dialogFile; // the name the file dialogs propose
+    // Set by opening a file alone (see isFileOpen()).
     bool m_fileOpen = false;
     RulesDialog *m_rulesDialog = nullptr; // made when first asked for
 };
 
-} // namespace viewer
+} // namespace viewer::ui
