@@ -33,7 +33,13 @@ private slots:
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
-    void click(TForm1 &window) { QTest::mouseClick(window.Button1, Qt::LeftButton); }
+    /// Clicks the button and waits until the run it started, if any, has
+    /// shown its outcome.
+    [[nodiscard]] static bool click(TForm1 &window)
+    {
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !window.isWorking(); }, 60000);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -91,7 +97,7 @@ void CrlfWindowTest::workedExampleThroughTheButton()
             busyDuringRun = QGuiApplication::overrideCursor() != nullptr;
         }
     };
-    click(window);
+    QVERIFY(click(window));
 
     QCOMPARE(prompts.asked.size(), 2);
     const auto &dialog = prompts.asked[0];
@@ -121,7 +127,7 @@ void CrlfWindowTest::cancelledDialogChangesNothing()
     TForm1 window(prompts);
     window.show();
     const QString before = window.RichEdit1->toPlainText();
-    click(window);
+    QVERIFY(click(window));
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(window.RichEdit1->toPlainText(), before);
 }
@@ -133,13 +139,13 @@ void CrlfWindowTest::dialogStartsInTheLastFolder()
     prompts.answer(path).answer(Prompts::Answer::Ok).cancel();
     TForm1 window(prompts);
     window.show();
-    click(window);
+    QVERIFY(click(window));
     // The first time in the user's documents, then where the last file was.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(!documents.isEmpty());
     QCOMPARE(prompts.asked[0].initial, documents);
     QCOMPARE(prompts.asked[1].text, u"Terminou"_s);
-    click(window);
+    QVERIFY(click(window));
     QCOMPARE(prompts.asked.size(), 3);
     QCOMPARE(prompts.asked[2].kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(prompts.asked[2].initial, m_dir->path());
@@ -169,7 +175,7 @@ void CrlfWindowTest::missingFileLeavesOnlyTheHeader()
     prompts.answer(m_dir->filePath(u"sumiu.txt"_s));
     TForm1 window(prompts);
     window.show();
-    click(window);
+    QVERIFY(click(window));
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(window.RichEdit1->toPlainText(), u"Linha\t\tSeqüência"_s);
 }
@@ -182,7 +188,7 @@ void CrlfWindowTest::unwritableCopyGoesToErrorReport()
     prompts.answer(path);
     TForm1 window(prompts);
     window.show();
-    click(window);
+    QVERIFY(click(window));
 
     QCOMPARE(prompts.asked.size(), 2);
     const auto &error = prompts.asked[1];
