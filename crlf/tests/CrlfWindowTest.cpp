@@ -30,6 +30,8 @@ private slots:
     void f1ShowsTheHelp();
     void missingFileLeavesOnlyTheHeader();
     void unwritableCopyGoesToErrorReport();
+    void stoppedMidwayLeavesNoCopy_data();
+    void stoppedMidwayLeavesNoCopy();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -202,6 +204,57 @@ void CrlfWindowTest::unwritableCopyGoesToErrorReport()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("a\nb\r\n"));
+}
+
+void CrlfWindowTest::stoppedMidwayLeavesNoCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancelar") << u"cancel"_s;
+    QTest::newRow("window closed") << u"close"_s;
+    QTest::newRow("window destroyed") << u"destroy"_s;
+}
+
+void CrlfWindowTest::stoppedMidwayLeavesNoCopy()
+{
+    QFETCH(QString, how);
+    // Big enough that the run is far from its end when it is stopped, right
+    // after it started.
+    QByteArray text = QByteArray("0123456789abcdef\r\n").repeated(3 << 20);
+    text.prepend("sem CR\n");
+    const QString path = writeFile(u"x.txt"_s, text);
+    ScriptedPrompts prompts;
+    prompts.answer(path);
+    auto window = std::make_unique<TForm1>(prompts);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *progress = window->findChild<QWidget *>(u"workProgress"_s);
+    auto *cancel = window->findChild<QPushButton *>(u"workCancel"_s);
+    QVERIFY(progress && cancel);
+
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QVERIFY(window->isWorking());
+    QVERIFY(!window->Button1->isEnabled());
+    QVERIFY(!progress->isVisible()); // not before the work has taken a while
+    if (how == u"cancel"_s)
+        cancel->click();
+    else if (how == u"close"_s)
+        window->close();
+    else
+        window.reset(); // waits for the worker: no crash, nothing left behind
+    if (window) {
+        QVERIFY(QTest::qWaitFor([&] { return !window->isWorking(); }, 60000));
+        QVERIFY(window->Button1->isEnabled());
+        QVERIFY(!progress->isVisible());
+        QVERIFY(window->RichEdit1->toPlainText().startsWith(u"Linha\t\tSeqüência"_s));
+        QVERIFY(!window->RichEdit1->toPlainText().contains(u"Seu arquivo corrigido"_s));
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(prompts.messages(), QStringList());
+    // The chosen file alone: no copy, no temporary file.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"x.txt"_s});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), text.size());
 }
 
 DUV_WINDOW_TEST_MAIN(CrlfWindowTest)
