@@ -44,7 +44,7 @@ WorkProgress::WorkProgress(WorkerRun &run, QWidget *parent)
         m_cancel->setEnabled(false); // asked once; the run stops at its next poll
     });
     connect(&m_run, &WorkerRun::started, this, &WorkProgress::runStarted);
-    connect(&m_run, &WorkerRun::ended, this, &WorkProgress::runEnded);
+    connect(&m_run, &WorkerRun::workEnded, this, &WorkProgress::runEnded);
 }
 
 void WorkProgress::setProgress(qint64 done, qint64 total)

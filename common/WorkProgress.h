@@ -9,7 +9,8 @@ class WorkerRun;
 
 /// A progress bar and a "Cancelar" button for a window's long work. It
 /// stays hidden for the first ShowDelay milliseconds of a run, so that
-/// quick work shows nothing, and goes when the run ends. "Cancelar" asks
+/// quick work shows nothing, and goes when the work ends, before the
+/// window shows its outcome. "Cancelar" asks
 /// the run to stop; the window shows the outcome as usual.
 ///
 /// The window places it (a child, over the part of the window the work

@@ -71,6 +71,7 @@ void WorkerRun::finish(const std::shared_ptr<Run> &run)
     delete run->thread;
     run->thread = nullptr;
     m_run.reset();
+    emit workEnded();
     // The widgets come back once the outcome is handed over (a message the
     // handler shows finds them still disabled), unless the handler started
     // another run.
@@ -184,6 +185,7 @@ void WorkerRun::cancelAndWait()
     delete run->thread;
     run->thread = nullptr;
     m_run.reset(); // its queued events and its outcome are dropped
+    emit workEnded();
     setWidgetsEnabled(true);
     emit ended();
 }

@@ -104,6 +104,9 @@ public:
 
 signals:
     void started();
+    /// The work has ended; its outcome is handed over next (a progress bar
+    /// goes before the handler shows the outcome).
+    void workEnded();
     /// The run handed over its outcome (or was stopped by cancelAndWait()).
     void ended();
 

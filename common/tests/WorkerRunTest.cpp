@@ -294,18 +294,20 @@ void WorkerRunTest::progressShowsOnlyForLongWork()
     QCOMPARE(counter.shown, 0);
 
     // Long work: the bar shows after the delay, with its progress, and
-    // goes when the run ends.
+    // goes when the work ends, before its outcome is shown.
+    bool visibleAtOutcome = true;
     QVERIFY(run.start(
         [&] {
             run.post([&] { progress.setProgress(250, 1000); });
             pollUntilCancelled(run);
         },
-        [] {}, {}));
+        [&] { visibleAtOutcome = progress.isVisible(); }, {}));
     QVERIFY(!progress.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(progress.isVisible(), WorkProgress::ShowDelay * 10);
     QCOMPARE(progress.bar()->value(), progress.bar()->maximum() / 4);
     QTest::mouseClick(progress.cancelButton(), Qt::LeftButton);
     QVERIFY(ended.wait(10000));
+    QVERIFY(!visibleAtOutcome);
     QVERIFY(!progress.isVisible());
 }
 
