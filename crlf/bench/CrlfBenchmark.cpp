@@ -45,6 +45,9 @@ struct NullReport : LineEndFixer::Report
 {
     qint64 lines = 0;
     void addLine(const QString &) override { ++lines; }
+    void copyStarting() override {}
+    void progress(qint64, qint64) override {}
+    bool keepGoing() override { return true; }
 };
 
 void makeFile(const QString &path, qint64 bytes)

@@ -24,23 +24,26 @@ constexpr qsizetype BlockSize = 1 << 20;
 constexpr qint64 ReplaySize = 1 << 16;
 constexpr char CtrlZ = 26;
 
-/// Calls the caller's idle function at most every IdleInterval ms.
-class IdleThrottle
+/// Polls the caller's keep-going function after the first block, then at
+/// most every PollInterval ms.
+class PollThrottle
 {
 public:
-    explicit IdleThrottle(const std::function<bool()> &idle) : m_idle(idle) { m_clock.start(); }
+    explicit PollThrottle(const std::function<bool()> &keepGoing) : m_keepGoing(keepGoing) {}
 
     bool keepGoing()
     {
-        if (!m_idle || m_clock.elapsed() < crlf::LineEndFixer::IdleInterval)
+        if (!m_keepGoing)
             return true;
-        m_clock.restart();
-        return m_idle();
+        if (m_clock.isValid() && m_clock.elapsed() < crlf::LineEndFixer::PollInterval)
+            return true;
+        m_clock.start();
+        return m_keepGoing();
     }
 
 private:
-    const std::function<bool()> &m_idle;
-    QElapsedTimer m_clock;
+    const std::function<bool()> &m_keepGoing;
+    QElapsedTimer m_clock; // invalid until the first poll
 };
 
 /// Reads the input block by block up to its end or its first byte 26, and
@@ -297,10 +300,11 @@ QString correctedCopyName(const QString &path)
 }
 
 bool check(QIODevice &in, const QString &fileName,
-           const std::function<void(const Fault &)> &onFault, const std::function<bool()> &idle)
+           const std::function<void(const Fault &)> &onFault,
+           const std::function<bool()> &keepGoing)
 {
     BlockReader reader(in, fileName);
-    IdleThrottle throttle(idle);
+    PollThrottle throttle(keepGoing);
     Fault current;
     for (QByteArrayView block = reader.next(); !block.isEmpty(); block = reader.next()) {
         // The carriage returns and the line feeds are found each by its own
@@ -328,12 +332,12 @@ bool check(QIODevice &in, const QString &fileName,
 }
 
 bool copy(QIODevice &in, const QString &inName, QIODevice &out, const QString &outName,
-          const std::function<bool()> &idle)
+          const std::function<bool()> &keepGoing)
 {
     BlockReader reader(in, inName);
     BlockWriter writer(out, outName);
     LineCopier line(reader, writer);
-    IdleThrottle throttle(idle);
+    PollThrottle throttle(keepGoing);
     // A line ends at LF or at CR LF, and a carriage return that does not end
     // a line is dropped: either way no carriage return reaches the copy, and
     // every line feed ends a line.
@@ -365,13 +369,19 @@ Outcome run(const QString &path, Report &report)
     // A device or a pipe would never end (or never begin): refused.
     FileReading::checkRegularFile(path);
 
-    const auto idle = [&report] { return report.idle(); };
+    // Progress counts the bytes read by both passes.
+    const qint64 size = QFileInfo(path).size();
+    const qint64 total = 2 * size;
     {
         QFile in;
         FileReading::open(in, path);
+        const std::function<bool()> keepGoing = [&] {
+            report.progress(qMin(in.pos(), size), total);
+            return report.keepGoing();
+        };
         if (!check(
                 in, path, [&report](const Fault &fault) { report.addLine(faultLine(fault)); },
-                idle))
+                keepGoing))
             return Outcome::Abandoned;
     }
 
@@ -381,7 +391,13 @@ Outcome run(const QString &path, Report &report)
         FileReading::open(in, path);
         SafeFileWriter out(copyName);
         report.copyStarting();
-        if (!copy(in, path, out.device(), copyName, idle))
+        const std::function<bool()> keepGoing = [&] {
+            report.progress(size + qMin(in.pos(), size), total);
+            return report.keepGoing();
+        };
+        // Abandoned, the writer goes uncommitted: the temporary file is
+        // removed and an older copy stays as it was.
+        if (!copy(in, path, out.device(), copyName, keepGoing))
             return Outcome::Abandoned;
         out.commit();
     }

@@ -30,10 +30,18 @@ private slots:
     void f1ShowsTheHelp();
     void missingFileLeavesOnlyTheHeader();
     void unwritableCopyGoesToErrorReport();
+    void stoppedMidwayLeavesNoCopy_data();
+    void stoppedMidwayLeavesNoCopy();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
-    void click(TForm1 &window) { QTest::mouseClick(window.Button1, Qt::LeftButton); }
+    /// Clicks the button and waits until the run it started, if any, has
+    /// shown its outcome.
+    [[nodiscard]] static bool click(TForm1 &window)
+    {
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !window.isWorking(); }, 60000);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -91,7 +99,7 @@ void CrlfWindowTest::workedExampleThroughTheButton()
             busyDuringRun = QGuiApplication::overrideCursor() != nullptr;
         }
     };
-    click(window);
+    QVERIFY(click(window));
 
     QCOMPARE(prompts.asked.size(), 2);
     const auto &dialog = prompts.asked[0];
@@ -121,7 +129,7 @@ void CrlfWindowTest::cancelledDialogChangesNothing()
     TForm1 window(prompts);
     window.show();
     const QString before = window.RichEdit1->toPlainText();
-    click(window);
+    QVERIFY(click(window));
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(window.RichEdit1->toPlainText(), before);
 }
@@ -133,13 +141,13 @@ void CrlfWindowTest::dialogStartsInTheLastFolder()
     prompts.answer(path).answer(Prompts::Answer::Ok).cancel();
     TForm1 window(prompts);
     window.show();
-    click(window);
+    QVERIFY(click(window));
     // The first time in the user's documents, then where the last file was.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(!documents.isEmpty());
     QCOMPARE(prompts.asked[0].initial, documents);
     QCOMPARE(prompts.asked[1].text, u"Terminou"_s);
-    click(window);
+    QVERIFY(click(window));
     QCOMPARE(prompts.asked.size(), 3);
     QCOMPARE(prompts.asked[2].kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(prompts.asked[2].initial, m_dir->path());
@@ -169,7 +177,7 @@ void CrlfWindowTest::missingFileLeavesOnlyTheHeader()
     prompts.answer(m_dir->filePath(u"sumiu.txt"_s));
     TForm1 window(prompts);
     window.show();
-    click(window);
+    QVERIFY(click(window));
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(window.RichEdit1->toPlainText(), u"Linha\t\tSeqüência"_s);
 }
@@ -182,7 +190,7 @@ void CrlfWindowTest::unwritableCopyGoesToErrorReport()
     prompts.answer(path);
     TForm1 window(prompts);
     window.show();
-    click(window);
+    QVERIFY(click(window));
 
     QCOMPARE(prompts.asked.size(), 2);
     const auto &error = prompts.asked[1];
@@ -196,6 +204,57 @@ void CrlfWindowTest::unwritableCopyGoesToErrorReport()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("a\nb\r\n"));
+}
+
+void CrlfWindowTest::stoppedMidwayLeavesNoCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancelar") << u"cancel"_s;
+    QTest::newRow("window closed") << u"close"_s;
+    QTest::newRow("window destroyed") << u"destroy"_s;
+}
+
+void CrlfWindowTest::stoppedMidwayLeavesNoCopy()
+{
+    QFETCH(QString, how);
+    // Big enough that the run is far from its end when it is stopped, right
+    // after it started.
+    QByteArray text = QByteArray("0123456789abcdef\r\n").repeated(3 << 20);
+    text.prepend("sem CR\n");
+    const QString path = writeFile(u"x.txt"_s, text);
+    ScriptedPrompts prompts;
+    prompts.answer(path);
+    auto window = std::make_unique<TForm1>(prompts);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *progress = window->findChild<QWidget *>(u"workProgress"_s);
+    auto *cancel = window->findChild<QPushButton *>(u"workCancel"_s);
+    QVERIFY(progress && cancel);
+
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    QVERIFY(window->isWorking());
+    QVERIFY(!window->Button1->isEnabled());
+    QVERIFY(!progress->isVisible()); // not before the work has taken a while
+    if (how == u"cancel"_s)
+        cancel->click();
+    else if (how == u"close"_s)
+        window->close();
+    else
+        window.reset(); // waits for the worker: no crash, nothing left behind
+    if (window) {
+        QVERIFY(QTest::qWaitFor([&] { return !window->isWorking(); }, 60000));
+        QVERIFY(window->Button1->isEnabled());
+        QVERIFY(!progress->isVisible());
+        QVERIFY(window->RichEdit1->toPlainText().startsWith(u"Linha\t\tSeqüência"_s));
+        QVERIFY(!window->RichEdit1->toPlainText().contains(u"Seu arquivo corrigido"_s));
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(prompts.messages(), QStringList());
+    // The chosen file alone: no copy, no temporary file.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"x.txt"_s});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), text.size());
 }
 
 DUV_WINDOW_TEST_MAIN(CrlfWindowTest)

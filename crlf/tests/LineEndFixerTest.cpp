@@ -175,8 +175,21 @@ struct CollectingReport : LineEndFixer::Report
 {
     QStringList lines;
     int copyStarts = 0;
+    /// Every progress told: done, total, and whether the copy had begun.
+    struct Step
+    {
+        qint64 done, total;
+        bool copying;
+    };
+    QList<Step> steps;
+    std::function<bool(const CollectingReport &)> goOn;
     void addLine(const QString &line) override { lines << line; }
     void copyStarting() override { ++copyStarts; }
+    void progress(qint64 done, qint64 total) override
+    {
+        steps.append({done, total, copyStarts > 0});
+    }
+    bool keepGoing() override { return !goOn || goOn(*this); }
 };
 
 } // namespace
@@ -195,7 +208,10 @@ private slots:
     void longLinesStreamThrough_data();
     void longLinesStreamThrough();
     void ioFailuresNameTheFile();
-    void idleIsThrottledAndCanAbandon();
+    void pollIsThrottledAndCanAbandon();
+    void runTellsProgressOverBothPasses();
+    void abandonedRunLeavesNoCopy_data();
+    void abandonedRunLeavesNoCopy();
     void runWritesCopyBesideFile();
     void runOnMissingFileStopsAfterHeader();
     void runCannotWriteCopyLeavesEverythingAsItWas();
@@ -399,10 +415,10 @@ void LineEndFixerTest::ioFailuresNameTheFile()
     }
 }
 
-void LineEndFixerTest::idleIsThrottledAndCanAbandon()
+void LineEndFixerTest::pollIsThrottledAndCanAbandon()
 {
     const QByteArray text = QByteArray("x\n").repeated(1000);
-    // Fast input: many blocks, but idle is not called on each.
+    // Fast input: many blocks, but the poll is not made on each.
     {
         QBuffer in;
         const QByteArray big = QByteArray("y\r\n").repeated(3 * Block);
@@ -414,16 +430,100 @@ void LineEndFixerTest::idleIsThrottledAndCanAbandon()
         QVERIFY(LineEndFixer::check(
             in, u"f"_s, [](const LineEndFixer::Fault &) {}, [&] { return ++calls, true; }));
         // At most once per interval, however slow the machine is (sanitizer builds, load).
-        const qint64 allowed = clock.elapsed() / LineEndFixer::IdleInterval + 1;
+        const qint64 allowed = clock.elapsed() / LineEndFixer::PollInterval + 1;
         QVERIFY2(calls <= allowed,
                  qPrintable(u"%1 calls in %2 ms"_s.arg(calls).arg(clock.elapsed())));
     }
-    // Slow input: idle is called, and false abandons the pass.
-    SlowSource slow(text, LineEndFixer::IdleInterval + 5, false);
+    // Slow input: the poll is made, and false abandons the pass.
+    SlowSource slow(text, LineEndFixer::PollInterval + 5, false);
     int calls = 0;
     QVERIFY(!LineEndFixer::check(
         slow, u"f"_s, [](const LineEndFixer::Fault &) {}, [&] { return ++calls, false; }));
     QCOMPARE(calls, 1);
+}
+
+namespace {
+
+QString writeTestFile(const QTemporaryDir &dir, const QByteArray &data)
+{
+    const QString path = dir.filePath(u"x.txt"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+void LineEndFixerTest::runTellsProgressOverBothPasses()
+{
+    QTemporaryDir dir;
+    // Several blocks, so that each pass polls at least once.
+    const QByteArray text = QByteArray("abc\n").repeated(Block);
+    const QString path = writeTestFile(dir, text);
+    QVERIFY(!path.isEmpty());
+    CollectingReport report;
+    QCOMPARE(LineEndFixer::run(path, report), LineEndFixer::Outcome::Finished);
+    QVERIFY(!report.steps.isEmpty());
+    const qint64 total = 2 * text.size();
+    bool checked = false, copied = false;
+    qint64 last = 0;
+    for (const auto &step : std::as_const(report.steps)) {
+        QCOMPARE(step.total, total);
+        QVERIFY2(step.done >= last && step.done <= total,
+                 qPrintable(u"%1 after %2"_s.arg(step.done).arg(last)));
+        // The check covers the first half, the copy the second.
+        QVERIFY(step.copying ? step.done > text.size() : step.done <= text.size());
+        (step.copying ? copied : checked) = true;
+        last = step.done;
+    }
+    QVERIFY(checked && copied);
+}
+
+void LineEndFixerTest::abandonedRunLeavesNoCopy_data()
+{
+    QTest::addColumn<bool>("duringCopy");
+    QTest::addColumn<bool>("olderCopy");
+    QTest::newRow("during the check") << false << false;
+    QTest::newRow("during the copy") << true << false;
+    QTest::newRow("during the copy, an older copy kept") << true << true;
+}
+
+void LineEndFixerTest::abandonedRunLeavesNoCopy()
+{
+    QFETCH(bool, duringCopy);
+    QFETCH(bool, olderCopy);
+    QTemporaryDir dir;
+    const QByteArray text = QByteArray("linha\n").repeated(Block / 2);
+    const QString path = writeTestFile(dir, text);
+    QVERIFY(!path.isEmpty());
+    const QString copy = dir.filePath(u"CorrigeCRLF_x.txt"_s);
+    if (olderCopy) {
+        QFile old(copy);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("antiga\r\n");
+    }
+
+    CollectingReport report;
+    report.goOn = [duringCopy](const CollectingReport &r) {
+        return duringCopy ? r.copyStarts == 0 : false;
+    };
+    QCOMPARE(LineEndFixer::run(path, report), LineEndFixer::Outcome::Abandoned);
+    QCOMPARE(report.copyStarts, duringCopy ? 1 : 0);
+    QVERIFY(!report.lines.contains(u"Seu arquivo corrigido e salvo com o nome "_s));
+    // No temporary file, no new copy; the chosen file and an older copy as they were.
+    QStringList expected{u"x.txt"_s};
+    if (olderCopy)
+        expected.prepend(u"CorrigeCRLF_x.txt"_s);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), text);
+    if (olderCopy) {
+        QFile old(copy);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("antiga\r\n"));
+    }
 }
 
 void LineEndFixerTest::runWritesCopyBesideFile()

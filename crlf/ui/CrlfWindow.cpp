@@ -3,14 +3,15 @@
 #include "BusyCursor.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
+#include "WorkProgress.h"
+#include "WorkerRun.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,11 +24,49 @@ const QString DialogFilter = u"Arquivo texto (*.txt)|*.txt"_s;
 
 } // namespace
 
+/// The run's report, on the worker: it forwards each event to the window,
+/// queued. The report's lines are gathered and handed over in batches (at
+/// each progress and before any other event), as a report may hold millions.
+class TForm1::QueuedReport : public LineEndFixer::Report
+{
+public:
+    QueuedReport(TForm1 &window, WorkerRun &work) : m_window(window), m_work(work) {}
+
+    void addLine(const QString &line) override { m_lines.append(line); }
+    void copyStarting() override
+    {
+        flush();
+        m_work.post([window = &m_window] { window->m_busy.emplace(); });
+    }
+    void progress(qint64 done, qint64 total) override
+    {
+        flush();
+        m_work.post(
+            [window = &m_window, done, total] { window->m_progress->setProgress(done, total); });
+    }
+    bool keepGoing() override { return !m_work.cancelRequested(); }
+
+    /// Hands over the lines gathered so far.
+    void flush()
+    {
+        if (m_lines.isEmpty())
+            return;
+        m_work.post(
+            [window = &m_window, text = m_lines.join(u'\n')] { window->appendReport(text); });
+        m_lines.clear();
+    }
+
+private:
+    TForm1 &m_window;
+    WorkerRun &m_work;
+    QStringList m_lines;
+};
+
 TForm1::TForm1(Prompts &prompts, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts)
+      m_prompts(prompts), m_work(new WorkerRun(this))
 {
     setObjectName(u"TForm1"_s);
     setFixedSize(223, 316);
@@ -50,6 +89,11 @@ TForm1::TForm1(Prompts &prompts, QWidget *parent)
     Button1->setObjectName(u"Button1"_s);
     Button1->setGeometry(9, 283, 113, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    m_work->disableWhileRunning(Button1);
+
+    // Over the button, which the work leaves disabled anyway.
+    m_progress = new WorkProgress(*m_work, this);
+    m_progress->setGeometry(9, 283, 208, 25);
 
     // F1, the platform's help key: what the program does, in a few lines.
     auto *help = new QAction(this);
@@ -75,7 +119,16 @@ void TForm1::showHelp()
         u"escolhido não é alterado."_s);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The worker reports to this window: it ends before the window goes.
+    m_work->cancelAndWait();
+}
+
+bool TForm1::isWorking() const
+{
+    return m_work->isRunning();
+}
 
 void TForm1::showEvent(QShowEvent *event)
 {
@@ -92,12 +145,13 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // Closing during a run abandons it: the corrected copy is not written.
     m_closing = true;
+    m_work->cancel();
     QWidget::closeEvent(event);
 }
 
 void TForm1::Button1Click()
 {
-    if (m_running)
+    if (m_work->isRunning())
         return;
     QString fileName;
     if (!ErrorReport::guard(m_prompts, this, [&] {
@@ -117,51 +171,38 @@ void TForm1::Button1Click()
 
 void TForm1::checkAndCopy(const QString &fileName)
 {
-    m_running = true;
-    Button1->setEnabled(false);
-    RichEdit1->clear();
-    m_pendingLines.clear();
-    LineEndFixer::Outcome outcome = LineEndFixer::Outcome::Abandoned;
-    const bool ran = ErrorReport::guard(m_prompts, this, [&] {
-        // The busy cursor goes when the run ends, whichever way it ends.
-        const auto resetCursor = qScopeGuard([this] { m_busy.reset(); });
-        try {
-            outcome = LineEndFixer::run(fileName, *this);
-        } catch (...) {
-            flushReport(); // the report keeps the lines added before the failure
-            throw;
-        }
-    });
-    flushReport();
-    if (ran && outcome == LineEndFixer::Outcome::Finished)
-        m_prompts.tell(this, u"Terminou"_s);
-    m_running = false;
-    Button1->setEnabled(true);
-}
-
-void TForm1::addLine(const QString &line)
-{
-    m_pendingLines.append(line);
-}
-
-void TForm1::copyStarting()
-{
-    m_busy.emplace();
-}
-
-bool TForm1::idle()
-{
-    flushReport();
-    QCoreApplication::processEvents();
-    return !m_closing;
-}
-
-void TForm1::flushReport()
-{
-    if (m_pendingLines.isEmpty())
+    if (m_work->isRunning())
         return;
-    RichEdit1->appendPlainText(m_pendingLines.join(u'\n'));
-    m_pendingLines.clear();
+    RichEdit1->clear();
+    m_work->start(
+        [this, fileName] {
+            QueuedReport report(*this, *m_work);
+            try {
+                const LineEndFixer::Outcome outcome = LineEndFixer::run(fileName, report);
+                report.flush();
+                return outcome;
+            } catch (...) {
+                report.flush(); // the report keeps the lines added before the failure
+                throw;
+            }
+        },
+        [this](LineEndFixer::Outcome outcome) { runEnded(outcome); },
+        [this](std::exception_ptr error) {
+            m_busy.reset();
+            ErrorReport::guard(m_prompts, this, [&] { std::rethrow_exception(error); });
+        });
+}
+
+void TForm1::runEnded(LineEndFixer::Outcome outcome)
+{
+    m_busy.reset();
+    if (outcome == LineEndFixer::Outcome::Finished && !m_closing)
+        m_prompts.tell(this, u"Terminou"_s);
+}
+
+void TForm1::appendReport(const QString &lines)
+{
+    RichEdit1->appendPlainText(lines);
 }
 
 } // namespace crlf::ui

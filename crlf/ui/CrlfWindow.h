@@ -3,7 +3,6 @@
 #include "BusyCursor.h"
 #include "LineEndFixer.h"
 
-#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -11,6 +10,8 @@
 class Prompts;
 class QPlainTextEdit;
 class QPushButton;
+class WorkProgress;
+class WorkerRun;
 
 namespace crlf::ui {
 
@@ -19,8 +20,11 @@ namespace crlf::ui {
 inline const QString ProgramTitle = QStringLiteral("Corrige CRLF - 1.0");
 
 /// CRLF's one window: the report box and the button that picks a file,
-/// checks its line ends and writes the corrected copy beside it.
-class TForm1 : public QWidget, private LineEndFixer::Report
+/// checks its line ends and writes the corrected copy beside it. The check
+/// and the copy run on a worker thread; the window goes on painting, its
+/// button disabled, and a progress bar with "Cancelar" shows over the
+/// button when the work takes more than a moment.
+class TForm1 : public QWidget
 {
     Q_OBJECT
 
@@ -28,8 +32,12 @@ public:
     explicit TForm1(Prompts &prompts, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    /// Checks and copies one file, as the button does after its dialog.
+    /// Starts checking and copying one file, as the button does after its
+    /// dialog; the run goes on after this returns (see isWorking()).
     void checkAndCopy(const QString &fileName);
+
+    /// Whether a check or copy is running (its outcome not yet shown).
+    bool isWorking() const;
 
     QPlainTextEdit *RichEdit1;
     QPushButton *Button1;
@@ -44,17 +52,17 @@ private slots:
     void showHelp();
 
 private:
-    void addLine(const QString &line) override;
-    void copyStarting() override;
-    bool idle() override;
-    void flushReport();
+    class QueuedReport;
+
+    void appendReport(const QString &lines);
+    void runEnded(LineEndFixer::Outcome outcome);
 
     Prompts &m_prompts;
-    QStringList m_pendingLines;
+    WorkerRun *m_work;
+    WorkProgress *m_progress;
     QString m_lastFile; // chosen in the dialog last; the next one starts in its folder
     std::optional<BusyCursor> m_busy;
     bool m_shown = false;
-    bool m_running = false;
     bool m_closing = false;
 };
 

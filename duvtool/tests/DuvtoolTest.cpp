@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private slots:
     void wrongCallShowsUsageOnStandardError_data();
     void wrongCallShowsUsageOnStandardError();
     void crlfPrintsReportAndWritesCopy();
+    void crlfProgressOnlyOnATerminal();
     void demoWritesInstallation();
     void outOfMemoryIsToldInPortuguese();
 };
@@ -217,6 +219,7 @@ void DuvtoolTest::crlfPrintsReportAndWritesCopy()
 
     Result r = run({u"crlf"_s, path});
     QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString()); // no progress where standard error is not a terminal
     const QString copy = QDir::toNativeSeparators(dir.filePath(u"CorrigeCRLF_x.txt"_s));
     QCOMPARE(r.out, u"Linha\t\tSeqüência\n2\t\tLF\n5\t\tCRCRLF\n\n"
                     u"Seu arquivo corrigido e salvo com o nome \n"_s +
@@ -232,6 +235,42 @@ void DuvtoolTest::crlfPrintsReportAndWritesCopy()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(u"nada.txt"_s) && r.err.contains(u"não existe"_s), qPrintable(r.err));
     QVERIFY2(r.out.endsWith(copy + u"\n"_s), qPrintable(r.out));
+}
+
+void DuvtoolTest::crlfProgressOnlyOnATerminal()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a terminal is made with util-linux's script");
+#else
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty())
+        QSKIP("no script program to run duvtool on a terminal");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.txt"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("a\nb\r\n");
+    f.close();
+    // Standard error on a terminal, standard output to a file.
+    const QString out = dir.filePath(u"out.txt"_s);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(script, {u"-q"_s, u"-e"_s, u"-c"_s,
+                           u"'%1' crlf '%2' > '%3'"_s.arg(QStringLiteral(DUVTOOL_PATH), path, out),
+                           QProcess::nullDevice()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+    // The line drawn in place, then erased.
+    QVERIFY2(terminal.startsWith(u"\rx.txt: "_s), qPrintable(terminal));
+    QVERIFY2(terminal.contains(u"\rx.txt: 100%"_s), qPrintable(terminal));
+    QVERIFY2(terminal.endsWith(u"\r"_s + QString(11, u' ') + u"\r"_s), qPrintable(terminal));
+    QFile report(out);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(report.readAll()),
+             u"Linha\t\tSeqüência\n1\t\tLF\n\nSeu arquivo corrigido e salvo com o nome \n"_s +
+                 dir.filePath(u"CorrigeCRLF_x.txt"_s) + u"\n"_s);
+#endif
 }
 
 void DuvtoolTest::demoWritesInstallation()
