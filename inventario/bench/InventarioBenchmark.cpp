@@ -13,6 +13,7 @@
 //
 //   inventario_bench [PRODUCTS] [--commands-only] [--reference DUVTOOL]
 //                    [--gerar-items N] [--import-items N] [--import-rows N]
+//   inventario_bench --demo FOLDER PRODUCTS   (writes a demo movement to profile)
 //
 // PRODUCTS (default 50000, each with an inventory row) is the store timed in
 // this process. The commands run the duvtool built beside this program (or
@@ -64,7 +65,6 @@ void print(const char *what, double ms)
         << qSetFieldWidth(10) << QString::number(ms, 'f', 1) << qSetFieldWidth(0) << " ms"
         << Qt::endl;
 }
-
 
 /// The largest peak memory of this process's children that have ended, in
 /// bytes; -1 where it cannot be read (Windows: a child's peak is not kept
@@ -133,7 +133,8 @@ CommandRun measure(const QStringList &command, int runs = 1)
 
 QString megabytes(qint64 bytes)
 {
-    return bytes < 0 ? u"?"_s : QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
+    return bytes < 0 ? u"?"_s
+                     : QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
 }
 
 QString ratio(double a, double b)
@@ -228,15 +229,15 @@ void measureCommands(const QList<Tool> &tools, int gerarItems, int importItems, 
         QDir().mkpath(program + u"/TXT"_s);
         const QString text = program + u"/inventario.txt"_s;
         const CommandRun run =
-            measure({tool.program, u"inventario"_s, u"gerar"_s, gerarDuv, gerarMovement.registration,
-                     gerarMovement.period, u"31/12/2005"_s, u"12"_s, u"2005"_s, u"--programa"_s,
-                     program, u"--out"_s, text});
+            measure({tool.program, u"inventario"_s, u"gerar"_s, gerarDuv,
+                     gerarMovement.registration, gerarMovement.period, u"31/12/2005"_s, u"12"_s,
+                     u"2005"_s, u"--programa"_s, program, u"--out"_s, text});
         const qint64 store = storeFileSize(program);
-        out << "  " << tool.name << " gerar, " << gerarItems << " items, new movement: "
-            << QString::number(run.ms, 'f', 0) << " ms, peak " << megabytes(run.peak)
-            << " (store file " << megabytes(store) << ", peak " << ratio(run.peak, store)
-            << " of it; text file " << megabytes(QFileInfo(text).size()) << "; exit "
-            << run.exitCode << ")" << Qt::endl;
+        out << "  " << tool.name << " gerar, " << gerarItems
+            << " items, new movement: " << QString::number(run.ms, 'f', 0) << " ms, peak "
+            << megabytes(run.peak) << " (store file " << megabytes(store) << ", peak "
+            << ratio(run.peak, store) << " of it; text file " << megabytes(QFileInfo(text).size())
+            << "; exit " << run.exitCode << ")" << Qt::endl;
         textFiles << text;
     }
     if (textFiles.size() == 2)
@@ -256,11 +257,9 @@ void measureCommands(const QList<Tool> &tools, int gerarItems, int importItems, 
         QDir().mkpath(program + u"/Dados"_s);
         const QStringList movementArgs{importDuv, importMovement.registration,
                                        importMovement.period};
-        const CommandRun exportRun = measure(QStringList{tool.program, u"inventario"_s,
-                                                         u"exportar"_s} +
-                                             movementArgs +
-                                             QStringList{u"--programa"_s, program, u"--out"_s,
-                                                         exported});
+        const CommandRun exportRun =
+            measure(QStringList{tool.program, u"inventario"_s, u"exportar"_s} + movementArgs +
+                    QStringList{u"--programa"_s, program, u"--out"_s, exported});
         if (exportRun.exitCode != 0)
             qFatal("the export failed");
         if (tool.name == tools.first().name && !python.isEmpty()) {
@@ -275,11 +274,10 @@ void measureCommands(const QList<Tool> &tools, int gerarItems, int importItems, 
                 << "): " << QString::number(pythonRun.ms, 'f', 0) << " ms (median of 5)"
                 << Qt::endl;
         }
-        const CommandRun run = measure(QStringList{tool.program, u"inventario"_s, u"importar"_s} +
-                                           movementArgs +
-                                           QStringList{exported, u"--programa"_s, program,
-                                                       u"--substituir"_s},
-                                       3);
+        const CommandRun run =
+            measure(QStringList{tool.program, u"inventario"_s, u"importar"_s} + movementArgs +
+                        QStringList{exported, u"--programa"_s, program, u"--substituir"_s},
+                    3);
         out << "  " << tool.name << " importar, " << importItems
             << " rows replacing: " << QString::number(run.ms, 'f', 0) << " ms (median of 3), "
             << ratio(run.ms, pythonRun.ms) << " python3 csv; peak " << megabytes(run.peak)
@@ -296,10 +294,9 @@ void measureCommands(const QList<Tool> &tools, int gerarItems, int importItems, 
                                         importMovement.registration, importMovement.period, large,
                                         u"--programa"_s, program});
         out << "  " << tool.name << " importar, " << importRows << " new rows (CSV "
-            << megabytes(largeSize) << ") into a new movement of " << importItems
-            << ": " << QString::number(run.ms, 'f', 0) << " ms, peak " << megabytes(run.peak)
-            << ", " << ratio(run.peak, largeSize) << " the CSV; exit " << run.exitCode
-            << Qt::endl;
+            << megabytes(largeSize) << ") into a new movement of " << importItems << ": "
+            << QString::number(run.ms, 'f', 0) << " ms, peak " << megabytes(run.peak) << ", "
+            << ratio(run.peak, largeSize) << " the CSV; exit " << run.exitCode << Qt::endl;
     }
     out << "Goals: gerar < 4 s, peak < 3x the store file plus a constant; importar <= 2x python3 "
            "csv; the large importar's peak < 10x the CSV"
@@ -314,6 +311,12 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     if (args.value(1) == u"--measure"_s)
         return measureInChild(args.mid(2));
+    if (args.value(1) == u"--demo"_s && args.size() == 4) {
+        // A demo installation kept for profiling a command by hand.
+        const DemoInstallation::Movement movement = writeDemo(args[2], args[3].toInt());
+        out << movement.registration << ' ' << movement.period << Qt::endl;
+        return 0;
+    }
     const auto option = [&args](const QString &name, const QString &byDefault) {
         const qsizetype at = args.indexOf(name);
         if (at < 0)
@@ -448,15 +451,13 @@ int main(int argc, char **argv)
     QString path;
     for (int i = 0; i < 3; ++i) {
         clock.restart();
-        const auto lines =
-            TextFileGenerator::lines(dm, duv.duvIdentification(), {QDate(2005, 12, 31), 1, 2006});
         path =
             TextFileGenerator::filePath(programDir.path(), movement.registration, movement.period);
-        TextFileGenerator::write(path, *lines);
+        TextFileGenerator::write(path, dm, duv.duvIdentification(), {QDate(2005, 12, 31), 1, 2006});
         generations.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(generations.begin(), generations.end());
-    print("generation, lines and file (median of 3)", generations[1]);
+    print("generation streamed to its file (median of 3)", generations[1]);
     out << "  text file: " << QFileInfo(path).size() << " bytes" << Qt::endl;
 
     // A click on the title "Descrição", then on "Código do produto": the
