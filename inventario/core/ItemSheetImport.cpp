@@ -544,6 +544,9 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
     QHash<QString, int> firstLine;
     const int expected = columnCount();
+    // Room for every row at once: grown row by row, the list of a large
+    // file would be copied again and again, old and new copies held at once.
+    plan.items.reserve(m_records.size());
     for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
         const CsvReader::Record &record = m_records[r];
         QList<Problem> problems, notes;
