@@ -445,6 +445,9 @@ void ItemSheetImport::guessDecimalMark()
             if (m_columns[column] < 0)
                 continue;
             const QString value = m_records[r].fields.value(m_columns[column]);
+            // Without either mark a value reads the same both ways.
+            if (!value.contains(u',') && !value.contains(u'.'))
+                continue;
             const bool comma = WrittenNumber::read(value, u',').has_value();
             const bool point = WrittenNumber::read(value, u'.').has_value();
             commas += comma && !point ? 1 : 0;
