@@ -17,6 +17,7 @@
 #include "ItemSheetImport.h"
 #include "MovementCopy.h"
 #include "TDM.h"
+#include "SafeFileWriter.h"
 #include "TextFileGenerator.h"
 
 #include <QCommandLineParser>
@@ -380,12 +381,13 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     if (!movement.open(duvFolder, ie, period))
         return 1;
 
-    const std::optional<QStringList> lines =
-        TextFileGenerator::lines(movement.dm, movement.duv.duvIdentification(), delivery);
-    if (!lines)
-        return 1;
     const QString fileName =
         outFile.isEmpty() ? TextFileGenerator::filePath(programFolder, ie, period) : outFile;
+    // Written record by record to the temporary file, which replaces the
+    // target only once the whole file is there.
+    SafeFileWriter file(fileName);
+    if (!TextFileGenerator::write(file, movement.dm, movement.duv.duvIdentification(), delivery))
+        return 1;
     // What the window lists before writing, printed; with no one to ask,
     // the file is written all the same.
     const QList<GenerationCheck::Problem> problems = GenerationCheck::problems(
@@ -403,7 +405,7 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
             console.err() << u"  "_s << GenerationCheck::shown(problem) << '\n';
         console.err().flush();
     }
-    TextFileGenerator::write(fileName, *lines);
+    file.commit();
     console.line(FileSystem::shown(fileName));
     console.line(u"Total do arquivo: "_s + totalsOf(movement.dm.sqlcds7475()).summary());
     const viewer::ValidationResult checked = viewer::FileValidator().validateFile(fileName);

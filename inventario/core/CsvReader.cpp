@@ -90,12 +90,32 @@ QList<Record> parse(QStringView text, QChar separator)
     bool inQuotes = false;
     bool fieldStarted = false;
     int line = 1;
-    auto endRecord = [&](int nextLine) {
-        record.fields << field;
-        records << record;
-        record = Record{nextLine, {}};
-        field.clear();
+    qsizetype fieldsPerRecord = 0;
+    // The plain characters from i up to (not including) the first one in
+    // `stops`, added to the field at once: a field read whole gets exactly
+    // its size, not the spare room of a string grown character by character.
+    const auto appendRun = [&](qsizetype &i, auto isStop) {
+        qsizetype end = i;
+        while (end < text.size() && !isStop(text[end]))
+            ++end;
+        const QStringView run = text.sliced(i, end - i);
+        if (field.isEmpty())
+            field = run.toString();
+        else
+            field += run;
+        i = end - 1;
+    };
+    const auto endField = [&] {
+        record.fields << std::move(field);
+        field = QString();
         fieldStarted = false;
+    };
+    const auto endRecord = [&](int nextLine) {
+        endField();
+        fieldsPerRecord = record.fields.size();
+        records << std::move(record);
+        record = Record{nextLine, {}};
+        record.fields.reserve(fieldsPerRecord);
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -107,28 +127,32 @@ QList<Record> parse(QStringView text, QChar separator)
                 } else {
                     inQuotes = false;
                 }
-            } else {
+            } else if (c == u'\n' || c == u'\r') {
                 if (c == u'\n')
                     ++line;
                 // A line break inside a field is kept as LF, whatever the file used.
                 if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                     continue;
                 field += c;
+            } else {
+                appendRun(
+                    i, [](QChar next) { return next == u'"' || next == u'\n' || next == u'\r'; });
             }
         } else if (c == u'"' && !fieldStarted) {
             inQuotes = true;
             fieldStarted = true;
         } else if (c == separator) {
-            record.fields << field;
-            field.clear();
-            fieldStarted = false;
+            endField();
         } else if (c == u'\n' || c == u'\r') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             ++line;
             endRecord(line);
         } else {
-            field += c;
+            // Once a field has begun, a quote in it is a character like any other.
+            appendRun(i, [separator](QChar next) {
+                return next == separator || next == u'\n' || next == u'\r';
+            });
             fieldStarted = true;
         }
     }

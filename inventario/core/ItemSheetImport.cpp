@@ -445,6 +445,9 @@ void ItemSheetImport::guessDecimalMark()
             if (m_columns[column] < 0)
                 continue;
             const QString value = m_records[r].fields.value(m_columns[column]);
+            // Without either mark a value reads the same both ways.
+            if (!value.contains(u',') && !value.contains(u'.'))
+                continue;
             const bool comma = WrittenNumber::read(value, u',').has_value();
             const bool point = WrittenNumber::read(value, u'.').has_value();
             commas += comma && !point ? 1 : 0;
@@ -544,6 +547,9 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
     QHash<QString, int> firstLine;
     const int expected = columnCount();
+    // Room for every row at once: grown row by row, the list of a large
+    // file would be copied again and again, old and new copies held at once.
+    plan.items.reserve(m_records.size());
     for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
         const CsvReader::Record &record = m_records[r];
         QList<Problem> problems, notes;

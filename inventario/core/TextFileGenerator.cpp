@@ -129,10 +129,19 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
     return (quantity * unitValue).truncated(2);
 }
 
-std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period)
+} // namespace TextFileGenerator
+
+namespace {
+
+/// Makes the file's records in order, handing each line to `put` as soon as
+/// it is made. False when the checks of a row still in edit failed (their
+/// box shown); nothing was emitted then.
+template <typename Put>
+bool generate(TDM &dm, Table &identification, const TextFileGenerator::Period &period, Put &&put)
 {
+    using namespace TextFileGenerator;
     if (!dm.first())
-        return std::nullopt;
+        return false;
     const Table &items = dm.sqlcds7475();
 
     const Identification id(identification);
@@ -150,32 +159,30 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
     const Records records;
     using Line = RecordLayout::Line;
 
-    QStringList lines;
-    lines.reserve(2 * items.rowCount() + 3);
     try {
-        lines << Line(records.identification)
-                     .number(cnpj)
-                     .text(registration)
-                     .text(id.text(Id::Nome_Contribuinte))
-                     .text(id.text(Id::Municipio))
-                     .text(id.text(Id::UF))
-                     .number(fax)
-                     .text(firstDay)
-                     .text(lastDay)
-                     .text(id.text(Id::Codigo_Convenio))
-                     .text(id.text(Id::Codigo_NaturezaOperacao))
-                     .text(id.text(Id::Codigo_FinalidadeArquivo))
-                     .text(id.text(Id::Codigo_IdentificacaoPortaria))
-                     .line();
-        lines << Line(records.address)
-                     .text(id.text(Id::Logradouro))
-                     .number(streetNumber)
-                     .text(id.text(Id::Complemento))
-                     .text(id.text(Id::Bairro))
-                     .number(cep)
-                     .text(id.text(Id::Nome_Contato))
-                     .number(telephone)
-                     .line();
+        put(Line(records.identification)
+                .number(cnpj)
+                .text(registration)
+                .text(id.text(Id::Nome_Contribuinte))
+                .text(id.text(Id::Municipio))
+                .text(id.text(Id::UF))
+                .number(fax)
+                .text(firstDay)
+                .text(lastDay)
+                .text(id.text(Id::Codigo_Convenio))
+                .text(id.text(Id::Codigo_NaturezaOperacao))
+                .text(id.text(Id::Codigo_FinalidadeArquivo))
+                .text(id.text(Id::Codigo_IdentificacaoPortaria))
+                .line());
+        put(Line(records.address)
+                .text(id.text(Id::Logradouro))
+                .number(streetNumber)
+                .text(id.text(Id::Complemento))
+                .text(id.text(Id::Bairro))
+                .number(cep)
+                .text(id.text(Id::Nome_Contato))
+                .number(telephone)
+                .line());
     } catch (const DuvError &error) {
         throw DuvError(
             u"Identificação do contribuinte (identificacao.cds): %1"_s.arg(error.message()));
@@ -194,59 +201,94 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
         try {
             const ItemValue item = itemValue(items, row);
             // Held by the taxpayer itself ("1"), so no holder.
-            lines << Line(records.inventory)
-                         .text(inventoryDate)
-                         .text(code)
-                         .number(item.quantity, 3)
-                         .number(item.value, 2)
-                         .text(u"1"_s)
-                         .zeros()
-                         .blanks()
-                         .blanks()
-                         .blanks()
-                         .text(items.textAt(row, type))
-                         .number(item.unitValue, 2)
-                         .zeros()
-                         .line();
+            put(Line(records.inventory)
+                    .text(inventoryDate)
+                    .text(code)
+                    .number(item.quantity, 3)
+                    .number(item.value, 2)
+                    .text(u"1"_s)
+                    .zeros()
+                    .blanks()
+                    .blanks()
+                    .blanks()
+                    .text(items.textAt(row, type))
+                    .number(item.unitValue, 2)
+                    .zeros()
+                    .line());
         } catch (const DuvError &error) {
             throw DuvError(u"Produto %1: %2"_s.arg(code, error.message()));
         }
     }
     for (int row = 0; row < n; ++row) {
-        lines << Line(records.product)
-                     .text(firstDay)
-                     .text(lastDay)
-                     .text(items.textAt(row, codProd))
-                     .blanks()
-                     .text(items.textAt(row, desc))
-                     .text(items.textAt(row, und))
-                     .zeros()
-                     .zeros()
-                     .zeros()
-                     .zeros()
-                     .zeros()
-                     .blanks()
-                     .zeros()
-                     .line();
+        put(Line(records.product)
+                .text(firstDay)
+                .text(lastDay)
+                .text(items.textAt(row, codProd))
+                .blanks()
+                .text(items.textAt(row, desc))
+                .text(items.textAt(row, und))
+                .zeros()
+                .zeros()
+                .zeros()
+                .zeros()
+                .zeros()
+                .blanks()
+                .zeros()
+                .line());
     }
     // One pair "type, count" for records 74, 75 and the whole file (99).
     constexpr int TypeTotalled = 4;
     constexpr int RecordCount90 = 6;
-    lines << Line(records.totals)
-                 .number(cnpj)
-                 .text(registration)
-                 .text(u"74"_s)
-                 .number(n)
-                 .again(TypeTotalled)
-                 .text(u"75"_s)
-                 .number(n)
-                 .again(TypeTotalled)
-                 .text(u"99"_s)
-                 .number(2.0 * n + 3)
-                 .blanksUpTo(RecordCount90)
-                 .text(u"1"_s)
-                 .line();
+    put(Line(records.totals)
+            .number(cnpj)
+            .text(registration)
+            .text(u"74"_s)
+            .number(n)
+            .again(TypeTotalled)
+            .text(u"75"_s)
+            .number(n)
+            .again(TypeTotalled)
+            .text(u"99"_s)
+            .number(2.0 * n + 3)
+            .blanksUpTo(RecordCount90)
+            .text(u"1"_s)
+            .line());
+    return true;
+}
+
+/// A line as the file holds it: Windows-1252, ended by CR LF.
+void writeLine(SafeFileWriter &file, const QString &line)
+{
+    file.write(Windows1252::encode(line));
+    file.write("\r\n");
+}
+
+} // namespace
+
+namespace TextFileGenerator {
+
+std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period)
+{
+    QStringList lines;
+    lines.reserve(2 * qsizetype(dm.sqlcds7475().rowCount()) + 3);
+    if (!generate(dm, identification, period, [&lines](QString line) { lines << std::move(line); }))
+        return std::nullopt;
     return lines;
+}
+
+bool write(SafeFileWriter &file, TDM &dm, Table &identification, const Period &period)
+{
+    return generate(dm, identification, period,
+                    [&file](const QString &line) { writeLine(file, line); });
+}
+
+bool write(const QString &fileName, TDM &dm, Table &identification, const Period &period)
+{
+    SafeFileWriter file(fileName);
+    if (!write(file, dm, identification, period))
+        return false;
+    file.commit();
+    return true;
 }
 
 void write(const QString &fileName, const QStringList &lines)

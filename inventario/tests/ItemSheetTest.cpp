@@ -46,6 +46,8 @@ private slots:
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
     void hugeFileIsRefusedBeforeReading();
+    void splitsRecordsAndFields_data();
+    void splitsRecordsAndFields();
     void readsSpreadsheetDialects_data();
     void readsSpreadsheetDialects();
     void rowsCheckedBeforeStoring_data();
@@ -96,6 +98,40 @@ void ItemSheetTest::unreadableFilesAreRefused()
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         QVERIFY2(error.message().contains(u"itens.csv"_s), qPrintable(error.message()));
     }
+}
+
+void ItemSheetTest::splitsRecordsAndFields_data()
+{
+    // Each record as its fields joined by "|", records by " / ".
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("plain fields, CR LF and LF")
+        << u"a;bc;def\r\n1;;3\n"_s << u"a|bc|def / 1||3"_s << u"1 2"_s;
+    QTest::newRow("a quote inside a field is a character")
+        << u"3/8\";x\"y\";z"_s << u"3/8\"|x\"y\"|z"_s << u"1"_s;
+    QTest::newRow("text after a closing quote joins the field")
+        << u"\"ab\"cd;\"e;f\"\"g\"h"_s << u"abcd|e;f\"gh"_s << u"1"_s;
+    QTest::newRow("line breaks in quotes kept as LF")
+        << u"\"x\r\ny\";2\r\n\"p\nq\";3"_s << u"x\ny|2 / p\nq|3"_s << u"1 3"_s;
+    QTest::newRow("an empty last field and no line end")
+        << u"a;b;\nc;d;"_s << u"a|b| / c|d|"_s << u"1 2"_s;
+    QTest::newRow("unclosed quote runs to the end") << u"a;\"b;c\nd"_s << u"a|b;c\nd"_s << u"1"_s;
+}
+
+void ItemSheetTest::splitsRecordsAndFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, records);
+    QFETCH(QString, lines);
+    const QList<CsvReader::Record> parsed = CsvReader::parse(text, u';');
+    QStringList shown, starts;
+    for (const CsvReader::Record &record : parsed) {
+        shown << record.fields.join(u'|');
+        starts << QString::number(record.line);
+    }
+    QCOMPARE(shown.join(u" / "_s), records);
+    QCOMPARE(starts.join(u' '), lines);
 }
 
 void ItemSheetTest::hugeFileIsRefusedBeforeReading()

@@ -118,6 +118,9 @@ private slots:
     void pendingRowFailingChecksStopsGeneration();
     void writesWindows1252WithCrLf();
     void unwritableFolderKeepsNothing();
+    void streamedFileHoldsTheLines();
+    void refusedStreamLeavesTheFileAsItWas_data();
+    void refusedStreamLeavesTheFileAsItWas();
     void everyRecordFollowsTheLayout();
 };
 
@@ -501,6 +504,68 @@ void TextFileGeneratorTest::unwritableFolderKeepsNothing()
         QVERIFY(error.message().contains(u"18123456789012_200402_Inventario.txt"_s));
     }
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TextFileGeneratorTest::streamedFileHoldsTheLines()
+{
+    // Written record by record, the file has the bytes of the lines written
+    // whole: every record, in order, in Windows-1252 with CR LF.
+    Store store({{u"B2"_s, u"AÇÚCAR – 1kg"_s, u"PCT"_s, 3, 1.5, u"1"_s},
+                 {u"A1"_s, u"Óleo “extra”"_s, u"LT"_s, 0.125, 9.99, u"2"_s},
+                 {u"C3"_s, QString(70, u'D'), u"UN"_s, 10, 0.01, u"6"_s}});
+    const QString whole = store.program.file(u"TXT/whole.txt"_s);
+    const QString streamed = store.program.file(u"TXT/streamed.txt"_s);
+    TextFileGenerator::write(whole, store.lines());
+    Table id = identification();
+    QVERIFY(TextFileGenerator::write(streamed, store.dm, id, {QDate(2004, 12, 31), 2, 2004}));
+    QCOMPARE(readBytes(streamed), readBytes(whole));
+    QCOMPARE(readBytes(streamed).count("\r\n"), 9);
+}
+
+void TextFileGeneratorTest::refusedStreamLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<QString>("cause");
+    // The faulty item comes last: a control character is looked for in
+    // every item before the first record, a negative number stops the file
+    // when the records before it are already written.
+    QTest::newRow("control character") << u"ARROZ\nTIPO 1"_s << 1 << u"(U+000A)"_s;
+    QTest::newRow("negative quantity") << u"ARROZ"_s << -2 << u"Produto Z9"_s;
+}
+
+void TextFileGeneratorTest::refusedStreamLeavesTheFileAsItWas()
+{
+    QFETCH(QString, description);
+    QFETCH(int, quantity);
+    QFETCH(QString, cause);
+    QList<Item> items;
+    for (int i = 0; i < 200; ++i)
+        items << Item{
+            u"A%1"_s.arg(i, 3, 10, QChar(u'0')), u"ITEM %1"_s.arg(i), u"UN"_s, 1, 2, u"1"_s};
+    Store store(items << Item{u"Z9"_s, description, u"KG"_s, quantity, 1, u"1"_s});
+    const QString path =
+        TextFileGenerator::filePath(store.program.path(), u"18123456789012"_s, u"022004"_s);
+    TextFileGenerator::write(path, {u"the file as it was"_s});
+    const QByteArray before = readBytes(path);
+    Table id = identification();
+    try {
+        TextFileGenerator::write(path, store.dm, id, {QDate(2004, 12, 31), 2, 2004});
+        QFAIL("the file must be refused");
+    } catch (const DuvError &error) {
+        QVERIFY2(error.message().contains(cause), qPrintable(error.message()));
+    }
+    QCOMPARE(readBytes(path), before);
+    // The temporary file is gone with the records it had.
+    QCOMPARE(QDir(store.program.file(u"TXT"_s)).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
+
+    // A row in edit that fails its checks stops before anything is written.
+    store.dm.append();
+    store.dm.setText(TDM::Fields::CodProd, u"B2"_s);
+    QVERIFY(!TextFileGenerator::write(path, store.dm, id, {QDate(2004, 12, 31), 2, 2004}));
+    QCOMPARE(readBytes(path), before);
+    QCOMPARE(QDir(store.program.file(u"TXT"_s)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void TextFileGeneratorTest::everyRecordFollowsTheLayout()
