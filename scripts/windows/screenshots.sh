@@ -235,7 +235,7 @@ shot() {
 
 shot_inventario() {
     echo "DUV_Inventario"
-    local about form dialog
+    local about form dialog problems
     start 'DUV_Inventario.exe'
     about=$(window '^Ferramenta DUV\. Inventário\.$')
     shot windows-inventario-sobre.png "$about"
@@ -249,7 +249,7 @@ shot_inventario() {
     keys Return
     sleep 2
     # A new item at the end of the grid, posted with the navigator's check.
-    click "$form" 424 117
+    click "$form" 424 140
     typed 99001
     keys Tab
     # One kind of accented letter only: xdotool maps each such letter on
@@ -264,10 +264,10 @@ shot_inventario() {
     typed 12
     keys Tab
     typed 18,90
-    click "$form" 484 117
+    click "$form" 484 140
     shot windows-inventario-itens.png "$form"
     # "Gerar arquivo texto": inventory of 31/12/2005, delivered in January 2006.
-    click "$form" 745 117
+    click "$form" 768 195
     dialog=$(window '^Gerar Arquivo Texto$')
     click "$dialog" 534 44
     keys Up
@@ -276,6 +276,12 @@ shot_inventario() {
     keys Tab
     typed 2006
     click "$dialog" 76 100
+    # The look before writing lists what the demo's movement has to see
+    # (the period chosen, three items held by others): written anyway.
+    problems=$(window '^Conferência antes de gravar o arquivo texto$')
+    shot windows-inventario-conferencia.png "$problems"
+    keys alt+g
+    gone "$problems"
     sleep 1
     shot windows-inventario-gerar-texto.png "$dialog"
     keys Escape
@@ -291,18 +297,18 @@ shot_repair() {
     # The four presses of the wizard's button: "Avançar", "Localizar o DUV"
     # (DUV's duv.exe in the dialog, which opens in DUV's folder), "Recuperar
     # o DUV" (its closing message answered) and "Finalizar".
-    press "$form" 376 140
-    press "$form" 376 140
+    press "$form" 495 204
+    press "$form" 495 204
     dialog=$(window '^Localize o diretório onde está o DUV$')
     typed duv.exe
     keys Return
     gone "$dialog"
-    press "$form" 376 140
+    press "$form" 495 204
     box=$(other_window '^Reparador de tabelas DUV' "$form" 120)
     keys Return
     gone "$box"
     FRAME=3 shot windows-recupera.png "$form"
-    press "$form" 376 140
+    press "$form" 495 204
     gone "$form"
 }
 
