@@ -115,8 +115,7 @@ public:
     {
     public:
         /// `events`, if any, must outlive the run.
-        Run(const FileValidator &validator, ValidationLimits limits = {},
-            Events *events = nullptr);
+        Run(const FileValidator &validator, ValidationLimits limits = {}, Events *events = nullptr);
         ~Run();
         Run(const Run &) = delete;
         Run &operator=(const Run &) = delete;

@@ -40,9 +40,8 @@ public:
 
     void progress(qint64 bytesDone) override
     {
-        m_work.post([bar = &m_bar, bytesDone, total = m_total] {
-            bar->setProgress(bytesDone, total);
-        });
+        m_work.post(
+            [bar = &m_bar, bytesDone, total = m_total] { bar->setProgress(bytesDone, total); });
     }
     bool keepGoing() override { return !m_work.cancelRequested(); }
 
