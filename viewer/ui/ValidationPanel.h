@@ -19,8 +19,8 @@ class FindingsModel;
 /// The dockable list of a whole-file check's findings, below the editor.
 /// Runs the check on a worker (WorkerRun) with a progress bar and
 /// "Cancelar" for large texts; a cancelled run leaves the list as it was,
-/// and a new run (or another text) drops the one under way. Copies rows as tab-separated text
-/// (Ctrl+C) and saves the list as CSV. A click, a double click or Enter on a
+/// and a new run (or another text) drops the one under way. Copies rows
+/// as tab-separated text (Ctrl+C) and saves the list as CSV. A click, a double click or Enter on a
 /// finding asks the window to show it (findingActivated); the focus stays
 /// in the list, so that Down and Enter walk it. A finding about two records
 /// leads to the other one too ("Ir para a outra linha", Ctrl+Enter or the
