@@ -517,6 +517,23 @@ void measureValidator(const QString &path, qint64 lines)
     const ValidationResult result = validator.validate(clean);
     line(u"Validator: %1 clean lines (%2 MB)"_s.arg(clean.count('\n')).arg(clean.size() / 1000000),
          ms(clock.nsecsElapsed()) + u" (%1 findings)"_s.arg(result.errors + result.warnings));
+
+    // One record 50 repeated on every line: each repeat names the first, in
+    // one walk however long the run of repeats.
+    const LayoutTable &table = LayoutTable::builtIn();
+    const auto layouts = layoutsOf(table);
+    const auto r50 = std::find_if(layouts.begin(), layouts.end(),
+                                  [](const Layout &l) { return l.tipo == "50"; });
+    QRandomGenerator random(50);
+    const QByteArray repeated = makeLine(table, *r50, 0, random) + "\r\n";
+    QByteArray same = makeLine(table, layouts.front(), 0, random) + "\r\n";
+    same.reserve(same.size() + repeated.size() * (lines / 4));
+    for (qint64 i = 0; i < lines / 4; ++i)
+        same += repeated;
+    clock.restart();
+    const ValidationResult repeats = validator.validate(same);
+    line(u"Validator: one record 50, %1 times"_s.arg(lines / 4),
+         ms(clock.nsecsElapsed()) + u" (%1 findings)"_s.arg(repeats.errors + repeats.warnings));
 }
 
 } // namespace
