@@ -14,18 +14,27 @@
 //
 //   viewer_bench [LINES] [FOLDER] [--no-reference] [--validator]
 //   viewer_bench --write FILE [LINES]
+//   viewer_bench --operations [MB] [FOLDER]
 //   (default 1000000 lines; --validator measures the check alone; --write
-//   only makes the file, to time `duvtool validar` on it from a shell)
+//   only makes the file, to time `duvtool validar` on it from a shell;
+//   --operations times, in the window, each operation a user starts on a
+//   clean inventory file of MB megabytes (default 100) whose record 90 is
+//   wrong: open, Arquivo > Validar to its list, find, "Corrigir totais",
+//   save; the ones that run on the GUI thread are those to keep near a
+//   second)
 
 #include "FieldLocator.h"
+#include "FindingsModel.h"
 #include "FileValidator.h"
 #include "LayoutTable.h"
 #include "ScriptedPrompts.h"
 #include "TextEditor.h"
+#include "ValidationPanel.h"
 #include "ViewerWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -276,6 +285,69 @@ int measureWindow(const QString &path)
     return 0;
 }
 
+/// In a child process: the window's operations on `path`, each from its
+/// start to its outcome, as a user runs them one after the other.
+int measureOperations(const QString &path)
+{
+    ScriptedPrompts prompts;
+    TForm1 window(prompts);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    out << "File: " << megabytes(QFileInfo(path).size()) << Qt::endl;
+
+    QElapsedTimer clock;
+    clock.start();
+    window.openFile(path);
+    window.RichEdit1->viewport()->repaint();
+    QApplication::processEvents();
+    line(u"Operations: open until usable (GUI thread)"_s, ms(clock.nsecsElapsed()));
+
+    // Arquivo > Validar: the text's bytes are taken on the GUI thread, the
+    // check runs on the worker, its list is shown on the GUI thread.
+    ValidationPanel &dock = *window.ValidationDock;
+    QEventLoop wait;
+    QObject::connect(&dock, &ValidationPanel::finished, &wait, &QEventLoop::quit);
+    clock.restart();
+    const QByteArray bytes = window.RichEdit1->document().bytesForCheck();
+    line(u"Operations: Validar, copy of the text (GUI thread)"_s, ms(clock.nsecsElapsed()));
+    clock.restart();
+    window.validar();
+    const qint64 startNs = clock.nsecsElapsed();
+    wait.exec();
+    line(u"Operations: Validar to its list (worker)"_s,
+         ms(clock.nsecsElapsed()) +
+             u" (%1 on the GUI thread to start it; %2 findings)"_s.arg(ms(startNs))
+                 .arg(dock.model()->result().errors + dock.model()->result().warnings));
+
+    clock.restart();
+    const auto found = window.RichEdit1->document().find(u"texto que não está"_s, TextPosition{});
+    line(u"Operations: find, not found: all (GUI thread)"_s,
+         ms(clock.nsecsElapsed()) + (found ? u" (found?)"_s : QString()));
+
+    const qsizetype before = prompts.asked.size();
+    clock.restart();
+    window.fixRecord90Totals();
+    line(u"Operations: Corrigir totais (GUI thread)"_s,
+         ms(clock.nsecsElapsed()) + (prompts.asked.size() != before
+                                         ? u" (it asked: %1)"_s.arg(prompts.asked.last().text)
+                                         : u" (record 90 rewritten)"_s));
+
+    // Edited, the text is written out anew for the check.
+    clock.restart();
+    window.validar();
+    const qint64 editedNs = clock.nsecsElapsed();
+    wait.exec();
+    line(u"Operations: Validar an edited text (worker)"_s,
+         ms(clock.nsecsElapsed()) + u" (%1 on the GUI thread to start it)"_s.arg(ms(editedNs)));
+
+    clock.restart();
+    window.saveFileAs(path + u".saved"_s);
+    line(u"Operations: save (GUI thread)"_s, ms(clock.nsecsElapsed()));
+    QFile::remove(path + u".saved"_s);
+    return 0;
+}
+
 /// In a child process: the check as duvtool validar runs it, the file read
 /// a block at a time.
 int measureValidateFile(const QString &path)
@@ -445,6 +517,23 @@ void measureValidator(const QString &path, qint64 lines)
     const ValidationResult result = validator.validate(clean);
     line(u"Validator: %1 clean lines (%2 MB)"_s.arg(clean.count('\n')).arg(clean.size() / 1000000),
          ms(clock.nsecsElapsed()) + u" (%1 findings)"_s.arg(result.errors + result.warnings));
+
+    // One record 50 repeated on every line: each repeat names the first, in
+    // one walk however long the run of repeats.
+    const LayoutTable &table = LayoutTable::builtIn();
+    const auto layouts = layoutsOf(table);
+    const auto r50 = std::find_if(layouts.begin(), layouts.end(),
+                                  [](const Layout &l) { return l.tipo == "50"; });
+    QRandomGenerator random(50);
+    const QByteArray repeated = makeLine(table, *r50, 0, random) + "\r\n";
+    QByteArray same = makeLine(table, layouts.front(), 0, random) + "\r\n";
+    same.reserve(same.size() + repeated.size() * (lines / 4));
+    for (qint64 i = 0; i < lines / 4; ++i)
+        same += repeated;
+    clock.restart();
+    const ValidationResult repeats = validator.validate(same);
+    line(u"Validator: one record 50, %1 times"_s.arg(lines / 4),
+         ms(clock.nsecsElapsed()) + u" (%1 findings)"_s.arg(repeats.errors + repeats.warnings));
 }
 
 } // namespace
@@ -470,6 +559,29 @@ int main(int argc, char **argv)
         const qint64 size = makeFile(args[2], count);
         out << "File: " << count << " lines of mixed record types, " << megabytes(size) << Qt::endl;
         return 0;
+    }
+
+    if (args.size() == 3 && args[1] == u"--operations-child"_s)
+        return measureOperations(args[2]);
+    if (args.size() >= 2 && args[1] == u"--operations"_s) {
+        const qint64 megabytesWanted = args.size() > 2 ? args[2].toLongLong() : 100;
+        QTemporaryDir temp(args.size() > 3 ? args[3] + u"/viewer-bench-XXXXXX"_s : QString());
+        const QString path = temp.filePath(u"inventario.txt"_s);
+        // 148 bytes a line; record 90 counts one record 74 too many.
+        QByteArray text = cleanInventory(megabytesWanted * 1000000 / 148);
+        const qsizetype at90 = text.lastIndexOf("\r\n90", text.size() - 3) + 2;
+        text[at90 + 39] = text[at90 + 39] == '9' ? '8' : char(text[at90 + 39] + 1);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(path));
+        file.close();
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {u"--operations-child"_s, path});
+        process.waitForFinished(-1);
+        line(u"Goals"_s, u"what runs on the GUI thread about a second or less; the rest on a "
+                         u"worker with its progress and Cancelar"_s);
+        return process.exitCode();
     }
 
     const bool reference = !args.removeAll(u"--no-reference"_s);

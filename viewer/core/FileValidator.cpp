@@ -506,9 +506,9 @@ public:
           m_links(m_limits)
     {}
 
-    /// Walks the lines of the next piece; false when `progress` stopped the
+    /// Walks the lines of the next piece; false when `events` stopped the
     /// check (at the start of a line).
-    bool feed(const char *data, qint64 size, const FileValidator::Progress &progress);
+    bool feed(const char *data, qint64 size, FileValidator::Events *events);
     ValidationResult finish(bool stopped);
 
 private:
@@ -646,20 +646,20 @@ private:
 };
 
 ValidationResult FileValidator::validate(QByteArrayView bytes, ValidationLimits limits,
-                                         const Progress &progress) const
+                                         Events *events) const
 {
-    Run run(*this, limits, progress);
+    Run run(*this, limits, events);
     run.feed(bytes);
     return run.finish();
 }
 
 ValidationResult FileValidator::validateFile(const QString &fileName, ValidationLimits limits,
-                                             const Progress &progress) const
+                                             Events *events) const
 {
     FileReading::checkRegularFile(fileName);
     QFile file;
     FileReading::open(file, fileName);
-    Run run(*this, limits, progress);
+    Run run(*this, limits, events);
     QByteArray block(BlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(block.data(), block.size());
@@ -671,9 +671,8 @@ ValidationResult FileValidator::validateFile(const QString &fileName, Validation
     return run.finish();
 }
 
-FileValidator::Run::Run(const FileValidator &validator, ValidationLimits limits, Progress progress)
-    : m_validation(std::make_unique<FileValidation>(validator, limits)),
-      m_progress(std::move(progress))
+FileValidator::Run::Run(const FileValidator &validator, ValidationLimits limits, Events *events)
+    : m_validation(std::make_unique<FileValidation>(validator, limits)), m_events(events)
 {}
 
 FileValidator::Run::~Run() = default;
@@ -684,14 +683,14 @@ bool FileValidator::Run::feed(QByteArrayView bytes)
         return !m_stopped;
     // The last byte is held back until more follows: a byte 26 closing the
     // file is the old end-of-file mark, no part of a line.
-    if (m_holding && !m_validation->feed(&m_held, 1, m_progress)) {
+    if (m_holding && !m_validation->feed(&m_held, 1, m_events)) {
         m_stopped = true;
         return false;
     }
     m_fed += bytes.size();
     m_held = bytes.back();
     m_holding = true;
-    if (!m_validation->feed(bytes.data(), bytes.size() - 1, m_progress)) {
+    if (!m_validation->feed(bytes.data(), bytes.size() - 1, m_events)) {
         m_stopped = true;
         m_holding = false;
     }
@@ -700,7 +699,7 @@ bool FileValidator::Run::feed(QByteArrayView bytes)
 
 ValidationResult FileValidator::Run::finish()
 {
-    if (!m_stopped && m_holding && m_held != 26 && !m_validation->feed(&m_held, 1, m_progress))
+    if (!m_stopped && m_holding && m_held != 26 && !m_validation->feed(&m_held, 1, m_events))
         m_stopped = true;
     m_holding = false;
     if (!m_stopped && (m_fed == 0 || (m_fed == 1 && m_held == 26))) {
@@ -714,7 +713,7 @@ ValidationResult FileValidator::Run::finish()
     return m_validation->finish(m_stopped);
 }
 
-bool FileValidation::feed(const char *data, qint64 size, const FileValidator::Progress &progress)
+bool FileValidation::feed(const char *data, qint64 size, FileValidator::Events *events)
 {
     qint64 pos = 0;
     if (m_pendingCr && size > 0) {
@@ -726,10 +725,12 @@ bool FileValidation::feed(const char *data, qint64 size, const FileValidator::Pr
     }
     while (pos < size) {
         if (!m_open) {
-            if (progress && m_line > 0 && m_line % FileValidator::ProgressInterval == 0 &&
-                !progress(m_offset + pos)) {
-                m_offset += pos;
-                return false;
+            if (events && m_line > 0 && m_line % FileValidator::ProgressInterval == 0) {
+                events->progress(m_offset + pos);
+                if (!events->keepGoing()) {
+                    m_offset += pos;
+                    return false;
+                }
             }
             ++m_line;
             m_scan = {};

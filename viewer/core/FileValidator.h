@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,7 +62,7 @@ struct ValidationResult
     qint64 listedErrors = 0;
     qint64 listedWarnings = 0;
     qint64 lines = 0;
-    /// The check was stopped by its progress callback; the findings are
+    /// The check was stopped by its events (keepGoing()); the findings are
     /// those of the lines read so far.
     bool cancelled = false;
 
@@ -90,14 +89,24 @@ class FileValidation;
 class FileValidator
 {
 public:
-    /// Lines between two calls of the progress callback.
+    /// Lines between two of a check's events (Events).
     static constexpr qint64 ProgressInterval = 16384;
     /// Bytes read at a time by validateFile().
     static constexpr qint64 BlockSize = 1 << 20;
 
-    /// Called every ProgressInterval lines with the bytes read so far;
-    /// returning false stops the check.
-    using Progress = std::function<bool(qint64 bytesDone)>;
+    /// What a check tells while it runs: how far it is, and whether to go
+    /// on. Both are told every ProgressInterval lines, on the thread that
+    /// runs the check.
+    class Events
+    {
+    public:
+        virtual ~Events() = default;
+        /// The bytes read so far; told just before keepGoing().
+        virtual void progress(qint64 bytesDone) = 0;
+        /// Whether to go on: false stops the check at the start of a line,
+        /// and its result is marked cancelled.
+        virtual bool keepGoing() = 0;
+    };
 
     /// One check fed a file's bytes in pieces, as they are read: any split
     /// gives the findings that validate() gives for the whole. Keeps the
@@ -105,13 +114,14 @@ public:
     class Run
     {
     public:
-        Run(const FileValidator &validator, ValidationLimits limits = {}, Progress progress = {});
+        /// `events`, if any, must outlive the run.
+        Run(const FileValidator &validator, ValidationLimits limits = {}, Events *events = nullptr);
         ~Run();
         Run(const Run &) = delete;
         Run &operator=(const Run &) = delete;
 
         /// Checks the next bytes of the file. Returns false once the
-        /// progress callback has stopped the check; bytes fed after that
+        /// events have stopped the check; bytes fed after that
         /// are passed over.
         bool feed(QByteArrayView bytes);
         /// The file ended: checks its last line and the file as a whole
@@ -120,7 +130,7 @@ public:
 
     private:
         std::unique_ptr<FileValidation> m_validation;
-        Progress m_progress;
+        Events *m_events;
         qint64 m_fed = 0;
         char m_held = 0; // the last byte fed: an end-of-file mark only if nothing follows
         bool m_holding = false;
@@ -133,14 +143,14 @@ public:
     /// Checks the bytes of a whole file (Windows-1252; lines end at CR LF,
     /// a lone CR or a lone LF, as the editor reads them).
     ValidationResult validate(QByteArrayView bytes, ValidationLimits limits = {},
-                              const Progress &progress = {}) const;
+                              Events *events = nullptr) const;
 
     /// Checks a file as it is read, BlockSize bytes at a time: memory stays
     /// flat whatever the file's size. Throws FileError naming
     /// the file when it is no regular file (a folder, a device, a pipe),
     /// cannot be opened or a read fails.
     ValidationResult validateFile(const QString &fileName, ValidationLimits limits = {},
-                                  const Progress &progress = {}) const;
+                                  Events *events = nullptr) const;
 
     /// "erro" or "aviso".
     static QString severityName(Severity severity);

@@ -499,33 +499,27 @@ void RecordLinks::resolveDocuments()
             return m < 0;
         return std::tie(a.item, a.line) < std::tie(b.item, b.line);
     });
-    for (std::size_t i = 1; i < m_parts.size(); ++i) {
+    // `first` is where the run of equal items that `i` belongs to begins:
+    // each repeat points at it, in one walk however long the run.
+    for (std::size_t i = 1, first = 0; i < m_parts.size(); ++i) {
         const Doc &a = m_parts[i - 1], &b = m_parts[i];
         if (b.type == 54 && a.type == 54 && a.near == b.near && a.item == b.item &&
-            std::memcmp(a.model, b.model, 2) == 0 && std::memcmp(a.series, b.series, 3) == 0) {
-            std::size_t first = i - 1;
-            while (first > 0 && m_parts[first - 1].type == 54 &&
-                   m_parts[first - 1].near == b.near && m_parts[first - 1].item == b.item &&
-                   std::memcmp(m_parts[first - 1].model, b.model, 2) == 0 &&
-                   std::memcmp(m_parts[first - 1].series, b.series, 3) == 0)
-                --first;
+            std::memcmp(a.model, b.model, 2) == 0 && std::memcmp(a.series, b.series, 3) == 0)
             keep(Pending{b.line, m_parts[first].line, Twice54, b.item, 0, 0});
-        }
+        else
+            first = i;
     }
 
     std::sort(m_notes.begin(), m_notes.end(), noteLess);
     std::sort(m_parts.begin(), m_parts.end(), noteLess);
 
     // A record 50 twice: the same document, CFOP and rate.
-    for (std::size_t i = 1; i < m_notes.size(); ++i) {
+    for (std::size_t i = 1, first = 0; i < m_notes.size(); ++i) {
         const Doc &a = m_notes[i - 1], &b = m_notes[i];
-        if (sameNote(a, b) && a.rateOk == b.rateOk && a.rate == b.rate) {
-            std::size_t first = i - 1;
-            while (first > 0 && sameNote(m_notes[first - 1], b) &&
-                   m_notes[first - 1].rate == b.rate && m_notes[first - 1].rateOk == b.rateOk)
-                --first;
+        if (sameNote(a, b) && a.rateOk == b.rateOk && a.rate == b.rate)
             keep(Pending{b.line, m_notes[first].line, Twice50, 0, 0, 0});
-        }
+        else
+            first = i;
     }
 
     // Every 51, 53 and 54 has its record 50.

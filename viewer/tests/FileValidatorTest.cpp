@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -1000,29 +1001,68 @@ void FileValidatorTest::avisosNeverCrowdOutErros()
     QCOMPARE(few.unlistedWarnings(), avisos - 3);
 }
 
+namespace {
+
+/// A check's events, noted: each progress told and each poll, answered
+/// "go on" until `stopAtPoll` (from 1; 0 never stops).
+struct NotedEvents : FileValidator::Events
+{
+    explicit NotedEvents(int stopAtPoll = 0) : stopAtPoll(stopAtPoll) {}
+    void progress(qint64 bytesDone) override { told.append(bytesDone); }
+    bool keepGoing() override
+    {
+        ++polls;
+        // Each poll comes just after the progress it goes with.
+        toldBeforePoll = toldBeforePoll && told.size() == polls;
+        return polls != stopAtPoll;
+    }
+
+    int stopAtPoll;
+    QList<qint64> told;
+    int polls = 0;
+    bool toldBeforePoll = true;
+};
+
+} // namespace
+
 void FileValidatorTest::progressCancels()
 {
     QList<QByteArray> lines = cleanLines();
     const QList<QByteArray> more = distinct(3 * FileValidator::ProgressInterval, cleanLine(5));
     lines = lines.mid(0, 5) + more + lines.mid(5);
     const QByteArray file = joined(lines);
-    int calls = 0;
-    qint64 lastDone = 0;
-    const ValidationResult done = FileValidator().validate(file, {10, 10}, [&](qint64 bytes) {
-        ++calls;
-        lastDone = bytes;
-        return true;
-    });
-    QCOMPARE(calls, 3);
-    QVERIFY(lastDone > 0 && lastDone < file.size());
+    NotedEvents goOn;
+    const ValidationResult done = FileValidator().validate(file, {10, 10}, &goOn);
+    QCOMPARE(goOn.polls, 3);
+    QVERIFY(goOn.toldBeforePoll);
+    // The bytes of the lines before each poll: growing, never the whole file.
+    QCOMPARE(goOn.told.first(), joined(lines.mid(0, FileValidator::ProgressInterval)).size());
+    QVERIFY(std::is_sorted(goOn.told.begin(), goOn.told.end()));
+    QVERIFY(goOn.told.last() > 0 && goOn.told.last() < file.size());
     QVERIFY(!done.cancelled);
     QCOMPARE(done.errors, 2); // the counts of 74 and 99
 
-    const ValidationResult stopped =
-        FileValidator().validate(file, {10, 10}, [](qint64) { return false; });
+    // Stopped at the second poll: the lines before it were checked, no more,
+    // and no finding about the file as a whole (record 90's counts).
+    NotedEvents stop(2);
+    const ValidationResult stopped = FileValidator().validate(file, {10, 10}, &stop);
     QVERIFY(stopped.cancelled);
-    QCOMPARE(stopped.lines, FileValidator::ProgressInterval);
+    QCOMPARE(stop.polls, 2);
+    QCOMPARE(stopped.lines, 2 * FileValidator::ProgressInterval);
     QCOMPARE(stopped.errors, 0);
+
+    // Read from a file, the check stops reading there too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"parado.txt"_s);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    NotedEvents first(1);
+    const ValidationResult read = FileValidator().validateFile(path, {10, 10}, &first);
+    QVERIFY(read.cancelled);
+    QCOMPARE(first.polls, 1);
+    QCOMPARE(read.lines, FileValidator::ProgressInterval);
 }
 
 QTEST_GUILESS_MAIN(FileValidatorTest)

@@ -113,6 +113,8 @@ private slots:
     void cleanFileGivesNothing();
     void faults_data();
     void faults();
+    void repeatsPointAtTheFirstOfTheirRun_data();
+    void repeatsPointAtTheFirstOfTheirRun();
     void everyRuleIsListed();
     void limitsKeepTheFirstLines();
     void aFullListLeavesTheSameFindings_data();
@@ -237,6 +239,31 @@ void RecordLinksTest::faults()
     }
     QCOMPARE(f.severity, severity);
     QCOMPARE(result.errors + result.warnings, 1);
+}
+
+void RecordLinksTest::repeatsPointAtTheFirstOfTheirRun_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QStringList>("found"); // rule, line and other line of each finding
+    // Two documents, interleaved: each repeat names the first of its own.
+    QTest::newRow("records 50") << QList<QByteArray>{r50(), r50("2  "), r50(), r50("2  "), r50()}
+                                << QStringList{u"DUPLICADO-50 3>1"_s, u"DUPLICADO-50 4>2"_s,
+                                               u"DUPLICADO-50 5>1"_s};
+    QTest::newRow("items of records 54")
+        << QList<QByteArray>{r50("1  ", "1800", "0000000030000"), r54("001"), r54("001"),
+                             r54("001"), r75()}
+        << QStringList{u"DUPLICADO-54-ITEM 3>2"_s, u"DUPLICADO-54-ITEM 4>2"_s};
+}
+
+void RecordLinksTest::repeatsPointAtTheFirstOfTheirRun()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QStringList, found);
+    QStringList got;
+    for (const Finding &f : check(lines).findings)
+        got << u"%1 %2>%3"_s.arg(f.rule).arg(f.line).arg(f.otherLine);
+    got.sort();
+    QCOMPARE(got, found);
 }
 
 void RecordLinksTest::everyRuleIsListed()

@@ -75,6 +75,18 @@ QByteArray joined(const QList<QByteArray> &lines)
 
 /// Line 2 three columns too long, a letter in the "Número" of line 3 (columns
 /// 46-51), and record 90 counting three records 50.
+/// Record 10, then `count` records 50 with a letter in their "Número": a
+/// text whose check takes a while and finds something on every line.
+QByteArray manyFindings(int count)
+{
+    QByteArray big = record("10") + "\r\n";
+    const QByteArray line = with(record("50"), 46, "X") + "\r\n";
+    big.reserve(big.size() + line.size() * count);
+    for (int i = 0; i < count; ++i)
+        big += line;
+    return big;
+}
+
 QByteArray damagedFile()
 {
     QList<QByteArray> lines = cleanLines();
@@ -109,6 +121,10 @@ private slots:
     void anotherFileClearsTheList();
     void copiesAndSavesCsv();
     void secondRunCancelsTheFirst();
+    void cancelLeavesTheListAsItWas();
+    void anotherFileDropsTheRunUnderWay();
+    void closingTheWindowMidCheck_data();
+    void closingTheWindowMidCheck();
     void fieldTextIsWholeAtTheFirstSize();
     void longFieldTextsEndInAnEllipsis();
     void replaceDialogMnemonicsAreDistinct();
@@ -515,6 +531,98 @@ void ViewerValidationTest::secondRunCancelsTheFirst()
     QTRY_VERIFY(!dock.hasThreads());
     QCOMPARE(finished.size(), 1);
     QVERIFY(!dock.ValidationProgress->isVisible());
+}
+
+void ViewerValidationTest::cancelLeavesTheListAsItWas()
+{
+    TForm1 &w = *m_window;
+    ValidationPanel &dock = *w.ValidationDock;
+    QVERIFY(w.openFile(writeFile(u"danificado.txt"_s, damagedFile())));
+    validate();
+    const QString before = dock.model()->toTabSeparated({});
+    const QString title = dock.windowTitle();
+    QCOMPARE(dock.model()->rowCount(), 3);
+    QSignalSpy finished(&dock, &ValidationPanel::finished);
+    QSignalSpy cancelled(&dock, &ValidationPanel::cancelled);
+
+    // Run to its end, a large text's progress reaches the bar on the way.
+    dock.start(manyFindings(4 * int(FileValidator::ProgressInterval)));
+    QTRY_VERIFY(!dock.isRunning());
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(dock.ValidationProgress->value() > 0);
+    QVERIFY(!dock.ValidationProgress->isVisible());
+    QVERIFY(dock.model()->toTabSeparated({}) != before);
+
+    // Back to the damaged file's findings, then a large run cancelled.
+    validate();
+    QCOMPARE(dock.model()->toTabSeparated({}), before);
+    dock.start(manyFindings(200000));
+    QVERIFY(dock.isRunning());
+    QCOMPARE(dock.windowTitle(), u"Validação: verificando ..."_s);
+    QVERIFY(dock.CancelButton->isEnabled());
+    dock.CancelButton->click();
+    QVERIFY(!dock.CancelButton->isEnabled()); // asked once
+    QTRY_VERIFY(!dock.isRunning());
+    QCOMPARE(cancelled.size(), 1);
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(dock.model()->toTabSeparated({}), before);
+    QCOMPARE(dock.windowTitle(), title);
+    QVERIFY(!dock.ValidationProgress->isVisible());
+
+    // The next run goes on as usual.
+    validate();
+    QCOMPARE(finished.size(), 3);
+    QCOMPARE(dock.model()->toTabSeparated({}), before);
+}
+
+void ViewerValidationTest::anotherFileDropsTheRunUnderWay()
+{
+    TForm1 &w = *m_window;
+    ValidationPanel &dock = *w.ValidationDock;
+    QSignalSpy finished(&dock, &ValidationPanel::finished);
+    QSignalSpy cancelled(&dock, &ValidationPanel::cancelled);
+    QVERIFY(w.openFile(writeFile(u"grande.txt"_s, manyFindings(200000))));
+    w.RichEdit1->setFocus();
+    QTest::keyClick(w.RichEdit1, Qt::Key_F9);
+    QVERIFY(dock.isRunning());
+    QVERIFY(w.openFile(writeFile(u"limpo.txt"_s, joined(cleanLines()))));
+    QVERIFY(!dock.isRunning());
+    QVERIFY(!dock.hasThreads());
+    // Whatever the dropped run had queued is not shown.
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(cancelled.size(), 0);
+    QVERIFY(!dock.model()->hasResult());
+    QCOMPARE(dock.windowTitle(), u"Validação"_s);
+    validate();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(dock.model()->result().lines, 5);
+}
+
+void ViewerValidationTest::closingTheWindowMidCheck_data()
+{
+    QTest::addColumn<bool>("close"); // closed by the user first, or only destroyed
+    QTest::newRow("closed") << true;
+    QTest::newRow("destroyed") << false;
+}
+
+void ViewerValidationTest::closingTheWindowMidCheck()
+{
+    QFETCH(bool, close);
+    TForm1 &w = *m_window;
+    ValidationPanel &dock = *w.ValidationDock;
+    QVERIFY(w.openFile(writeFile(u"grande.txt"_s, manyFindings(200000))));
+    w.RichEdit1->setFocus();
+    QTest::keyClick(w.RichEdit1, Qt::Key_F9);
+    QVERIFY(dock.isRunning());
+    if (close) {
+        QVERIFY(w.close());
+        QVERIFY(!dock.isRunning());
+        QVERIFY(!dock.model()->hasResult());
+    }
+    m_window.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(m_prompts->asked.isEmpty());
 }
 
 namespace {

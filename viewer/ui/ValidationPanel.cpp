@@ -4,6 +4,8 @@
 #include "FindingsModel.h"
 #include "Prompts.h"
 #include "SafeFileWriter.h"
+#include "WorkProgress.h"
+#include "WorkerRun.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -15,8 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,14 +26,34 @@ namespace viewer::ui {
 namespace {
 
 const QString CsvFilter = u"Arquivo CSV (*.csv)|*.csv"_s;
-// Runs shorter than this show no progress bar.
-constexpr int ProgressDelay = 150;
 
 } // namespace
 
+/// The check's events, on the worker: the progress goes to the panel's
+/// bar, queued; the "go on?" poll reads the run's cancel.
+class ValidationPanel::QueuedEvents : public FileValidator::Events
+{
+public:
+    QueuedEvents(WorkerRun &work, WorkProgress &bar, qint64 total)
+        : m_work(work), m_bar(bar), m_total(total)
+    {}
+
+    void progress(qint64 bytesDone) override
+    {
+        m_work.post(
+            [bar = &m_bar, bytesDone, total = m_total] { bar->setProgress(bytesDone, total); });
+    }
+    bool keepGoing() override { return !m_work.cancelRequested(); }
+
+private:
+    WorkerRun &m_work;
+    WorkProgress &m_bar;
+    const qint64 m_total;
+};
+
 ValidationPanel::ValidationPanel(Prompts &prompts, QWidget *parent)
     : QDockWidget(parent), m_prompts(prompts), m_model(new FindingsModel(this)),
-      m_progressTimer(new QTimer(this))
+      m_work(new WorkerRun(this))
 {
     setObjectName(u"ValidationDock"_s);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -93,17 +113,19 @@ ValidationPanel::ValidationPanel(Prompts &prompts, QWidget *parent)
     SaveButton = new QPushButton(u"Salvar CSV ..."_s, content);
     SaveButton->setObjectName(u"SaveButton"_s);
     connect(SaveButton, &QPushButton::clicked, this, &ValidationPanel::askSaveCsv);
-    ValidationProgress = new QProgressBar(content);
+    // Shown a second into a run, beside the buttons; "Cancelar" leaves the
+    // list as it was.
+    m_progress = new WorkProgress(*m_work, content);
+    ValidationProgress = m_progress->bar();
     ValidationProgress->setObjectName(u"ValidationProgress"_s);
-    ValidationProgress->setRange(0, 1000);
-    ValidationProgress->setTextVisible(false);
-    ValidationProgress->hide();
+    CancelButton = m_progress->cancelButton();
+    CancelButton->setToolTip(u"Interrompe a validação; a lista fica como estava"_s);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(CopyButton);
     buttons->addWidget(SaveButton);
-    buttons->addWidget(ValidationProgress, 1);
+    buttons->addWidget(m_progress, 1);
     buttons->addStretch(0);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -112,51 +134,43 @@ ValidationPanel::ValidationPanel(Prompts &prompts, QWidget *parent)
     layout->addWidget(FindingsList, 1);
     setWidget(content);
 
-    m_progressTimer->setInterval(ProgressDelay);
-    connect(m_progressTimer, &QTimer::timeout, this, &ValidationPanel::showProgress);
     updateTitle();
 }
 
 ValidationPanel::~ValidationPanel()
 {
-    cancelRun();
-    // The threads end soon once cancelled; they must not outlive the
-    // validator they read.
-    for (const QPointer<QThread> &thread : m_threads) {
-        if (thread) {
-            thread->wait();
-            delete thread.data();
-        }
-    }
+    // The run reads the validator, a member: it ends before the members go.
+    m_work->cancelAndWait();
+}
+
+bool ValidationPanel::isRunning() const
+{
+    return m_work->isRunning();
 }
 
 void ValidationPanel::start(QByteArray bytes)
 {
-    cancelRun();
-    auto run = std::make_shared<Run>();
-    run->total = bytes.size();
-    m_run = run;
-    const FileValidator *validator = &m_validator;
-    QThread *thread = QThread::create([run, validator, bytes = std::move(bytes)] {
-        run->result = validator->validate(bytes, {}, [&run](qint64 done) {
-            run->done = done;
-            return !run->cancel;
+    // A run under way is of a text or a request that is no longer current:
+    // dropped, its outcome never shown.
+    m_work->cancelAndWait();
+    m_work->start(
+        [this, bytes = std::move(bytes)] {
+            QueuedEvents events(*m_work, *m_progress, bytes.size());
+            return m_validator.validate(bytes, {}, &events);
+        },
+        [this](ValidationResult result) { runFinished(std::move(result)); },
+        [this](std::exception_ptr error) {
+            updateTitle();
+            ErrorReport::guard(m_prompts, this, [&] { std::rethrow_exception(error); });
         });
-    });
-    connect(thread, &QThread::finished, this, [this, thread, run] {
-        thread->deleteLater();
-        if (run == m_run)
-            runFinished(run);
-    });
-    m_threads.erase(std::remove_if(m_threads.begin(), m_threads.end(),
-                                   [](const QPointer<QThread> &t) { return t.isNull(); }),
-                    m_threads.end());
-    m_threads.emplace_back(thread);
-    ValidationProgress->setValue(0);
-    m_progressTimer->start();
     setWindowTitle(u"Validação: verificando ..."_s);
     show();
-    thread->start();
+}
+
+void ValidationPanel::stop()
+{
+    m_work->cancelAndWait();
+    updateTitle();
 }
 
 bool ValidationPanel::stepFinding(int step)
@@ -178,35 +192,20 @@ bool ValidationPanel::stepFinding(int step)
 
 void ValidationPanel::clear()
 {
-    cancelRun();
+    m_work->cancelAndWait();
     m_model->clear();
     FindingsList->clearSpans();
     updateTitle();
 }
 
-void ValidationPanel::cancelRun()
+void ValidationPanel::runFinished(ValidationResult result)
 {
-    if (m_run)
-        m_run->cancel = true;
-    m_run.reset();
-    m_progressTimer->stop();
-    ValidationProgress->hide();
-}
-
-void ValidationPanel::showProgress()
-{
-    if (!m_run || m_run->total <= 0)
+    if (result.cancelled) {
+        updateTitle(); // the findings of the run before
+        emit cancelled();
         return;
-    ValidationProgress->show();
-    ValidationProgress->setValue(int(m_run->done * 1000 / m_run->total));
-}
-
-void ValidationPanel::runFinished(const std::shared_ptr<Run> &run)
-{
-    m_run.reset();
-    m_progressTimer->stop();
-    ValidationProgress->hide();
-    m_model->setResult(std::move(run->result));
+    }
+    m_model->setResult(std::move(result));
     const int note = m_model->noteRow();
     FindingsList->clearSpans();
     if (note >= 0)

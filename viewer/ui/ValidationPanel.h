@@ -3,29 +3,24 @@
 #include "FileValidator.h"
 
 #include <QDockWidget>
-#include <QPointer>
-
-#include <algorithm>
-#include <atomic>
-#include <memory>
-#include <vector>
 
 class Prompts;
 class QAction;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class QThread;
-class QTimer;
+class WorkProgress;
+class WorkerRun;
 
 namespace viewer::ui {
 
 class FindingsModel;
 
 /// The dockable list of a whole-file check's findings, below the editor.
-/// Runs the check on a worker thread with a progress bar for large texts;
-/// a new run cancels the one under way. Copies rows as tab-separated text
-/// (Ctrl+C) and saves the list as CSV. A click, a double click or Enter on a
+/// Runs the check on a worker (WorkerRun) with a progress bar and
+/// "Cancelar" for large texts; a cancelled run leaves the list as it was,
+/// and a new run (or another text) drops the one under way. Copies rows
+/// as tab-separated text (Ctrl+C) and saves the list as CSV. A click, a double click or Enter on a
 /// finding asks the window to show it (findingActivated); the focus stays
 /// in the list, so that Down and Enter walk it. A finding about two records
 /// leads to the other one too ("Ir para a outra linha", Ctrl+Enter or the
@@ -38,18 +33,18 @@ public:
     ValidationPanel(Prompts &prompts, QWidget *parent = nullptr);
     ~ValidationPanel() override;
 
-    /// Starts a check of `bytes` (a whole file's bytes), cancelling the run
+    /// Starts a check of `bytes` (a whole file's bytes), dropping the run
     /// under way, and shows the panel.
     void start(QByteArray bytes);
-    bool isRunning() const { return m_run != nullptr; }
-    /// Whether the thread of a run, the current one or one cancelled, is still
-    /// there: a thread that ended goes once its end was handled.
-    bool hasThreads() const
-    {
-        return std::any_of(m_threads.begin(), m_threads.end(),
-                           [](const QPointer<QThread> &t) { return !t.isNull(); });
-    }
-    /// Empties the list (another text is in the editor), cancelling the run
+    /// From start() until the run's outcome is shown (or it was dropped).
+    bool isRunning() const;
+    /// Whether the thread of a run is still there: it goes with the run,
+    /// once its outcome is shown or the run is dropped.
+    bool hasThreads() const { return isRunning(); }
+    /// Stops the run under way, if any, and waits for its thread; the list
+    /// stays as it was. For a window that closes.
+    void stop();
+    /// Empties the list (another text is in the editor), dropping the run
     /// under way.
     void clear();
 
@@ -71,7 +66,9 @@ public:
     FindingsModel *model() const { return m_model; }
 
     QTableView *FindingsList;
+    /// The run's progress bar (in its WorkProgress, beside "Cancelar").
     QProgressBar *ValidationProgress;
+    QPushButton *CancelButton;
     QPushButton *CopyButton;
     QPushButton *SaveButton;
     QAction *CopyAction;
@@ -85,19 +82,13 @@ signals:
     void otherLineActivated(const Finding &finding);
     /// A run ended and its findings are shown.
     void finished();
+    /// A run was cancelled ("Cancelar"); the list is as it was before it.
+    void cancelled();
 
 private:
-    struct Run
-    {
-        std::atomic<bool> cancel{false};
-        std::atomic<qint64> done{0};
-        qint64 total = 0;
-        ValidationResult result;
-    };
+    class QueuedEvents;
 
-    void cancelRun();
-    void runFinished(const std::shared_ptr<Run> &run);
-    void showProgress();
+    void runFinished(ValidationResult result);
     void askSaveCsv();
     void goToOtherLine();
     void updateOtherLineAction();
@@ -106,9 +97,8 @@ private:
     Prompts &m_prompts;
     const FileValidator m_validator;
     FindingsModel *m_model;
-    QTimer *m_progressTimer;
-    std::shared_ptr<Run> m_run;
-    std::vector<QPointer<QThread>> m_threads;
+    WorkerRun *m_work;
+    WorkProgress *m_progress;
     QString m_suggested;
 };
 

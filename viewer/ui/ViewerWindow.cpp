@@ -324,6 +324,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     FindDialog1->close();
     ReplaceDialog1->close();
+    // A check under way is abandoned with the window.
+    ValidationDock->stop();
     QMainWindow::closeEvent(event);
 }
 

@@ -56,7 +56,7 @@ public:
     void runLocator(quint16 virtualKey);
     /// "Validar": checks the whole text as it stands in the editor (also
     /// unsaved edits) on a worker thread; the findings appear in the list
-    /// below the editor. A run under way is cancelled.
+    /// below the editor. A run under way is dropped.
     void validar();
     /// Shows a finding in the editor (the focus stays where it is): its own
     /// columns selected on its line
