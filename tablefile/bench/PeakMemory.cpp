@@ -1,15 +1,18 @@
 #include "PeakMemory.h"
 
+#include <QProcess>
+
 #if defined(Q_OS_WIN)
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #include <psapi.h>
-#elif defined(Q_OS_LINUX)
-#include <QFile>
 #else
 #include <sys/resource.h>
+#if defined(Q_OS_LINUX)
+#include <QFile>
+#endif
 #endif
 
 namespace PeakMemory {
@@ -30,6 +33,32 @@ qint64 current()
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
         return 0;
     return qint64(counters.WorkingSetSize);
+}
+
+qint64 pageFaults()
+{
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return -1;
+    return qint64(counters.PageFaultCount);
+}
+
+ChildWatch::ChildWatch(const QProcess &process)
+    : m_handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process.processId())))
+{}
+
+ChildWatch::~ChildWatch()
+{
+    if (m_handle)
+        CloseHandle(m_handle);
+}
+
+qint64 ChildWatch::peak() const
+{
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!m_handle || !GetProcessMemoryInfo(m_handle, &counters, sizeof(counters)))
+        return -1;
+    return qint64(counters.PeakWorkingSetSize);
 }
 
 #elif defined(Q_OS_LINUX)
@@ -57,6 +86,17 @@ qint64 current()
     return statusField("VmRSS:");
 }
 
+qint64 pageFaults()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 7 ? fields[7].toLongLong() : -1;
+}
+
 #else
 
 qint64 peak()
@@ -74,6 +114,34 @@ qint64 peak()
 qint64 current()
 {
     return 0;
+}
+
+qint64 pageFaults()
+{
+    rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return qint64(usage.ru_minflt);
+}
+
+#endif
+
+#if !defined(Q_OS_WIN)
+
+ChildWatch::ChildWatch(const QProcess &) {}
+
+ChildWatch::~ChildWatch() = default;
+
+qint64 ChildWatch::peak() const
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return -1;
+#if defined(Q_OS_MACOS)
+    return qint64(usage.ru_maxrss); // bytes
+#else
+    return qint64(usage.ru_maxrss) * 1024; // kilobytes
+#endif
 }
 
 #endif
