@@ -54,8 +54,8 @@ windows=build-windows
 benchmarks=(
     "crlf|crlf/bench/crlf_bench|100 WORK|500 WORK"
     "viewer|viewer/bench/viewer_bench|200000 WORK|1000000 WORK"
-    "repair|repair/bench/repair_bench|1000 WORK/DUV|5000 WORK/DUV"
-    "repair_window|repair/bench/repair_window_bench|1000 WORK/DUV|5000 WORK/DUV"
+    "repair|repair/bench/repair_bench|5000 WORK/DUV|5000 WORK/DUV"
+    "repair_window|repair/bench/repair_window_bench|2000 WORK/DUV|5000 WORK/DUV"
     "tablefile|tablefile/bench/tablefile_bench|200000 WORK|1000000 WORK"
     "tableui|tableui/bench/tableui_bench|200000|1000000"
     "inventario|inventario/bench/inventario_bench|10000 --gerar-items 100000 --import-items 10000 --import-rows 200000|"
@@ -178,8 +178,12 @@ figures() { # file
                 if (main == "") {
                     # The label ends with a colon or a run of blanks; a figure
                     # before that belongs to the label (unless none follows).
+                    # So does one inside parentheses, when a figure follows.
                     head = before; sub(/^ +/, "", head)
-                    if (head !~ /:|  / && substr(rest, 1) ~ pattern && rest ~ /: |   /)
+                    if (head !~ /:|  / && rest ~ pattern && rest ~ /: |   /)
+                        continue
+                    opened = gsub(/\(/, "(", head) - gsub(/\)/, ")", head)
+                    if (opened > 0 && rest ~ pattern)
                         continue
                     main = clean(before)
                     if (main == "")

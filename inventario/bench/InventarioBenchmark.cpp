@@ -81,7 +81,7 @@ int measureInChild(const QStringList &command)
     QElapsedTimer clock;
     clock.start();
     process.start(command.first(), command.mid(1));
-    const PeakMemory::ChildWatch watch(process);
+    PeakMemory::ChildWatch watch(process);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return 1;
     const double ms = double(clock.nsecsElapsed()) / 1e6;

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <algorithm>
+
 #if defined(Q_OS_WIN)
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -43,22 +45,43 @@ qint64 pageFaults()
     return qint64(counters.PageFaultCount);
 }
 
+// The peak is read again every few milliseconds while the child runs, and
+// once more when asked: Windows keeps an ended process's counters while a
+// handle to it is open, Wine only until the process has gone.
+static qint64 peakOf(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!process || !GetProcessMemoryInfo(process, &counters, sizeof(counters)))
+        return -1;
+    return counters.PeakWorkingSetSize > 0 ? qint64(counters.PeakWorkingSetSize) : -1;
+}
+
 ChildWatch::ChildWatch(const QProcess &process)
-    : m_handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process.processId())))
-{}
+    : m_handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
+                           DWORD(process.processId())))
+{
+    if (!m_handle)
+        return;
+    m_sampler = std::thread([this] {
+        do
+            m_sampled = std::max(m_sampled.load(), peakOf(m_handle));
+        while (WaitForSingleObject(m_handle, 5) == WAIT_TIMEOUT);
+    });
+}
 
 ChildWatch::~ChildWatch()
 {
+    if (m_sampler.joinable())
+        m_sampler.join();
     if (m_handle)
         CloseHandle(m_handle);
 }
 
-qint64 ChildWatch::peak() const
+qint64 ChildWatch::peak()
 {
-    PROCESS_MEMORY_COUNTERS counters;
-    if (!m_handle || !GetProcessMemoryInfo(m_handle, &counters, sizeof(counters)))
-        return -1;
-    return qint64(counters.PeakWorkingSetSize);
+    if (m_sampler.joinable())
+        m_sampler.join();
+    return std::max(m_sampled.load(), peakOf(m_handle));
 }
 
 #elif defined(Q_OS_LINUX)
@@ -132,7 +155,7 @@ ChildWatch::ChildWatch(const QProcess &) {}
 
 ChildWatch::~ChildWatch() = default;
 
-qint64 ChildWatch::peak() const
+qint64 ChildWatch::peak()
 {
     rusage usage{};
     if (getrusage(RUSAGE_CHILDREN, &usage) != 0)

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+#include <thread>
+
 class QProcess;
 
 /// The memory of this process, in bytes, as the operating system counts it
@@ -18,8 +21,8 @@ qint64 current();
 qint64 pageFaults();
 
 /// The peak memory of one child process, watched from just after its
-/// start: on Windows a handle to the child is held, so that its counters
-/// can still be read once it has ended; elsewhere the largest peak of the
+/// start: on Windows through a handle to the child, read while it runs and
+/// once it has ended; elsewhere the largest peak of the
 /// children that have ended so far (a benchmark measures one command per
 /// measuring process for that reason).
 class ChildWatch
@@ -32,10 +35,12 @@ public:
     ChildWatch &operator=(const ChildWatch &) = delete;
 
     /// In bytes, once the child has ended; -1 where it cannot be read.
-    qint64 peak() const;
+    qint64 peak();
 
 private:
     void *m_handle = nullptr;
+    std::thread m_sampler;
+    std::atomic<qint64> m_sampled{-1};
 };
 
 } // namespace PeakMemory

@@ -299,7 +299,7 @@ int measureDuvtoolCommand(const QString &path)
         QElapsedTimer clock;
         clock.start();
         process.start(duvtool, {u"validar"_s, path});
-        const PeakMemory::ChildWatch watch(process);
+        PeakMemory::ChildWatch watch(process);
         if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
             line(u"duvtool validar"_s, u"could not run %1"_s.arg(duvtool));
             return 1;
@@ -316,7 +316,7 @@ int measureDuvtoolCommand(const QString &path)
              .arg(ms(times[times.size() / 2]))
              .arg(Runs)
              .arg(code));
-    line(command + u": the command's peak memory"_s, megabytes(peak));
+    line(command + u": peak memory"_s, megabytes(peak));
     return 0;
 }
 
