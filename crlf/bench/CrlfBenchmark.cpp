@@ -20,6 +20,7 @@
 // 1,188 page faults) with the block kept and both scans over the block.
 
 #include "LineEndFixer.h"
+#include "PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -84,31 +85,12 @@ void makeFileWithoutLineEnds(const QString &path, qint64 bytes)
     file.write("fim");
 }
 
-// The process's peak resident memory in MB, where the system tells it
-// (Linux: VmHWM in /proc/self/status); -1 elsewhere.
+// The process's peak memory in MB (Linux: VmHWM, Windows: the peak working
+// set); -1 where the system does not tell it.
 qint64 peakMemoryMb()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return -1;
-}
-
-// Page faults the process has taken so far (Linux: /proc/self/stat, minor
-// faults); -1 elsewhere.
-qint64 minorFaults()
-{
-    QFile stat(u"/proc/self/stat"_s);
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The fields after the command name, which is in parentheses.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 7 ? fields[7].toLongLong() : -1;
+    const qint64 peak = PeakMemory::peak();
+    return peak > 0 ? peak / (1024 * 1024) : -1;
 }
 
 QByteArray sha256Of(const QString &path)
@@ -179,9 +161,7 @@ int main(int argc, char **argv)
 
     // `duvtool crlf` of the same build, as a fresh process: the in-process
     // run shares an allocator already warmed by the steps before it.
-    QString duvtool = qEnvironmentVariable("DUVTOOL");
-    if (duvtool.isEmpty())
-        duvtool = QCoreApplication::applicationDirPath() + u"/../../duvtool/duvtool"_s;
+    QString duvtool = qEnvironmentVariable("DUVTOOL", QStringLiteral(DUVTOOL_PATH));
     if (!QFileInfo(duvtool).isExecutable()) {
         out << "duvtool: not found (set DUVTOOL)" << Qt::endl;
         duvtool.clear();
@@ -196,13 +176,13 @@ int main(int argc, char **argv)
     for (int round = 1; round <= Rounds; ++round) {
         out << "Round " << round << Qt::endl;
         settle();
-        const qint64 faultsBefore = minorFaults();
+        const qint64 faultsBefore = PeakMemory::pageFaults();
         clock.start();
         NullReport nullReport;
         LineEndFixer::run(input, nullReport);
         const qint64 coreMs = clock.elapsed();
         if (faultsBefore >= 0)
-            faults = minorFaults() - faultsBefore;
+            faults = PeakMemory::pageFaults() - faultsBefore;
         best(bestCore, coreMs);
         report("  CRLF check + copy (core)", coreMs, size);
         out << "    report lines: " << nullReport.lines << ", page faults: " << faults << Qt::endl;
@@ -293,7 +273,7 @@ int main(int argc, char **argv)
     clock.restart();
     NullReport nullReport;
     LineEndFixer::run(oneLine, nullReport);
-    report("  CRLF check + copy (core)", clock.elapsed(), QFileInfo(oneLine).size());
+    report("  CRLF check + copy, one line (core)", clock.elapsed(), QFileInfo(oneLine).size());
     const qint64 peak = peakMemoryMb();
     out << "  peak memory of the process: "
         << (peak < 0 ? u"not measured on this system"_s : u"%1 MB"_s.arg(peak)) << Qt::endl;

@@ -29,6 +29,7 @@
 #include "ItemSheetExport.h"
 #include "ItemSheetImport.h"
 #include "MovementCopy.h"
+#include "PeakMemory.h"
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
@@ -49,10 +50,6 @@
 #include <algorithm>
 #include <vector>
 
-#ifndef Q_OS_WIN
-#include <sys/resource.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -64,25 +61,6 @@ void print(const char *what, double ms)
     out << Qt::left << qSetFieldWidth(44) << what << qSetFieldWidth(0) << Qt::right
         << qSetFieldWidth(10) << QString::number(ms, 'f', 1) << qSetFieldWidth(0) << " ms"
         << Qt::endl;
-}
-
-/// The largest peak memory of this process's children that have ended, in
-/// bytes; -1 where it cannot be read (Windows: a child's peak is not kept
-/// after it ended).
-qint64 childrenPeakBytes()
-{
-#ifdef Q_OS_WIN
-    return -1;
-#else
-    rusage usage{};
-    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
-        return -1;
-#ifdef Q_OS_MACOS
-    return qint64(usage.ru_maxrss);
-#else
-    return qint64(usage.ru_maxrss) * 1024;
-#endif
-#endif
 }
 
 /// One command as a user starts it: from the start of its process to its end.
@@ -103,10 +81,11 @@ int measureInChild(const QStringList &command)
     QElapsedTimer clock;
     clock.start();
     process.start(command.first(), command.mid(1));
+    PeakMemory::ChildWatch watch(process);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return 1;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    out << ms << ' ' << childrenPeakBytes() << ' ' << process.exitCode() << Qt::endl;
+    out << ms << ' ' << watch.peak() << ' ' << process.exitCode() << Qt::endl;
     return 0;
 }
 

@@ -8,7 +8,7 @@
 //     block at a time, and the process's peak memory then;
 //   - the whole command `duvtool validar FILE`, started as a user starts it:
 //     its wall-clock time (the best and the median of 5 runs) and its peak
-//     memory (Linux and other Unix systems; "n/a" on Windows);
+//     memory;
 // and in this process the field locator's time per run and the whole-file
 // check of text in memory (Arquivo > Validar).
 //
@@ -27,6 +27,7 @@
 #include "FindingsModel.h"
 #include "FileValidator.h"
 #include "LayoutTable.h"
+#include "PeakMemory.h"
 #include "ScriptedPrompts.h"
 #include "TextEditor.h"
 #include "ValidationPanel.h"
@@ -47,10 +48,6 @@
 #include <chrono>
 #include <vector>
 
-#ifndef Q_OS_WIN
-#include <sys/resource.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
 using namespace viewer;
 using namespace viewer::ui;
@@ -59,27 +56,19 @@ namespace {
 
 QTextStream out(stdout);
 
-/// A memory figure of this process from /proc/self/status ("VmRSS:" now,
-/// "VmHWM:" its peak) in bytes; -1 where it cannot be read.
-qint64 statusBytes(const QByteArray &key)
-{
-#ifdef Q_OS_LINUX
-    QFile status(u"/proc/self/status"_s);
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith(key))
-                return line.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-#else
-    Q_UNUSED(key);
-#endif
-    return -1;
-}
-
+/// What this process holds now, in bytes (Linux: VmRSS, Windows: the
+/// working set); -1 where it cannot be read.
 qint64 residentBytes()
 {
-    return statusBytes("VmRSS:");
+    const qint64 bytes = PeakMemory::current();
+    return bytes > 0 ? bytes : -1;
+}
+
+/// The largest this process has been so far, in bytes; -1 where unknown.
+qint64 peakBytes()
+{
+    const qint64 bytes = PeakMemory::peak();
+    return bytes > 0 ? bytes : -1;
 }
 
 QString megabytes(qint64 bytes)
@@ -357,31 +346,12 @@ int measureValidateFile(const QString &path)
     clock.start();
     const ValidationResult result = FileValidator().validateFile(path);
     const qint64 ns = clock.nsecsElapsed();
-    const qint64 peak = statusBytes("VmHWM:");
+    const qint64 peak = peakBytes();
     line(u"duvtool validar: check read from the file"_s,
          ms(ns) + u" (%1 erros, %2 avisos)"_s.arg(result.errors).arg(result.warnings));
     line(u"duvtool validar: peak process memory"_s,
          megabytes(peak) + u" (%1 before the check)"_s.arg(megabytes(before)));
     return 0;
-}
-
-/// The largest peak memory of this process's children that have ended, in
-/// bytes; -1 where it cannot be read (Windows: a child's peak is not kept
-/// after it ended).
-qint64 childrenPeakBytes()
-{
-#ifdef Q_OS_WIN
-    return -1;
-#else
-    rusage usage{};
-    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
-        return -1;
-#ifdef Q_OS_MACOS
-    return qint64(usage.ru_maxrss);
-#else
-    return qint64(usage.ru_maxrss) * 1024;
-#endif
-#endif
 }
 
 /// In a child process (whose only children are the commands it starts):
@@ -392,6 +362,7 @@ int measureDuvtoolCommand(const QString &path)
     const QString duvtool = qEnvironmentVariable("DUVTOOL", QStringLiteral(DUVTOOL_PATH));
     constexpr int Runs = 5;
     std::vector<qint64> times;
+    qint64 peak = -1;
     int code = -1;
     for (int run = 0; run < Runs; ++run) {
         QProcess process;
@@ -400,20 +371,24 @@ int measureDuvtoolCommand(const QString &path)
         QElapsedTimer clock;
         clock.start();
         process.start(duvtool, {u"validar"_s, path});
+        PeakMemory::ChildWatch watch(process);
         if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
-            line(u"duvtool validar FILE"_s, u"could not run %1"_s.arg(duvtool));
+            line(u"duvtool validar"_s, u"could not run %1"_s.arg(duvtool));
             return 1;
         }
         times.push_back(clock.nsecsElapsed());
+        peak = std::max(peak, watch.peak());
         code = process.exitCode();
     }
     std::sort(times.begin(), times.end());
-    line(u"duvtool validar FILE: the whole command"_s,
+    // Named by the file, so that the runs on the two files stay apart.
+    const QString command = u"duvtool validar "_s + QFileInfo(path).fileName();
+    line(command + u": the whole command"_s,
          u"best %1, median %2 of %3 runs (exit code %4)"_s.arg(ms(times.front()))
              .arg(ms(times[times.size() / 2]))
              .arg(Runs)
              .arg(code));
-    line(u"duvtool validar FILE: the command's peak memory"_s, megabytes(childrenPeakBytes()));
+    line(command + u": peak memory"_s, megabytes(peak));
     return 0;
 }
 
