@@ -116,6 +116,12 @@ bool FieldDef::isText() const
     return FieldKinds::of(m_type).value == FieldValue::Text;
 }
 
+int FieldDef::textWidth() const
+{
+    const FieldKind &kind = FieldKinds::of(m_type);
+    return kind.value == FieldValue::Text && kind.width == FieldWidth::Varying ? m_width : 0;
+}
+
 bool FieldDef::isNumeric() const
 {
     return FieldKinds::of(m_type).isNumeric();

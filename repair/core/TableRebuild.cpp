@@ -983,17 +983,12 @@ public:
     using TableError::TableError;
 };
 
-/// True when a value fits a field of fixed width without being cut.
+/// True when a value fits its field without being cut (only the text of a
+/// field whose width bounds it can be cut).
 bool fits(const FieldDef &def, const QVariant &value)
 {
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-        return def.width() <= 0 || ValueConversion::textOf(value).size() <= def.width();
-    default:
-        return true;
-    }
+    const int width = def.textWidth();
+    return width <= 0 || ValueConversion::textOf(value).size() <= width;
 }
 
 /// Sets the fields of the row in edit as the assignments say, in order.
