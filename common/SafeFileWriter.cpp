@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -43,15 +44,6 @@ const QString &computerTag()
             .toHex()
             .left(8));
     return tag;
-}
-
-Qt::CaseSensitivity namesCase()
-{
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
 }
 
 #ifdef Q_OS_WIN
@@ -185,6 +177,42 @@ SafeFileWriter::SafeFileWriter(const QString &fileName) : m_fileName(fileName)
 
 namespace {
 
+// Calls visit(name, path) for every entry of `folder` whose name begins
+// with `prefix` (case ignored on Windows, as the system ignores it in names).
+template <typename Visit>
+void forEachEntry(const std::filesystem::path &folder, const QString &prefix, const Visit &visit)
+{
+#ifdef Q_OS_WIN
+    // The system picks the names: a listing of every entry asks for the
+    // attributes of each, which in a folder of thousands of movement
+    // folders (and under Wine, where each is several calls) is most of the
+    // time of writing a small file there.
+    const std::wstring pattern = (folder / (prefix + u'*').toStdWString()).wstring();
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name.startsWith(prefix, Qt::CaseInsensitive))
+            visit(name, folder / data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+#else
+    // Names compared as the bytes they are: only those that begin with the
+    // prefix's bytes are made text.
+    const QByteArray wanted = FileSystem::toNativeBytes(prefix);
+    const std::string_view wantedView(wanted.constData(), size_t(wanted.size()));
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string &full = entry.path().native();
+        if (std::string_view(full).substr(full.rfind('/') + 1).starts_with(wantedView))
+            visit(FileSystem::fromPath(entry.path().filename()), entry.path());
+    }
+#endif
+}
+
 // Removes the temporary files in `folder` whose names begin with `prefix`
 // (a target's name and the mark) or, with an empty prefix, that carry the
 // mark after any name, when a writer of this computer that no longer runs
@@ -193,30 +221,24 @@ void removeAbandoned(const std::filesystem::path &folder, const QString &prefix)
 {
     static const QRegularExpression rest(u"^(\\d{1,19})-([0-9a-f]{8})-[a-z0-9]{6}\\.tmp$"_s);
     const qint64 self = QCoreApplication::applicationPid();
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-        const QString name = FileSystem::fromPath(entry.path().filename());
-        qsizetype start = 0;
-        if (!prefix.isEmpty()) {
-            if (!name.startsWith(prefix, namesCase()))
-                continue;
-            start = prefix.size();
-        } else {
+    forEachEntry(folder, prefix, [&](const QString &name, const std::filesystem::path &path) {
+        qsizetype start = prefix.size();
+        if (prefix.isEmpty()) {
             const qsizetype mark = name.lastIndexOf(TemporaryMark);
             if (mark <= 0)
-                continue;
+                return;
             start = mark + TemporaryMark.size();
         }
         const QRegularExpressionMatch match = rest.match(QStringView(name).sliced(start));
         if (!match.hasMatch() || match.captured(2) != computerTag())
-            continue;
+            return;
         const qint64 pid = match.captured(1).toLongLong();
         if (pid == self || Processes::isRunning(pid))
-            continue;
+            return;
         std::error_code ignored;
-        if (entry.is_regular_file(ignored))
-            std::filesystem::remove(entry.path(), ignored);
-    }
+        if (std::filesystem::is_regular_file(path, ignored))
+            std::filesystem::remove(path, ignored);
+    });
 }
 
 } // namespace

@@ -116,6 +116,12 @@ bool FieldDef::isText() const
     return FieldKinds::of(m_type).value == FieldValue::Text;
 }
 
+int FieldDef::textWidth() const
+{
+    const FieldKind &kind = FieldKinds::of(m_type);
+    return kind.value == FieldValue::Text && kind.width == FieldWidth::Varying ? m_width : 0;
+}
+
 bool FieldDef::isNumeric() const
 {
     return FieldKinds::of(m_type).isNumeric();
@@ -137,12 +143,14 @@ FieldDef FieldDef::fromStored(const QString &name, quint32 typeWord, quint16 att
     def.m_parameters = parameters;
     def.m_subtype = textParameter(parameters, SubtypeName);
 
-    const QString hex =
-        u"0x%1"_s.arg(typeWord, 8, 16, QChar(u'0')).toUpper().replace(u"0X"_s, u"0x"_s);
+    // Only a field that cannot be read needs its type word as text.
+    const auto hex = [typeWord] {
+        return u"0x%1"_s.arg(typeWord, 8, 16, QChar(u'0')).toUpper().replace(u"0X"_s, u"0x"_s);
+    };
     auto unsupported = [&](const QString &what) {
         return TableError(
             u"%1 é de um tipo que a tabela não suporta (%2, palavra de tipo %3)."_s.arg(
-                describe(name), what, hex));
+                describe(name), what, hex()));
     };
     const QString structured = u"campo estruturado, vetor ou tabela aninhada"_s;
     if (typeWord & (ArrayBit | PseudoBits | RoundTripBit))
@@ -153,7 +161,7 @@ FieldDef FieldDef::fromStored(const QString &name, quint32 typeWord, quint16 att
     if (!kind) {
         if (knownBase)
             throw TableError(
-                u"%1 tem uma palavra de tipo inválida (%2)."_s.arg(describe(name), hex));
+                u"%1 tem uma palavra de tipo inválida (%2)."_s.arg(describe(name), hex()));
         switch (const quint32 base = baseOf(typeWord)) {
         case Adt:
         case PacketFormat::Array:

@@ -127,6 +127,11 @@ public:
     /// takes the widest width its length prefix is written for: 254 bytes
     /// with a 1-byte prefix, 65535 with a 2-byte one).
     int width() const { return m_width; }
+    /// The most characters a text value of the field keeps: width() for the
+    /// kinds whose width bounds their text (String, FixedChar, WideString;
+    /// a longer text is cut to it when stored), 0 for every other kind (a
+    /// memo's declared size bounds nothing; the rest hold no text).
+    int textWidth() const;
     int decimals() const { return m_decimals; }
     /// The SUBTYPE parameter ("Text", "Binary", "Money", "Autoinc", ...);
     /// empty when there is none.

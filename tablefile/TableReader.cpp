@@ -9,14 +9,27 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace PacketFormat;
 
 namespace {
 
+/// The text of a description: a string as it is, a callable called. The
+/// descriptions of what is being read are only made into text when a read
+/// fails, so that a read that succeeds builds none of them.
+template <typename What> QString describe(const What &what)
+{
+    if constexpr (std::is_invocable_v<const What &>)
+        return what();
+    else
+        return QString(what);
+}
+
 /// Reads little-endian values from the packet, failing with the offset when
-/// the data end too soon.
+/// the data end too soon. `what` names what is read, for the message: a
+/// string, or a callable that makes it.
 class Input
 {
 public:
@@ -25,19 +38,21 @@ public:
     qsizetype pos() const { return m_pos; }
     void seek(qsizetype pos) { m_pos = pos; }
     qsizetype remaining() const { return m_data.size() - m_pos; }
+    /// The bytes from pos() on.
+    QByteArrayView rest() const { return QByteArrayView(m_data).sliced(m_pos); }
 
     [[noreturn]] void fail(qsizetype at, const QString &detail) const
     {
         throw TableFileError(m_fileName, at, detail);
     }
 
-    void need(quint64 bytes, const QString &what) const
+    template <typename What> void need(quint64 bytes, const What &what) const
     {
         if (quint64(remaining()) < bytes)
-            fail(m_pos, u"o arquivo termina no meio %1"_s.arg(what));
+            fail(m_pos, u"o arquivo termina no meio %1"_s.arg(describe(what)));
     }
 
-    quint64 number(int size, const QString &what)
+    template <typename What> quint64 number(int size, const What &what)
     {
         need(quint64(size), what);
         quint64 value = 0;
@@ -46,31 +61,32 @@ public:
         m_pos += size;
         return value;
     }
-    quint8 u8(const QString &what) { return quint8(number(1, what)); }
-    quint16 u16(const QString &what) { return quint16(number(2, what)); }
-    quint32 u32(const QString &what) { return quint32(number(4, what)); }
+    template <typename What> quint8 u8(const What &what) { return quint8(number(1, what)); }
+    template <typename What> quint16 u16(const What &what) { return quint16(number(2, what)); }
+    template <typename What> quint32 u32(const What &what) { return quint32(number(4, what)); }
 
-    QByteArray bytes(quint64 count, const QString &what)
+    /// The next count bytes, in place.
+    template <typename What> QByteArrayView bytes(quint64 count, const What &what)
     {
         need(count, what);
-        QByteArray result = m_data.mid(m_pos, qsizetype(count));
+        const QByteArrayView result = QByteArrayView(m_data).sliced(m_pos, qsizetype(count));
         m_pos += qsizetype(count);
         return result;
     }
 
-    PacketParameter parameter(const QString &where)
+    template <typename Where> PacketParameter parameter(const Where &where)
     {
         const qsizetype start = m_pos;
-        const QString what = u"de um parâmetro %1"_s.arg(where);
+        const auto what = [&] { return u"de um parâmetro %1"_s.arg(describe(where)); };
         const quint8 nameLength = u8(what);
         if (nameLength == 0)
-            fail(start, u"parâmetro %1 sem nome"_s.arg(where));
+            fail(start, u"parâmetro %1 sem nome"_s.arg(describe(where)));
         PacketParameter parameter;
         parameter.name = Windows1252::decode(bytes(nameLength, what));
         parameter.typeWord = u32(what);
         const quint32 size = sizeOf(parameter.typeWord);
         const qsizetype valueStart = m_pos;
-        const QString valueWhat = u"do valor do parâmetro %1"_s.arg(parameter.name);
+        const auto valueWhat = [&] { return u"do valor do parâmetro %1"_s.arg(parameter.name); };
         if (parameter.typeWord & ArrayBit) {
             const quint32 count = u32(valueWhat);
             need(quint64(count) * size, valueWhat);
@@ -149,7 +165,7 @@ Descriptor readDescriptor(Input &in, int number)
 {
     Descriptor descriptor;
     descriptor.start = in.pos();
-    const QString what = u"da definição do campo %1"_s.arg(number);
+    const auto what = [number] { return u"da definição do campo %1"_s.arg(number); };
     const quint8 nameLength = in.u8(what);
     if (nameLength == 0)
         in.fail(descriptor.start, u"o campo %1 não tem nome"_s.arg(number));
@@ -157,8 +173,12 @@ Descriptor readDescriptor(Input &in, int number)
     descriptor.typeWord = in.u32(what);
     descriptor.attributes = in.u16(what);
     const quint16 parameterCount = in.u16(what);
-    for (int i = 0; i < parameterCount; ++i)
-        descriptor.parameters.append(in.parameter(u"do campo \"%1\""_s.arg(descriptor.name)));
+    if (parameterCount > 0) {
+        const auto where = [&] { return u"do campo \"%1\""_s.arg(descriptor.name); };
+        descriptor.parameters.reserve(parameterCount);
+        for (int i = 0; i < parameterCount; ++i)
+            descriptor.parameters.append(in.parameter(where));
+    }
     return descriptor;
 }
 
@@ -210,6 +230,68 @@ QList<FieldDef> readDescriptors(Input &in, Table::Private &d, int columns)
                 u"o campo estruturado \"%1\" anuncia mais campos do que a tabela tem"_s.arg(
                     scopes.back().prefix.chopped(1)));
     return fields;
+}
+
+/// The definitions read last on this thread, each under the bytes of the
+/// descriptors it was read from: the tables of one kind (every movement
+/// folder holds the same two) describe their fields with the same bytes, and
+/// reading them again is most of the work of reading a small table. A packet
+/// whose descriptors are the same bytes, for the same number of columns, has
+/// the same fields, so the table it gives starts as a copy of the one kept
+/// (fields, structures, the look-up by name and the row layout; the lists
+/// are shared until one side changes them). Only definitions that were read
+/// whole are kept, so a packet found here never fails in its descriptors.
+class DefinitionCache
+{
+public:
+    /// The definition of a packet whose descriptors start at `descriptors`;
+    /// nullptr when none kept matches.
+    const Table::Private *find(int columns, QByteArrayView descriptors, qsizetype *size) const
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.columns == columns && descriptors.startsWith(entry.descriptors)) {
+                *size = entry.descriptors.size();
+                return &entry.definition;
+            }
+        }
+        return nullptr;
+    }
+
+    /// Keeps a definition just read (the table with its fields and nothing
+    /// else), replacing the oldest when all places are taken.
+    void keep(int columns, QByteArrayView descriptors, const Table::Private &definition)
+    {
+        if (descriptors.size() > MaxDescriptorBytes)
+            return;
+        Entry entry{columns, descriptors.toByteArray(), definition};
+        if (m_entries.size() < Places) {
+            m_entries.push_back(std::move(entry));
+        } else {
+            m_entries[m_next] = std::move(entry);
+            m_next = (m_next + 1) % Places;
+        }
+    }
+
+private:
+    /// More than a few kinds of table read in turn are rare.
+    static constexpr size_t Places = 8;
+    /// A wider definition costs little to read next to its rows.
+    static constexpr qsizetype MaxDescriptorBytes = 64 * 1024;
+
+    struct Entry
+    {
+        int columns;
+        QByteArray descriptors;
+        Table::Private definition;
+    };
+    std::vector<Entry> m_entries;
+    size_t m_next = 0;
+};
+
+DefinitionCache &definitionCache()
+{
+    thread_local DefinitionCache cache;
+    return cache;
 }
 
 /// The records of a table with structures, as the table holds them: the
@@ -305,17 +387,26 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
 
     Table table;
     Table::Private &d = *table.d;
-    d.majorVersion = header.majorVersion;
 
     in.seek(header.headerSize);
-    const QList<FieldDef> fields = readDescriptors(in, d, header.columns);
-    if (fields.isEmpty())
-        in.fail(12, u"a tabela não tem campos"_s);
-    try {
-        d.setFields(fields);
-    } catch (const TableError &error) {
-        in.fail(header.headerSize, error.message());
+    DefinitionCache &cache = definitionCache();
+    qsizetype descriptorsSize = 0;
+    if (const Table::Private *known = cache.find(header.columns, in.rest(), &descriptorsSize)) {
+        d = *known;
+        in.seek(header.headerSize + descriptorsSize);
+    } else {
+        const QList<FieldDef> fields = readDescriptors(in, d, header.columns);
+        if (fields.isEmpty())
+            in.fail(12, u"a tabela não tem campos"_s);
+        try {
+            d.setFields(fields);
+        } catch (const TableError &error) {
+            in.fail(header.headerSize, error.message());
+        }
+        cache.keep(header.columns,
+                   QByteArrayView(data).sliced(header.headerSize, in.pos() - header.headerSize), d);
     }
+    d.majorVersion = header.majorVersion;
 
     const qsizetype parametersStart = in.pos();
     const ChangeLog changeLog = readTableParameters(in, d);

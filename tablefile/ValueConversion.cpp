@@ -389,8 +389,8 @@ QVariant toText(const FieldDef &def, const FieldKind &kind, const QVariant &valu
     QString text = textOf(value);
     if (text.isEmpty())
         return {};
-    if (kind.width == FieldWidth::Varying && def.width() > 0)
-        text.truncate(def.width());
+    if (def.textWidth() > 0)
+        text.truncate(def.textWidth());
     if (kind.unit == 1) {
         try {
             Windows1252::encode(text);

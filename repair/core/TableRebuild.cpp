@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -203,16 +204,28 @@ Cause causeOf(const DuvError &error)
     return {text, {}};
 }
 
-bool isSystemFolder(const QString &path)
+/// The names of the entries of `folder` that Windows marks as the system's,
+/// from one listing (the attributes come with the names, instead of one
+/// question per folder); none elsewhere.
+QSet<QString> systemEntries(const QString &folder)
 {
+    QSet<QString> names;
 #ifdef Q_OS_WIN
-    const DWORD attributes = GetFileAttributesW(
-        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+    const std::wstring pattern = (FileSystem::path(folder) / L"*").wstring();
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM)
+            names.insert(QString::fromWCharArray(data.cFileName));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
 #else
-    Q_UNUSED(path);
-    return false;
+    Q_UNUSED(folder);
 #endif
+    return names;
 }
 
 /// True when `path` is a symbolic link, or on Windows a junction: what the
@@ -494,7 +507,9 @@ QStringList TableRebuild::walkList(const QString &duvFolder)
     const DuvFolder duv(duvFolder);
     QStringList names = duv.subFolderNames();
     const QString data = duv.dataFolder();
-    names.removeIf([&](const QString &name) { return isSystemFolder(QDir(data).filePath(name)); });
+    const QSet<QString> system = systemEntries(data);
+    if (!system.isEmpty())
+        names.removeIf([&](const QString &name) { return system.contains(name); });
 #ifndef Q_OS_WIN
     // Qt leaves out names that are not UTF-8 (old Latin-1 names): they are
     // taken as the system gives them, and read through FileSystem.
@@ -983,17 +998,12 @@ public:
     using TableError::TableError;
 };
 
-/// True when a value fits a field of fixed width without being cut.
+/// True when a value fits its field without being cut (only the text of a
+/// field whose width bounds it can be cut).
 bool fits(const FieldDef &def, const QVariant &value)
 {
-    switch (def.type()) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-        return def.width() <= 0 || ValueConversion::textOf(value).size() <= def.width();
-    default:
-        return true;
-    }
+    const int width = def.textWidth();
+    return width <= 0 || ValueConversion::textOf(value).size() <= width;
 }
 
 /// Sets the fields of the row in edit as the assignments say, in order.

@@ -25,6 +25,10 @@
 
 #include <filesystem>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using repair::RebuildEvents;
 using repair::RebuildInputs;
@@ -936,6 +940,14 @@ void TableRebuildTest::walkListLeavesHiddenFoldersOut()
         expected << m.folderName;
     expected.sort();
     expected << u"ABC"_s << u"abd"_s << u"cdsLimpos"_s;
+#ifdef Q_OS_WIN
+    // A folder Windows marks as the system's is left out as well.
+    QVERIFY(QDir(inst.data()).mkdir(u"Sistema"_s));
+    QVERIFY(SetFileAttributesW(
+        reinterpret_cast<const wchar_t *>(
+            QDir::toNativeSeparators(QDir(inst.data()).filePath(u"Sistema"_s)).utf16()),
+        FILE_ATTRIBUTE_SYSTEM));
+#endif
     QCOMPARE(TableRebuild::walkList(inst.duvDir.path()), expected);
     QCOMPARE(TableRebuild::walkList(QDir(inst.duvDir.path()).filePath(u"nada"_s)), QStringList());
 }

@@ -34,6 +34,9 @@ private slots:
     void damagedFilesAreRefused();
     void everyTruncationIsRefused();
     void duplicateKeyInFileIsRefused();
+    void sameDescriptorsGiveATableOfItsOwn();
+    void otherDescriptorsAreReadForThemselves_data();
+    void otherDescriptorsAreReadForThemselves();
 
 private:
     static QList<QByteArray> sevenFieldDescriptors();
@@ -445,6 +448,105 @@ void BinaryFormatTest::everyTruncationIsRefused()
         }
     }
     QCOMPARE(read(whole).rowCount(), 3);
+}
+
+void BinaryFormatTest::sameDescriptorsGiveATableOfItsOwn()
+{
+    // Two packets of one kind of table, as two movement folders hold them:
+    // the same descriptors, other rows and parameters.
+    const QList<QByteArray> fields = {field("Nome", 0x00490001, {widthParam(10)}),
+                                      field("N", 0x00010004, {}, 0x0004)};
+    const QByteArray first =
+        packet(fields, {u16ArrayParam("DEFAULT_ORDER", {2})},
+               {u8(0) + u8(0) + str("Bia") + u32(1), u8(0) + u8(0) + str("Ana") + u32(2)});
+    const QByteArray second = packet(fields, {}, {u8(0) + u8(0) + str("Caio") + u32(7)});
+
+    Table one = read(first);
+    QCOMPARE(one.field(u"Nome").text(), u"Bia"_s);
+    QCOMPARE(one.fieldDefs()[0].width(), 10);
+    // What is done to the first table is not seen by the next one.
+    one.append();
+    one.field(u"Nome").setText(u"Davi"_s);
+    one.field(u"N").setValue(3);
+    one.post();
+
+    for (int round = 0; round < 2; ++round) {
+        Table two = read(second);
+        QCOMPARE(two.fieldDefs(), read(first).fieldDefs());
+        QVERIFY(two.fieldDefs()[1].isRequired());
+        QCOMPARE(two.rowCount(), 1);
+        QCOMPARE(two.field(u"nome").text(), u"Caio"_s);
+        QCOMPARE(two.field(u"N").integer(), 7);
+        QCOMPARE(TableWriter::toBytes(two).toHex(' '), second.toHex(' '));
+        two.append();
+        QVERIFY_THROWS_EXCEPTION(TableError, two.post()); // N is required
+        two.cancel();
+    }
+    QCOMPARE(one.rowCount(), 3);
+    QCOMPARE(TableWriter::toBytes(read(first)).toHex(' '), first.toHex(' '));
+}
+
+void BinaryFormatTest::otherDescriptorsAreReadForThemselves_data()
+{
+    QTest::addColumn<QList<QByteArray>>("fields");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("definition");
+
+    const QByteArray n = field("N", 0x00010004);
+    const QByteArray ana = str("Ana") + u32(5);
+    QTest::newRow("the same") << QList<QByteArray>{field("Nome", 0x00490001, {widthParam(10)}), n}
+                              << ana << u"Nome String 10 0 | N Integer 0 0"_s;
+    QTest::newRow("another width")
+        << QList<QByteArray>{field("Nome", 0x00490001, {widthParam(12)}), n} << ana
+        << u"Nome String 12 0 | N Integer 0 0"_s;
+    QTest::newRow("another name") << QList<QByteArray>{field("Nomf", 0x00490001, {widthParam(10)}),
+                                                       n}
+                                  << ana << u"Nomf String 10 0 | N Integer 0 0"_s;
+    QTest::newRow("other attributes")
+        << QList<QByteArray>{field("Nome", 0x00490001, {widthParam(10)}, 0x0002), n} << ana
+        << u"Nome String 10 2 | N Integer 0 0"_s;
+    QTest::newRow("a subtype more")
+        << QList<QByteArray>{field("Nome", 0x00490001, {subtypeParam("FixedChar"), widthParam(10)}),
+                             n}
+        << ana << u"Nome FixedChar 10 0 | N Integer 0 0"_s;
+    QTest::newRow("another type") << QList<QByteArray>{field("Nome", 0x00490001, {widthParam(10)}),
+                                                       field("N", 0x00010002)}
+                                  << str("Ana") + u16(5) << u"Nome String 10 0 | N SmallInt 0 0"_s;
+    QTest::newRow("one field more")
+        << QList<QByteArray>{field("Nome", 0x00490001, {widthParam(10)}), n,
+                             field("Ativo", 0x00030002)}
+        << str("Ana") + u32(5) + u16(1)
+        << u"Nome String 10 0 | N Integer 0 0 | Ativo Boolean 0 0"_s;
+    QTest::newRow("one field less")
+        << QList<QByteArray>{field("Nome", 0x00490001, {widthParam(10)})} << str("Ana")
+        << u"Nome String 10 0"_s;
+}
+
+void BinaryFormatTest::otherDescriptorsAreReadForThemselves()
+{
+    QFETCH(QList<QByteArray>, fields);
+    QFETCH(QByteArray, row);
+    QFETCH(QString, definition);
+    const auto described = [](const Table &table) {
+        QStringList parts;
+        for (const FieldDef &def : table.fieldDefs())
+            parts << u"%1 %2 %3 %4"_s.arg(def.name(), fieldTypeName(def.type()))
+                         .arg(def.width())
+                         .arg(int(def.attributes()));
+        return parts.join(u" | "_s);
+    };
+    // Read right after a table of two fields whose descriptors each of these
+    // differs from in one thing, or shares as they begin.
+    const QByteArray base =
+        packet({field("Nome", 0x00490001, {widthParam(10)}), field("N", 0x00010004)}, {},
+               {u8(0) + u8(0) + str("Bia") + u32(1)});
+    QCOMPARE(described(read(base)), u"Nome String 10 0 | N Integer 0 0"_s);
+    const QByteArray bytes = packet(fields, {}, {u8(0) + u8(0) + row});
+    Table table = read(bytes);
+    QCOMPARE(described(table), definition);
+    QCOMPARE(table.field(0).text(), u"Ana"_s);
+    QCOMPARE(TableWriter::toBytes(table).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(described(read(base)), u"Nome String 10 0 | N Integer 0 0"_s);
 }
 
 void BinaryFormatTest::duplicateKeyInFileIsRefused()

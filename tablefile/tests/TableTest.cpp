@@ -38,6 +38,8 @@ private slots:
     void refusedValueLeavesRowInEdit();
     void valueFromAnotherTableKeepsNullAndConverts();
     void textIsCutToWidthAndMustBeWindows1252();
+    void textWidthIsWhereTextIsCut_data();
+    void textWidthIsWhereTextIsCut();
     void requiredFieldAndAutoInc();
     void locateFindsFirstMatchInOrder();
     void uniqueIndexRefusesDuplicates();
@@ -384,6 +386,36 @@ void TableTest::textIsCutToWidthAndMustBeWindows1252()
     QVERIFY(bytes.contains(QByteArray("A\xE7\xE3o, cora\xE7\xE3o \x97 \x80"))); // Windows-1252
     Table back = TableFile::fromBytes(bytes, u"x.cds"_s);
     QCOMPARE(back.field(u"Desc").text(), u"Ação, coração — €"_s);
+}
+
+void TableTest::textWidthIsWhereTextIsCut_data()
+{
+    QTest::addColumn<FieldDef>("def");
+    QTest::addColumn<int>("textWidth");
+    QTest::newRow("String") << FieldDef::string(u"F"_s, 10) << 10;
+    QTest::newRow("FixedChar") << FieldDef(u"F"_s, FieldType::FixedChar, 5) << 5;
+    QTest::newRow("WideString") << FieldDef(u"F"_s, FieldType::WideString, 7) << 7;
+    QTest::newRow("Memo with a declared size") << FieldDef(u"F"_s, FieldType::Memo, 4) << 0;
+    QTest::newRow("WideMemo") << FieldDef(u"F"_s, FieldType::WideMemo) << 0;
+    QTest::newRow("VarBytes") << FieldDef(u"F"_s, FieldType::VarBytes, 10) << 0;
+    QTest::newRow("Bytes") << FieldDef(u"F"_s, FieldType::Bytes, 4) << 0;
+    QTest::newRow("Integer") << FieldDef::integer(u"F"_s) << 0;
+    QTest::newRow("BCD") << FieldDef(u"F"_s, FieldType::Bcd, 10, 2) << 0;
+}
+
+void TableTest::textWidthIsWhereTextIsCut()
+{
+    QFETCH(FieldDef, def);
+    QFETCH(int, textWidth);
+    QCOMPARE(def.textWidth(), textWidth);
+    if (!def.isText())
+        return;
+    // A text kind keeps a long text whole, or cut to exactly its text width.
+    Table table({def});
+    table.append();
+    const QString text(20, u'x');
+    table.field(0).setText(text);
+    QCOMPARE(table.field(0).text(), textWidth > 0 ? text.left(textWidth) : text);
 }
 
 void TableTest::requiredFieldAndAutoInc()
