@@ -168,11 +168,13 @@ double scaledValue(qint64 scaled, int places)
 /// grid's pick list ("1 - Mercadorias"); empty for anything else.
 QString typeDigit(const QString &value)
 {
-    const QString text = value.trimmed();
+    // One string for each digit, shared by every row that has it.
+    static const QString Digits[] = {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s};
+    const QStringView text = QStringView(value).trimmed();
     if (text.size() == 1 && text[0] >= u'1' && text[0] <= u'6')
-        return text;
+        return Digits[text[0].unicode() - u'1'];
     for (const QString &entry : ItemColumns::tiposDeItem()) {
-        if (normalizedName(entry) == normalizedName(text))
+        if (normalizedName(entry) == normalizedName(text.toString()))
             return entry.left(1);
     }
     return {};
@@ -184,10 +186,11 @@ QString typeDigit(const QString &value)
 /// (as the export writes it).
 QString storedText(QString text)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 32)
-            c = u' ';
-    }
+    // Changed only when it has to be: a field read from the file is then
+    // kept as it was read, not copied.
+    const auto control = [](QChar c) { return c.unicode() < 32; };
+    if (std::any_of(text.cbegin(), text.cend(), control))
+        std::replace_if(text.begin(), text.end(), control, u' ');
     text = text.trimmed();
     if (text.size() > 1 && text.front() == u'\'' && QStringView(u"=+-@").contains(text[1]))
         text.remove(0, 1);
@@ -343,23 +346,62 @@ ItemSheetImport ItemSheetImport::fromBytes(const QByteArray &bytes, const QStrin
                 .arg(nul + 1));
     ItemSheetImport sheet;
     sheet.m_name = name;
-    sheet.m_text = CsvReader::decode(bytes, &sheet.m_encoding);
-    sheet.setSeparator(CsvReader::detectSeparator(sheet.m_text));
-    const qsizetype dataRows = sheet.m_records.size() - (sheet.m_hasHeader ? 1 : 0);
+    // The bytes are kept as they are and each record decoded as it is read:
+    // a large file is held once, in its own encoding.
+    sheet.m_bytes = bytes;
+    const QByteArrayView text = CsvReader::textBytes(sheet.m_bytes, &sheet.m_encoding);
+    sheet.m_textStart = text.data() - sheet.m_bytes.constData();
+    sheet.m_textSize = text.size();
+    sheet.setSeparator(CsvReader::detectSeparator(text, sheet.m_encoding));
+    const qsizetype dataRows = sheet.m_recordCount - (sheet.m_hasHeader ? 1 : 0);
     if (dataRows <= 0)
         throw DuvError(
             u"O arquivo \"%1\" só tem o cabeçalho: não há itens a importar."_s.arg(name));
     return sheet;
 }
 
+template <typename Use> void ItemSheetImport::forEachRecord(Use use) const
+{
+    CsvReader::Reader reader(QByteArrayView(m_bytes).sliced(m_textStart, m_textSize), m_encoding,
+                             m_separator);
+    CsvReader::Record record;
+    qsizetype index = 0;
+    while (reader.next(record)) {
+        // Rows left blank (";;;;" at the end of a spreadsheet) are not items.
+        if (std::all_of(record.fields.cbegin(), record.fields.cend(), [](const QString &field) {
+                return QStringView(field).trimmed().isEmpty();
+            }))
+            continue;
+        use(record, index++);
+    }
+}
+
 void ItemSheetImport::setSeparator(QChar separator)
 {
     m_separator = separator;
-    m_records = CsvReader::parse(m_text, separator);
-    // Rows left blank (";;;;" at the end of a spreadsheet) are not items.
-    m_records.removeIf([](const CsvReader::Record &record) {
-        return std::all_of(record.fields.begin(), record.fields.end(),
-                           [](const QString &field) { return field.trimmed().isEmpty(); });
+    m_firstRecords.clear();
+    m_recordCount = 0;
+    m_decimalVotes.clear();
+    m_firstDecimalVotes.clear();
+    // One reading of the file: the first records kept, the others counted,
+    // and every column's numbers voting for their decimal mark.
+    forEachRecord([this](const CsvReader::Record &record, qsizetype index) {
+        if (m_firstRecords.size() < PreviewRecords)
+            m_firstRecords << record;
+        ++m_recordCount;
+        std::vector<DecimalVotes> &votes = index == 0 ? m_firstDecimalVotes : m_decimalVotes;
+        if (votes.size() < size_t(record.fields.size()))
+            votes.resize(size_t(record.fields.size()));
+        for (qsizetype c = 0; c < record.fields.size(); ++c) {
+            const QString &value = record.fields[c];
+            // Without either mark a value reads the same both ways.
+            if (!value.contains(u',') && !value.contains(u'.'))
+                continue;
+            const bool comma = WrittenNumber::read(value, u',').has_value();
+            const bool point = WrittenNumber::read(value, u'.').has_value();
+            votes[size_t(c)].commas += comma && !point ? 1 : 0;
+            votes[size_t(c)].points += point && !comma ? 1 : 0;
+        }
     });
     guessLayout();
 }
@@ -370,8 +412,8 @@ void ItemSheetImport::guessLayout()
     m_hasHeader = false;
     // A header names at least two of the item's columns: one name alone may
     // be a value ("UN" is a unit).
-    if (!m_records.isEmpty()) {
-        const QStringList &first = m_records.first().fields;
+    if (!m_firstRecords.isEmpty()) {
+        const QStringList &first = m_firstRecords.first().fields;
         int named = 0;
         // A column's own title wins over another's other name ("Produto;
         // Descrição": "Produto" is not the description); among other names,
@@ -439,19 +481,19 @@ void ItemSheetImport::guessDecimalMark()
     // Every value of the two number columns votes for the mark it reads
     // with, when it reads with one only ("1,5", "R$ 1,629.00"); "1.500" and
     // "12" read both ways and do not vote.
+    // The votes were counted column by column when the file was read.
     int commas = 0, points = 0;
-    for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
-        for (Column column : {Column::Quantity, Column::UnitValue}) {
-            if (m_columns[column] < 0)
+    for (Column column : {Column::Quantity, Column::UnitValue}) {
+        const int c = m_columns[column];
+        if (c < 0)
+            continue;
+        for (const std::vector<DecimalVotes> *votes : {&m_decimalVotes, &m_firstDecimalVotes}) {
+            if (votes == &m_firstDecimalVotes && m_hasHeader)
                 continue;
-            const QString value = m_records[r].fields.value(m_columns[column]);
-            // Without either mark a value reads the same both ways.
-            if (!value.contains(u',') && !value.contains(u'.'))
-                continue;
-            const bool comma = WrittenNumber::read(value, u',').has_value();
-            const bool point = WrittenNumber::read(value, u'.').has_value();
-            commas += comma && !point ? 1 : 0;
-            points += point && !comma ? 1 : 0;
+            if (size_t(c) < votes->size()) {
+                commas += (*votes)[size_t(c)].commas;
+                points += (*votes)[size_t(c)].points;
+            }
         }
     }
     m_decimalMark = commas > points                      ? u','
@@ -462,14 +504,14 @@ void ItemSheetImport::guessDecimalMark()
 
 int ItemSheetImport::columnCount() const
 {
-    return m_records.isEmpty() ? 0 : int(m_records.first().fields.size());
+    return m_firstRecords.isEmpty() ? 0 : int(m_firstRecords.first().fields.size());
 }
 
 QStringList ItemSheetImport::fileColumns() const
 {
     QStringList titles;
     for (int i = 0; i < columnCount(); ++i) {
-        const QString header = m_hasHeader ? m_records.first().fields[i].trimmed() : QString();
+        const QString header = m_hasHeader ? m_firstRecords.first().fields[i].trimmed() : QString();
         titles << (header.isEmpty() ? u"Coluna %1"_s.arg(i + 1) : header);
     }
     return titles;
@@ -491,7 +533,7 @@ void ItemSheetImport::setColumns(const QString &map)
         if (!number) {
             // Naming a column by its title says that the first row is a header.
             const QStringList titles =
-                m_records.isEmpty() ? QStringList() : m_records.first().fields;
+                m_firstRecords.isEmpty() ? QStringList() : m_firstRecords.first().fields;
             index = -1;
             for (int i = 0; i < titles.size() && index < 0; ++i) {
                 if (titles[i].trimmed().compare(chosen, Qt::CaseInsensitive) == 0)
@@ -549,9 +591,15 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     const int expected = columnCount();
     // Room for every row at once: grown row by row, the list of a large
     // file would be copied again and again, old and new copies held at once.
-    plan.items.reserve(m_records.size());
-    for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
-        const CsvReader::Record &record = m_records[r];
+    plan.items.reserve(m_recordCount);
+    // A unit is written the same on most rows ("UN", "KG"): one string for
+    // each, up to a few thousand different ones.
+    QHash<QString, QString> units;
+    constexpr qsizetype MaxSharedUnits = 4096;
+    // The records read again, one at a time: only what a row needs is kept.
+    forEachRecord([&](const CsvReader::Record &record, qsizetype index) {
+        if (index == 0 && m_hasHeader)
+            return;
         QList<Problem> problems, notes;
         auto refuse = [&](int column, const QString &message) {
             const int fileColumn = column < 0 ? 0 : m_columns[column] + 1;
@@ -570,7 +618,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                            : u"Uma aspa aberta nesta linha não se fecha (confira as aspas)."_s);
             plan.refused << problems;
             plan.refusedRows += 1 + swallowed;
-            continue;
+            return;
         }
         if (record.fields.size() != expected) {
             refuse(-1, u"A linha tem %1 colunas e %2 %3 (confira o separador e as aspas)."_s
@@ -579,7 +627,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                            .arg(expected));
             plan.refused << problems;
             ++plan.refusedRows;
-            continue;
+            return;
         }
         auto raw = [&](Column column) {
             return column == Column::Type && !m_typeForAll.isEmpty()
@@ -630,6 +678,12 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                 continue;
             }
             *target = value.left(width);
+            if (column == Column::Unit && !target->isEmpty()) {
+                if (const auto shared = units.constFind(*target); shared != units.constEnd())
+                    *target = *shared;
+                else if (units.size() < MaxSharedUnits)
+                    units.insert(*target, *target);
+            }
             if (value.size() > width)
                 notes << Problem{record.line, m_columns[column] + 1, raw(column),
                                  u"%1 tem %2 caracteres e o campo guarda %3: fica \"%4\"."_s
@@ -696,10 +750,10 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         }
 
         if (refusesRow(plan, problems))
-            continue;
+            return;
         if (stored.contains(item.code)) {
             if (!keepsExistingCode(plan, item))
-                continue;
+                return;
         } else {
             const QString digits = withoutLeadingZeros(item.code);
             QString twin;
@@ -718,14 +772,14 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                                           u"%2."_s.arg(item.code, twin)};
                 if (choices.leaveOutZeroTwins) {
                     ++plan.leftOut;
-                    continue;
+                    return;
                 }
             }
             ++plan.newRows;
         }
         plan.notes << notes;
         plan.items << item;
-    }
+    });
     return plan;
 }
 

@@ -664,7 +664,7 @@ void ItemSheetTest::problemsInLineOrderCharactersWholeNoCtrlZRow()
         (Header + u"A1;Prego;1;UN;1,2345;1\r\nB2;Fita 😀;1;UN;1;1\r\nC3;Cola;1;UN;1;0,125\r\n"_s)
             .toUtf8() +
         "\x1A");
-    QCOMPARE(sheet.records().size(), 4);
+    QCOMPARE(sheet.recordCount(), 4);
     OpenStore store;
     const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
     QCOMPARE(shown(plan.problemsInLineOrder()),
