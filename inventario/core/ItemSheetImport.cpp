@@ -192,7 +192,7 @@ QString storedText(QString text)
     if (std::any_of(text.cbegin(), text.cend(), control))
         std::replace_if(text.begin(), text.end(), control, u' ');
     text = text.trimmed();
-    if (text.size() > 1 && text.front() == u'\'' && QStringView(u"=+-@").contains(text[1]))
+    if (text.size() > 1 && text.at(0) == u'\'' && QStringView(u"=+-@").contains(text.at(1)))
         text.remove(0, 1);
     // ="000123": a text kept from a spreadsheet's reading it as a number
     // (as the export writes a code), saved as it stands by a spreadsheet
@@ -570,9 +570,10 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
     const QSet<QString> stored = storedCodes(store);
     // A code as a spreadsheet may have left it, without leading zeros: the
-    // code it was (stored) or the line of the file that has it (new).
+    // code it was (stored) or the new item of the file that has it (its
+    // place in plan.items, which holds its code and line).
     QHash<QString, QString> storedByDigits;
-    QHash<QString, std::pair<QString, int>> newByDigits;
+    QHash<QString, qsizetype> newByDigits;
     const int codeField = store.fieldIndex(TDM::Fields::CodProd);
     for (int i = 0; i < store.rowCount(); ++i) {
         const QString code = store.textAt(i, codeField);
@@ -761,10 +762,11 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                 found != storedByDigits.constEnd())
                 twin = u"o código \"%1\", que o inventário já tem"_s.arg(*found);
             else if (const auto seen = newByDigits.constFind(digits);
-                     seen != newByDigits.constEnd() && seen->first != item.code)
-                twin = u"o código \"%1\" da linha %2"_s.arg(seen->first).arg(seen->second);
+                     seen != newByDigits.constEnd() && plan.items[*seen].code != item.code)
+                twin = u"o código \"%1\" da linha %2"_s.arg(plan.items[*seen].code)
+                           .arg(plan.items[*seen].line);
             else
-                newByDigits.insert(digits, {item.code, record.line});
+                newByDigits.insert(digits, plan.items.size());
             if (!twin.isEmpty()) {
                 plan.zeroTwins << Problem{record.line, m_columns[Column::Code] + 1,
                                           raw(Column::Code),
