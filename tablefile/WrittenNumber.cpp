@@ -115,6 +115,10 @@ std::optional<Number> read(QStringView input, QChar decimalMark, QString *proble
     if (text.isEmpty())
         return refuse(u"não é um número"_s);
     std::optional<Number> number = readDigits(text, decimalMark);
+    // Without a place for the reason, none is worded (a number read only to
+    // see whether it reads).
+    if (!number && !problem)
+        return std::nullopt;
     if (!number) {
         const QChar other = decimalMark == u',' ? u'.' : u',';
         if (const std::optional<Number> otherWay = readDigits(text, other)) {

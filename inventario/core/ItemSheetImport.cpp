@@ -568,15 +568,19 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     Plan plan;
     plan.choices = choices;
 
-    const QSet<QString> stored = storedCodes(store);
-    // A code as a spreadsheet may have left it, without leading zeros: the
-    // code it was (stored) or the new item of the file that has it (its
-    // place in plan.items, which holds its code and line).
+    // The codes the store holds, and each as a spreadsheet may have left
+    // it, without leading zeros: the code it was (stored) or the new item of
+    // the file that has it (its place in plan.items, which holds its code
+    // and line).
+    QSet<QString> stored;
     QHash<QString, QString> storedByDigits;
     QHash<QString, qsizetype> newByDigits;
+    stored.reserve(store.rowCount());
+    storedByDigits.reserve(store.rowCount());
     const int codeField = store.fieldIndex(TDM::Fields::CodProd);
     for (int i = 0; i < store.rowCount(); ++i) {
         const QString code = store.textAt(i, codeField);
+        stored.insert(code);
         storedByDigits.insert(withoutLeadingZeros(code), code);
     }
 
@@ -589,6 +593,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         field[i] = scratch.fieldIndex(Columns[i].field);
 
     QHash<QString, int> firstLine;
+    firstLine.reserve(m_recordCount);
     const int expected = columnCount();
     // Room for every row at once: grown row by row, the list of a large
     // file would be copied again and again, old and new copies held at once.
@@ -780,7 +785,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             ++plan.newRows;
         }
         plan.notes << notes;
-        plan.items << item;
+        plan.items << std::move(item);
     });
     return plan;
 }
