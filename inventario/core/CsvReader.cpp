@@ -139,52 +139,60 @@ char16_t at(QByteArrayView text, qsizetype i)
     return static_cast<unsigned char>(text[i]);
 }
 
-/// A piece of a field as text: copied from a text decoded already, or
-/// decoded from the file's bytes (a byte order mark in a field is a
-/// character of it).
-QString pieceOf(QStringView piece, Encoding)
+/// A piece of a field added to the fields read: copied from a text decoded
+/// already, or decoded from the file's bytes (a byte order mark in a field
+/// is a character of it).
+void appendPiece(QString &fields, QStringView piece, Encoding)
 {
-    return piece.toString();
+    fields.append(piece);
 }
 
-QString pieceOf(QByteArrayView piece, Encoding encoding)
+void appendPiece(QString &fields, QByteArrayView piece, Encoding encoding)
 {
-    if (encoding == Encoding::Windows1252)
-        return Windows1252::decode(piece);
+    const qsizetype start = fields.size();
+    // Every byte gives one character at most, in both encodings.
+    fields.resize(start + piece.size());
+    char16_t *out = reinterpret_cast<char16_t *>(fields.data()) + start;
+    if (encoding == Encoding::Windows1252) {
+        for (const char byte : piece) {
+            const auto code = static_cast<unsigned char>(byte);
+            *out++ = code < 0x80 ? char16_t(code) : Windows1252::toUnicode(code);
+        }
+        return;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return utf8.decode(piece);
+    const QChar *end = utf8.appendToBuffer(reinterpret_cast<QChar *>(out), piece);
+    fields.resize(end - fields.constData());
 }
 
-/// The record that begins at `position` (at line `line`) into `record`; both
-/// are moved past it. False when the text has no more records.
+/// The record that begins at `position` (at line `line`): its fields one
+/// after the other into `fields`, where each ends into `ends`; `position`
+/// and `line` are moved past it. False when the text has no more records.
 template <typename Text>
 bool readRecord(Text text, Encoding encoding, char16_t separator, qsizetype &position, int &line,
-                Record &record)
+                QString &fields, QList<qsizetype> &ends, bool &unclosedQuote, int &lastLine)
 {
-    record.fields.clear();
-    record.line = line;
-    record.unclosedQuote = false;
-    record.lastLine = 0;
-    QString field;
+    // Emptied, the room of the last records kept.
+    fields.resize(0);
+    ends.resize(0);
+    unclosedQuote = false;
+    lastLine = 0;
+    qsizetype fieldStart = 0;
     bool inQuotes = false;
     bool fieldStarted = false;
     // The plain characters from i up to (not including) the first one in
-    // `stops`, added to the field at once: a field read whole gets exactly
-    // its size, not the spare room of a string grown character by character.
+    // `stops`, added to the field at once.
     const auto appendRun = [&](qsizetype &i, auto isStop) {
         qsizetype end = i;
         while (end < text.size() && !isStop(at(text, end)))
             ++end;
-        if (field.isEmpty())
-            field = pieceOf(text.sliced(i, end - i), encoding);
-        else
-            field += pieceOf(text.sliced(i, end - i), encoding);
+        appendPiece(fields, text.sliced(i, end - i), encoding);
         i = end - 1;
     };
     const auto endField = [&] {
-        record.fields << std::move(field);
-        field = QString();
+        ends << fields.size();
+        fieldStart = fields.size();
         fieldStarted = false;
     };
     for (qsizetype i = position; i < text.size(); ++i) {
@@ -192,7 +200,7 @@ bool readRecord(Text text, Encoding encoding, char16_t separator, qsizetype &pos
         if (inQuotes) {
             if (c == u'"') {
                 if (i + 1 < text.size() && at(text, i + 1) == u'"') {
-                    field += u'"';
+                    fields += u'"';
                     ++i;
                 } else {
                     inQuotes = false;
@@ -203,7 +211,7 @@ bool readRecord(Text text, Encoding encoding, char16_t separator, qsizetype &pos
                 // A line break inside a field is kept as LF, whatever the file used.
                 if (c == u'\r' && i + 1 < text.size() && at(text, i + 1) == u'\n')
                     continue;
-                field += QChar(c);
+                fields += QChar(c);
             } else {
                 appendRun(i, [](char16_t next) {
                     return next == u'"' || next == u'\n' || next == u'\r';
@@ -231,11 +239,11 @@ bool readRecord(Text text, Encoding encoding, char16_t separator, qsizetype &pos
     }
     position = text.size();
     if (inQuotes) {
-        record.unclosedQuote = true;
+        unclosedQuote = true;
         const char16_t last = text.isEmpty() ? 0 : at(text, text.size() - 1);
-        record.lastLine = last == u'\n' || last == u'\r' ? line - 1 : line;
+        lastLine = last == u'\n' || last == u'\r' ? line - 1 : line;
     }
-    if (record.fields.isEmpty() && field.isEmpty() && !fieldStarted)
+    if (ends.isEmpty() && fields.size() == fieldStart && !fieldStarted)
         return false;
     endField();
     return true;
@@ -252,10 +260,45 @@ Reader::Reader(QByteArrayView bytes, Encoding encoding, QChar separator)
     Q_ASSERT(separator.unicode() < 0x80);
 }
 
+bool Reader::read()
+{
+    m_recordLine = m_line;
+    return m_fromBytes ? readRecord(m_bytes, m_encoding, m_separator, m_position, m_line, m_fields,
+                                    m_ends, m_unclosedQuote, m_lastLine)
+                       : readRecord(m_text, m_encoding, m_separator, m_position, m_line, m_fields,
+                                    m_ends, m_unclosedQuote, m_lastLine);
+}
+
 bool Reader::next(Record &record)
 {
-    return m_fromBytes ? readRecord(m_bytes, m_encoding, m_separator, m_position, m_line, record)
-                       : readRecord(m_text, m_encoding, m_separator, m_position, m_line, record);
+    record.fields.clear();
+    const bool found = read();
+    record.line = m_recordLine;
+    record.unclosedQuote = m_unclosedQuote;
+    record.lastLine = m_lastLine;
+    qsizetype start = 0;
+    for (const qsizetype end : std::as_const(m_ends)) {
+        // An empty field is a null string, as no text at all.
+        record.fields << (end == start ? QString() : m_fields.sliced(start, end - start));
+        start = end;
+    }
+    return found;
+}
+
+bool Reader::next(RecordView &record)
+{
+    record.fields.clear();
+    const bool found = read();
+    record.line = m_recordLine;
+    record.unclosedQuote = m_unclosedQuote;
+    record.lastLine = m_lastLine;
+    const QStringView fields = m_fields;
+    qsizetype start = 0;
+    for (const qsizetype end : std::as_const(m_ends)) {
+        record.fields << (end == start ? QStringView() : fields.sliced(start, end - start));
+        start = end;
+    }
+    return found;
 }
 
 QList<Record> parse(QStringView text, QChar separator)

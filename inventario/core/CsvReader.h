@@ -53,6 +53,16 @@ QChar detectSeparator(QStringView text);
 /// first lines are decoded.
 QChar detectSeparator(QByteArrayView bytes, Encoding encoding);
 
+/// A record as Reader::next() shows it: its fields are views into the
+/// reader's own room, good until the reader's next call.
+struct RecordView
+{
+    int line = 0;
+    QList<QStringView> fields;
+    bool unclosedQuote = false;
+    int lastLine = 0;
+};
+
 /// Reads the records of a text one after the other, without holding them:
 /// a file of a million rows is read in the room of one. The text is either
 /// decoded already or the bytes of a file (as textBytes() leaves them),
@@ -69,8 +79,15 @@ public:
     /// at the end of the text. An unclosed quote runs to the end of the
     /// text, as spreadsheets read it.
     bool next(Record &record);
+    /// The same without a string for each field: the record's text is
+    /// decoded into room that the reader keeps from record to record.
+    bool next(RecordView &record);
 
 private:
+    /// The next record's fields into m_fields, one after the other, and
+    /// where each ends into m_ends.
+    bool read();
+
     QStringView m_text;
     QByteArrayView m_bytes;
     bool m_fromBytes = false;
@@ -78,6 +95,11 @@ private:
     char16_t m_separator = u';';
     qsizetype m_position = 0;
     int m_line = 1;
+    QString m_fields;
+    QList<qsizetype> m_ends;
+    int m_recordLine = 0;
+    bool m_unclosedQuote = false;
+    int m_lastLine = 0;
 };
 
 /// Splits a text into records, all at once (see Reader).

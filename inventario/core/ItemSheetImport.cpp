@@ -130,7 +130,7 @@ struct ParsedNumber
     bool noise = false;
 };
 
-std::optional<ParsedNumber> parseNumber(const QString &input, QChar decimalMark, int places,
+std::optional<ParsedNumber> parseNumber(QStringView input, QChar decimalMark, int places,
                                         QString *problem)
 {
     // An empty cell is zero, as an empty number field of the store reads.
@@ -166,15 +166,16 @@ double scaledValue(qint64 scaled, int places)
 
 /// The type as a digit "1" to "6": the digit itself or an entry of the
 /// grid's pick list ("1 - Mercadorias"); empty for anything else.
-QString typeDigit(const QString &value)
+QString typeDigit(QStringView value)
 {
     // One string for each digit, shared by every row that has it.
     static const QString Digits[] = {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s};
-    const QStringView text = QStringView(value).trimmed();
+    const QStringView text = value.trimmed();
     if (text.size() == 1 && text[0] >= u'1' && text[0] <= u'6')
         return Digits[text[0].unicode() - u'1'];
+    const QString name = normalizedName(text.toString());
     for (const QString &entry : ItemColumns::tiposDeItem()) {
-        if (normalizedName(entry) == normalizedName(text.toString()))
+        if (normalizedName(entry) == name)
             return entry.left(1);
     }
     return {};
@@ -184,28 +185,38 @@ QString typeDigit(const QString &value)
 /// blank), without blanks at its ends, and without the apostrophe that
 /// keeps a text beginning like a formula from being run by a spreadsheet
 /// (as the export writes it).
-QString storedText(QString text)
+QString storedText(QStringView field)
 {
-    // Changed only when it has to be: a field read from the file is then
-    // kept as it was read, not copied.
+    // Cut down as a view of the field, and copied once, at the end.
+    QString blanked;
     const auto control = [](QChar c) { return c.unicode() < 32; };
-    if (std::any_of(text.cbegin(), text.cend(), control))
-        std::replace_if(text.begin(), text.end(), control, u' ');
-    text = text.trimmed();
-    if (text.size() > 1 && text.at(0) == u'\'' && QStringView(u"=+-@").contains(text.at(1)))
-        text.remove(0, 1);
+    if (std::any_of(field.cbegin(), field.cend(), control)) {
+        blanked = field.toString();
+        std::replace_if(blanked.begin(), blanked.end(), control, u' ');
+        field = blanked;
+    }
+    QStringView text = field.trimmed();
+    if (text.size() > 1 && text[0] == u'\'' && QStringView(u"=+-@").contains(text[1]))
+        text = text.sliced(1);
     // ="000123": a text kept from a spreadsheet's reading it as a number
     // (as the export writes a code), saved as it stands by a spreadsheet
-    // that does not evaluate it.
-    if (text.size() >= 3 && text.startsWith(u"=\""_s) && text.endsWith(u'"')) {
-        QString inner = text.mid(2, text.size() - 3);
-        if (!inner.remove(u"\"\""_s).contains(u'"')) {
-            text = text.mid(2, text.size() - 3);
-            text.replace(u"\"\""_s, u"\""_s);
-            text = text.trimmed();
+    // that does not evaluate it. Its quotes are doubled inside.
+    if (text.size() >= 3 && text.startsWith(u"=\"") && text.endsWith(u'"')) {
+        const QStringView inner = text.sliced(2, text.size() - 3);
+        bool doubled = true;
+        for (qsizetype i = 0; i < inner.size() && doubled; ++i) {
+            if (inner[i] == u'"')
+                doubled = i + 1 < inner.size() && inner[++i] == u'"';
+        }
+        if (doubled) {
+            if (!inner.contains(u'"'))
+                return inner.trimmed().toString();
+            QString unquoted = inner.toString();
+            unquoted.replace(u"\"\""_s, u"\""_s);
+            return unquoted.trimmed();
         }
     }
-    return text;
+    return text.toString();
 }
 
 /// The code without its leading zeros: the code a spreadsheet makes of
@@ -364,13 +375,12 @@ template <typename Use> void ItemSheetImport::forEachRecord(Use use) const
 {
     CsvReader::Reader reader(QByteArrayView(m_bytes).sliced(m_textStart, m_textSize), m_encoding,
                              m_separator);
-    CsvReader::Record record;
+    CsvReader::RecordView record;
     qsizetype index = 0;
     while (reader.next(record)) {
         // Rows left blank (";;;;" at the end of a spreadsheet) are not items.
-        if (std::all_of(record.fields.cbegin(), record.fields.cend(), [](const QString &field) {
-                return QStringView(field).trimmed().isEmpty();
-            }))
+        if (std::all_of(record.fields.cbegin(), record.fields.cend(),
+                        [](QStringView field) { return field.trimmed().isEmpty(); }))
             continue;
         use(record, index++);
     }
@@ -385,15 +395,19 @@ void ItemSheetImport::setSeparator(QChar separator)
     m_firstDecimalVotes.clear();
     // One reading of the file: the first records kept, the others counted,
     // and every column's numbers voting for their decimal mark.
-    forEachRecord([this](const CsvReader::Record &record, qsizetype index) {
-        if (m_firstRecords.size() < PreviewRecords)
-            m_firstRecords << record;
+    forEachRecord([this](const CsvReader::RecordView &record, qsizetype index) {
+        if (m_firstRecords.size() < PreviewRecords) {
+            CsvReader::Record kept{record.line, {}, record.unclosedQuote, record.lastLine};
+            for (QStringView field : record.fields)
+                kept.fields << field.toString();
+            m_firstRecords << kept;
+        }
         ++m_recordCount;
         std::vector<DecimalVotes> &votes = index == 0 ? m_firstDecimalVotes : m_decimalVotes;
         if (votes.size() < size_t(record.fields.size()))
             votes.resize(size_t(record.fields.size()));
         for (qsizetype c = 0; c < record.fields.size(); ++c) {
-            const QString &value = record.fields[c];
+            const QStringView value = record.fields[c];
             // Without either mark a value reads the same both ways.
             if (!value.contains(u',') && !value.contains(u'.'))
                 continue;
@@ -603,13 +617,14 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     QHash<QString, QString> units;
     constexpr qsizetype MaxSharedUnits = 4096;
     // The records read again, one at a time: only what a row needs is kept.
-    forEachRecord([&](const CsvReader::Record &record, qsizetype index) {
+    forEachRecord([&](const CsvReader::RecordView &record, qsizetype index) {
         if (index == 0 && m_hasHeader)
             return;
         QList<Problem> problems, notes;
         auto refuse = [&](int column, const QString &message) {
             const int fileColumn = column < 0 ? 0 : m_columns[column] + 1;
-            const QString value = column < 0 ? QString() : record.fields.value(m_columns[column]);
+            const QString value =
+                column < 0 ? QString() : record.fields.value(m_columns[column]).toString();
             problems << Problem{record.line, fileColumn, value, message};
         };
         if (record.unclosedQuote) {
@@ -635,9 +650,9 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             ++plan.refusedRows;
             return;
         }
-        auto raw = [&](Column column) {
+        auto raw = [&](Column column) -> QStringView {
             return column == Column::Type && !m_typeForAll.isEmpty()
-                       ? m_typeForAll
+                       ? QStringView(m_typeForAll)
                        : record.fields[m_columns[column]];
         };
         bool converted[ColumnCount] = {true, true, true, true, true, true};
@@ -691,7 +706,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                     units.insert(*target, *target);
             }
             if (value.size() > width)
-                notes << Problem{record.line, m_columns[column] + 1, raw(column),
+                notes << Problem{record.line, m_columns[column] + 1, raw(column).toString(),
                                  u"%1 tem %2 caracteres e o campo guarda %3: fica \"%4\"."_s
                                      .arg(Columns[column].title)
                                      .arg(value.size())
@@ -726,7 +741,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             scratch.setValue(field[column], value);
             if (number->decimals > places && !number->noise)
                 notes << Problem{
-                    record.line, m_columns[column] + 1, raw(column),
+                    record.line, m_columns[column] + 1, raw(column).toString(),
                     u"%1 \"%2\" tem %3 casas decimais e o inventário guarda %4: fica %5 "
                     u"(arredondamento: a metade para cima)."_s
                         .arg(Columns[column].title, raw(column).trimmed())
@@ -774,7 +789,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                 newByDigits.insert(digits, plan.items.size());
             if (!twin.isEmpty()) {
                 plan.zeroTwins << Problem{record.line, m_columns[Column::Code] + 1,
-                                          raw(Column::Code),
+                                          raw(Column::Code).toString(),
                                           u"Código \"%1\": só os zeros à esquerda o separam de "
                                           u"%2."_s.arg(item.code, twin)};
                 if (choices.leaveOutZeroTwins) {
