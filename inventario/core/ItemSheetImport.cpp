@@ -161,7 +161,8 @@ std::optional<ParsedNumber> parseNumber(QStringView input, QChar decimalMark, in
 
 double scaledValue(qint64 scaled, int places)
 {
-    return double(scaled) / std::pow(10.0, places);
+    constexpr double Powers[] = {1, 10, 100, 1000};
+    return double(scaled) / Powers[places];
 }
 
 /// The type as a digit "1" to "6": the digit itself or an entry of the
@@ -347,7 +348,7 @@ ItemSheetImport ItemSheetImport::fromBytes(const QByteArray &bytes, const QStrin
         throw DuvError(u"O arquivo \"%1\" está em UTF-16 (\"Texto Unicode\" do Excel), não em "
                        u"CSV. Abra-o na planilha e salve como CSV (separado por ponto e vírgula), "
                        u"depois importe o arquivo CSV."_s.arg(name));
-    if (bytes.trimmed().isEmpty())
+    if (QByteArrayView(bytes).trimmed().isEmpty())
         throw DuvError(u"O arquivo \"%1\" está vazio: não há itens a importar."_s.arg(name));
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
@@ -411,8 +412,8 @@ void ItemSheetImport::setSeparator(QChar separator)
             // Without either mark a value reads the same both ways.
             if (!value.contains(u',') && !value.contains(u'.'))
                 continue;
-            const bool comma = WrittenNumber::read(value, u',').has_value();
-            const bool point = WrittenNumber::read(value, u'.').has_value();
+            const bool comma = WrittenNumber::reads(value, u',');
+            const bool point = WrittenNumber::reads(value, u'.');
             votes[size_t(c)].commas += comma && !point ? 1 : 0;
             votes[size_t(c)].points += point && !comma ? 1 : 0;
         }
