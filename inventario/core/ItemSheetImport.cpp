@@ -583,21 +583,26 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     Plan plan;
     plan.choices = choices;
 
-    // The codes the store holds, and each as a spreadsheet may have left
-    // it, without leading zeros: the code it was (stored) or the new item of
-    // the file that has it (its place in plan.items, which holds its code
-    // and line).
-    QSet<QString> stored;
+    const QSet<QString> stored = storedCodes(store);
+    // A code as a spreadsheet may have left it, without leading zeros: the
+    // code it was (stored; made when a first new code asks, as a file that
+    // only replaces never does) or the new item of the file that has it (its
+    // place in plan.items, which holds its code and line).
     QHash<QString, QString> storedByDigits;
+    bool storedByDigitsMade = false;
+    const auto storedTwin = [&](const QString &digits) {
+        if (!storedByDigitsMade) {
+            storedByDigits.reserve(store.rowCount());
+            const int codeField = store.fieldIndex(TDM::Fields::CodProd);
+            for (int i = 0; i < store.rowCount(); ++i) {
+                const QString code = store.textAt(i, codeField);
+                storedByDigits.insert(withoutLeadingZeros(code), code);
+            }
+            storedByDigitsMade = true;
+        }
+        return storedByDigits.constFind(digits);
+    };
     QHash<QString, qsizetype> newByDigits;
-    stored.reserve(store.rowCount());
-    storedByDigits.reserve(store.rowCount());
-    const int codeField = store.fieldIndex(TDM::Fields::CodProd);
-    for (int i = 0; i < store.rowCount(); ++i) {
-        const QString code = store.textAt(i, codeField);
-        stored.insert(code);
-        storedByDigits.insert(withoutLeadingZeros(code), code);
-    }
 
     // Each row is set into a row of the store's own kind, so that its own
     // fields and its own checks judge it.
@@ -779,8 +784,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         } else {
             const QString digits = withoutLeadingZeros(item.code);
             QString twin;
-            if (const auto found = storedByDigits.constFind(digits);
-                found != storedByDigits.constEnd())
+            if (const auto found = storedTwin(digits); found != storedByDigits.constEnd())
                 twin = u"o código \"%1\", que o inventário já tem"_s.arg(*found);
             else if (const auto seen = newByDigits.constFind(digits);
                      seen != newByDigits.constEnd() && plan.items[*seen].code != item.code)
