@@ -35,6 +35,10 @@ struct Number
 /// when the text reads with the other mark). An empty text is no number.
 std::optional<Number> read(QStringView text, QChar decimalMark, QString *problem = nullptr);
 
+/// Whether `text` reads as a number with `decimalMark`: read(), without
+/// building the number.
+bool reads(QStringView text, QChar decimalMark);
+
 /// How a number is written with this mark, for messages: "use vírgula
 /// para os decimais e ponto só entre os milhares, como em "1.234,56"".
 QString howToWrite(QChar decimalMark);

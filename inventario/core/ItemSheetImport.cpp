@@ -130,7 +130,7 @@ struct ParsedNumber
     bool noise = false;
 };
 
-std::optional<ParsedNumber> parseNumber(const QString &input, QChar decimalMark, int places,
+std::optional<ParsedNumber> parseNumber(QStringView input, QChar decimalMark, int places,
                                         QString *problem)
 {
     // An empty cell is zero, as an empty number field of the store reads.
@@ -161,18 +161,22 @@ std::optional<ParsedNumber> parseNumber(const QString &input, QChar decimalMark,
 
 double scaledValue(qint64 scaled, int places)
 {
-    return double(scaled) / std::pow(10.0, places);
+    constexpr double Powers[] = {1, 10, 100, 1000};
+    return double(scaled) / Powers[places];
 }
 
 /// The type as a digit "1" to "6": the digit itself or an entry of the
 /// grid's pick list ("1 - Mercadorias"); empty for anything else.
-QString typeDigit(const QString &value)
+QString typeDigit(QStringView value)
 {
-    const QString text = value.trimmed();
+    // One string for each digit, shared by every row that has it.
+    static const QString Digits[] = {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s};
+    const QStringView text = value.trimmed();
     if (text.size() == 1 && text[0] >= u'1' && text[0] <= u'6')
-        return text;
+        return Digits[text[0].unicode() - u'1'];
+    const QString name = normalizedName(text.toString());
     for (const QString &entry : ItemColumns::tiposDeItem()) {
-        if (normalizedName(entry) == normalizedName(text))
+        if (normalizedName(entry) == name)
             return entry.left(1);
     }
     return {};
@@ -182,27 +186,38 @@ QString typeDigit(const QString &value)
 /// blank), without blanks at its ends, and without the apostrophe that
 /// keeps a text beginning like a formula from being run by a spreadsheet
 /// (as the export writes it).
-QString storedText(QString text)
+QString storedText(QStringView field)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 32)
-            c = u' ';
+    // Cut down as a view of the field, and copied once, at the end.
+    QString blanked;
+    const auto control = [](QChar c) { return c.unicode() < 32; };
+    if (std::any_of(field.cbegin(), field.cend(), control)) {
+        blanked = field.toString();
+        std::replace_if(blanked.begin(), blanked.end(), control, u' ');
+        field = blanked;
     }
-    text = text.trimmed();
-    if (text.size() > 1 && text.front() == u'\'' && QStringView(u"=+-@").contains(text[1]))
-        text.remove(0, 1);
+    QStringView text = field.trimmed();
+    if (text.size() > 1 && text[0] == u'\'' && QStringView(u"=+-@").contains(text[1]))
+        text = text.sliced(1);
     // ="000123": a text kept from a spreadsheet's reading it as a number
     // (as the export writes a code), saved as it stands by a spreadsheet
-    // that does not evaluate it.
-    if (text.size() >= 3 && text.startsWith(u"=\""_s) && text.endsWith(u'"')) {
-        QString inner = text.mid(2, text.size() - 3);
-        if (!inner.remove(u"\"\""_s).contains(u'"')) {
-            text = text.mid(2, text.size() - 3);
-            text.replace(u"\"\""_s, u"\""_s);
-            text = text.trimmed();
+    // that does not evaluate it. Its quotes are doubled inside.
+    if (text.size() >= 3 && text.startsWith(u"=\"") && text.endsWith(u'"')) {
+        const QStringView inner = text.sliced(2, text.size() - 3);
+        bool doubled = true;
+        for (qsizetype i = 0; i < inner.size() && doubled; ++i) {
+            if (inner[i] == u'"')
+                doubled = i + 1 < inner.size() && inner[++i] == u'"';
+        }
+        if (doubled) {
+            if (!inner.contains(u'"'))
+                return inner.trimmed().toString();
+            QString unquoted = inner.toString();
+            unquoted.replace(u"\"\""_s, u"\""_s);
+            return unquoted.trimmed();
         }
     }
-    return text;
+    return text.toString();
 }
 
 /// The code without its leading zeros: the code a spreadsheet makes of
@@ -333,7 +348,7 @@ ItemSheetImport ItemSheetImport::fromBytes(const QByteArray &bytes, const QStrin
         throw DuvError(u"O arquivo \"%1\" está em UTF-16 (\"Texto Unicode\" do Excel), não em "
                        u"CSV. Abra-o na planilha e salve como CSV (separado por ponto e vírgula), "
                        u"depois importe o arquivo CSV."_s.arg(name));
-    if (bytes.trimmed().isEmpty())
+    if (QByteArrayView(bytes).trimmed().isEmpty())
         throw DuvError(u"O arquivo \"%1\" está vazio: não há itens a importar."_s.arg(name));
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
@@ -343,23 +358,65 @@ ItemSheetImport ItemSheetImport::fromBytes(const QByteArray &bytes, const QStrin
                 .arg(nul + 1));
     ItemSheetImport sheet;
     sheet.m_name = name;
-    sheet.m_text = CsvReader::decode(bytes, &sheet.m_encoding);
-    sheet.setSeparator(CsvReader::detectSeparator(sheet.m_text));
-    const qsizetype dataRows = sheet.m_records.size() - (sheet.m_hasHeader ? 1 : 0);
+    // The bytes are kept as they are and each record decoded as it is read:
+    // a large file is held once, in its own encoding.
+    sheet.m_bytes = bytes;
+    const QByteArrayView text = CsvReader::textBytes(sheet.m_bytes, &sheet.m_encoding);
+    sheet.m_textStart = text.data() - sheet.m_bytes.constData();
+    sheet.m_textSize = text.size();
+    sheet.setSeparator(CsvReader::detectSeparator(text, sheet.m_encoding));
+    const qsizetype dataRows = sheet.m_recordCount - (sheet.m_hasHeader ? 1 : 0);
     if (dataRows <= 0)
         throw DuvError(
             u"O arquivo \"%1\" só tem o cabeçalho: não há itens a importar."_s.arg(name));
     return sheet;
 }
 
+template <typename Use> void ItemSheetImport::forEachRecord(Use use) const
+{
+    CsvReader::Reader reader(QByteArrayView(m_bytes).sliced(m_textStart, m_textSize), m_encoding,
+                             m_separator);
+    CsvReader::RecordView record;
+    qsizetype index = 0;
+    while (reader.next(record)) {
+        // Rows left blank (";;;;" at the end of a spreadsheet) are not items.
+        if (std::all_of(record.fields.cbegin(), record.fields.cend(),
+                        [](QStringView field) { return field.trimmed().isEmpty(); }))
+            continue;
+        use(record, index++);
+    }
+}
+
 void ItemSheetImport::setSeparator(QChar separator)
 {
     m_separator = separator;
-    m_records = CsvReader::parse(m_text, separator);
-    // Rows left blank (";;;;" at the end of a spreadsheet) are not items.
-    m_records.removeIf([](const CsvReader::Record &record) {
-        return std::all_of(record.fields.begin(), record.fields.end(),
-                           [](const QString &field) { return field.trimmed().isEmpty(); });
+    m_firstRecords.clear();
+    m_recordCount = 0;
+    m_decimalVotes.clear();
+    m_firstDecimalVotes.clear();
+    // One reading of the file: the first records kept, the others counted,
+    // and every column's numbers voting for their decimal mark.
+    forEachRecord([this](const CsvReader::RecordView &record, qsizetype index) {
+        if (m_firstRecords.size() < PreviewRecords) {
+            CsvReader::Record kept{record.line, {}, record.unclosedQuote, record.lastLine};
+            for (QStringView field : record.fields)
+                kept.fields << field.toString();
+            m_firstRecords << kept;
+        }
+        ++m_recordCount;
+        std::vector<DecimalVotes> &votes = index == 0 ? m_firstDecimalVotes : m_decimalVotes;
+        if (votes.size() < size_t(record.fields.size()))
+            votes.resize(size_t(record.fields.size()));
+        for (qsizetype c = 0; c < record.fields.size(); ++c) {
+            const QStringView value = record.fields[c];
+            // Without either mark a value reads the same both ways.
+            if (!value.contains(u',') && !value.contains(u'.'))
+                continue;
+            const bool comma = WrittenNumber::reads(value, u',');
+            const bool point = WrittenNumber::reads(value, u'.');
+            votes[size_t(c)].commas += comma && !point ? 1 : 0;
+            votes[size_t(c)].points += point && !comma ? 1 : 0;
+        }
     });
     guessLayout();
 }
@@ -370,8 +427,8 @@ void ItemSheetImport::guessLayout()
     m_hasHeader = false;
     // A header names at least two of the item's columns: one name alone may
     // be a value ("UN" is a unit).
-    if (!m_records.isEmpty()) {
-        const QStringList &first = m_records.first().fields;
+    if (!m_firstRecords.isEmpty()) {
+        const QStringList &first = m_firstRecords.first().fields;
         int named = 0;
         // A column's own title wins over another's other name ("Produto;
         // Descrição": "Produto" is not the description); among other names,
@@ -439,19 +496,19 @@ void ItemSheetImport::guessDecimalMark()
     // Every value of the two number columns votes for the mark it reads
     // with, when it reads with one only ("1,5", "R$ 1,629.00"); "1.500" and
     // "12" read both ways and do not vote.
+    // The votes were counted column by column when the file was read.
     int commas = 0, points = 0;
-    for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
-        for (Column column : {Column::Quantity, Column::UnitValue}) {
-            if (m_columns[column] < 0)
+    for (Column column : {Column::Quantity, Column::UnitValue}) {
+        const int c = m_columns[column];
+        if (c < 0)
+            continue;
+        for (const std::vector<DecimalVotes> *votes : {&m_decimalVotes, &m_firstDecimalVotes}) {
+            if (votes == &m_firstDecimalVotes && m_hasHeader)
                 continue;
-            const QString value = m_records[r].fields.value(m_columns[column]);
-            // Without either mark a value reads the same both ways.
-            if (!value.contains(u',') && !value.contains(u'.'))
-                continue;
-            const bool comma = WrittenNumber::read(value, u',').has_value();
-            const bool point = WrittenNumber::read(value, u'.').has_value();
-            commas += comma && !point ? 1 : 0;
-            points += point && !comma ? 1 : 0;
+            if (size_t(c) < votes->size()) {
+                commas += (*votes)[size_t(c)].commas;
+                points += (*votes)[size_t(c)].points;
+            }
         }
     }
     m_decimalMark = commas > points                      ? u','
@@ -462,14 +519,14 @@ void ItemSheetImport::guessDecimalMark()
 
 int ItemSheetImport::columnCount() const
 {
-    return m_records.isEmpty() ? 0 : int(m_records.first().fields.size());
+    return m_firstRecords.isEmpty() ? 0 : int(m_firstRecords.first().fields.size());
 }
 
 QStringList ItemSheetImport::fileColumns() const
 {
     QStringList titles;
     for (int i = 0; i < columnCount(); ++i) {
-        const QString header = m_hasHeader ? m_records.first().fields[i].trimmed() : QString();
+        const QString header = m_hasHeader ? m_firstRecords.first().fields[i].trimmed() : QString();
         titles << (header.isEmpty() ? u"Coluna %1"_s.arg(i + 1) : header);
     }
     return titles;
@@ -491,7 +548,7 @@ void ItemSheetImport::setColumns(const QString &map)
         if (!number) {
             // Naming a column by its title says that the first row is a header.
             const QStringList titles =
-                m_records.isEmpty() ? QStringList() : m_records.first().fields;
+                m_firstRecords.isEmpty() ? QStringList() : m_firstRecords.first().fields;
             index = -1;
             for (int i = 0; i < titles.size() && index < 0; ++i) {
                 if (titles[i].trimmed().compare(chosen, Qt::CaseInsensitive) == 0)
@@ -528,14 +585,24 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
     const QSet<QString> stored = storedCodes(store);
     // A code as a spreadsheet may have left it, without leading zeros: the
-    // code it was (stored) or the line of the file that has it (new).
+    // code it was (stored; made when a first new code asks, as a file that
+    // only replaces never does) or the new item of the file that has it (its
+    // place in plan.items, which holds its code and line).
     QHash<QString, QString> storedByDigits;
-    QHash<QString, std::pair<QString, int>> newByDigits;
-    const int codeField = store.fieldIndex(TDM::Fields::CodProd);
-    for (int i = 0; i < store.rowCount(); ++i) {
-        const QString code = store.textAt(i, codeField);
-        storedByDigits.insert(withoutLeadingZeros(code), code);
-    }
+    bool storedByDigitsMade = false;
+    const auto storedTwin = [&](const QString &digits) {
+        if (!storedByDigitsMade) {
+            storedByDigits.reserve(store.rowCount());
+            const int codeField = store.fieldIndex(TDM::Fields::CodProd);
+            for (int i = 0; i < store.rowCount(); ++i) {
+                const QString code = store.textAt(i, codeField);
+                storedByDigits.insert(withoutLeadingZeros(code), code);
+            }
+            storedByDigitsMade = true;
+        }
+        return storedByDigits.constFind(digits);
+    };
+    QHash<QString, qsizetype> newByDigits;
 
     // Each row is set into a row of the store's own kind, so that its own
     // fields and its own checks judge it.
@@ -546,16 +613,24 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         field[i] = scratch.fieldIndex(Columns[i].field);
 
     QHash<QString, int> firstLine;
+    firstLine.reserve(m_recordCount);
     const int expected = columnCount();
     // Room for every row at once: grown row by row, the list of a large
     // file would be copied again and again, old and new copies held at once.
-    plan.items.reserve(m_records.size());
-    for (qsizetype r = m_hasHeader ? 1 : 0; r < m_records.size(); ++r) {
-        const CsvReader::Record &record = m_records[r];
+    plan.items.reserve(m_recordCount);
+    // A unit is written the same on most rows ("UN", "KG"): one string for
+    // each, up to a few thousand different ones.
+    QHash<QString, QString> units;
+    constexpr qsizetype MaxSharedUnits = 4096;
+    // The records read again, one at a time: only what a row needs is kept.
+    forEachRecord([&](const CsvReader::RecordView &record, qsizetype index) {
+        if (index == 0 && m_hasHeader)
+            return;
         QList<Problem> problems, notes;
         auto refuse = [&](int column, const QString &message) {
             const int fileColumn = column < 0 ? 0 : m_columns[column] + 1;
-            const QString value = column < 0 ? QString() : record.fields.value(m_columns[column]);
+            const QString value =
+                column < 0 ? QString() : record.fields.value(m_columns[column]).toString();
             problems << Problem{record.line, fileColumn, value, message};
         };
         if (record.unclosedQuote) {
@@ -570,7 +645,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                            : u"Uma aspa aberta nesta linha não se fecha (confira as aspas)."_s);
             plan.refused << problems;
             plan.refusedRows += 1 + swallowed;
-            continue;
+            return;
         }
         if (record.fields.size() != expected) {
             refuse(-1, u"A linha tem %1 colunas e %2 %3 (confira o separador e as aspas)."_s
@@ -579,11 +654,11 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                            .arg(expected));
             plan.refused << problems;
             ++plan.refusedRows;
-            continue;
+            return;
         }
-        auto raw = [&](Column column) {
+        auto raw = [&](Column column) -> QStringView {
             return column == Column::Type && !m_typeForAll.isEmpty()
-                       ? m_typeForAll
+                       ? QStringView(m_typeForAll)
                        : record.fields[m_columns[column]];
         };
         bool converted[ColumnCount] = {true, true, true, true, true, true};
@@ -630,8 +705,14 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                 continue;
             }
             *target = value.left(width);
+            if (column == Column::Unit && !target->isEmpty()) {
+                if (const auto shared = units.constFind(*target); shared != units.constEnd())
+                    *target = *shared;
+                else if (units.size() < MaxSharedUnits)
+                    units.insert(*target, *target);
+            }
             if (value.size() > width)
-                notes << Problem{record.line, m_columns[column] + 1, raw(column),
+                notes << Problem{record.line, m_columns[column] + 1, raw(column).toString(),
                                  u"%1 tem %2 caracteres e o campo guarda %3: fica \"%4\"."_s
                                      .arg(Columns[column].title)
                                      .arg(value.size())
@@ -666,7 +747,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             scratch.setValue(field[column], value);
             if (number->decimals > places && !number->noise)
                 notes << Problem{
-                    record.line, m_columns[column] + 1, raw(column),
+                    record.line, m_columns[column] + 1, raw(column).toString(),
                     u"%1 \"%2\" tem %3 casas decimais e o inventário guarda %4: fica %5 "
                     u"(arredondamento: a metade para cima)."_s
                         .arg(Columns[column].title, raw(column).trimmed())
@@ -696,36 +777,36 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         }
 
         if (refusesRow(plan, problems))
-            continue;
+            return;
         if (stored.contains(item.code)) {
             if (!keepsExistingCode(plan, item))
-                continue;
+                return;
         } else {
             const QString digits = withoutLeadingZeros(item.code);
             QString twin;
-            if (const auto found = storedByDigits.constFind(digits);
-                found != storedByDigits.constEnd())
+            if (const auto found = storedTwin(digits); found != storedByDigits.constEnd())
                 twin = u"o código \"%1\", que o inventário já tem"_s.arg(*found);
             else if (const auto seen = newByDigits.constFind(digits);
-                     seen != newByDigits.constEnd() && seen->first != item.code)
-                twin = u"o código \"%1\" da linha %2"_s.arg(seen->first).arg(seen->second);
+                     seen != newByDigits.constEnd() && plan.items[*seen].code != item.code)
+                twin = u"o código \"%1\" da linha %2"_s.arg(plan.items[*seen].code)
+                           .arg(plan.items[*seen].line);
             else
-                newByDigits.insert(digits, {item.code, record.line});
+                newByDigits.insert(digits, plan.items.size());
             if (!twin.isEmpty()) {
                 plan.zeroTwins << Problem{record.line, m_columns[Column::Code] + 1,
-                                          raw(Column::Code),
+                                          raw(Column::Code).toString(),
                                           u"Código \"%1\": só os zeros à esquerda o separam de "
                                           u"%2."_s.arg(item.code, twin)};
                 if (choices.leaveOutZeroTwins) {
                     ++plan.leftOut;
-                    continue;
+                    return;
                 }
             }
             ++plan.newRows;
         }
         plan.notes << notes;
-        plan.items << item;
-    }
+        plan.items << std::move(item);
+    });
     return plan;
 }
 

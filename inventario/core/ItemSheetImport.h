@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <vector>
 
 class TDM;
 class Table;
@@ -130,8 +131,14 @@ public:
     /// guessed again.
     void setSeparator(QChar separator);
     CsvReader::Encoding encoding() const { return m_encoding; }
-    /// Every record of the file, the header included.
-    const QList<CsvReader::Record> &records() const { return m_records; }
+    /// The number of records of the file, the header included (rows left
+    /// blank are none).
+    qsizetype recordCount() const { return m_recordCount; }
+    /// The file's first records, the header included: up to
+    /// PreviewRecords of them, for a preview. The others are read again as
+    /// plan() needs them, one at a time.
+    const QList<CsvReader::Record> &firstRecords() const { return m_firstRecords; }
+    static constexpr int PreviewRecords = 101;
     /// Whether the first record is a header of column names.
     bool hasHeader() const { return m_hasHeader; }
     /// Each of these guesses the decimal mark again from the columns chosen.
@@ -181,9 +188,26 @@ public:
 private:
     void guessLayout();
     void guessDecimalMark();
+    /// Calls `use` with every record of the file (blank rows left out) and
+    /// its place among them (from 0, the header's 0).
+    template <typename Use> void forEachRecord(Use use) const;
 
-    QList<CsvReader::Record> m_records;
-    QString m_text;
+    /// The file's bytes, of which the text is m_textSize from m_textStart
+    /// (without a byte order mark or an end-of-file mark).
+    QByteArray m_bytes;
+    qsizetype m_textStart = 0;
+    qsizetype m_textSize = 0;
+    QList<CsvReader::Record> m_firstRecords;
+    qsizetype m_recordCount = 0;
+    /// The values of a column that read with one decimal mark only.
+    struct DecimalVotes
+    {
+        int commas = 0;
+        int points = 0;
+    };
+    /// Column by column: of the records after the first, and of the first
+    /// (which votes when it is no header).
+    std::vector<DecimalVotes> m_decimalVotes, m_firstDecimalVotes;
     QString m_name;
     QChar m_separator = u';';
     CsvReader::Encoding m_encoding = CsvReader::Encoding::Windows1252;

@@ -7,6 +7,7 @@
 #include "FileReading.h"
 #include "Windows1252.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,6 +67,13 @@ private slots:
     void columnsAndMarksGuessed();
     void oneTypeForEveryRow();
     void problemsInLineOrderCharactersWholeNoCtrlZRow();
+    void recordsDecodedFromTheFileBytes_data();
+    void recordsDecodedFromTheFileBytes();
+    void encodingOfALargeFile_data();
+    void encodingOfALargeFile();
+    void largeSheetReadRecordByRecord();
+    void decimalMarkFromEveryRow_data();
+    void decimalMarkFromEveryRow();
 };
 
 void ItemSheetTest::unreadableFilesAreRefused_data()
@@ -664,7 +672,7 @@ void ItemSheetTest::problemsInLineOrderCharactersWholeNoCtrlZRow()
         (Header + u"A1;Prego;1;UN;1,2345;1\r\nB2;Fita 😀;1;UN;1;1\r\nC3;Cola;1;UN;1;0,125\r\n"_s)
             .toUtf8() +
         "\x1A");
-    QCOMPARE(sheet.records().size(), 4);
+    QCOMPARE(sheet.recordCount(), 4);
     OpenStore store;
     const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
     QCOMPARE(shown(plan.problemsInLineOrder()),
@@ -675,6 +683,185 @@ void ItemSheetTest::problemsInLineOrderCharactersWholeNoCtrlZRow()
                           u"4:6: Valor unitário \"0,125\" tem 3 casas decimais e o inventário "
                           u"guarda 2: fica 0,13 (arredondamento: a metade para cima)."_s}));
     QCOMPARE(plan.summary(), u"2 novos, 0 substituídos, 0 ignorados (já existem), 1 recusado"_s);
+}
+
+void ItemSheetTest::recordsDecodedFromTheFileBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QString>("lines");
+
+    QTest::newRow("Windows-1252: accents, euro, typographic quotes")
+        << QByteArray("Ma\xE7\xE3;\x80 5;\x93x\x94\r\nP\xE3o;\"a\"\"b\r\nc\";\xE9\r\n") << false
+        << u"Maçã|€ 5|“x” / Pão|a\"b\nc|é"_s << u"1 2"_s;
+    QTest::newRow("UTF-8 characters beside separators and quotes")
+        << u"Ação;\"Pão\"\"ç\";é\nÇ;\"x\ny\";€\n"_s.toUtf8() << true
+        << u"Ação|Pão\"ç|é / Ç|x\ny|€"_s << u"1 2"_s;
+    QTest::newRow("a mark at the start is no text, one in a field is")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "a;\xEF\xBB\xBF"
+                      "b\n")
+        << true << u"a|\uFEFFb"_s << u"1"_s;
+    QTest::newRow("an unclosed quote, Ctrl+Z at the end")
+        << QByteArray("a;\"\xC3\xA9;c\nd\r\n\x1A") << true << u"a|é;c\nd"_s << u"1"_s;
+    QTest::newRow("not UTF-8: each byte a character")
+        << QByteArray("a;\xC3\xA9\xE9;c") << false << u"a|Ã©é|c"_s << u"1"_s;
+}
+
+void ItemSheetTest::recordsDecodedFromTheFileBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(QString, records);
+    QFETCH(QString, lines);
+    CsvReader::Encoding encoding;
+    const QByteArrayView text = CsvReader::textBytes(bytes, &encoding);
+    QCOMPARE(encoding == CsvReader::Encoding::Utf8, utf8);
+    // Read field by field from the bytes, as strings and as views, and
+    // split from the text decoded whole: the same records.
+    CsvReader::Reader strings(text, encoding, u';');
+    CsvReader::Reader views(text, encoding, u';');
+    const QList<CsvReader::Record> whole = CsvReader::parse(CsvReader::decode(bytes), u';');
+    QStringList shown, starts;
+    CsvReader::Record record;
+    CsvReader::RecordView view;
+    for (const CsvReader::Record &expected : whole) {
+        QVERIFY(strings.next(record));
+        QVERIFY(views.next(view));
+        QCOMPARE(record.fields, expected.fields);
+        QStringList viewed;
+        for (QStringView field : view.fields)
+            viewed << field.toString();
+        QCOMPARE(viewed, expected.fields);
+        QCOMPARE(record.line, expected.line);
+        QCOMPARE(record.unclosedQuote, expected.unclosedQuote);
+        QCOMPARE(record.lastLine, expected.lastLine);
+        QCOMPARE(view.line, expected.line);
+        QCOMPARE(view.unclosedQuote, expected.unclosedQuote);
+        QCOMPARE(view.lastLine, expected.lastLine);
+        shown << record.fields.join(u'|');
+        starts << QString::number(record.line);
+    }
+    QVERIFY(!strings.next(record));
+    QVERIFY(!views.next(view));
+    QCOMPARE(shown.join(u" / "_s), records);
+    QCOMPARE(starts.join(u' '), lines);
+}
+
+void ItemSheetTest::encodingOfALargeFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    // The check of UTF-8 goes through a large file in pieces of a megabyte:
+    // a character across the first boundary, or a bad byte past it.
+    const QByteArray rows = QByteArray("A1;Prego;1;UN;1;2\n").repeated(60000);
+    const qsizetype boundary = 1 << 20;
+    QByteArray across = rows;
+    across.replace(boundary - 1, 2, "\xC3\xA7");
+    QTest::newRow("a character across a boundary") << across << true;
+    QByteArray threeBytes = rows;
+    threeBytes.replace(boundary - 2, 3, "\xE2\x82\xAC");
+    QTest::newRow("three bytes across a boundary") << threeBytes << true;
+    QByteArray bad = across;
+    bad.replace(boundary + 1000, 1, "\xE7");
+    QTest::newRow("a bad byte past a boundary") << bad << false;
+    QByteArray cut = across;
+    cut.append("\xC3");
+    QTest::newRow("a character cut at the end") << cut << false;
+}
+
+void ItemSheetTest::encodingOfALargeFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const ItemSheetImport sheet = sheetOf(bytes);
+    QCOMPARE(sheet.encoding() == CsvReader::Encoding::Utf8, utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString whole = decoder.decode(bytes);
+    QCOMPARE(decoder.hasError(), !utf8);
+    QCOMPARE(CsvReader::decode(bytes), utf8 ? whole : Windows1252::decode(bytes));
+}
+
+void ItemSheetTest::largeSheetReadRecordByRecord()
+{
+    // More rows than the sheet keeps, blank rows between them, a field with
+    // a line break and a refused row far down.
+    QString text = Header;
+    int line = 2;
+    QStringList expected;
+    for (int row = 0; row < 300; ++row) {
+        if (row % 50 == 7) {
+            text += u";;;;;\r\n"_s;
+            ++line;
+        }
+        if (row == 250) {
+            text += u"Q%1;\"Caixa\r\nazul\";1;UN;1;2\r\n"_s.arg(row);
+            line += 2;
+            continue;
+        }
+        text += u"C%1;Item %1;1;UN;%2;1,5\r\n"_s.arg(row).arg(row == 280 ? u"x"_s : u"2"_s);
+        if (row == 280)
+            expected << u"%1:5: Quantidade \"x\": não é um número (use vírgula para os decimais e "
+                        u"ponto só entre os milhares, como em \"1.234,56\")."_s.arg(line);
+        ++line;
+    }
+    const ItemSheetImport sheet = sheetOf(ansi(text));
+    QCOMPARE(sheet.recordCount(), 301);
+    QCOMPARE(sheet.firstRecords().size(), ItemSheetImport::PreviewRecords);
+    QCOMPARE(sheet.firstRecords().first().fields.first(), u"Código"_s);
+    QCOMPARE(sheet.firstRecords()[8].fields.first(), u"C7"_s);
+    QCOMPARE(sheet.firstRecords()[8].line, 10);
+    QVERIFY(sheet.hasHeader());
+    OpenStore store;
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {});
+    QCOMPARE(shown(plan.refused), expected);
+    QCOMPARE(plan.items.size(), 299);
+    QCOMPARE(plan.items.first().line, 2);
+    const auto quoted =
+        std::find_if(plan.items.cbegin(), plan.items.cend(),
+                     [](const ItemSheetImport::Item &item) { return item.code == u"Q250"_s; });
+    QVERIFY(quoted != plan.items.cend());
+    QCOMPARE(quoted->description, u"Caixa azul"_s);
+    QCOMPARE(quoted->line, 257);
+    QCOMPARE(plan.items.last().code, u"C299"_s);
+    QCOMPARE(plan.items.last().line, line - 1);
+    QCOMPARE(plan.items.last().unitValue, 1.5);
+}
+
+void ItemSheetTest::decimalMarkFromEveryRow_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QChar>("guessed");
+    QTest::addColumn<QChar>("withHeader");
+
+    // Only a row far past the first ones tells the mark.
+    QTest::newRow("the vote of a late row")
+        << ansi(Header + u"A;P;1;UN;1;2\r\n"_s.repeated(150) + u"B;P;1;UN;1.5;2\r\n"_s)
+        << QChar(u'.') << QChar(u'.');
+    // Without a header the first row votes; taken for a header, it does not.
+    QTest::newRow("the first row's vote")
+        << ansi(u"A1,Prego,1,UN,\"1,5\",2\r\nB2,Fita,1,UN,2,3\r\n"_s) << QChar(u',') << QChar(u'.');
+}
+
+void ItemSheetTest::decimalMarkFromEveryRow()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QChar, guessed);
+    QFETCH(QChar, withHeader);
+    ItemSheetImport sheet = sheetOf(bytes);
+    QCOMPARE(sheet.decimalMark(), guessed);
+    const bool header = sheet.hasHeader();
+    sheet.setHasHeader(true);
+    QCOMPARE(sheet.decimalMark(), withHeader);
+    sheet.setHasHeader(header);
+    QCOMPARE(sheet.decimalMark(), guessed);
+    // The columns chosen again: the votes of the columns now chosen.
+    ItemSheetImport::ColumnMap columns = sheet.columns();
+    std::swap(columns[ItemSheetImport::Quantity], columns[ItemSheetImport::Code]);
+    sheet.setColumns(columns);
+    QCOMPARE(sheet.decimalMark(), sheet.separator() == u',' ? u'.' : u',');
 }
 
 QTEST_GUILESS_MAIN(ItemSheetTest)

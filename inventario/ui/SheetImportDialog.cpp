@@ -37,6 +37,8 @@ namespace {
 
 /// The rows shown in the preview.
 constexpr int PreviewRows = 20;
+static_assert(PreviewRows + 1 <= ItemSheetImport::PreviewRecords,
+              "the sheet keeps the records the preview shows, its header included");
 
 /// In the type's drop-down, after the file's columns: one type for every
 /// row, as the data -(10 + digit).
@@ -55,7 +57,7 @@ SheetImportDialog::SheetImportDialog(Prompts &prompts, ItemSheetImport sheet, co
         u"Arquivo: %1 (%2, %3 linhas)"_s
             .arg(QDir::toNativeSeparators(fileName),
                  m_sheet.encoding() == CsvReader::Encoding::Utf8 ? u"UTF-8"_s : u"Windows-1252"_s)
-            .arg(m_sheet.records().size()));
+            .arg(m_sheet.recordCount()));
     showLayout();
 }
 
@@ -319,7 +321,7 @@ void SheetImportDialog::showLayout()
 
 void SheetImportDialog::fillPreview()
 {
-    const QList<CsvReader::Record> &records = m_sheet.records();
+    const QList<CsvReader::Record> &records = m_sheet.firstRecords();
     const int first = m_sheet.hasHeader() ? 1 : 0;
     const int rows = int(std::min<qsizetype>(records.size() - first, PreviewRows));
     const int columns = m_sheet.columnCount();

@@ -4,6 +4,7 @@
 #include "TableError.h"
 #include "TableFile.h"
 #include "TableWriter.h"
+#include "WrittenNumber.h"
 #include "XmlTableWriter.h"
 
 #include <QDate>
@@ -55,6 +56,8 @@ private slots:
     void loadFromFileKeepsApplicationIndexes();
     void itemStoreRoundTrip();
     void repairStyleRebuild();
+    void writtenNumberReadsWithOneMark_data();
+    void writtenNumberReadsWithOneMark();
 
 private:
     static Table people();
@@ -860,6 +863,45 @@ void TableTest::repairStyleRebuild()
             list.next();
     }
     QCOMPARE(list.rowCount(), 2);
+}
+
+void TableTest::writtenNumberReadsWithOneMark_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withComma");
+    QTest::addColumn<bool>("withPoint");
+
+    QTest::newRow("Brazilian") << u"1.234,56"_s << true << false;
+    QTest::newRow("American") << u"1,234.56"_s << false << true;
+    QTest::newRow("thousands either way") << u"1.500"_s << true << true;
+    QTest::newRow("a decimal comma") << u"1,5"_s << true << false;
+    QTest::newRow("a decimal point") << u"1.5"_s << false << true;
+    QTest::newRow("currency and sign") << u" R$ -1.629,00 "_s << true << false;
+    QTest::newRow("dash before the currency") << u"\u2013R$ 4,50"_s << true << false;
+    QTest::newRow("accounting parentheses") << u"(12)"_s << true << true;
+    QTest::newRow("groups of two") << u"1,2,3"_s << false << false;
+    QTest::newRow("fifteen digits, leading zeros aside") << u"000123456789012345"_s << true << true;
+    QTest::newRow("sixteen digits") << u"1234567890123456"_s << false << false;
+    QTest::newRow("fifteen grouped digits") << u"123.456.789.012.345,5"_s << true << false;
+    QTest::newRow("sixteen grouped digits") << u"1.234.567.890.123.456"_s << false << false;
+    QTest::newRow("currency alone") << u"R$"_s << false << false;
+    QTest::newRow("blank") << u"  "_s << false << false;
+    QTest::newRow("words") << u"abc"_s << false << false;
+}
+
+void TableTest::writtenNumberReadsWithOneMark()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, withComma);
+    QFETCH(bool, withPoint);
+    // reads() answers as read() does, without building the number.
+    for (const auto &[mark, expected] : {std::pair{u',', withComma}, std::pair{u'.', withPoint}}) {
+        QString problem;
+        QCOMPARE(WrittenNumber::read(text, mark, &problem).has_value(), expected);
+        QCOMPARE(WrittenNumber::read(text, mark).has_value(), expected);
+        QCOMPARE(WrittenNumber::reads(text, mark), expected);
+        QCOMPARE(problem.isEmpty(), expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(TableTest)
