@@ -11,7 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Console::Console() : m_out(stdout), m_err(stderr)
+Console::Console()
+    : m_outDevice(stdout), m_errDevice(stderr), m_out(&m_outDevice), m_err(&m_errDevice)
 {
     m_out.setEncoding(QStringConverter::Utf8);
     m_err.setEncoding(QStringConverter::Utf8);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "StandardStream.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 /// duvtool's output: UTF-8 on standard output and standard error. On
 /// Windows the console is switched to UTF-8 while duvtool runs, so that its
-/// accents show, and given back its own code page at the end.
+/// accents show, and given back its own code page at the end. Each stream
+/// keeps what is printed until its buffer fills or it is flushed (at the
+/// end; before standard error when the two must come in order), and then
+/// hands it to the system in one block (see StandardStream).
 class Console
 {
 public:
@@ -22,6 +27,9 @@ public:
     void line(const QString &text) { m_out << text << '\n'; }
 
 private:
+    // Before the text streams, which write to them.
+    StandardStream m_outDevice;
+    StandardStream m_errDevice;
     QTextStream m_out;
     QTextStream m_err;
     [[maybe_unused]] unsigned m_consoleCodePage = 0; // Windows: the code page to give back

@@ -22,6 +22,7 @@ private slots:
     void locateRefusesBadArguments();
     void validarPrintsEveryFinding();
     void validarListsEveryErroAfterManyAvisos();
+    void validarWritesLongReportsWholeAndInOrder();
     void locateCountsLinesAsValidar_data();
     void locateCountsLinesAsValidar();
 
@@ -220,6 +221,58 @@ void ViewerCommandsTest::validarListsEveryErroAfterManyAvisos()
                        u"erros estão na lista)\n2 erros, %1 avisos em %2 linhas\n"_s.arg(Avisos)
                            .arg(last)),
         qPrintable(r.out.right(600)));
+}
+
+void ViewerCommandsTest::validarWritesLongReportsWholeAndInOrder()
+{
+    // Thousands of findings, with accents: 3,000 records 10, each with an
+    // impossible "Data Final" and each after the first out of place (the
+    // second also where record 11 belongs), and no record 90 at the end:
+    // 6,001 erros.
+    constexpr int Lines = 3000;
+    constexpr int Erros = 6001;
+    const QByteArray r10 = informant(u"10"_s).replace(107, 16, "2005020120050231");
+    QByteArray bytes;
+    for (int i = 0; i < Lines; ++i)
+        bytes += r10 + "\r\n";
+    const QString path = m_dir.filePath(u"longo.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+#ifdef Q_OS_WIN
+    const QByteArray lineEnd = "\r\n"; // standard output and error in text mode
+#else
+    const QByteArray lineEnd = "\n";
+#endif
+    const auto raw = [&](const QStringList &args) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        if (!startProcess(process, QStringLiteral(DUVTOOL_PATH), args) ||
+            !process.waitForFinished(120000))
+            return QByteArray("(did not run)");
+        return process.readAll();
+    };
+    const QByteArray summary = "6001 erros, 0 avisos em 3000 linhas" + lineEnd;
+
+    const QByteArray text = raw({u"validar"_s, path});
+    const QByteArray dataFinal =
+        ": erro: Data Final: Data inv\xc3\xa1lida: \"20050231\" (formato AAAAMMDD)." + lineEnd;
+    QVERIFY2(text.startsWith("1:116-123" + dataFinal), text.left(300).constData());
+    QCOMPARE(text.count(dataFinal), Lines);
+    QCOMPARE(text.count(lineEnd), Erros + 1);
+    QCOMPARE(text.count('\n'), Erros + 1); // no line end but the system's
+    QVERIFY2(text.endsWith(lineEnd + "3000:116-123" + dataFinal +
+                           "3000:1-2: erro: Tipo: Falta o registro 90 (totais) no fim do arquivo." +
+                           lineEnd + summary),
+             text.right(300).constData());
+
+    // JSON on standard output, then the summary on standard error: the
+    // whole array comes first.
+    const QByteArray json = raw({u"validar"_s, path, u"--json"_s});
+    QVERIFY2(json.endsWith("]" + lineEnd + summary), json.right(300).constData());
+    QCOMPARE(json.count("\"field\": \"Data Final\""), Lines);
+    QCOMPARE(json.count(summary), 1);
 }
 
 // locate and validar count the lines of a file alike: a line end closing
