@@ -480,19 +480,8 @@ Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
 
 Table::~Table()
 {
-    const auto tellDestroyed = qScopeGuard([this] {
-        for (TableListener *listener : std::exchange(m_listeners, {}))
-            listener->tableDestroyed();
-    });
-    if (!d || !d->active || d->fileName.isEmpty() || !d->modified)
-        return;
-    try {
-        if (isEditing())
-            cancel();
-        TableFile::save(*this, d->fileName, TableFormat::Binary);
-    } catch (const std::exception &error) {
-        qWarning("%s", error.what());
-    }
+    for (TableListener *listener : std::exchange(m_listeners, {}))
+        listener->tableDestroyed();
 }
 
 Table::Table(Table &&other) noexcept
@@ -517,25 +506,11 @@ Table Table::fromFile(const QString &fileName)
     return TableFile::load(fileName);
 }
 
-void Table::setFileName(const QString &fileName)
-{
-    d->fileName = fileName;
-}
-
-const QString &Table::fileName() const
-{
-    return d->fileName;
-}
-
 void Table::open()
 {
     if (d->active)
         return;
     const BulkUpdate opening(*this);
-    if (!d->fileName.isEmpty()) {
-        loadFromFile(d->fileName);
-        return;
-    }
     if (d->fields.isEmpty())
         throw TableError(u"A tabela não tem campos definidos."_s);
     d->clearRows();
@@ -565,7 +540,6 @@ void Table::createDataSet(const QList<FieldDef> &fields)
     fresh.setFields(fields);
     for (const IndexDef &def : kept)
         fresh.indexes.push_back(fresh.makeIndex(def));
-    fresh.fileName = d->fileName;
     for (size_t i = 0; i < fresh.indexes.size(); ++i) {
         if (fresh.indexes[i].def.name() == activeName)
             fresh.activeIndex = int(i);
@@ -582,8 +556,6 @@ void Table::close()
     const BulkUpdate closing(*this);
     if (isEditing())
         cancel();
-    if (!d->fileName.isEmpty() && d->modified)
-        TableFile::save(*this, d->fileName, TableFormat::Binary);
     d->clearRows();
     d->active = false;
     d->state = State::Inactive;
@@ -623,7 +595,6 @@ void Table::loadFromFile(const QString &fileName)
         if (!activeName.isEmpty() && n.indexes[i].def.name() == activeName)
             n.activeIndex = int(i);
     }
-    n.fileName = d->fileName;
     std::swap(d, loaded.d);
     first();
 }

@@ -39,9 +39,9 @@ enum class TableFormat
 /// current row's value (the edited value while in edit); on an empty table
 /// every field reads as null.
 ///
-/// A table bound to a file (setFileName()) loads it on open() and writes
-/// itself back to it, in binary form, when it is closed holding changes made
-/// since it was opened or loaded, and only then.
+/// A table is bound to no file: it is read by fromFile() or loadFromFile()
+/// and written only when a caller saves it (saveToFile()); closing or
+/// destroying it never writes anything.
 ///
 /// Errors are exceptions: TableError for a wrong operation or a value that a
 /// field cannot hold, KeyViolationError for a duplicate key on post,
@@ -78,9 +78,7 @@ public:
     /// Throws TableError for two fields with the same name (compared without
     /// regard to case).
     explicit Table(const QList<FieldDef> &fields);
-    /// Closes the table, writing it back to its bound file if it holds
-    /// changes. A failure there cannot be reported from a destructor: it is
-    /// only logged. Call close() first wherever a failure must reach the user.
+    /// Tells the listeners; writes nothing.
     ~Table();
 
     Table(Table &&other) noexcept;
@@ -91,58 +89,49 @@ public:
     // ---- Files ----------------------------------------------------------
 
     /// Reads a whole table file, binary or XML (told apart by the content).
-    /// The result is open on its first row and bound to no file. Throws
+    /// The result is open on its first row. Throws
     /// FileError when the file cannot be read, TableFileError when it is
     /// damaged or not a table, KeyViolationError when its rows break its own
     /// unique index.
     static Table fromFile(const QString &fileName);
 
-    /// Binds the table to a file without reading it: open() will load it and
-    /// close() will write changes back to it. An empty name unbinds.
-    void setFileName(const QString &fileName);
-    const QString &fileName() const;
-
-    /// Opens the table: loads the bound file (the errors of fromFile()), or,
-    /// without one, opens it empty on its fields (TableError when it has
-    /// none). Does nothing when the table is already open.
+    /// Opens the table empty on its fields (TableError when it has none).
+    /// Does nothing when the table is already open.
     void open();
     /// Creates an empty open table on these fields, after closing the table.
     /// The application's indexes stay defined (TableError when one names a
     /// field the new fields lack).
     void createDataSet(const QList<FieldDef> &fields);
-    /// Closes the table: a row in edit is cancelled; when the table is bound
-    /// to a file and holds changes made since it was opened or loaded, it is
-    /// first written to that file in binary form, replacing it safely. If
-    /// that write fails, FileError is thrown and the table stays open with
-    /// its changes. The fields and indexes stay defined.
+    /// Closes the table: a row in edit is cancelled and the rows dropped,
+    /// unsaved changes included (nothing is written). The fields and indexes
+    /// stay defined.
     void close();
     bool isActive() const;
     State state() const;
     /// True while a row is being changed (Edit or Insert).
     bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
 
-    /// Closes the table (writing it back as close() does) and reads the given
-    /// file, binary or XML, in its place; the current row is the first. The
-    /// binding to a file is not changed, the file's own fields, default
-    /// index and rows replace the old ones, and the application's indexes are
-    /// built again on the new rows (the active one stays active). The
-    /// errors of fromFile() and close(); on an error the table is closed.
+    /// Closes the table (as close() does) and reads the given file, binary or
+    /// XML, in its place; the current row is the first. The file's own
+    /// fields, default index and rows replace the old ones, and the
+    /// application's indexes are built again on the new rows (the active one
+    /// stays active). The errors of fromFile(); on an error the table is
+    /// closed.
     void loadFromFile(const QString &fileName);
     /// Writes the whole table to a file, creating or replacing it safely
     /// (never half written): its fields, its default index and its rows in
     /// that index's order, changes merged. A row in edit is not included.
-    /// Does not change the binding nor the changed state. Throws FileError
+    /// Does not change the changed state (isModified()). Throws FileError
     /// when the file cannot be written, TableError when the XML form cannot
     /// hold a field (64-bit unsigned or 80-bit floating point).
     void saveToFile(const QString &fileName, TableFormat format = TableFormat::Binary) const;
 
     /// True when rows were posted, deleted or emptied since the table was
-    /// opened or loaded (or since markUnchanged()): what makes close() write
-    /// the bound file back.
+    /// opened or loaded (or since markUnchanged()): for an owner that saves
+    /// only what changed.
     bool isModified() const;
     /// Takes the rows as they are as the table's starting point, as if just
-    /// loaded: close() writes the bound file back only for changes made
-    /// after this. For a table filled in code with its built-in rows.
+    /// loaded (or just saved): isModified() tells changes made after this.
     void markUnchanged();
 
     // ---- Fields ---------------------------------------------------------

@@ -44,7 +44,6 @@ struct Table::Private
     int activeIndex = -1; // position in indexes; -1: the default order
 
     // File.
-    QString fileName;   // bound file
     QString sourceName; // where the rows came from, for messages
     int majorVersion = 1;
     QList<PacketParameter> parameters; // table parameters in file order, without CHANGE_LOG

@@ -566,17 +566,10 @@ RebuildOutcome TableRebuild::run(const RebuildInputs &inputs, RepairLock &lock)
                 std::rethrow_exception(refusedFolder);
             rebuild(outcome);
         } catch (const std::exception &error) {
-            // The lists, rebuilt or not, are not the live tables: closing
-            // them must not write them anywhere, and the grids must not show
-            // them as if they were.
-            for (Table *list : {&m_taxpayers, &m_periods}) {
-                list->cancel();
-                list->setFileName(QString());
-                if (list->isActive()) {
-                    list->markUnchanged();
-                    list->close();
-                }
-            }
+            // The lists, rebuilt or not, are not the live tables: they are
+            // saved nowhere, and the grids must not show them as if they
+            // were.
+            dropLists();
             // Before the final step the live tables are the bytes the backup
             // holds: it is removed.
             if (!m_replaceStarted && !outcome.backupFolder.isEmpty() &&
@@ -704,11 +697,12 @@ void TableRebuild::rebuild(RebuildOutcome &outcome)
 
     // Step 7: every table replaced in one final step.
     replaceTables(plan, outcome);
-    for (Table *list : {&m_taxpayers, &m_periods}) {
-        list->setFileName(
-            plan.entry(list == &m_taxpayers ? DuvNames::Contribuintes : DuvNames::Movimento).live);
-        list->markUnchanged();
-    }
+    m_taxpayersFile = plan.entry(DuvNames::Contribuintes).live;
+    m_periodsFile = plan.entry(DuvNames::Movimento).live;
+    // What the user changes in the grids from now on is what
+    // saveChangedLists() writes.
+    m_taxpayers.markUnchanged();
+    m_periods.markUnchanged();
 
     // Step 8.
     QString closing = ClosingText;
@@ -774,14 +768,7 @@ QString TableRebuild::readCleanTables(Plan &plan)
 void TableRebuild::openLists(const Plan &plan)
 {
     // A list still open from an earlier run is dropped, never written.
-    for (Table *list : {&m_taxpayers, &m_periods}) {
-        list->cancel();
-        list->setFileName(QString());
-        if (list->isActive()) {
-            list->markUnchanged();
-            list->close();
-        }
-    }
+    dropLists();
     for (const QString &name : {DuvNames::Contribuintes, DuvNames::Movimento}) {
         const Plan::Entry &entry =
             *std::find_if(plan.tables.begin(), plan.tables.end(),
@@ -796,7 +783,6 @@ void TableRebuild::openLists(const Plan &plan)
                                 u"de substituir qualquer tabela."_s.arg(shown(source), cause.text),
                                 cause.detail);
         }
-        list.markUnchanged();
     }
 }
 
@@ -1088,13 +1074,36 @@ void TableRebuild::tidy(Table &table)
     }
 }
 
+void TableRebuild::dropLists()
+{
+    m_taxpayersFile.clear();
+    m_periodsFile.clear();
+    for (Table *list : {&m_taxpayers, &m_periods}) {
+        list->cancel();
+        list->close();
+    }
+}
+
 void TableRebuild::saveLists()
 {
     for (Table *list : {&m_taxpayers, &m_periods}) {
-        if (list->isActive() && !list->fileName().isEmpty()) {
-            list->saveToFile(list->fileName(), TableFormat::Binary);
+        const QString &file = list == &m_taxpayers ? m_taxpayersFile : m_periodsFile;
+        if (list->isActive() && !file.isEmpty()) {
+            list->saveToFile(file, TableFormat::Binary);
             list->markUnchanged();
         }
+    }
+}
+
+void TableRebuild::saveChangedLists()
+{
+    for (Table *list : {&m_taxpayers, &m_periods}) {
+        if (!list->isActive() || !list->isModified())
+            continue;
+        const QString &file = list == &m_taxpayers ? m_taxpayersFile : m_periodsFile;
+        if (!file.isEmpty())
+            list->saveToFile(file, TableFormat::Binary);
+        list->close();
     }
 }
 

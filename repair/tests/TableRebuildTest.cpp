@@ -223,6 +223,7 @@ private slots:
     void rowsDroppedLeaveSequenceGaps();
     void failingTablesAreCountedAndNamed();
     void tidyRemovesEmptyRowsInARow();
+    void closingSavesOnlyChangedLists();
     void dataVersionChoosesCfop_data();
     void dataVersionChoosesCfop();
     void stopsEndBusyState_data();
@@ -514,6 +515,41 @@ void TableRebuildTest::tidyRemovesEmptyRowsInARow()
     QCOMPARE(inst.rebuild.periods().rowCount(), registrations.size());
 }
 
+void TableRebuildTest::closingSavesOnlyChangedLists()
+{
+    Installation inst;
+    inst.run();
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.rebuild.taxpayersFile(), inst.dataFile(u"Contribuintes.cds"_s));
+    QCOMPARE(inst.rebuild.periodsFile(), inst.dataFile(u"Movimento.cds"_s));
+    const QMap<QString, QByteArray> repaired = TestFiles::snapshot(inst.data());
+
+    // Nothing changed since the repair: nothing written, nothing closed.
+    QVERIFY(QFile::remove(inst.dataFile(u"Contribuintes.cds"_s)));
+    inst.rebuild.saveChangedLists();
+    QVERIFY(!QFile::exists(inst.dataFile(u"Contribuintes.cds"_s)));
+    QVERIFY(inst.rebuild.taxpayers().isActive());
+    QVERIFY(inst.rebuild.periods().isActive());
+
+    // A period removed (as in the grid): only that list is written, then closed.
+    Table &periods = inst.rebuild.periods();
+    const int rows = periods.rowCount();
+    periods.first();
+    periods.deleteRow();
+    inst.rebuild.saveChangedLists();
+    QVERIFY(!periods.isActive());
+    QVERIFY(inst.rebuild.taxpayers().isActive());
+    QVERIFY(!QFile::exists(inst.dataFile(u"Contribuintes.cds"_s)));
+    QCOMPARE(Table::fromFile(inst.dataFile(u"Movimento.cds"_s)).rowCount(), rows - 1);
+    QVERIFY(TestFiles::snapshot(inst.data()).value(u"Movimento.cds"_s) !=
+            repaired.value(u"Movimento.cds"_s));
+
+    // Closing the other list writes nothing.
+    const QMap<QString, QByteArray> saved = TestFiles::snapshot(inst.data());
+    inst.rebuild.taxpayers().close();
+    QCOMPARE(TestFiles::snapshot(inst.data()), saved);
+}
+
 void TableRebuildTest::dataVersionChoosesCfop_data()
 {
     QTest::addColumn<QString>("versao");
@@ -616,10 +652,10 @@ void TableRebuildTest::stopsEndBusyState()
     QCOMPARE(
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
     QVERIFY2(!inst.stopped.contains(u"Dados_antes_da_correcao_"_s), qPrintable(inst.stopped));
-    // The lists the window shows are bound to nothing: closing them writes
+    // The lists the window shows are saved nowhere: closing writes
     // nothing.
-    QVERIFY(inst.rebuild.taxpayers().fileName().isEmpty());
-    QVERIFY(inst.rebuild.periods().fileName().isEmpty());
+    QVERIFY(inst.rebuild.taxpayersFile().isEmpty());
+    QVERIFY(inst.rebuild.periodsFile().isEmpty());
 }
 
 void TableRebuildTest::fullDiskAtEachSave()
@@ -656,7 +692,7 @@ void TableRebuildTest::fullDiskAtEachSave()
             // Nothing was replaced: no backup is left.
             QCOMPARE(QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
             QVERIFY2(!message.contains(u"foram guardadas na pasta"_s), qPrintable(message));
-            QVERIFY(rebuild.periods().fileName().isEmpty());
+            QVERIFY(rebuild.periodsFile().isEmpty());
             continue;
         }
         QCOMPARE(events.messages, QStringList());

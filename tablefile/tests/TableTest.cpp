@@ -45,11 +45,10 @@ private slots:
     void editMovesRowInItsIndex();
     void collationOfTextKeys_data();
     void collationOfTextKeys();
-    void boundTableWritesBackOnlyWhenChanged();
-    void closeReportsWriteFailureAndKeepsChanges();
+    void closeAndDestructionWriteNothing();
+    void saveReportsWriteFailureAndKeepsChanges();
     void writersReportARefusingDevice_data();
     void writersReportARefusingDevice();
-    void destructorWritesBack();
     void loadFromFileKeepsApplicationIndexes();
     void itemStoreRoundTrip();
     void repairStyleRebuild();
@@ -596,59 +595,61 @@ void TableTest::collationOfTextKeys()
                                                    IndexDef::Unique | IndexDef::CaseInsensitive)));
 }
 
-void TableTest::boundTableWritesBackOnlyWhenChanged()
+void TableTest::closeAndDestructionWriteNothing()
 {
+    // A table read from a file keeps no tie to it: neither closing it nor
+    // destroying it, changed or not, writes anything.
     const QString path = m_dir->filePath(u"Contribuintes.cds"_s);
     people().saveToFile(path);
-    const QByteArray original = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    {
+        Table table = Table::fromFile(path);
+        QCOMPARE(table.rowCount(), 3);
+        QVERIFY(!table.isModified());
+        QVERIFY(QFile::remove(path));
+        table.last();
+        table.deleteRow();
+        QVERIFY(table.isModified());
+        table.close(); // changed: still nothing written
+        QVERIFY(!table.isActive());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!table.isModified());
 
-    Table table;
-    table.setFileName(path);
-    table.open();
-    QCOMPARE(table.rowCount(), 3);
-    QVERIFY(QFile::remove(path));
-    table.close(); // unchanged: nothing written
-    QVERIFY(!QFile::exists(path));
-
-    QFile restore(path);
-    QVERIFY(restore.open(QIODevice::WriteOnly));
-    restore.write(original);
-    restore.close();
-    table.open();
-    table.last();
-    table.deleteRow();
-    QVERIFY(table.isModified());
-    table.close(); // changed: written back
-    QVERIFY(!table.isActive());
-    QCOMPARE(Table::fromFile(path).rowCount(), 2);
-
-    // A failed post or a cancel is no change.
-    table.open();
-    table.append();
-    table.cancel();
-    QVERIFY(!table.isModified());
+        // A failed post or a cancel is no change.
+        table.open();
+        table.append();
+        table.cancel();
+        QVERIFY(!table.isModified());
+    }
+    {
+        people().saveToFile(path);
+        Table table;
+        table.loadFromFile(path);
+        QVERIFY(QFile::remove(path));
+        table.first();
+        table.edit();
+        table.field(0).setText(u"Carlota"_s);
+        table.post();
+        QVERIFY(table.isModified());
+    }
+    QVERIFY(!QFile::exists(path)); // destroyed changed: nothing written
 }
 
-void TableTest::closeReportsWriteFailureAndKeepsChanges()
+void TableTest::saveReportsWriteFailureAndKeepsChanges()
 {
     Table table = people();
-    table.setFileName(m_dir->filePath(u"falta/pasta/Movimento.cds"_s));
+    table.markUnchanged();
     table.first();
     table.deleteRow();
     try {
-        table.close();
+        table.saveToFile(m_dir->filePath(u"falta/pasta/Movimento.cds"_s));
         QFAIL("a write into a missing folder succeeded");
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(u"Movimento.cds"_s), qPrintable(error.message()));
     }
     QVERIFY(table.isActive());
+    QVERIFY(table.isModified());
     QCOMPARE(table.rowCount(), 2);
-    table.setFileName(m_dir->filePath(u"Movimento.cds"_s));
-    table.close();
+    table.saveToFile(m_dir->filePath(u"Movimento.cds"_s));
     QCOMPARE(Table::fromFile(m_dir->filePath(u"Movimento.cds"_s)).rowCount(), 2);
 }
 
@@ -695,29 +696,6 @@ void TableTest::writersReportARefusingDevice()
     QVERIFY(device.written() <= accepted);
 }
 
-void TableTest::destructorWritesBack()
-{
-    const QString path = m_dir->filePath(u"duv_tabelas.cds"_s);
-    {
-        Table table = people();
-        table.markUnchanged();   // the built-in rows
-        table.setFileName(path); // bound, not read
-    }
-    QVERIFY(!QFile::exists(path)); // nothing changed during the run
-    {
-        Table table = people();
-        table.markUnchanged();
-        table.setFileName(path);
-        table.open(); // already open: nothing read
-        table.first();
-        table.edit();
-        table.field(0).setText(u"Carlota"_s);
-        table.post();
-    }
-    Table back = Table::fromFile(path);
-    QCOMPARE(back.field(0).text(), u"Carlota"_s);
-}
-
 void TableTest::loadFromFileKeepsApplicationIndexes()
 {
     const QString first = m_dir->filePath(u"a.cds"_s);
@@ -731,14 +709,12 @@ void TableTest::loadFromFileKeepsApplicationIndexes()
     other.saveToFile(second);
 
     Table table;
-    table.setFileName(first);
     table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::Primary));
     table.setActiveIndex(u"PorNome"_s);
-    table.open();
+    table.loadFromFile(first);
     QCOMPARE(table.field(0).text(), u"ana"_s);
     table.loadFromFile(second);
     QCOMPARE(table.activeIndex(), u"PorNome"_s);
-    QCOMPARE(table.fileName(), first); // the binding does not change
     QCOMPARE(table.field(0).text(), u"Aline"_s);
     QVERIFY(!table.isModified());
 
