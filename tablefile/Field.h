@@ -6,9 +6,11 @@
 #include <QVariant>
 
 class Table;
+class TableCursor;
 
 /// A handle on one field of a table, reading and setting that field of the
-/// table's current row (the platform's TField): table.field(u"CNPJ_MF").text().
+/// current row of a cursor (the platform's TField):
+/// cursor.field(u"CNPJ_MF").text().
 /// A handle is cheap to copy and stays valid while its table is alive and
 /// keeps its fields. Every function has the behaviour and errors of the
 /// Table function of the same name.
@@ -16,6 +18,8 @@ class Field
 {
 public:
     Field(Table &table, int index) : m_table(&table), m_index(index) {}
+    /// A field of a cursor's current row.
+    Field(TableCursor &cursor, int index);
 
     int index() const { return m_index; }
     const FieldDef &def() const;
@@ -37,5 +41,6 @@ public:
 
 private:
     Table *m_table;
+    TableCursor *m_cursor = nullptr;
     int m_index;
 };

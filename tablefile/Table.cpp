@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 
 #include "PacketFormat.h"
+#include "TableCursor.h"
 #include "TableData.h"
 #include "TableError.h"
 #include "TableFile.h"
@@ -469,6 +470,50 @@ std::vector<quint32> Table::Private::rowsToWrite() const
 
 // ---- Table -----------------------------------------------------------------
 
+class Table::KeepCursors
+{
+public:
+    explicit KeepCursors(Table &table) : m_table(table)
+    {
+        const Private &p = *table.d;
+        m_own = idOf(p.pos);
+        for (const TableCursor *cursor : table.m_cursors)
+            m_kept.push_back({idOf(cursor->m_pos), idOf(cursor->m_savedPos)});
+    }
+    ~KeepCursors()
+    {
+        Private &p = *m_table.d;
+        if (m_own >= 0)
+            p.pos = p.positionOf(quint32(m_own));
+        for (size_t i = 0; i < m_kept.size() && i < m_table.m_cursors.size(); ++i) {
+            TableCursor *cursor = m_table.m_cursors[i];
+            if (m_kept[i].first >= 0)
+                cursor->m_pos = p.positionOf(quint32(m_kept[i].first));
+            if (m_kept[i].second >= 0)
+                cursor->m_savedPos = p.positionOf(quint32(m_kept[i].second));
+        }
+    }
+    KeepCursors(const KeepCursors &) = delete;
+    KeepCursors &operator=(const KeepCursors &) = delete;
+
+private:
+    qint64 idOf(int position) const
+    {
+        const Private &p = *m_table.d;
+        return position >= 0 && position < p.rowCount() ? qint64(p.idAt(position)) : -1;
+    }
+
+    Table &m_table;
+    qint64 m_own = -1;
+    std::vector<std::pair<qint64, qint64>> m_kept;
+};
+
+void Table::resetCursors()
+{
+    for (TableCursor *cursor : m_cursors)
+        cursor->rowsReplaced();
+}
+
 Table::Table() : d(std::make_unique<Private>()) {}
 
 Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
@@ -480,6 +525,8 @@ Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
 
 Table::~Table()
 {
+    for (TableCursor *cursor : std::exchange(m_cursors, {}))
+        cursor->tableDestroyed();
     for (TableListener *listener : std::exchange(m_listeners, {}))
         listener->tableDestroyed();
 }
@@ -488,6 +535,7 @@ Table::Table(Table &&other) noexcept
 {
     const BulkUpdate emptied(other);
     d = std::exchange(other.d, std::make_unique<Private>());
+    other.resetCursors();
 }
 
 Table &Table::operator=(Table &&other) noexcept
@@ -497,6 +545,8 @@ Table &Table::operator=(Table &&other) noexcept
         const BulkUpdate emptied(other);
         Table old(std::move(*this));
         d = std::exchange(other.d, std::make_unique<Private>());
+        resetCursors();
+        other.resetCursors();
     }
     return *this;
 }
@@ -523,6 +573,7 @@ void Table::open()
     d->active = true;
     d->state = State::Browse;
     d->modified = false;
+    resetCursors();
 }
 
 void Table::createDataSet(const QList<FieldDef> &fields)
@@ -547,6 +598,7 @@ void Table::createDataSet(const QList<FieldDef> &fields)
     fresh.active = true;
     fresh.state = State::Browse;
     *d = std::move(fresh);
+    resetCursors();
 }
 
 void Table::close()
@@ -560,6 +612,7 @@ void Table::close()
     d->active = false;
     d->state = State::Inactive;
     d->modified = false;
+    resetCursors();
 }
 
 bool Table::isActive() const
@@ -597,6 +650,7 @@ void Table::loadFromFile(const QString &fileName)
     }
     std::swap(d, loaded.d);
     first();
+    resetCursors();
 }
 
 void Table::saveToFile(const QString &fileName, TableFormat format) const
@@ -709,11 +763,8 @@ void Table::addIndex(const IndexDef &def)
     std::optional<BulkUpdate> reordering;
     if (!d->viewIndex() && def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)
         reordering.emplace(*this);
-    const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
-    const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+    const KeepCursors keep(*this);
     d->indexes.push_back(std::move(index));
-    if (hasCurrent)
-        d->pos = d->positionOf(current);
 }
 
 void Table::removeIndex(const QString &name)
@@ -726,8 +777,7 @@ void Table::removeIndex(const QString &name)
         std::optional<BulkUpdate> reordering;
         if (d->viewIndex() == &d->indexes[i])
             reordering.emplace(*this);
-        const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
-        const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+        const KeepCursors keep(*this);
         if (d->indexes[i].fromFile)
             d->indexesAsRead = false;
         d->indexes.erase(d->indexes.begin() + qsizetype(i));
@@ -735,8 +785,6 @@ void Table::removeIndex(const QString &name)
             d->activeIndex = -1;
         else if (d->activeIndex > int(i))
             --d->activeIndex;
-        if (hasCurrent)
-            d->pos = d->positionOf(current);
         return;
     }
 }
@@ -766,11 +814,8 @@ void Table::setActiveIndex(const QString &name)
     if (found == d->activeIndex)
         return;
     const BulkUpdate reordering(*this);
-    const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
-    const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+    const KeepCursors keep(*this);
     d->activeIndex = found;
-    if (hasCurrent)
-        d->pos = d->positionOf(current);
 }
 
 QString Table::activeIndex() const
@@ -914,12 +959,24 @@ void Table::post()
     if (d->state != State::Edit && d->state != State::Insert)
         return;
     Private &p = *d;
+    const bool inserting = p.state == State::Insert;
+    storeValues(p.buffer, inserting ? -1 : p.editRow, [&](int position) {
+        p.state = State::Browse;
+        p.buffer.clear();
+        p.editRow = -1;
+        p.moveTo(position);
+    });
+}
+
+int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
+                       const std::function<void(int)> &placed)
+{
+    Private &p = *d;
     for (int k = 0; k < p.fields.size(); ++k) {
-        if (p.fields[k].isRequired() && !p.buffer[size_t(k)].isValid() &&
+        if (p.fields[k].isRequired() && !values[size_t(k)].isValid() &&
             p.fields[k].type() != FieldType::AutoInc)
             throw TableError(u"O campo \"%1\" precisa de um valor."_s.arg(p.fields[k].name()));
     }
-    std::vector<QVariant> values = p.buffer;
     const int autoInc = p.autoIncField();
     bool numbered = false;
     if (autoInc >= 0 && !values[size_t(autoInc)].isValid()) {
@@ -927,8 +984,8 @@ void Table::post()
         numbered = true;
     }
     const QByteArray encoded = p.encodeRow(values);
-    const bool inserting = p.state == State::Insert;
-    const quint32 id = inserting ? quint32(p.rows.size()) : quint32(p.editRow);
+    const bool inserting = editRow < 0;
+    const quint32 id = inserting ? quint32(p.rows.size()) : quint32(editRow);
 
     for (const Private::Index &index : p.indexes) {
         if (!index.def.isUnique())
@@ -956,7 +1013,9 @@ void Table::post()
     const int mark = cursorMark();
     int from = -1;
     int to = -1;
-    if (!listeners.empty()) {
+    // The table's own cursor follows its row when another writer stores.
+    const bool follow = p.state == State::Browse && p.pos >= 0;
+    if (!listeners.empty() || !m_cursors.empty() || follow) {
         const Private::Index *view = p.viewIndex();
         if (inserting) {
             to = view ? int(p.lowerBound(*view, encoded, id)) : p.rowCount();
@@ -1001,10 +1060,16 @@ void Table::post()
             p.nextAutoInc = value + 1;
     }
     p.modified = true;
-    p.state = State::Browse;
-    p.buffer.clear();
-    p.editRow = -1;
-    p.moveTo(p.positionOf(id));
+    const int position = p.positionOf(id);
+    if (follow)
+        p.pos = inserting ? RowFollow::inserted(p.pos, to) : RowFollow::moved(p.pos, from, to);
+    for (TableCursor *cursor : m_cursors) {
+        if (inserting)
+            cursor->rowInserted(to);
+        else
+            cursor->rowMoved(from, to);
+    }
+    placed(position);
 
     for (TableListener *listener : listeners) {
         if (inserting)
@@ -1015,6 +1080,7 @@ void Table::post()
             listener->rowChanged(to);
     }
     tellCursorMoved(mark);
+    return position;
 }
 
 void Table::cancel()
@@ -1049,10 +1115,18 @@ void Table::deleteRow()
     if (d->rows.empty())
         throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
     Private &p = *d;
+    const int position = p.pos;
+    removeAt(position,
+             [&] { p.moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1)); });
+}
+
+void Table::removeAt(int position, const std::function<void()> &removed)
+{
+    Private &p = *d;
     const std::vector<TableListener *> listeners = listenersToTell();
+    const int mark = cursorMark();
     // The row is taken before the listeners are told: a view that moves the
     // cursor as the row goes must not change which row goes.
-    const int position = p.pos;
     const quint32 id = p.idAt(position);
     for (TableListener *listener : listeners)
         listener->rowAboutToBeRemoved(position);
@@ -1065,12 +1139,16 @@ void Table::deleteRow()
     }
     p.rows.erase(p.rows.begin() + id);
     p.modified = true;
-    p.moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
+    if (p.pos >= 0)
+        p.moveTo(RowFollow::removed(p.pos, position, p.rowCount()));
+    for (TableCursor *cursor : m_cursors)
+        cursor->rowRemoved(position);
+    removed();
     for (TableListener *listener : listeners)
         listener->rowRemoved(position);
     // The row below took the deleted one's place; the cursor moved only when
     // the last row went.
-    if (position != p.pos) {
+    if (cursorMark() != mark) {
         for (TableListener *listener : listeners)
             listener->cursorMoved();
     }
@@ -1084,6 +1162,7 @@ void Table::emptyTable()
     if (!d->rows.empty())
         d->modified = true;
     d->clearRows();
+    resetCursors();
 }
 
 bool Table::locate(QStringView fieldName, const QVariant &value, LocateOptions options)
@@ -1097,8 +1176,27 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
     d->checkField(field);
     if (isEditing())
         post();
+    const int found = findRow(field, value, options);
+    if (found < 0)
+        return false;
     const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
+    d->moveTo(found);
+    tellCursorMoved(mark);
+    return true;
+}
+
+int Table::findRow(QStringView fieldName, const QVariant &value, LocateOptions options) const
+{
+    const int index = d->findField(fieldName);
+    if (index < 0)
+        const_cast<Table *>(this)->field(fieldName); // throws, naming the field
+    return findRow(index, value, options);
+}
+
+int Table::findRow(int field, const QVariant &value, LocateOptions options) const
+{
+    d->requireActive();
+    d->checkField(field);
     const Private &p = *d;
     const FieldDef &def = p.fields[field];
     const bool caseInsensitive = options.testFlag(CaseInsensitive);
@@ -1108,12 +1206,10 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
         const QString prefix = ValueConversion::textOf(value);
         const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         for (int position = 0; position < count; ++position) {
-            if (p.storedValue(p.idAt(position), field).toString().startsWith(prefix, cs)) {
-                d->moveTo(position);
-                return true;
-            }
+            if (p.storedValue(p.idAt(position), field).toString().startsWith(prefix, cs))
+                return position;
         }
-        return false;
+        return -1;
     }
 
     QVariant target;
@@ -1126,7 +1222,7 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
             target = ValueConversion::toField(def, value);
         }
     } catch (const DuvError &) {
-        return false; // a value the field cannot hold is in no row
+        return -1; // a value the field cannot hold is in no row
     }
     QByteArray encoded;
     RecordCodec::Slice wanted;
@@ -1134,7 +1230,7 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
         try {
             RecordCodec::encodeValue(def, p.layout.layout(field), target, encoded);
         } catch (const DuvError &) {
-            return false;
+            return -1;
         }
         const qsizetype prefix = p.layout.layout(field).prefix;
         wanted = {false, encoded.constData(), encoded.size(), encoded.constData() + prefix,
@@ -1142,12 +1238,70 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
     }
     for (int position = 0; position < count; ++position) {
         const RecordCodec::Slice slice = p.layout.slice(p.rows[p.idAt(position)], field);
-        if (RecordCodec::compare(def, slice, wanted, caseInsensitive) == 0) {
-            d->moveTo(position);
-            return true;
-        }
+        if (RecordCodec::compare(def, slice, wanted, caseInsensitive) == 0)
+            return position;
     }
-    return false;
+    return -1;
+}
+
+// ---- Rows by position ----
+
+std::vector<QVariant> Table::convertValues(const QVariantList &values) const
+{
+    d->requireActive();
+    if (values.size() > d->fields.size())
+        throw TableError(u"A linha tem %1 valores e a tabela só %2 campos."_s.arg(values.size())
+                             .arg(d->fields.size()));
+    std::vector<QVariant> converted(size_t(d->fields.size()));
+    for (qsizetype k = 0; k < values.size(); ++k)
+        converted[size_t(k)] = ValueConversion::toField(d->fields[k], values[k]);
+    return converted;
+}
+
+void Table::requireNoRowInEdit() const
+{
+    if (isEditing())
+        throw TableError(u"A tabela tem uma linha em edição."_s);
+}
+
+QVariantList Table::rowValues(int position) const
+{
+    d->requireActive();
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    const quint32 id = d->idAt(position);
+    QVariantList values;
+    values.reserve(d->fields.size());
+    for (int k = 0; k < d->fields.size(); ++k)
+        values.append(d->storedValue(id, k));
+    return values;
+}
+
+int Table::insertRow(const QVariantList &values)
+{
+    requireNoRowInEdit();
+    return storeValues(convertValues(values), -1, [](int) {});
+}
+
+int Table::updateRow(int position, const QVariantList &values)
+{
+    requireNoRowInEdit();
+    std::vector<QVariant> converted = convertValues(values);
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    return storeValues(std::move(converted), d->idAt(position), [](int) {});
+}
+
+void Table::removeRow(int position)
+{
+    d->requireActive();
+    requireNoRowInEdit();
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    removeAt(position, [] {});
 }
 
 // ---- Values ----

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TableCursor;
 class TableListener;
 
 /// The two forms of a table file.
@@ -221,6 +223,35 @@ public:
     bool locate(QStringView fieldName, const QVariant &value, LocateOptions options = {});
     bool locate(int field, const QVariant &value, LocateOptions options = {});
 
+    // ---- Rows by position, for callers that hold values ---------------------
+    //
+    // Positions count in the active order from 0. These change the store
+    // without a cursor: the checks, conversions and errors are those of
+    // post(), and the listeners are told row by row as for a post or a
+    // delete. The cursors on the table (TableCursor) stay on their rows.
+    // They throw TableError while the table's own cursor has a row in edit.
+
+    /// The stored values of the row at a position, one per field (a null
+    /// QVariant for null). TableError when out of range.
+    QVariantList rowValues(int position) const;
+    /// Stores a new row: one value per field in field order (fewer: the
+    /// rest null), each converted as setValue() converts it; then the
+    /// checks of post() (required fields, a null AutoInc numbered, every
+    /// unique index). Returns the row's position. On any error
+    /// (TableError, KeyViolationError, EncodingError) nothing is stored.
+    int insertRow(const QVariantList &values);
+    /// Replaces the values of the row at a position, as insertRow() stores
+    /// a new one; returns the row's position once stored (a changed key
+    /// moves it in the active order).
+    int updateRow(int position, const QVariantList &values);
+    /// Removes the row at a position (TableError when out of range).
+    void removeRow(int position);
+    /// The position of the first row, in the active order, that locate()
+    /// would move to; -1 when there is none. Throws TableError for an
+    /// unknown field.
+    int findRow(QStringView fieldName, const QVariant &value, LocateOptions options = {}) const;
+    int findRow(int field, const QVariant &value, LocateOptions options = {}) const;
+
     // ---- Values of the current row (also reachable through Field) --------
 
     /// The field's value with its null state: a null QVariant for null,
@@ -317,6 +348,7 @@ public:
 
 private:
     friend class Field;
+    friend class TableCursor;
     friend class TableReader;
     friend class TableWriter;
     friend class XmlTableReader;
@@ -328,9 +360,25 @@ private:
     int cursorMark() const;
     void tellCursorMoved(int markBefore) const;
 
+    /// Stores a row from values already converted: the checks, the store,
+    /// the cursors followed, `placed` with the row's position, then the
+    /// listeners told. `editRow` is the row's id, or -1 for a new row.
+    int storeValues(std::vector<QVariant> values, qint64 editRow,
+                    const std::function<void(int)> &placed);
+    /// Removes the row at a position; `removed` runs before the listeners
+    /// are told that it went.
+    void removeAt(int position, const std::function<void()> &removed);
+    std::vector<QVariant> convertValues(const QVariantList &values) const;
+    void requireNoRowInEdit() const;
+    /// The rows were replaced as a whole: every cursor goes to the first.
+    void resetCursors();
+    /// Keeps every cursor on its row while the order changes.
+    class KeepCursors;
+
     std::unique_ptr<Private> d;
     // Not part of the content: they stay with this object when it is moved.
     mutable std::vector<TableListener *> m_listeners;
+    mutable std::vector<TableCursor *> m_cursors;
     int m_bulkDepth = 0;
 };
 

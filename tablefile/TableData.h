@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <vector>
 
 struct Table::Private
@@ -138,3 +139,36 @@ struct Table::Private
     void clearRows();
     void moveTo(int position);
 };
+
+/// Where a position in the active order goes when the rows change around it
+/// (the table's cursor and every TableCursor follow their rows with these).
+namespace RowFollow {
+
+/// A row was inserted at `at`.
+inline int inserted(int position, int at)
+{
+    return position >= at ? position + 1 : position;
+}
+/// The row at `from` moved to `to`.
+inline int moved(int position, int from, int to)
+{
+    if (position == from)
+        return to;
+    if (from < to && position > from && position <= to)
+        return position - 1;
+    if (from > to && position >= to && position < from)
+        return position + 1;
+    return position;
+}
+/// The row at `at` was removed, leaving `count` rows: the row below takes
+/// its place (the one above when it was the last).
+inline int removed(int position, int at, int count)
+{
+    if (position > at)
+        return position - 1;
+    if (position == at)
+        return count == 0 ? -1 : std::min(position, count - 1);
+    return position;
+}
+
+} // namespace RowFollow
