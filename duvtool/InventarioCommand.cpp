@@ -89,11 +89,12 @@ struct OpenedMovement
 bool OpenedMovement::open(const QString &duvFolder, const QString &ie, const QString &period)
 {
     duv.readDuvFolder(folderArgument(duvFolder));
-    Table &list = duv.movementList();
-    for (list.first(); !list.eof(); list.next()) {
-        if (list.field(DuvImport::IE).text() == ie &&
-            list.field(DuvImport::PerFiscal).text() == period) {
-            if (!duv.openMovement())
+    const Table &list = duv.movementList();
+    const int ieField = list.fieldPosition(DuvImport::IE);
+    const int periodField = list.fieldPosition(DuvImport::PerFiscal);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.textAt(row, ieField) == ie && list.textAt(row, periodField) == period) {
+            if (!duv.openMovement(ie, period))
                 return false;
             if (dm.importPending())
                 throw DuvError(u"A importação dos dados do DUV para o movimento %1 do período %2 "

@@ -5,20 +5,17 @@
 #include <QString>
 #include <QVariant>
 
-class Table;
 class TableCursor;
 
 /// A handle on one field of a table, reading and setting that field of the
 /// current row of a cursor (the platform's TField):
 /// cursor.field(u"CNPJ_MF").text().
-/// A handle is cheap to copy and stays valid while its table is alive and
-/// keeps its fields. Every function has the behaviour and errors of the
-/// Table function of the same name.
+/// A handle is cheap to copy and stays valid while its cursor is alive and
+/// its table keeps its fields. Every function has the behaviour and errors
+/// of the TableCursor function of the same name.
 class Field
 {
 public:
-    Field(Table &table, int index) : m_table(&table), m_index(index) {}
-    /// A field of a cursor's current row.
     Field(TableCursor &cursor, int index);
 
     int index() const { return m_index; }
@@ -40,7 +37,6 @@ public:
     void clear();
 
 private:
-    Table *m_table;
-    TableCursor *m_cursor = nullptr;
+    TableCursor *m_cursor;
     int m_index;
 };

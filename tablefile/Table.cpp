@@ -309,10 +309,7 @@ void Table::Private::checkBinaryText(const std::vector<quint32> &order) const
 
 QVariant Table::Private::valueAtPosition(int position, int field) const
 {
-    const quint32 id = idAt(position);
-    if (state == State::Edit && qint64(id) == editRow)
-        return buffer[size_t(field)];
-    return storedValue(id, field);
+    return storedValue(idAt(position), field);
 }
 
 void Table::Private::requireActive() const
@@ -322,13 +319,6 @@ void Table::Private::requireActive() const
                              ? u"A tabela está fechada."_s
                              : u"A tabela \"%1\" está fechada."_s.arg(shownName(sourceName)));
     }
-}
-
-void Table::Private::requireEdit() const
-{
-    requireActive();
-    if (state != State::Edit && state != State::Insert)
-        throw TableError(u"A tabela não está em modo de edição ou inclusão."_s);
 }
 
 QByteArrayView Table::Private::storeRow(QByteArrayView row)
@@ -355,16 +345,6 @@ void Table::Private::clearRows()
     storeUsed = 0;
     for (Index &index : indexes)
         index.order.clear();
-    pos = -1;
-    bof = eof = true;
-    buffer.clear();
-    editRow = -1;
-}
-
-void Table::Private::moveTo(int position)
-{
-    pos = position;
-    bof = eof = rows.empty();
 }
 
 int Table::Private::columnOfField(int field) const
@@ -475,16 +455,12 @@ class Table::KeepCursors
 public:
     explicit KeepCursors(Table &table) : m_table(table)
     {
-        const Private &p = *table.d;
-        m_own = idOf(p.pos);
         for (const TableCursor *cursor : table.m_cursors)
             m_kept.push_back({idOf(cursor->m_pos), idOf(cursor->m_savedPos)});
     }
     ~KeepCursors()
     {
         Private &p = *m_table.d;
-        if (m_own >= 0)
-            p.pos = p.positionOf(quint32(m_own));
         for (size_t i = 0; i < m_kept.size() && i < m_table.m_cursors.size(); ++i) {
             TableCursor *cursor = m_table.m_cursors[i];
             if (m_kept[i].first >= 0)
@@ -504,7 +480,6 @@ private:
     }
 
     Table &m_table;
-    qint64 m_own = -1;
     std::vector<std::pair<qint64, qint64>> m_kept;
 };
 
@@ -520,7 +495,6 @@ Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
 {
     d->setFields(fields);
     d->active = true;
-    d->state = State::Browse;
 }
 
 Table::~Table()
@@ -571,7 +545,6 @@ void Table::open()
         index.fromFile = fromFile;
     }
     d->active = true;
-    d->state = State::Browse;
     d->modified = false;
     resetCursors();
 }
@@ -596,7 +569,6 @@ void Table::createDataSet(const QList<FieldDef> &fields)
             fresh.activeIndex = int(i);
     }
     fresh.active = true;
-    fresh.state = State::Browse;
     *d = std::move(fresh);
     resetCursors();
 }
@@ -606,11 +578,8 @@ void Table::close()
     if (!d->active)
         return;
     const BulkUpdate closing(*this);
-    if (isEditing())
-        cancel();
     d->clearRows();
     d->active = false;
-    d->state = State::Inactive;
     d->modified = false;
     resetCursors();
 }
@@ -618,11 +587,6 @@ void Table::close()
 bool Table::isActive() const
 {
     return d->active;
-}
-
-Table::State Table::state() const
-{
-    return d->state;
 }
 
 void Table::loadFromFile(const QString &fileName)
@@ -649,7 +613,6 @@ void Table::loadFromFile(const QString &fileName)
             n.activeIndex = int(i);
     }
     std::swap(d, loaded.d);
-    first();
     resetCursors();
 }
 
@@ -693,13 +656,7 @@ int Table::fieldIndex(QStringView name) const
     return d->findField(name);
 }
 
-Field Table::field(int index)
-{
-    d->checkField(index);
-    return Field(*this, index);
-}
-
-Field Table::field(QStringView name)
+int Table::fieldPosition(QStringView name) const
 {
     const int index = d->findField(name);
     if (index < 0) {
@@ -708,7 +665,12 @@ Field Table::field(QStringView name)
                              : u"Campo \"%1\" não encontrado na tabela \"%2\"."_s.arg(
                                    name, shownName(d->sourceName)));
     }
-    return Field(*this, index);
+    return index;
+}
+
+const FieldDef &Table::fieldDef(QStringView name) const
+{
+    return d->fields[fieldPosition(name)];
 }
 
 // ---- Indexes ----
@@ -735,8 +697,6 @@ void Table::addIndex(const IndexDef &def)
         d->indexes.push_back(std::move(index));
         return;
     }
-    if (isEditing())
-        post();
     Private::Index index = d->makeIndex(def);
     // An index already kept in the same order lends its order: the rows are
     // not sorted again, only their keys checked when they must be unique.
@@ -772,8 +732,6 @@ void Table::removeIndex(const QString &name)
     for (size_t i = 0; i < d->indexes.size(); ++i) {
         if (d->indexes[i].def.name().compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (isEditing())
-            post();
         std::optional<BulkUpdate> reordering;
         if (d->viewIndex() == &d->indexes[i])
             reordering.emplace(*this);
@@ -809,8 +767,6 @@ void Table::setActiveIndex(const QString &name)
         if (found < 0)
             throw TableError(u"A tabela não tem o índice \"%1\"."_s.arg(name));
     }
-    if (isEditing())
-        post();
     if (found == d->activeIndex)
         return;
     const BulkUpdate reordering(*this);
@@ -833,139 +789,6 @@ int Table::rowCount() const
 bool Table::isEmpty() const
 {
     return rowCount() == 0;
-}
-
-int Table::recNo() const
-{
-    if (!d->active || d->rows.empty() || d->state == State::Insert)
-        return -1;
-    return d->pos;
-}
-
-void Table::setRecNo(int position)
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (position < 0 || position >= d->rowCount())
-        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
-                             .arg(d->rowCount()));
-    d->moveTo(position);
-}
-
-void Table::first()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    d->moveTo(d->rows.empty() ? -1 : 0);
-    d->bof = true;
-}
-
-void Table::last()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    d->moveTo(d->rowCount() - 1);
-    d->eof = true;
-}
-
-void Table::next()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (d->rows.empty()) {
-        d->moveTo(-1);
-    } else if (d->pos + 1 < d->rowCount()) {
-        d->moveTo(d->pos + 1);
-    } else {
-        d->bof = false;
-        d->eof = true;
-    }
-}
-
-void Table::prior()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (d->rows.empty()) {
-        d->moveTo(-1);
-    } else if (d->pos > 0) {
-        d->moveTo(d->pos - 1);
-    } else {
-        d->eof = false;
-        d->bof = true;
-    }
-}
-
-bool Table::eof() const
-{
-    return !d->active || d->eof;
-}
-
-bool Table::bof() const
-{
-    return !d->active || d->bof;
-}
-
-void Table::edit()
-{
-    d->requireActive();
-    if (isEditing())
-        return;
-    if (d->rows.empty()) {
-        append();
-        return;
-    }
-    const quint32 id = d->idAt(d->pos);
-    d->buffer.resize(size_t(d->fields.size()));
-    for (int k = 0; k < d->fields.size(); ++k)
-        d->buffer[size_t(k)] = d->storedValue(id, k);
-    d->editRow = id;
-    d->state = State::Edit;
-}
-
-void Table::append()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    d->savedPos = d->pos;
-    d->buffer.assign(size_t(d->fields.size()), QVariant());
-    d->editRow = -1;
-    d->state = State::Insert;
-    d->eof = d->bof = false;
-    for (TableListener *listener : listenersToTell())
-        listener->appendStarted();
-    tellCursorMoved(mark);
-}
-
-void Table::post()
-{
-    if (d->state != State::Edit && d->state != State::Insert)
-        return;
-    Private &p = *d;
-    const bool inserting = p.state == State::Insert;
-    storeValues(p.buffer, inserting ? -1 : p.editRow, [&](int position) {
-        p.state = State::Browse;
-        p.buffer.clear();
-        p.editRow = -1;
-        p.moveTo(position);
-    });
 }
 
 int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
@@ -1010,12 +833,9 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
 
     // The row is accepted: tell where it goes before it goes there.
     const std::vector<TableListener *> listeners = listenersToTell();
-    const int mark = cursorMark();
     int from = -1;
     int to = -1;
-    // The table's own cursor follows its row when another writer stores.
-    const bool follow = p.state == State::Browse && p.pos >= 0;
-    if (!listeners.empty() || !m_cursors.empty() || follow) {
+    if (!listeners.empty() || !m_cursors.empty()) {
         const Private::Index *view = p.viewIndex();
         if (inserting) {
             to = view ? int(p.lowerBound(*view, encoded, id)) : p.rowCount();
@@ -1061,8 +881,6 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     }
     p.modified = true;
     const int position = p.positionOf(id);
-    if (follow)
-        p.pos = inserting ? RowFollow::inserted(p.pos, to) : RowFollow::moved(p.pos, from, to);
     for (TableCursor *cursor : m_cursors) {
         if (inserting)
             cursor->rowInserted(to);
@@ -1079,52 +897,13 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         else
             listener->rowChanged(to);
     }
-    tellCursorMoved(mark);
     return position;
-}
-
-void Table::cancel()
-{
-    const int mark = cursorMark();
-    const bool appending = d->state == State::Insert;
-    if (appending) {
-        d->moveTo(d->savedPos);
-    } else if (d->state != State::Edit) {
-        return;
-    }
-    d->state = State::Browse;
-    d->buffer.clear();
-    d->editRow = -1;
-    for (TableListener *listener : listenersToTell()) {
-        if (appending)
-            listener->appendCancelled();
-        else
-            listener->rowChanged(d->pos);
-    }
-    tellCursorMoved(mark);
-}
-
-void Table::deleteRow()
-{
-    d->requireActive();
-    if (d->state == State::Insert) {
-        cancel();
-        return;
-    }
-    cancel();
-    if (d->rows.empty())
-        throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
-    Private &p = *d;
-    const int position = p.pos;
-    removeAt(position,
-             [&] { p.moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1)); });
 }
 
 void Table::removeAt(int position, const std::function<void()> &removed)
 {
     Private &p = *d;
     const std::vector<TableListener *> listeners = listenersToTell();
-    const int mark = cursorMark();
     // The row is taken before the listeners are told: a view that moves the
     // cursor as the row goes must not change which row goes.
     const quint32 id = p.idAt(position);
@@ -1139,58 +918,26 @@ void Table::removeAt(int position, const std::function<void()> &removed)
     }
     p.rows.erase(p.rows.begin() + id);
     p.modified = true;
-    if (p.pos >= 0)
-        p.moveTo(RowFollow::removed(p.pos, position, p.rowCount()));
     for (TableCursor *cursor : m_cursors)
         cursor->rowRemoved(position);
     removed();
     for (TableListener *listener : listeners)
         listener->rowRemoved(position);
-    // The row below took the deleted one's place; the cursor moved only when
-    // the last row went.
-    if (cursorMark() != mark) {
-        for (TableListener *listener : listeners)
-            listener->cursorMoved();
-    }
 }
 
 void Table::emptyTable()
 {
     d->requireActive();
     const BulkUpdate emptying(*this);
-    cancel();
     if (!d->rows.empty())
         d->modified = true;
     d->clearRows();
     resetCursors();
 }
 
-bool Table::locate(QStringView fieldName, const QVariant &value, LocateOptions options)
-{
-    return locate(field(fieldName).index(), value, options);
-}
-
-bool Table::locate(int field, const QVariant &value, LocateOptions options)
-{
-    d->requireActive();
-    d->checkField(field);
-    if (isEditing())
-        post();
-    const int found = findRow(field, value, options);
-    if (found < 0)
-        return false;
-    const int mark = cursorMark();
-    d->moveTo(found);
-    tellCursorMoved(mark);
-    return true;
-}
-
 int Table::findRow(QStringView fieldName, const QVariant &value, LocateOptions options) const
 {
-    const int index = d->findField(fieldName);
-    if (index < 0)
-        const_cast<Table *>(this)->field(fieldName); // throws, naming the field
-    return findRow(index, value, options);
+    return findRow(fieldPosition(fieldName), value, options);
 }
 
 int Table::findRow(int field, const QVariant &value, LocateOptions options) const
@@ -1258,12 +1005,6 @@ std::vector<QVariant> Table::convertValues(const QVariantList &values) const
     return converted;
 }
 
-void Table::requireNoRowInEdit() const
-{
-    if (isEditing())
-        throw TableError(u"A tabela tem uma linha em edição."_s);
-}
-
 QVariantList Table::rowValues(int position) const
 {
     d->requireActive();
@@ -1280,13 +1021,11 @@ QVariantList Table::rowValues(int position) const
 
 int Table::insertRow(const QVariantList &values)
 {
-    requireNoRowInEdit();
     return storeValues(convertValues(values), -1, [](int) {});
 }
 
 int Table::updateRow(int position, const QVariantList &values)
 {
-    requireNoRowInEdit();
     std::vector<QVariant> converted = convertValues(values);
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
@@ -1297,7 +1036,6 @@ int Table::updateRow(int position, const QVariantList &values)
 void Table::removeRow(int position)
 {
     d->requireActive();
-    requireNoRowInEdit();
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
                              .arg(d->rowCount()));
@@ -1305,56 +1043,6 @@ void Table::removeRow(int position)
 }
 
 // ---- Values ----
-
-QVariant Table::value(int field) const
-{
-    d->requireActive();
-    d->checkField(field);
-    if (isEditing())
-        return d->buffer[size_t(field)];
-    if (d->rows.empty() || d->pos < 0)
-        return {};
-    return d->storedValue(d->idAt(d->pos), field);
-}
-
-QString Table::text(int field) const
-{
-    return ValueConversion::text(d->fields.value(field), value(field));
-}
-
-double Table::number(int field) const
-{
-    return ValueConversion::number(d->fields.value(field), value(field));
-}
-
-qint64 Table::integer(int field) const
-{
-    return ValueConversion::integer(d->fields.value(field), value(field));
-}
-
-bool Table::isNull(int field) const
-{
-    return !value(field).isValid();
-}
-
-void Table::setValue(int field, const QVariant &value)
-{
-    d->requireEdit();
-    d->checkField(field);
-    d->buffer[size_t(field)] = ValueConversion::toField(d->fields[field], value);
-    for (TableListener *listener : listenersToTell())
-        listener->editValueChanged(field);
-}
-
-void Table::setText(int field, const QString &text)
-{
-    setValue(field, QVariant(text));
-}
-
-void Table::clear(int field)
-{
-    setValue(field, QVariant());
-}
 
 QVariant Table::valueAt(int position, int field) const
 {
@@ -1444,17 +1132,4 @@ std::vector<TableListener *> Table::listenersToTell() const
 {
     // A copy: a listener may remove itself while being told.
     return m_bulkDepth == 0 ? m_listeners : std::vector<TableListener *>();
-}
-
-int Table::cursorMark() const
-{
-    return d->state == State::Insert ? -2 : recNo();
-}
-
-void Table::tellCursorMoved(int markBefore) const
-{
-    if (cursorMark() == markBefore)
-        return;
-    for (TableListener *listener : listenersToTell())
-        listener->cursorMoved();
 }

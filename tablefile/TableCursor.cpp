@@ -14,10 +14,24 @@ TableCursor::TableCursor(Table &table) : m_table(&table)
     rowsReplaced();
 }
 
+TableCursor::TableCursor(const Table &table) : TableCursor(const_cast<Table &>(table))
+{
+    m_readOnly = true;
+}
+
+void TableCursor::requireWritable() const
+{
+    if (m_readOnly)
+        throw TableError(u"Esta tabela só pode ser lida aqui."_s);
+}
+
 TableCursor::~TableCursor()
 {
     if (m_table)
         std::erase(m_table->m_cursors, this);
+    // A view that follows this cursor forgets it.
+    for (TableListener *listener : std::exchange(m_listeners, {}))
+        listener->tableDestroyed();
 }
 
 Table &TableCursor::table() const
@@ -68,7 +82,7 @@ Field TableCursor::field(int index)
 
 Field TableCursor::field(QStringView name)
 {
-    return Field(*this, table().field(name).index());
+    return Field(*this, table().fieldPosition(name));
 }
 
 // ---- Moving ----
@@ -86,6 +100,8 @@ void TableCursor::setRecNo(int position)
     requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     const int count = data().rowCount();
     if (position < 0 || position >= count)
         throw TableError(
@@ -98,6 +114,8 @@ void TableCursor::first()
     requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     moveTo(data().rows.empty() ? -1 : 0);
     m_bof = true;
 }
@@ -107,6 +125,8 @@ void TableCursor::last()
     requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     moveTo(data().rowCount() - 1);
     m_eof = true;
 }
@@ -116,6 +136,8 @@ void TableCursor::next()
     requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     const int count = data().rowCount();
     if (count == 0) {
         moveTo(-1);
@@ -132,6 +154,8 @@ void TableCursor::prior()
     requireActive();
     if (isEditing())
         post();
+    const int mark = cursorMark();
+    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     if (data().rows.empty()) {
         moveTo(-1);
     } else if (m_pos > 0) {
@@ -154,7 +178,7 @@ bool TableCursor::bof() const
 
 bool TableCursor::locate(QStringView fieldName, const QVariant &value, Table::LocateOptions options)
 {
-    return locate(table().field(fieldName).index(), value, options);
+    return locate(table().fieldPosition(fieldName), value, options);
 }
 
 bool TableCursor::locate(int field, const QVariant &value, Table::LocateOptions options)
@@ -166,7 +190,9 @@ bool TableCursor::locate(int field, const QVariant &value, Table::LocateOptions 
     const int found = table().findRow(field, value, options);
     if (found < 0)
         return false;
+    const int mark = cursorMark();
     moveTo(found);
+    tellCursorMoved(mark);
     return true;
 }
 
@@ -175,6 +201,7 @@ bool TableCursor::locate(int field, const QVariant &value, Table::LocateOptions 
 void TableCursor::edit()
 {
     requireActive();
+    requireWritable();
     if (isEditing())
         return;
     const Table::Private &p = data();
@@ -192,12 +219,17 @@ void TableCursor::edit()
 void TableCursor::append()
 {
     requireActive();
+    requireWritable();
     if (isEditing())
         post();
+    const int mark = cursorMark();
     m_savedPos = m_pos;
     m_buffer.assign(size_t(data().fields.size()), QVariant());
     m_state = State::Insert;
     m_eof = m_bof = false;
+    for (TableListener *listener : listenersToTell())
+        listener->appendStarted();
+    tellCursorMoved(mark);
 }
 
 void TableCursor::post()
@@ -205,8 +237,8 @@ void TableCursor::post()
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     Table &t = table();
-    t.requireNoRowInEdit();
     const qint64 editRow = m_state == State::Insert ? -1 : qint64(t.d->idAt(m_pos));
+    const int mark = cursorMark();
     m_posting = true;
     const auto done = qScopeGuard([this] { m_posting = false; });
     t.storeValues(m_buffer, editRow, [this](int position) {
@@ -214,21 +246,33 @@ void TableCursor::post()
         m_buffer.clear();
         moveTo(position);
     });
+    m_posting = false;
+    tellCursorMoved(mark);
 }
 
 void TableCursor::cancel()
 {
-    if (m_state == State::Insert)
+    const int mark = cursorMark();
+    const bool appending = m_state == State::Insert;
+    if (appending)
         moveTo(m_savedPos);
     else if (m_state != State::Edit)
         return;
     m_state = State::Browse;
     m_buffer.clear();
+    for (TableListener *listener : listenersToTell()) {
+        if (appending)
+            listener->appendCancelled();
+        else
+            listener->rowChanged(m_pos);
+    }
+    tellCursorMoved(mark);
 }
 
 void TableCursor::deleteRow()
 {
     requireActive();
+    requireWritable();
     if (m_state == State::Insert) {
         cancel();
         return;
@@ -237,14 +281,18 @@ void TableCursor::deleteRow()
     Table &t = table();
     if (t.d->rows.empty())
         throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
-    t.requireNoRowInEdit();
     const int position = m_pos;
-    m_posting = true;
-    const auto done = qScopeGuard([this] { m_posting = false; });
-    t.removeAt(position, [&] {
-        const Table::Private &p = data();
-        moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
-    });
+    {
+        m_posting = true;
+        const auto done = qScopeGuard([this] { m_posting = false; });
+        t.removeAt(position, [&] {
+            const Table::Private &p = data();
+            moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
+        });
+    }
+    // The row below took the deleted one's place; the cursor moved only when
+    // the last row went.
+    tellCursorMoved(position);
 }
 
 // ---- Values ----
@@ -286,6 +334,8 @@ void TableCursor::setValue(int field, const QVariant &value)
     requireEdit();
     checkField(field);
     m_buffer[size_t(field)] = ValueConversion::toField(data().fields[field], value);
+    for (TableListener *listener : listenersToTell())
+        listener->editValueChanged(field);
 }
 
 void TableCursor::setText(int field, const QString &text)
@@ -296,6 +346,39 @@ void TableCursor::setText(int field, const QString &text)
 void TableCursor::clear(int field)
 {
     setValue(field, QVariant());
+}
+
+// ---- Listening ----
+
+void TableCursor::addListener(TableListener *listener)
+{
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void TableCursor::removeListener(TableListener *listener)
+{
+    std::erase(m_listeners, listener);
+}
+
+std::vector<TableListener *> TableCursor::listenersToTell() const
+{
+    // A copy: a listener may remove itself while being told.
+    return m_table && !m_table->isInBulkUpdate() ? m_listeners : std::vector<TableListener *>();
+}
+
+int TableCursor::cursorMark() const
+{
+    return m_state == State::Insert ? -2 : recNo();
+}
+
+void TableCursor::tellCursorMoved(int markBefore) const
+{
+    if (m_listeners.empty() || cursorMark() == markBefore)
+        return;
+    for (TableListener *listener : listenersToTell())
+        listener->cursorMoved();
 }
 
 // ---- Told by the table ----

@@ -2,6 +2,7 @@
 
 #include "Field.h"
 #include "Table.h"
+#include "TableListener.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,15 +26,31 @@
 /// KeyViolationError, EncodingError for a value), and its listeners are
 /// told row by row.
 ///
-/// A new cursor is on the table's first row. The table must outlive the
+/// The cursor tells its own listeners (addListener()) what concerns it
+/// alone, in TableListener's terms: cursorMoved(), appendStarted(),
+/// appendCancelled(), editValueChanged(), and rowChanged() for an edit it
+/// cancelled; the table tells its listeners the changes to its rows. Nothing
+/// is told during the table's bulk update.
+///
+/// A new cursor is on the table's first row. Its listeners are told
+/// tableDestroyed() when the cursor goes. The table must outlive the
 /// cursor, or the cursor's every use throws TableError once it is gone.
 /// Field handles (field()) point to the cursor. Not copied, not moved.
 class TableCursor
 {
 public:
-    using State = Table::State;
+    enum class State
+    {
+        Inactive, ///< the table is closed
+        Browse,   ///< no row being changed
+        Edit,     ///< the current row is being changed (edit())
+        Insert,   ///< a new row is being filled (append())
+    };
 
     explicit TableCursor(Table &table);
+    /// A cursor that only reads: edit(), append(), post() and deleteRow()
+    /// throw TableError. Looking at a table does not change it.
+    explicit TableCursor(const Table &table);
     ~TableCursor();
     TableCursor(const TableCursor &) = delete;
     TableCursor &operator=(const TableCursor &) = delete;
@@ -104,7 +121,12 @@ public:
     void deleteRow();
 
     // ---- Values of the current row (also reachable through Field) --------
-    // As Table's functions of the same name.
+    // value(): with its null state (a null QVariant for null, otherwise the
+    // kind's value type); text(): as Table::textAt() gives it; number(): a
+    // number as it is, a null number field 0, text parsed (blanks around it
+    // allowed, "." or "," as the decimal point), TableError for text that is
+    // not a number, booleans, dates and bytes; integer(): as number() but
+    // also refusing a fraction or a value beyond 64 bits.
 
     QVariant value(int field) const;
     QString text(int field) const;
@@ -117,6 +139,16 @@ public:
     void setValue(int field, const QVariant &value);
     void setText(int field, const QString &text);
     void clear(int field);
+
+    // ---- Listening ------------------------------------------------------------
+
+    /// Registers a listener of this cursor's own events (see above); it must
+    /// be removed before it is destroyed. Adding one twice does nothing more.
+    void addListener(TableListener *listener);
+    void removeListener(TableListener *listener);
+    /// True while this cursor's own post or delete is being stored and told:
+    /// the insertion, move or removal the table tells is this cursor's.
+    bool isPosting() const { return m_posting; }
 
 private:
     friend class Table;
@@ -131,8 +163,12 @@ private:
     const Table::Private &data() const;
     void requireActive() const;
     void requireEdit() const;
+    void requireWritable() const;
     void checkField(int field) const;
     void moveTo(int position);
+    std::vector<TableListener *> listenersToTell() const;
+    int cursorMark() const;
+    void tellCursorMoved(int markBefore) const;
 
     Table *m_table;
     State m_state = State::Browse;
@@ -142,4 +178,6 @@ private:
     std::vector<QVariant> m_buffer; // values of the row in edit
     int m_savedPos = -1;            // position to return to when an append is cancelled
     bool m_posting = false;         // this cursor's own change is being stored
+    bool m_readOnly = false;
+    std::vector<TableListener *> m_listeners;
 };

@@ -69,15 +69,6 @@ struct Table::Private
     // the binary form refuses. Empty for tables read from binary.
     std::vector<QString> foreignTexts;
 
-    // Cursor.
-    State state = State::Inactive;
-    int pos = -1;
-    bool bof = true;
-    bool eof = true;
-    std::vector<QVariant> buffer; // values of the row in edit
-    qint64 editRow = -1;          // id of the row in edit; -1 while appending
-    int savedPos = -1;            // position to return to when an append is cancelled
-
     // ---- definitions ----
     void setFields(const QList<FieldDef> &newFields);
     int findField(QStringView name) const;
@@ -135,13 +126,11 @@ struct Table::Private
     QVariant storedValue(quint32 id, int field) const;
     QVariant valueAtPosition(int position, int field) const;
     void requireActive() const;
-    void requireEdit() const;
     void clearRows();
-    void moveTo(int position);
 };
 
 /// Where a position in the active order goes when the rows change around it
-/// (the table's cursor and every TableCursor follow their rows with these).
+/// (every TableCursor follows its row with these).
 namespace RowFollow {
 
 /// A row was inserted at `at`.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TableCursor.h"
 #include "TableListener.h"
 
 #include <QAbstractTableModel>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Table;
@@ -59,8 +61,8 @@ struct TableColumn
 /// A Table seen as a Qt table model, for a grid (QTableView, TableGrid).
 ///
 /// Rows are the table's rows in its active order; a row being appended
-/// (Table::append()) is shown as one more row at the end until it is posted
-/// or cancelled. Columns are, by default, every field of the table in its
+/// (the model's cursor's append()) is shown as one more row at the end until
+/// it is posted or cancelled. Columns are, by default, every field of the table in its
 /// order, titled with the field's name; setColumns() chooses which fields, in
 /// which order, with which titles, alignments, widths and formats. Cells are
 /// read from the table when a view asks for them, in constant time per cell,
@@ -78,13 +80,18 @@ struct TableColumn
 /// pays for one insertion per repaint instead of one per row (a view's
 /// insertion costs time in proportion to the rows it already has).
 ///
+/// The current row and the row in edit are the model's edit session: a
+/// TableCursor of its own, or one its owner gives it (a store that moves and
+/// edits it too). Another writer's changes to the table show as they are
+/// stored; another cursor's row in edit does not show until posted.
+///
 /// Read-only by default. setEditable(true) lets a view edit the cells
-/// through the table's own edit and post: setting a cell puts its row in
+/// through the cursor's edit and post: setting a cell puts its row in
 /// edit (posting first the row that was in edit, if another), and the row
 /// stays in edit, as the platform's grids leave it, until post() (the
 /// grid's confirm, or a move to another row, see setCurrentRow()) or
 /// cancel(). Posting goes through the post function (setPostFunction(); by
-/// default Table::post()), so that a store's checks run. A refused post
+/// default the cursor's post()), so that a store's checks run. A refused post
 /// leaves the row in edit with its values: post() and setData() return
 /// false, and the reason is told through editRefused() when the post threw;
 /// a post function that returns false has reported the refusal itself
@@ -113,15 +120,20 @@ public:
     /// in edit) after reporting why; may throw DuvError, which the model
     /// reports through editRefused().
     using PostFunction = std::function<bool()>;
-    /// Deletes the table's current row (Table::deleteRow() and whatever a
+    /// Deletes the current row (the cursor's deleteRow() and whatever a
     /// store does after, such as saving); may throw DuvError.
     using DeleteFunction = std::function<void()>;
 
-    /// A read-only model over the table, every field a column; it moves the
-    /// table's cursor with setCurrentRow() and can be made editable.
+    /// A read-only model over the table, every field a column, with a
+    /// cursor of its own (TableCursor) for its current row and its row in
+    /// edit; it can be made editable.
     explicit TableModel(Table &table, QObject *parent = nullptr);
-    /// A model that only reads the table: never editable, and
-    /// setCurrentRow() leaves the table's cursor alone.
+    /// A model whose current row and row in edit are those of a cursor its
+    /// owner keeps (and may move or edit too); the cursor must outlive the
+    /// model or be destroyed after telling it (TableCursor does).
+    explicit TableModel(TableCursor &cursor, QObject *parent = nullptr);
+    /// A model that only reads the table: never editable; its current row
+    /// is its own.
     explicit TableModel(const Table &table, QObject *parent = nullptr);
     ~TableModel() override;
 
@@ -142,17 +154,21 @@ public:
     /// one this does nothing.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
-    /// How rows are posted and deleted; empty functions restore
-    /// Table::post() and Table::deleteRow().
+    /// How rows are posted and deleted; empty functions restore the
+    /// cursor's post() and deleteRow().
     void setPostFunction(PostFunction post);
     void setDeleteFunction(DeleteFunction remove);
 
-    /// The row of the table's cursor: the row being appended while there is
-    /// one, otherwise Table::recNo() (-1 on an empty or closed table).
+    /// The current row: the row being appended while there is one,
+    /// otherwise the cursor's (-1 on an empty or closed table).
     int currentRow() const;
-    /// True for the row shown for Table::append() until it is posted.
+    /// True while a row is in edit (or being appended).
+    bool isEditing() const;
+    /// True for a new row that nothing was typed into yet.
+    bool isBlankNewRow() const;
+    /// True for the row shown for the cursor's append() until it is posted.
     bool isAppendedRow(int row) const;
-    /// Makes a row the table's current row, posting first the row in edit
+    /// Makes a row the current row, posting first the row in edit
     /// when it is another one. False, with the cursor left on the row in
     /// edit, when that post is refused. The posted row may move, and the
     /// row numbers with it: callers holding a row across this call should
@@ -163,7 +179,7 @@ public:
     bool post();
     /// Drops the changes of the row in edit; an appended row disappears.
     void cancel();
-    /// Starts a new row at the end (Table::append()), posting first the row
+    /// Starts a new row at the end (the cursor's append()), posting first the row
     /// in edit. False when the model is read-only or that post is refused.
     bool appendRow();
     /// Shows at once the rows appended by code and not shown yet.
@@ -208,7 +224,7 @@ public:
     bool isTellingChange() const { return m_telling > 0; }
 
 signals:
-    /// The table's cursor moved to another row (currentRow()).
+    /// The current row changed (currentRow()).
     void currentRowChanged(int row);
     /// Told before the model's own post, move, append, delete and cancel
     /// change the table: a view closes its open cell editor first, handing
@@ -240,6 +256,13 @@ private:
 
     /// Reads the table again: columns, row count, the appended row.
     void refresh();
+    void attach(TableCursor &cursor);
+    /// The stored row the cursor has in edit.
+    bool isEditedRow(int row) const
+    {
+        return m_cursor && m_cursor->state() == TableCursor::State::Edit &&
+               row == m_cursor->recNo();
+    }
     int shownStoredRows() const { return m_rows - (m_appending ? 1 : 0); }
     void scheduleShowing();
     /// While alive, the table's changes are told to the views at once: the
@@ -258,13 +281,17 @@ private:
     bool postRow();
 
     const Table *m_table;
-    Table *m_editTable = nullptr; // null when the table may not be changed
+    Table *m_editTable = nullptr;    // null when the table may not be changed
+    TableCursor *m_cursor = nullptr; // the current row and the row in edit; null: read-only
+    std::unique_ptr<TableCursor> m_ownCursor;
+    int m_current = -1;           // the current row of a read-only model
     QList<TableColumn> m_chosen;  // as the caller gave them; empty: every field
     QList<TableColumn> m_columns; // as shown
     QList<int> m_fields;          // field of each shown column, or -1
     int m_rows = 0;               // rows as the views know them, the appended one included
     bool m_appending = false;     // the last row is the one being appended
     bool m_movingAppended = false;
+    bool m_insertingAppended = false; // the appended row is being posted
     // Appended by code and not shown yet (see showPendingRows()).
     int m_pendingRows = 0;
     bool m_pendingAppend = false;  // the row being appended, not shown yet

@@ -7,6 +7,7 @@
 #include "ExactDecimal.h"
 #include "Prompts.h"
 #include "TDM.h"
+#include "TableCursor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,45 +99,32 @@ void DuvImport::readDuvFolder(const QString &folder)
     m_taxpayers = Table::fromFile(taxpayersFile);
     m_movements = Table::fromFile(movementsFile);
 
-    Field registration = m_taxpayers.field(DuvTables::Contribuintes::Insc_Estadual.name);
-    Field name = m_taxpayers.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
-    Field movimentoIE = m_movements.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
-    Field period = m_movements.field(DuvTables::Movimento::Periodo_Fiscal.name);
-    Field razSoc = m_movementList.field(RazSoc);
-    Field ie = m_movementList.field(IE);
-    Field perFiscal = m_movementList.field(PerFiscal);
+    const int registration =
+        m_taxpayers.fieldPosition(DuvTables::Contribuintes::Insc_Estadual.name);
+    const int name = m_taxpayers.fieldPosition(DuvTables::Contribuintes::Nome_Contribuinte.name);
+    const int movimentoIE = m_movements.fieldPosition(DuvTables::Movimento::INSCRICAOESTADUAL.name);
+    const int period = m_movements.fieldPosition(DuvTables::Movimento::Periodo_Fiscal.name);
 
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
     QHash<QString, QString> names;
     for (int i = m_taxpayers.rowCount() - 1; i >= 0; --i)
-        names.insert(m_taxpayers.textAt(i, registration.index()),
-                     m_taxpayers.textAt(i, name.index()));
+        names.insert(m_taxpayers.textAt(i, registration), m_taxpayers.textAt(i, name));
 
-    for (m_movements.first(); !m_movements.eof(); m_movements.next()) {
-        const QString movementIe = movimentoIE.text();
-        m_movementList.append();
-        razSoc.setText(names.value(movementIe));
-        ie.setText(movementIe);
-        perFiscal.setText(period.text());
-        m_movementList.post();
+    for (int i = 0; i < m_movements.rowCount(); ++i) {
+        const QString movementIe = m_movements.textAt(i, movimentoIE);
+        m_movementList.insertRow(
+            {names.value(movementIe), movementIe, m_movements.textAt(i, period)});
     }
-    m_movementList.first();
 }
 
-bool DuvImport::findCompanyName(const QString &text)
+int DuvImport::findCompanyName(const QString &text) const
 {
-    if (text.trimmed().isEmpty())
-        return true;
-    return m_movementList.locate(RazSoc, text, Table::PartialKey);
+    return m_movementList.findRow(RazSoc, text, Table::PartialKey);
 }
 
-bool DuvImport::openMovement()
+bool DuvImport::openMovement(const QString &ie, const QString &perFiscal)
 {
-    if (m_movementList.isEmpty())
-        return false;
-    const QString ie = m_movementList.field(IE).text();
-    const QString perFiscal = m_movementList.field(PerFiscal).text();
     const DuvFolder duv(m_duvFolder);
     m_movementOpen = false;
     m_movementFolder = duv.movementFolder(ie, perFiscal);
@@ -150,11 +138,11 @@ bool DuvImport::openMovement()
     m_duvIdentification =
         Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
-    m_duvIdentification.first();
-    m_companyLabel =
-        u"Razão Social: "_s +
-        m_duvIdentification.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
-        u" - "_s + ie;
+    m_companyLabel = u"Razão Social: "_s +
+                     TableCursor(m_duvIdentification)
+                         .field(DuvTables::Identificacao::Nome_Contribuinte.position)
+                         .text() +
+                     u" - "_s + ie;
     m_movementOpen = true;
     if (m_dm.importPending() && !m_dm.ArquivoNovo)
         m_events.importRunsAgain(
@@ -182,7 +170,7 @@ bool DuvImport::importProducts()
     const Table &items = m_dm.sqlcds7475();
     m_dm.emptyTable();
     m_dm.beginBulkFill();
-    m_duvProducts.first();
+    TableCursor products(m_duvProducts);
     m_dm.ArquivoNovo = false;
     m_dm.setValidarItens(false);
     // The store is saved once, when the import ends or stops: the file then
@@ -192,16 +180,15 @@ bool DuvImport::importProducts()
     bool complete = true;
     try {
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
-        const Field product[] = {
-            m_duvProducts.field(ProductTable::Codigo_Produto.position),
-            m_duvProducts.field(ProductTable::Descricao.position),
-            m_duvProducts.field(ProductTable::Unidade.position),
-            m_duvProducts.field(ProductTable::Codigo_Anterior.position),
-            m_duvProducts.field(ProductTable::Termo_Final_Utilizacao.position)};
+        const Field product[] = {products.field(ProductTable::Codigo_Produto.position),
+                                 products.field(ProductTable::Descricao.position),
+                                 products.field(ProductTable::Unidade.position),
+                                 products.field(ProductTable::Codigo_Anterior.position),
+                                 products.field(ProductTable::Termo_Final_Utilizacao.position)};
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
-        for (; !m_duvProducts.eof(); m_duvProducts.next()) {
+        for (; !products.eof(); products.next()) {
             m_dm.append();
             for (int i = 0; i < 5; ++i)
                 m_dm.setText(productTarget[i], storedText(product[i].text()));
@@ -215,21 +202,22 @@ bool DuvImport::importProducts()
         for (int i = 0; i < items.rowCount(); ++i)
             position.insert(items.textAt(i, codProd), i);
 
-        const Field code = m_duvInventory.field(InventoryTable::Codigo_Produto.position);
-        const Field quantity = m_duvInventory.field(InventoryTable::Quantidade.position);
-        const Field unitValue = m_duvInventory.field(InventoryTable::Valor_Unitario.position);
-        const Field inventory[] = {m_duvInventory.field(InventoryTable::Codigo_Posse.position),
-                                   m_duvInventory.field(InventoryTable::CNPJ_Possuidor.position),
-                                   m_duvInventory.field(InventoryTable::IE_Possuidor.position),
-                                   m_duvInventory.field(InventoryTable::UF_Possuidor.position),
-                                   m_duvInventory.field(InventoryTable::Codigo_Tipo_Item.position)};
+        TableCursor inventoryRow(m_duvInventory);
+        const Field code = inventoryRow.field(InventoryTable::Codigo_Produto.position);
+        const Field quantity = inventoryRow.field(InventoryTable::Quantidade.position);
+        const Field unitValue = inventoryRow.field(InventoryTable::Valor_Unitario.position);
+        const Field inventory[] = {inventoryRow.field(InventoryTable::Codigo_Posse.position),
+                                   inventoryRow.field(InventoryTable::CNPJ_Possuidor.position),
+                                   inventoryRow.field(InventoryTable::IE_Possuidor.position),
+                                   inventoryRow.field(InventoryTable::UF_Possuidor.position),
+                                   inventoryRow.field(InventoryTable::Codigo_Tipo_Item.position)};
         const int inventoryTarget[] = {
             items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
             items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),
             items.fieldIndex(TDM::Fields::CodTipoItem)};
         const int quant = items.fieldIndex(TDM::Fields::Quant);
         const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
-        for (m_duvInventory.first(); !m_duvInventory.eof(); m_duvInventory.next()) {
+        for (inventoryRow.first(); !inventoryRow.eof(); inventoryRow.next()) {
             const QString itemCode = storedText(code.text());
             const auto found = position.constFind(itemCode);
             if (found == position.constEnd())

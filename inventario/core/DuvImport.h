@@ -56,21 +56,22 @@ public:
     /// list then holds the rows read so far.
     void readDuvFolder(const QString &folder);
 
-    /// Moves the list to the first taxpayer whose name begins with the text
-    /// (case kept). Blank text does nothing and counts as found; false when
-    /// no name begins so (the list's row stays).
-    bool findCompanyName(const QString &text);
+    /// The position in the movement list of the first taxpayer whose name
+    /// begins with the text (case kept); -1 when no name begins so. The
+    /// window selects the row.
+    int findCompanyName(const QString &text) const;
 
-    /// Opens the movement of the list's current row: the item store on its
+    /// Opens a movement by its registration and period: the item store on its
     /// inventory file, then DUV's produto.cds, inventario.cds and
     /// identificacao.cds of the movement folder; then, when the inventory
     /// file was new, the import without asking; when an earlier first import
     /// did not complete, says so and imports again (asking first only when
-    /// the store holds rows). Returns false when the list is empty or the
-    /// inventory file could not be created (the message was shown). Throws when a table cannot be
-    /// read (the opening stops there, no movement is open) or when the registration or period
-    /// would lead a path out of its folder.
-    bool openMovement();
+    /// the store holds rows). Returns false when the inventory file could not
+    /// be created or the movement is held elsewhere (the message was
+    /// shown). Throws when a table cannot be read (the opening stops there,
+    /// no movement is open) or when the registration or period would lead a
+    /// path out of its folder.
+    bool openMovement(const QString &ie, const QString &perFiscal);
 
     /// Replaces the item store's rows with DUV's products and their
     /// inventory values. Unless the inventory file was new, asks first;
@@ -96,16 +97,16 @@ public:
     const QString &openRegistration() const { return m_openRegistration; }
     const QString &openPeriod() const { return m_openPeriod; }
 
-    /// The movement list (RazSoc, IE, PerFiscal), ordered by name; its
-    /// current row is the movement openMovement() opens (the window's list
-    /// moves it). Rebuilt by readDuvFolder().
-    Table &movementList() { return m_movementList; }
+    /// The movement list (RazSoc, IE, PerFiscal), ordered by name, to read:
+    /// the window opens the movement of the row chosen. Rebuilt by
+    /// readDuvFolder().
+    const Table &movementList() const { return m_movementList; }
     /// DUV's produto.cds, inventario.cds and identificacao.cds of the open
     /// movement, as read; empty before the first opening. They are shown
     /// and read, never written.
-    Table &duvProducts() { return m_duvProducts; }
-    Table &duvInventory() { return m_duvInventory; }
-    Table &duvIdentification() { return m_duvIdentification; }
+    const Table &duvProducts() const { return m_duvProducts; }
+    const Table &duvInventory() const { return m_duvInventory; }
+    const Table &duvIdentification() const { return m_duvIdentification; }
 
 private:
     void createMovementList();

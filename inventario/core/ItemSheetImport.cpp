@@ -6,6 +6,7 @@
 #include "ItemColumns.h"
 #include "TDM.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "Windows1252.h"
 #include "WrittenNumber.h"
 
@@ -537,6 +538,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     // Each row is set into a row of the store's own kind, so that its own
     // fields and its own checks judge it.
     Table scratch(TDM::itemFields());
+    TableCursor scratchCursor(scratch);
     scratch.open();
     int field[ColumnCount];
     for (int i = 0; i < ColumnCount; ++i)
@@ -584,7 +586,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         Item item;
         item.line = record.line;
 
-        scratch.append();
+        scratchCursor.append();
         // Texts: a code is never cut (a cut code could be another item's);
         // a description or unit longer than the field is cut, and said so.
         const std::pair<Column, QString *> texts[] = {{Column::Code, &item.code},
@@ -631,7 +633,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                                      .arg(value.size())
                                      .arg(width)
                                      .arg(*target)};
-            scratch.setText(field[column], *target);
+            scratchCursor.setText(field[column], *target);
         }
 
         item.type = typeDigit(raw(Column::Type));
@@ -640,7 +642,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                    u"Tipo \"%1\": %2."_s.arg(raw(Column::Type).trimmed(), TDM::checkMessage(3)));
             converted[Column::Type] = false;
         } else {
-            scratch.setText(field[Column::Type], item.type);
+            scratchCursor.setText(field[Column::Type], item.type);
         }
 
         for (Column column : {Column::Quantity, Column::UnitValue}) {
@@ -657,7 +659,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             }
             const double value = scaledValue(number->scaled, places);
             (column == Column::Quantity ? item.quantity : item.unitValue) = value;
-            scratch.setValue(field[column], value);
+            scratchCursor.setValue(field[column], value);
             if (number->decimals > places && !number->noise)
                 notes << Problem{
                     record.line, m_columns[column] + 1, raw(column),
@@ -670,13 +672,13 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         }
 
         // The store's six checks, on the columns that converted.
-        for (int check : TDM::failedChecks(scratch)) {
+        for (int check : TDM::failedChecks(scratchCursor)) {
             const Column column = columnOfCheck(check);
             if (converted[column])
                 refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title, raw(column).trimmed(),
                                                        TDM::checkMessage(check)));
         }
-        scratch.cancel();
+        scratchCursor.cancel();
 
         if (converted[Column::Code] && !item.code.isEmpty()) {
             const auto seen = firstLine.constFind(item.code);
@@ -741,6 +743,7 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
     const QSet<QString> stored = storedCodes(store);
 
     Table scratch(fields);
+    TableCursor scratchCursor(scratch);
     scratch.open();
     int field[ColumnCount];
     for (int i = 0; i < ColumnCount; ++i)
@@ -754,38 +757,39 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
         Item item;
         item.line = r + 1;
         item.row.reserve(fields.size());
-        scratch.append();
+        scratchCursor.append();
         for (int f = 0; f < fields.size(); ++f) {
             QVariant value = source.valueAt(r, from[f]);
             if (choices.zeroForCounting && (f == quantField || f == vlrUnitField))
                 value = 0.0;
-            scratch.setValue(f, value);
-            item.row << scratch.field(f).value();
+            scratchCursor.setValue(f, value);
+            item.row << scratchCursor.field(f).value();
         }
-        item.code = scratch.field(field[Column::Code]).text();
-        item.description = scratch.field(field[Column::Description]).text();
-        item.type = scratch.field(field[Column::Type]).text();
-        item.unit = scratch.field(field[Column::Unit]).text();
-        item.quantity = scratch.field(quantField).value().toDouble();
-        item.unitValue = scratch.field(vlrUnitField).value().toDouble();
+        item.code = scratchCursor.field(field[Column::Code]).text();
+        item.description = scratchCursor.field(field[Column::Description]).text();
+        item.type = scratchCursor.field(field[Column::Type]).text();
+        item.unit = scratchCursor.field(field[Column::Unit]).text();
+        item.quantity = scratchCursor.field(quantField).value().toDouble();
+        item.unitValue = scratchCursor.field(vlrUnitField).value().toDouble();
         item.awaitsCounting = choices.zeroForCounting;
 
         QList<Problem> problems;
         auto refuse = [&](Column column, const QString &message) {
             const int f = field[column];
-            problems << Problem{item.line, f + 1, scratch.field(f).text(),
+            problems << Problem{item.line, f + 1, scratchCursor.field(f).text(),
                                 u"Código \"%1\": %2"_s.arg(item.code, message)};
         };
-        for (int check : TDM::failedChecks(scratch)) {
+        for (int check : TDM::failedChecks(scratchCursor)) {
             // A zero is what counting again starts from.
             if (choices.zeroForCounting && (check == 5 || check == 6))
                 continue;
             const Column column = columnOfCheck(check);
-            refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title,
-                                                   scratch.field(field[column]).text().trimmed(),
-                                                   TDM::checkMessage(check)));
+            refuse(column,
+                   u"%1 \"%2\": %3."_s.arg(Columns[column].title,
+                                           scratchCursor.field(field[column]).text().trimmed(),
+                                           TDM::checkMessage(check)));
         }
-        scratch.cancel();
+        scratchCursor.cancel();
         if (!item.code.isEmpty()) {
             const auto seen = firstLine.constFind(item.code);
             if (seen != firstLine.constEnd())

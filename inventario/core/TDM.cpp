@@ -139,7 +139,7 @@ void TDM::beginBulkFill()
 
 void TDM::endBulkFill()
 {
-    m_sqlcds7475.cancel();
+    m_cursor.cancel();
     if (m_sqlcds7475.fieldIndex(Fields::Desc) >= 0) {
         m_sqlcds7475.addIndex(descriptionIndex());
         setOrder(m_order);
@@ -205,7 +205,7 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
     defineIndexes();
     closeOnFailure.dismiss();
     m_importPending = QFileInfo::exists(marker);
-    m_sqlcds7475.first();
+    m_cursor.first();
     m_fileName = file;
     return true;
 }
@@ -234,22 +234,22 @@ QString TDM::importMarker(const QString &inventoryFile)
 
 void TDM::setValue(QStringView field, const QVariant &value)
 {
-    m_sqlcds7475.setValue(m_sqlcds7475.field(field).index(), value);
+    m_cursor.setValue(m_cursor.field(field).index(), value);
 }
 
 void TDM::setText(QStringView field, const QString &text)
 {
-    m_sqlcds7475.setText(m_sqlcds7475.field(field).index(), text);
+    m_cursor.setText(m_cursor.field(field).index(), text);
 }
 
 QString TDM::text(QStringView field) const
 {
-    return m_sqlcds7475.text(fieldPosition(m_sqlcds7475, field));
+    return m_cursor.text(fieldPosition(m_sqlcds7475, field));
 }
 
 QVariant TDM::value(QStringView field) const
 {
-    return m_sqlcds7475.value(fieldPosition(m_sqlcds7475, field));
+    return m_cursor.value(fieldPosition(m_sqlcds7475, field));
 }
 
 namespace {
@@ -259,17 +259,18 @@ namespace {
 struct CheckedRow
 {
     const Table &table;
-    int position = -1; // -1: the current row
+    int position = -1;                   // -1: the cursor's current row
+    const TableCursor *cursor = nullptr; // for position -1
 
     QString text(QStringView field) const
     {
         const int f = fieldPosition(table, field);
-        return position < 0 ? table.text(f) : table.textAt(position, f);
+        return position < 0 ? cursor->text(f) : table.textAt(position, f);
     }
     double number(QStringView field) const
     {
         const int f = fieldPosition(table, field);
-        const QVariant v = position < 0 ? table.value(f) : table.valueAt(position, f);
+        const QVariant v = position < 0 ? cursor->value(f) : table.valueAt(position, f);
         return v.isNull() ? 0.0 : v.toDouble();
     }
 };
@@ -318,12 +319,12 @@ QList<int> failuresOf(const CheckedRow &row)
 
 QList<int> TDM::failedChecks() const
 {
-    return failedChecks(m_sqlcds7475);
+    return failedChecks(m_cursor);
 }
 
-QList<int> TDM::failedChecks(const Table &row)
+QList<int> TDM::failedChecks(const TableCursor &row)
 {
-    return failuresOf(CheckedRow{row});
+    return failuresOf(CheckedRow{row.table(), -1, &row});
 }
 
 QList<int> TDM::failedChecksAt(const Table &table, int position)
@@ -348,7 +349,7 @@ QString TDM::checksMessage(const QList<int> &failures)
 
 bool TDM::postWithoutSaving()
 {
-    if (!m_sqlcds7475.isEditing())
+    if (!m_cursor.isEditing())
         return true;
     if (m_validarItens) {
         const QList<int> failures = failedChecks();
@@ -357,13 +358,13 @@ bool TDM::postWithoutSaving()
             return false;
         }
     }
-    m_sqlcds7475.post();
+    m_cursor.post();
     return true;
 }
 
 bool TDM::post()
 {
-    if (!m_sqlcds7475.isEditing())
+    if (!m_cursor.isEditing())
         return true;
     if (!postWithoutSaving())
         return false;
@@ -373,7 +374,7 @@ bool TDM::post()
 
 void TDM::deleteRow()
 {
-    m_sqlcds7475.deleteRow();
+    m_cursor.deleteRow();
     save();
 }
 
@@ -386,7 +387,7 @@ void TDM::save()
 
 void TDM::emptyTable()
 {
-    m_sqlcds7475.cancel();
+    m_cursor.cancel();
     m_sqlcds7475.emptyTable();
 }
 
@@ -394,7 +395,7 @@ bool TDM::first()
 {
     if (!post())
         return false;
-    m_sqlcds7475.first();
+    m_cursor.first();
     return true;
 }
 
@@ -402,7 +403,7 @@ bool TDM::moveTo(int position)
 {
     if (!post())
         return false;
-    m_sqlcds7475.setRecNo(position);
+    m_cursor.setRecNo(position);
     return true;
 }
 
@@ -417,7 +418,7 @@ bool TDM::locate(QStringView field, const QString &text, Table::LocateOptions op
 {
     if (!post())
         return false;
-    return m_sqlcds7475.locate(field, text, options);
+    return m_cursor.locate(field, text, options);
 }
 
 bool TDM::search(QStringView field, const QString &text)
@@ -431,7 +432,7 @@ bool TDM::search(QStringView field, const QString &text)
     const int n = m_sqlcds7475.rowCount();
     for (int position = 0; position < n; ++position) {
         if (SearchText::folded(m_sqlcds7475.textAt(position, index)).startsWith(prefix)) {
-            m_sqlcds7475.setRecNo(position);
+            m_cursor.setRecNo(position);
             return true;
         }
     }
@@ -442,7 +443,7 @@ void TDM::close()
 {
     // The store is never bound to its file (every change is saved when it is
     // made), so closing never writes.
-    m_sqlcds7475.cancel();
+    m_cursor.cancel();
     m_sqlcds7475.close();
     m_lock.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Table.h"
+#include "TableCursor.h"
 
 #include <QList>
 #include <QString>
@@ -112,24 +113,30 @@ public:
     /// The item store, to read (grids, the generator). Rows change only
     /// through the functions below, so that every post runs the checks.
     const Table &sqlcds7475() const { return m_sqlcds7475; }
-    /// The item store for the grid's model, which changes the row in edit
-    /// through the table's own edit and setValue as the functions below do,
-    /// and must post through post() and delete through deleteRow() (its
-    /// post and delete functions), never through the table's own.
-    Table &gridTable() { return m_sqlcds7475; }
+    /// The store's cursor for the grid's model, which changes the row in
+    /// edit through it as the functions below do, and must post through
+    /// post() and delete through deleteRow() (its post and delete
+    /// functions), never through the cursor's own.
+    TableCursor &gridCursor() { return m_cursor; }
     /// The checks on post: on from the start, off during an import.
     bool ValidarItens() const { return m_validarItens; }
     void setValidarItens(bool on) { m_validarItens = on; }
 
-    // ---- The row in edit (the errors of Table's functions of the same name)
+    // ---- The row in edit (the errors of TableCursor's functions of the same name)
 
-    void edit() { m_sqlcds7475.edit(); }
-    void append() { m_sqlcds7475.append(); }
-    void cancel() { m_sqlcds7475.cancel(); }
+    void edit() { m_cursor.edit(); }
+    void append() { m_cursor.append(); }
+    void cancel() { m_cursor.cancel(); }
     void setValue(QStringView field, const QVariant &value);
-    void setValue(int field, const QVariant &value) { m_sqlcds7475.setValue(field, value); }
+    void setValue(int field, const QVariant &value) { m_cursor.setValue(field, value); }
     void setText(QStringView field, const QString &text);
-    void setText(int field, const QString &text) { m_sqlcds7475.setText(field, text); }
+    void setText(int field, const QString &text) { m_cursor.setText(field, text); }
+    /// The state of the store's current row (Browse, Edit, Insert;
+    /// Inactive while closed), and its position in the active order (-1
+    /// while appending or on an empty store).
+    TableCursor::State state() const { return m_cursor.state(); }
+    bool isEditing() const { return m_cursor.isEditing(); }
+    int recNo() const { return m_cursor.recNo(); }
     /// A field of the current row (the edited value while in edit).
     QString text(QStringView field) const;
     QVariant value(QStringView field) const;
@@ -174,7 +181,7 @@ public:
     /// when out of range.
     bool moveTo(int position);
     /// Moves to the first row, in the active order, whose field begins with
-    /// the text (case kept; `options` as Table::locate()). False, staying
+    /// the text (case kept; `options` as Table::findRow()). False, staying
     /// put, when there is none.
     bool locate(QStringView field, const QString &text,
                 Table::LocateOptions options = Table::PartialKey);
@@ -198,7 +205,7 @@ public:
     /// The same checks on the current row (the row in edit) of any table with
     /// the store's fields: the spreadsheet import checks its rows with them
     /// before anything is stored.
-    static QList<int> failedChecks(const Table &row);
+    static QList<int> failedChecks(const TableCursor &row);
     /// The same checks on the row at a position (in the active order) of a
     /// table with the store's fields: rows stored without them (an import,
     /// an older file) are looked at before the fiscal text file is written.
@@ -217,6 +224,7 @@ private:
     static IndexDef descriptionIndex();
 
     Table m_sqlcds7475;
+    TableCursor m_cursor{m_sqlcds7475}; // the current row and the row in edit
     std::unique_ptr<FileLock> m_lock;
     bool m_validarItens = true;
     bool m_importPending = false;

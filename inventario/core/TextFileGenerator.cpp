@@ -12,6 +12,7 @@
 #include "SafeFileWriter.h"
 #include "TDM.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "Windows1252.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,21 +26,20 @@ namespace Id = DuvTables::Identificacao;
 class Identification
 {
 public:
-    explicit Identification(Table &table) : m_table(table)
+    explicit Identification(const Table &table) : m_row(table)
     {
-        m_table.first();
-        if (m_table.isEmpty())
+        if (table.isEmpty())
             throw DuvError(u"A tabela de identificação do contribuinte (identificacao.cds) deste "
                            u"movimento está vazia."_s);
     }
 
-    QString text(DuvTables::FieldRef field) const { return m_table.field(field.position).text(); }
+    QString text(DuvTables::FieldRef field) const { return m_row.field(field.position).text(); }
 
     /// The value read as a number, exactly with all its digits (a null
     /// number is 0): a CNPJ of more digits than a double holds keeps them.
     ExactDecimal number(DuvTables::FieldRef ref) const
     {
-        Field field = m_table.field(ref.position);
+        Field field = m_row.field(ref.position);
         const std::optional<ExactDecimal> exact =
             field.def().isNumeric() ? ExactDecimal::fromValue(field.value())
             : field.def().isText()  ? ExactDecimal::parse(field.text())
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    Table &m_table;
+    mutable TableCursor m_row; // on the first row
 };
 
 /// The item's texts that the records write, refused when one holds a
@@ -129,7 +129,7 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
     return (quantity * unitValue).truncated(2);
 }
 
-std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period)
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period)
 {
     if (!dm.first())
         return std::nullopt;

@@ -68,7 +68,7 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
 /// field. Every number is written from its exact decimal (ExactDecimal):
 /// the quantity and unit value as the store holds them, their exact product,
 /// and an identification number with all its digits.
-std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period);
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period);
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page

@@ -26,6 +26,7 @@
 #include "Windows1252.h"
 
 #include "ModalDialogs.h"
+#include "TableCursor.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -58,6 +59,14 @@ using namespace Qt::Literals::StringLiterals;
 using namespace DuvInventario;
 
 namespace {
+
+/// Chooses the movement of a registration in the window's movement list, as
+/// a click on its row does; false when the list does not hold it.
+bool selectMovement(TForm1 &form, const QString &registration)
+{
+    const int row = form.duvImport().movementList().findRow(DuvImport::IE, registration);
+    return row >= 0 && form.DBGrid4->tableModel()->setCurrentRow(row);
+}
 
 /// Records what the windows ask other programs to show.
 struct RecordingOpener : Opener
@@ -118,7 +127,7 @@ struct Program
     /// Moves the movement list to the movement and opens it with the button.
     bool open(const DemoInstallation::Movement &movement)
     {
-        if (!form->duvImport().movementList().locate(DuvImport::IE, movement.registration))
+        if (!selectMovement(*form, movement.registration))
             return false;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         return form->PageControl1->currentWidget() == form->TabSheet1;
@@ -554,7 +563,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
              u"Campos com valores inválidos:\rCódido do tipo de item deve estar entre 1 e 6\r"
              u"Unidade não informada\rA quantidade não pode ser zero ou menor\r"
              u"Valor unitário deve ser maior do que zero\r"_s);
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(dm.isEditing());
     QCOMPARE(dm.sqlcds7475().rowCount(), items);
 
     // Completed (the type from its pick list, numbers with a comma) and
@@ -565,12 +574,12 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     typeInCell(form.DBGrid1, 5, u"1,25"_s);
     QTest::keyClick(form.DBGrid1, Qt::Key_Up);
     QCOMPARE(p.prompts.asked.size(), 1);
-    QVERIFY(!dm.sqlcds7475().isEditing());
+    QVERIFY(!dm.isEditing());
     QCOMPARE(dm.sqlcds7475().rowCount(), items + 1);
     QVERIFY(dm.locate(TDM::Fields::CodProd, u"ZZ1"_s, {}));
     QCOMPARE(dm.text(TDM::Fields::CodTipoItem), u"3"_s);
     QCOMPARE(dm.value(TDM::Fields::Quant).toDouble(), 2.5);
-    const int row = dm.sqlcds7475().recNo();
+    const int row = dm.recNo();
     QCOMPARE(model.index(row, 4).data().toString(), u"2,500"_s);
     QCOMPARE(model.index(row, 5).data().toString(), u"1,25"_s);
     // ...and saved.
@@ -589,7 +598,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     QCOMPARE(p.prompts.asked.size(), 2);
     QCOMPARE(p.prompts.asked[1].icon, Prompts::Icon::Error);
     QVERIFY(p.prompts.asked[1].text.contains(u"ZZ1"_s));
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(dm.isEditing());
     QTest::mouseClick(form.NavCancel, Qt::LeftButton);
     QCOMPARE(model.rowCount(), items + 1);
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items + 1);
@@ -608,7 +617,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     QCOMPARE(form.DBGrid1->currentIndex().row(), items - 1);
     QTest::mouseClick(form.NavFirst, Qt::LeftButton);
     QCOMPARE(form.DBGrid1->currentIndex().row(), 0);
-    QCOMPARE(dm.sqlcds7475().recNo(), 0);
+    QCOMPARE(dm.recNo(), 0);
 }
 
 void InventarioWindowTest::titleClicksOrderAndSearch()
@@ -823,9 +832,9 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
 
     QVERIFY(!form.DBGrid1->indexWidget(form.DBGrid1->currentIndex()));
     QCOMPARE(p.prompts.messages(), told.isEmpty() ? QStringList() : QStringList{told});
-    QCOMPARE(dm.sqlcds7475().isEditing(), editing);
-    QCOMPARE(model.rowCount(), dm.sqlcds7475().rowCount() +
-                                   (dm.sqlcds7475().state() == Table::State::Insert ? 1 : 0));
+    QCOMPARE(dm.isEditing(), editing);
+    QCOMPARE(model.rowCount(),
+             dm.sqlcds7475().rowCount() + (dm.state() == TableCursor::State::Insert ? 1 : 0));
     if (editing) {
         // The text went to its row and stays there, on the row shown.
         QCOMPARE(model.currentRow(), row);
@@ -847,7 +856,7 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
     typeInCell(form.DBGrid1, 5, u"2,5"_s);
     QTest::keyClick(form.DBGrid1, Qt::Key_Up);
     QCOMPARE(p.prompts.messages(), QStringList());
-    QVERIFY(!dm.sqlcds7475().isEditing());
+    QVERIFY(!dm.isEditing());
     QCOMPARE(model.index(1, 3).data().toString(), u"KG"_s);
     QCOMPARE(model.index(1, 4).data().toString(), u"9,000"_s);
     const Table saved = Table::fromFile(dm.fileName());
@@ -867,7 +876,7 @@ void InventarioWindowTest::emptyNewRowGoesWithTheWindow()
     const QString file = dm.fileName();
     const int items = dm.sqlcds7475().rowCount();
     QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(dm.isEditing());
     QVERIFY(form.close());
     QCOMPARE(p.prompts.asked.size(), 0);
     QVERIFY(!dm.isOpen());
@@ -947,7 +956,7 @@ void InventarioWindowTest::typedRowAskedAboutWhenTheMovementIsLeft()
     QVERIFY(form.isVisible());
     QCOMPARE(dm.fileName(), file);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(dm.isEditing());
     QCOMPARE(dm.text(TDM::Fields::CodProd), u"ZZ9"_s);
     QCOMPARE(dm.value(TDM::Fields::VlrUnit).toDouble(), 2.5);
 }
@@ -1087,7 +1096,7 @@ void InventarioWindowTest::enterActsAsTheButtons()
     QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QVERIFY(form.Button2->isEnabled());
 
-    QVERIFY(form.duvImport().movementList().locate(DuvImport::IE, duv.movement(1).registration));
+    QVERIFY(selectMovement(form, duv.movement(1).registration));
     form.DBGrid4->setFocus();
     QTest::keyClick(form.DBGrid4, Qt::Key_Return);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
@@ -1473,7 +1482,7 @@ void InventarioWindowTest::dialogGoesToTheItemOfAProblem()
         const int current = form.DBGrid1->currentIndex().row();
         const Table &items = p.app.dm()->sqlcds7475();
         QVERIFY(current > 0);
-        QCOMPARE(items.recNo(), current);
+        QCOMPARE(p.app.dm()->recNo(), current);
         QCOMPARE(items.textAt(current, items.fieldIndex(TDM::Fields::CodProd)).trimmed(), chosen);
     }
 }
@@ -1686,11 +1695,11 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
     TForm1 &form = *p.form;
     TDM &dm = *p.app.dm();
     auto openPeriod = [&](const QString &ie, const QString &period) {
-        Table &list = form.duvImport().movementList();
+        const Table &list = form.duvImport().movementList();
         for (int i = 0; i < list.rowCount(); ++i) {
             if (list.textAt(i, list.fieldIndex(DuvImport::IE)) == ie &&
                 list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) == period) {
-                list.setRecNo(i);
+                form.DBGrid4->tableModel()->setCurrentRow(i);
                 QTest::mouseClick(form.Button2, Qt::LeftButton);
                 return form.PageControl1->currentWidget() == form.TabSheet1;
             }

@@ -4,6 +4,7 @@
 
 #include "FileLock.h"
 #include "ScriptedPrompts.h"
+#include "TableCursor.h"
 #include "TableError.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ void TDMTest::storeFileHoldsFieldsAndIndex()
     QVERIFY(store.add(Good));
 
     Table stored = Table::fromFile(dm.fileName());
+    TableCursor storedCursor(stored);
     QCOMPARE(stored.fieldNames(),
              (QStringList{u"CodProd"_s, u"Desc"_s, u"Und"_s, u"Quant"_s, u"VlrUnit"_s,
                           u"CodPosse"_s, u"CNPJposse"_s, u"IEposse"_s, u"UFposse"_s,
@@ -88,7 +90,7 @@ void TDMTest::storeFileHoldsFieldsAndIndex()
     QCOMPARE(indexes.size(), 1);
     QCOMPARE(indexes[0].fieldNames(), QStringList{u"CodProd"_s});
     QVERIFY(indexes[0].isUnique());
-    QCOMPARE(stored.field(u"CodProd").text(), u"P1"_s);
+    QCOMPARE(storedCursor.field(u"CodProd").text(), u"P1"_s);
     QCOMPARE(TDM::displayFormat(u"Quant"_s), u"#######0.000"_s);
     QCOMPARE(TDM::displayFormat(u"VlrUnit"_s), u"###########0.00"_s);
     QCOMPARE(TDM::displayFormat(u"AliqICMS"_s), u"#0.00"_s);
@@ -189,7 +191,7 @@ void TDMTest::checksOnPost()
     QCOMPARE(box.icon, Prompts::Icon::Error);
     QCOMPARE(box.buttons, Prompts::Buttons::Ok);
     QCOMPARE(box.text, TDM::checksMessage(failures));
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.state(), TableCursor::State::Insert);
     QCOMPARE(dm.text(TDM::Fields::Desc), desc.left(53));
     QCOMPARE(readBytes(dm.fileName()), before);
 }
@@ -235,7 +237,7 @@ void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
     dm.append();
     store.fill({Good.code, u"OUTRO"_s, u"CX"_s, 1.0, 1.0, u"2"_s});
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.post());
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.state(), TableCursor::State::Insert);
     QCOMPARE(dm.text(TDM::Fields::Desc), u"OUTRO"_s);
     QCOMPARE(readBytes(dm.fileName()), before);
 }
@@ -270,14 +272,14 @@ void TDMTest::movingPostsThePendingRowWithItsChecks()
     QVERIFY(!dm.first());
     QVERIFY(!dm.moveTo(0));
     QVERIFY(!dm.locate(TDM::Fields::CodProd, Good.code));
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.state(), TableCursor::State::Insert);
     QCOMPARE(dm.sqlcds7475().rowCount(), 1);
     QCOMPARE(store.prompts.asked.size(), 3);
 
     // Once valid, moving posts and saves it.
     store.fill({u"B2"_s, u"BOLA"_s, u"UN"_s, 1.0, 2.0, u"1"_s});
     QVERIFY(dm.first());
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
+    QCOMPARE(dm.state(), TableCursor::State::Browse);
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
@@ -288,10 +290,11 @@ void TDMTest::textCutToItsSize()
     QVERIFY(
         store.add({u"123456789012345678"_s, QString(60, u'Ç'), u"UNIDADE"_s, 1.0, 1.0, u"12"_s}));
     Table stored = Table::fromFile(dm.fileName());
-    QCOMPARE(stored.field(u"CodProd").text(), u"12345678901234"_s);
-    QCOMPARE(stored.field(u"Desc").text(), QString(53, u'Ç'));
-    QCOMPARE(stored.field(u"Und").text(), u"UNIDAD"_s);
-    QCOMPARE(stored.field(u"CodTipoItem").text(), u"1"_s);
+    TableCursor storedCursor(stored);
+    QCOMPARE(storedCursor.field(u"CodProd").text(), u"12345678901234"_s);
+    QCOMPARE(storedCursor.field(u"Desc").text(), QString(53, u'Ç'));
+    QCOMPARE(storedCursor.field(u"Und").text(), u"UNIDAD"_s);
+    QCOMPARE(storedCursor.field(u"CodTipoItem").text(), u"1"_s);
 }
 
 void TDMTest::orderAndCaseSensitivePrefixLocate()
@@ -358,7 +361,7 @@ void TDMTest::failedSaveKeepsRowPosted()
     store.fill(Good);
     QVERIFY_THROWS_EXCEPTION(FileError, dm.post());
     QCOMPARE(dm.sqlcds7475().rowCount(), 1);
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
+    QCOMPARE(dm.state(), TableCursor::State::Browse);
 
     // The next successful save writes everything.
 #ifdef Q_OS_WIN

@@ -209,7 +209,7 @@ void TForm1::createModels()
         }
         itemColumns << column;
     }
-    m_itemModel = std::make_unique<TableModel>(m_dm.gridTable());
+    m_itemModel = std::make_unique<TableModel>(m_dm.gridCursor());
     m_itemModel->setColumns(itemColumns);
     m_itemModel->setEditable(true);
     m_itemModel->setPostFunction([this] { return m_dm.post(); });
@@ -570,16 +570,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 bool TForm1::rowInEditHasValues() const
 {
-    const Table &items = m_dm.sqlcds7475();
-    if (!items.isEditing())
-        return false;
-    if (items.state() != Table::State::Insert)
-        return true;
-    for (int field = 0; field < items.fieldCount(); ++field) {
-        if (!items.isNull(field))
-            return true;
-    }
-    return false;
+    return m_itemModel->isEditing() && !m_itemModel->isBlankNewRow();
 }
 
 bool TForm1::settleRowInEdit()
@@ -631,21 +622,30 @@ void TForm1::JvDirectoryEdit1ButtonClick()
 void TForm1::Edit2Change(const QString &text)
 {
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!m_duv.findCompanyName(text))
+        if (text.trimmed().isEmpty())
+            return;
+        const int row = m_duv.findCompanyName(text);
+        if (row < 0)
             m_prompts.tell(this, u"Nome Empresarial não encontrado."_s);
+        else
+            m_movementModel->setCurrentRow(row);
     });
 }
 
 bool TForm1::openMovement()
 {
-    if (m_duv.movementList().isEmpty() || !settleRowInEdit())
+    const Table &list = m_duv.movementList();
+    const int row = m_movementModel->currentRow();
+    if (row < 0 || row >= list.rowCount() || !settleRowInEdit())
         return false;
+    const QString ie = list.textAt(row, list.fieldPosition(DuvImport::IE));
+    const QString perFiscal = list.textAt(row, list.fieldPosition(DuvImport::PerFiscal));
     Button1->setEnabled(true);
     bool opened = false;
     {
         BusyCursor busy;
-        const bool finished =
-            ErrorReport::guard(m_prompts, this, [this, &opened] { opened = m_duv.openMovement(); });
+        const bool finished = ErrorReport::guard(
+            m_prompts, this, [&] { opened = m_duv.openMovement(ie, perFiscal); });
         opened = finished && opened;
     }
     if (!opened) {

@@ -751,8 +751,9 @@ QString TableRebuild::readCleanTables(Plan &plan)
         if (entry.name == DuvNames::VersaoDados) {
             try {
                 m_version.loadFromFile(entry.clean);
-                versionText = m_version.field(DuvTables::VersaoDados::Versao.name).text() +
-                              m_version.field(DuvTables::VersaoDados::Release.name).text();
+                TableCursor version(m_version);
+                versionText = version.field(DuvTables::VersaoDados::Versao.name).text() +
+                              version.field(DuvTables::VersaoDados::Release.name).text();
             } catch (const DuvError &error) {
                 const Cause cause = causeOf(error);
                 throw RepairStopped(u"Não foi possível ler a versão dos dados da cópia limpa "
@@ -910,10 +911,9 @@ bool TableRebuild::readMovement(const QString &folderPath)
     try {
         Table first = TableFile::fromBytes(*identification, identificacao);
         Table second = TableFile::fromBytes(*assessment, apuracao);
+        // Their cursors go to the first rows.
         m_identification = std::move(first);
         m_assessment = std::move(second);
-        m_identification.first();
-        m_assessment.first();
     } catch (const std::exception &) {
         return false;
     }
@@ -986,8 +986,8 @@ bool fits(const FieldDef &def, const QVariant &value)
 /// Throws the table's errors (a missing field, a value the field refuses),
 /// DoesNotFit for a value longer than its field, and TableError when
 /// PeriodoAnterior fails.
-void assign(Table &target, const Assignment *begin, const Assignment *end, Table &identificacao,
-            Table &apuracao, int sequence)
+void assign(TableCursor &target, const Assignment *begin, const Assignment *end,
+            TableCursor &identificacao, TableCursor &apuracao, int sequence)
 {
     for (const Assignment *a = begin; a != end; ++a) {
         Field field = target.field(QStringView(a->target));
@@ -1030,47 +1030,50 @@ void assign(Table &target, const Assignment *begin, const Assignment *end, Table
 
 bool TableRebuild::appendTaxpayer()
 {
-    m_taxpayers.append();
+    TableCursor row(m_taxpayers);
+    row.append();
     try {
-        assign(m_taxpayers, std::begin(TaxpayerRow), std::end(TaxpayerRow), m_identification,
-               m_assessment, 0);
-        m_taxpayers.post();
+        assign(row, std::begin(TaxpayerRow), std::end(TaxpayerRow), m_identificationRow,
+               m_assessmentRow, 0);
+        row.post();
     } catch (const DoesNotFit &) {
-        m_taxpayers.cancel();
+        row.cancel();
         return false;
     } catch (const DuvError &) {
         // Dropped silently: a second folder of the same taxpayer, a missing
         // field, a value the field refuses.
-        m_taxpayers.cancel();
+        row.cancel();
     }
     return true;
 }
 
 bool TableRebuild::appendPeriod(int sequence)
 {
-    m_periods.append();
+    TableCursor row(m_periods);
+    row.append();
     try {
-        assign(m_periods, std::begin(PeriodRow), std::end(PeriodRow), m_identification,
-               m_assessment, sequence);
-        m_periods.post();
+        assign(row, std::begin(PeriodRow), std::end(PeriodRow), m_identificationRow,
+               m_assessmentRow, sequence);
+        row.post();
     } catch (const DoesNotFit &) {
-        m_periods.cancel();
+        row.cancel();
         return false;
     } catch (const DuvError &) {
         // Dropped silently; its sequence number stays used.
-        m_periods.cancel();
+        row.cancel();
     }
     return true;
 }
 
 void TableRebuild::tidy(Table &table)
 {
-    table.first();
-    while (!table.eof() && !table.isEmpty()) {
-        if (table.field(0).text().isEmpty())
-            table.deleteRow();
+    TableCursor cursor(table);
+    cursor.first();
+    while (!cursor.eof() && !table.isEmpty()) {
+        if (cursor.field(0).text().isEmpty())
+            cursor.deleteRow();
         else
-            table.next();
+            cursor.next();
     }
 }
 
@@ -1078,10 +1081,8 @@ void TableRebuild::dropLists()
 {
     m_taxpayersFile.clear();
     m_periodsFile.clear();
-    for (Table *list : {&m_taxpayers, &m_periods}) {
-        list->cancel();
-        list->close();
-    }
+    m_taxpayers.close();
+    m_periods.close();
 }
 
 void TableRebuild::saveLists()

@@ -2,6 +2,7 @@
 
 #include "DuvError.h"
 #include "Table.h"
+#include "TableCursor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -241,6 +242,9 @@ private:
     Table m_assessment;
     Table m_taxpayers;
     Table m_periods;
+    /// The rows read from a movement folder's tables: their first.
+    TableCursor m_identificationRow{m_identification};
+    TableCursor m_assessmentRow{m_assessment};
     QString m_taxpayersFile;
     QString m_periodsFile;
     /// Of the current run: incomplete backups found, the note on a final

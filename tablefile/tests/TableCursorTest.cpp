@@ -138,7 +138,7 @@ void TableCursorTest::rowApiChecksAsPost()
             QCOMPARE(table.rowCount(), 1);
             // A refused post leaves the cursor's row in edit with its values.
             if (throughCursor && atPost) {
-                QCOMPARE(cursor.state(), Table::State::Insert);
+                QCOMPARE(cursor.state(), TableCursor::State::Insert);
                 QCOMPARE(cursor.field(1).text(), values.at(0).toString());
             }
         }
@@ -219,7 +219,7 @@ void TableCursorTest::cursorWalksAndEdits()
     QVERIFY(!onEmpty.field(0).value().isValid());
     QVERIFY_THROWS_EXCEPTION(TableError, onEmpty.deleteRow());
     onEmpty.edit(); // on an empty table: append
-    QCOMPARE(onEmpty.state(), Table::State::Insert);
+    QCOMPARE(onEmpty.state(), TableCursor::State::Insert);
 }
 
 void TableCursorTest::twoCursorsDoNotShareARow()
@@ -318,7 +318,7 @@ void TableCursorTest::cursorGoesFirstWhenRowsAreReplaced()
     cursor.edit();
     cursor.field(1).setValue(50);
     table.emptyTable(); // the edit goes with the rows
-    QCOMPARE(cursor.state(), Table::State::Browse);
+    QCOMPARE(cursor.state(), TableCursor::State::Browse);
     QCOMPARE(cursor.recNo(), -1);
     QVERIFY(cursor.eof());
     table.insertRow({u"Q"_s, 1}); // the first row of an empty table is current
@@ -332,7 +332,7 @@ void TableCursorTest::cursorGoesFirstWhenRowsAreReplaced()
     QCOMPARE(cursor.field(0).text(), u"B"_s);
     QCOMPARE(cursor.recNo(), 3); // stored order: C A E B D
     table.close();
-    QCOMPARE(cursor.state(), Table::State::Inactive);
+    QCOMPARE(cursor.state(), TableCursor::State::Inactive);
     QVERIFY_THROWS_EXCEPTION(TableError, cursor.first());
 }
 

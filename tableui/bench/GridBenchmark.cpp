@@ -10,6 +10,7 @@
 // row appended while shown costs microseconds, not a reset.
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableGrid.h"
 #include "TableModel.h"
 
@@ -41,14 +42,15 @@ QList<FieldDef> itemFields()
 
 void appendItem(Table &table, int i)
 {
-    table.append();
-    table.field(0).setText(u"P%1"_s.arg(i, 9, 10, QChar(u'0')));
-    table.field(1).setText(u"Item número %1"_s.arg(i));
-    table.field(2).setText(u"UN"_s);
-    table.field(3).setValue(double(i % 1000) + 0.125);
-    table.field(4).setValue(double(i % 5000) / 100.0 + 1);
-    table.field(5).setText(QString::number(1 + i % 6));
-    table.post();
+    TableCursor tableCursor(table);
+    tableCursor.append();
+    tableCursor.field(0).setText(u"P%1"_s.arg(i, 9, 10, QChar(u'0')));
+    tableCursor.field(1).setText(u"Item número %1"_s.arg(i));
+    tableCursor.field(2).setText(u"UN"_s);
+    tableCursor.field(3).setValue(double(i % 1000) + 0.125);
+    tableCursor.field(4).setValue(double(i % 5000) / 100.0 + 1);
+    tableCursor.field(5).setText(QString::number(1 + i % 6));
+    tableCursor.post();
 }
 
 QList<TableColumn> itemColumns()
@@ -89,9 +91,10 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     Table table(itemFields());
+    TableCursor tableCursor(table);
     for (int i = 0; i < rows; ++i)
         appendItem(table, i);
-    table.first();
+    tableCursor.first();
     out << "Item grid over " << rows << " rows (6 columns shown, formats and a pick list)"
         << Qt::endl;
     out << "  table built in " << QString::number(double(clock.elapsed()) / 1000, 'f', 2) << " s"
@@ -140,7 +143,7 @@ int main(int argc, char **argv)
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     paint(grid);
     out << "  Ctrl+End (cursor to the last row): " << ms(clock.nsecsElapsed()) << "; table at row "
-        << table.recNo() << Qt::endl;
+        << tableCursor.recNo() << Qt::endl;
 
     constexpr int Live = 20000;
     clock.restart();
