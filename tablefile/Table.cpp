@@ -792,7 +792,7 @@ bool Table::isEmpty() const
 }
 
 int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
-                       const std::function<void(int)> &placed)
+                       const std::function<void(int)> &placed, const TableCursor *self)
 {
     Private &p = *d;
     for (int k = 0; k < p.fields.size(); ++k) {
@@ -835,7 +835,10 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     const std::vector<TableListener *> listeners = listenersToTell();
     int from = -1;
     int to = -1;
-    if (!listeners.empty() || !m_cursors.empty()) {
+    // Where the row goes, for those who follow the rows: the listeners and
+    // the cursors other than the one posting.
+    const bool follow = othersFollow(self);
+    if (!listeners.empty() || follow) {
         const Private::Index *view = p.viewIndex();
         if (inserting) {
             to = view ? int(p.lowerBound(*view, encoded, id)) : p.rowCount();
@@ -881,11 +884,15 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     }
     p.modified = true;
     const int position = p.positionOf(id);
-    for (TableCursor *cursor : m_cursors) {
-        if (inserting)
-            cursor->rowInserted(to);
-        else
-            cursor->rowMoved(from, to);
+    if (follow) {
+        for (TableCursor *cursor : m_cursors) {
+            if (cursor == self)
+                continue;
+            if (inserting)
+                cursor->rowInserted(to);
+            else
+                cursor->rowMoved(from, to);
+        }
     }
     placed(position);
 
@@ -900,7 +907,7 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     return position;
 }
 
-void Table::removeAt(int position, const std::function<void()> &removed)
+void Table::removeAt(int position, const std::function<void()> &removed, const TableCursor *self)
 {
     Private &p = *d;
     const std::vector<TableListener *> listeners = listenersToTell();
@@ -918,8 +925,10 @@ void Table::removeAt(int position, const std::function<void()> &removed)
     }
     p.rows.erase(p.rows.begin() + id);
     p.modified = true;
-    for (TableCursor *cursor : m_cursors)
-        cursor->rowRemoved(position);
+    for (TableCursor *cursor : m_cursors) {
+        if (cursor != self)
+            cursor->rowRemoved(position);
+    }
     removed();
     for (TableListener *listener : listeners)
         listener->rowRemoved(position);

@@ -281,11 +281,15 @@ private:
     /// Stores a row from values already converted: the checks, the store,
     /// the cursors followed, `placed` with the row's position, then the
     /// listeners told. `editRow` is the row's id, or -1 for a new row.
+    /// `self` is the cursor posting, if any: it places itself.
     int storeValues(std::vector<QVariant> values, qint64 editRow,
-                    const std::function<void(int)> &placed);
+                    const std::function<void(int)> &placed, const TableCursor *self = nullptr);
     /// Removes the row at a position; `removed` runs before the listeners
     /// are told that it went.
-    void removeAt(int position, const std::function<void()> &removed);
+    void removeAt(int position, const std::function<void()> &removed,
+                  const TableCursor *self = nullptr);
+    /// Whether a cursor other than `self` follows the rows.
+    bool othersFollow(const TableCursor *self) const { return m_cursors.size() > (self ? 1u : 0u); }
     std::vector<QVariant> convertValues(const QVariantList &values) const;
     /// The rows were replaced as a whole: every cursor goes to the first.
     void resetCursors();

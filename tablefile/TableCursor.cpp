@@ -241,11 +241,14 @@ void TableCursor::post()
     const int mark = cursorMark();
     m_posting = true;
     const auto done = qScopeGuard([this] { m_posting = false; });
-    t.storeValues(m_buffer, editRow, [this](int position) {
-        m_state = State::Browse;
-        m_buffer.clear();
-        moveTo(position);
-    });
+    t.storeValues(
+        m_buffer, editRow,
+        [this](int position) {
+            m_state = State::Browse;
+            m_buffer.clear();
+            moveTo(position);
+        },
+        this);
     m_posting = false;
     tellCursorMoved(mark);
 }
@@ -285,10 +288,13 @@ void TableCursor::deleteRow()
     {
         m_posting = true;
         const auto done = qScopeGuard([this] { m_posting = false; });
-        t.removeAt(position, [&] {
-            const Table::Private &p = data();
-            moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
-        });
+        t.removeAt(
+            position,
+            [&] {
+                const Table::Private &p = data();
+                moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
+            },
+            this);
     }
     // The row below took the deleted one's place; the cursor moved only when
     // the last row went.
