@@ -10,7 +10,6 @@
 // row appended while shown costs microseconds, not a reset.
 
 #include "Table.h"
-#include "TableCursor.h"
 #include "TableGrid.h"
 #include "TableModel.h"
 
@@ -42,15 +41,9 @@ QList<FieldDef> itemFields()
 
 void appendItem(Table &table, int i)
 {
-    TableCursor tableCursor(table);
-    tableCursor.append();
-    tableCursor.field(0).setText(u"P%1"_s.arg(i, 9, 10, QChar(u'0')));
-    tableCursor.field(1).setText(u"Item número %1"_s.arg(i));
-    tableCursor.field(2).setText(u"UN"_s);
-    tableCursor.field(3).setValue(double(i % 1000) + 0.125);
-    tableCursor.field(4).setValue(double(i % 5000) / 100.0 + 1);
-    tableCursor.field(5).setText(QString::number(1 + i % 6));
-    tableCursor.post();
+    table.insertRow({u"P%1"_s.arg(i, 9, 10, QChar(u'0')), u"Item número %1"_s.arg(i), u"UN"_s,
+                     double(i % 1000) + 0.125, double(i % 5000) / 100.0 + 1,
+                     QString::number(1 + i % 6)});
 }
 
 QList<TableColumn> itemColumns()
@@ -91,10 +84,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     Table table(itemFields());
-    TableCursor tableCursor(table);
     for (int i = 0; i < rows; ++i)
         appendItem(table, i);
-    tableCursor.first();
     out << "Item grid over " << rows << " rows (6 columns shown, formats and a pick list)"
         << Qt::endl;
     out << "  table built in " << QString::number(double(clock.elapsed()) / 1000, 'f', 2) << " s"
@@ -142,8 +133,8 @@ int main(int argc, char **argv)
     clock.restart();
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     paint(grid);
-    out << "  Ctrl+End (cursor to the last row): " << ms(clock.nsecsElapsed()) << "; table at row "
-        << tableCursor.recNo() << Qt::endl;
+    out << "  Ctrl+End (cursor to the last row): " << ms(clock.nsecsElapsed()) << "; model at row "
+        << model.currentRow() << Qt::endl;
 
     constexpr int Live = 20000;
     clock.restart();
