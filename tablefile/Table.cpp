@@ -1002,6 +1002,18 @@ int Table::findRow(int field, const QVariant &value, LocateOptions options) cons
 
 // ---- Rows by position ----
 
+void Table::postRow(TableCursor &row)
+{
+    row.requireOn(*this);
+    row.store();
+}
+
+void Table::deleteRow(TableCursor &row)
+{
+    row.requireOn(*this);
+    row.remove();
+}
+
 std::vector<QVariant> Table::convertValues(const QVariantList &values) const
 {
     d->requireActive();

@@ -207,6 +207,14 @@ public:
     int findRow(QStringView fieldName, const QVariant &value, LocateOptions options = {}) const;
     int findRow(int field, const QVariant &value, LocateOptions options = {}) const;
 
+    /// Stores the row a cursor on this table has in edit, as its post()
+    /// does; for an owner that lets others keep rows in edit through
+    /// cursors on the const table (which cannot store themselves) and stores
+    /// them after its own checks. TableError for a cursor of another table.
+    void postRow(TableCursor &row);
+    /// Deletes a cursor's current row, as its deleteRow() does.
+    void deleteRow(TableCursor &row);
+
     // ---- Values by position ---------------------------------------------------
 
     /// The stored value of a field of the row at a position, with its null

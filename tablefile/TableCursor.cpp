@@ -22,7 +22,13 @@ TableCursor::TableCursor(const Table &table) : TableCursor(const_cast<Table &>(t
 void TableCursor::requireWritable() const
 {
     if (m_readOnly)
-        throw TableError(u"Esta tabela só pode ser lida aqui."_s);
+        throw TableError(u"Esta tabela só pode ser gravada por quem a guarda."_s);
+}
+
+void TableCursor::requireOn(const Table &table) const
+{
+    if (m_table != &table)
+        throw TableError(u"O cursor é de outra tabela."_s);
 }
 
 TableCursor::~TableCursor()
@@ -201,7 +207,6 @@ bool TableCursor::locate(int field, const QVariant &value, Table::LocateOptions 
 void TableCursor::edit()
 {
     requireActive();
-    requireWritable();
     if (isEditing())
         return;
     const Table::Private &p = data();
@@ -219,7 +224,6 @@ void TableCursor::edit()
 void TableCursor::append()
 {
     requireActive();
-    requireWritable();
     if (isEditing())
         post();
     const int mark = cursorMark();
@@ -233,6 +237,14 @@ void TableCursor::append()
 }
 
 void TableCursor::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    requireWritable();
+    store();
+}
+
+void TableCursor::store()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
@@ -276,6 +288,12 @@ void TableCursor::deleteRow()
 {
     requireActive();
     requireWritable();
+    remove();
+}
+
+void TableCursor::remove()
+{
+    requireActive();
     if (m_state == State::Insert) {
         cancel();
         return;

@@ -48,8 +48,11 @@ public:
     };
 
     explicit TableCursor(Table &table);
-    /// A cursor that only reads: edit(), append(), post() and deleteRow()
-    /// throw TableError. Looking at a table does not change it.
+    /// A cursor that cannot store: it walks the rows and keeps a row in edit
+    /// of its own (an edit session), but post() and deleteRow() throw
+    /// TableError; only the table's owner stores it, through
+    /// Table::postRow() and Table::deleteRow() with the cursor. Looking at a
+    /// table does not change it.
     explicit TableCursor(const Table &table);
     ~TableCursor();
     TableCursor(const TableCursor &) = delete;
@@ -164,6 +167,10 @@ private:
     void requireActive() const;
     void requireEdit() const;
     void requireWritable() const;
+    void requireOn(const Table &table) const;
+    /// post() and deleteRow() without the check of requireWritable().
+    void store();
+    void remove();
     void checkField(int field) const;
     void moveTo(int position);
     std::vector<TableListener *> listenersToTell() const;

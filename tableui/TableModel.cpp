@@ -43,42 +43,32 @@ struct TableModel::Immediate
 
 TableModel::TableModel(Table &table, QObject *parent) : TableModel(std::as_const(table), parent)
 {
-    m_ownCursor = std::make_unique<TableCursor>(table);
-    attach(*m_ownCursor);
-}
-
-TableModel::TableModel(TableCursor &cursor, QObject *parent)
-    : TableModel(std::as_const(cursor.table()), parent)
-{
-    attach(cursor);
+    // A cursor that stores in place of the one that cannot.
+    m_cursor->removeListener(this);
+    m_cursor = std::make_unique<TableCursor>(table);
+    m_cursor->addListener(this);
+    m_storable = true;
+    refresh();
 }
 
 TableModel::TableModel(const Table &table, QObject *parent)
-    : QAbstractTableModel(parent), m_table(&table)
+    : QAbstractTableModel(parent), m_table(&table), m_cursor(std::make_unique<TableCursor>(table))
 {
     m_table->addListener(this);
+    m_cursor->addListener(this);
     refresh();
 }
 
 TableModel::~TableModel()
 {
-    if (m_cursor)
-        m_cursor->removeListener(this);
+    m_cursor->removeListener(this);
     if (m_table)
         m_table->removeListener(this);
 }
 
-void TableModel::attach(TableCursor &cursor)
-{
-    m_cursor = &cursor;
-    m_editTable = &cursor.table();
-    cursor.addListener(this);
-    refresh();
-}
-
 bool TableModel::isEditing() const
 {
-    return m_cursor && m_table && m_table->isActive() && m_cursor->isEditing();
+    return m_table && m_table->isActive() && m_cursor->isEditing();
 }
 
 bool TableModel::isBlankNewRow() const
@@ -117,7 +107,7 @@ int TableModel::columnOf(QStringView fieldName) const
 
 void TableModel::setEditable(bool editable)
 {
-    editable = editable && m_editTable;
+    editable = editable && m_storable;
     if (editable == m_editable)
         return;
     m_editable = editable;
@@ -135,15 +125,20 @@ void TableModel::setDeleteFunction(DeleteFunction remove)
     m_delete = std::move(remove);
 }
 
+void TableModel::setPoster(RowPoster &poster)
+{
+    m_post = [&poster](TableCursor &row) { return poster.postRow(row); };
+    m_delete = [&poster](TableCursor &row) { poster.deleteRow(row); };
+    m_storable = true;
+}
+
 int TableModel::currentRow() const
 {
     if (!m_table)
         return -1;
     if (m_appending)
         return m_rows - 1;
-    if (m_cursor)
-        return m_cursor->recNo();
-    return m_current < m_table->rowCount() ? m_current : -1;
+    return m_cursor->recNo();
 }
 
 bool TableModel::isAppendedRow(int row) const
@@ -169,12 +164,7 @@ bool TableModel::setCurrentRow(int row)
     }
     if (isAppendedRow(target.row()) || target.row() == currentRow())
         return true;
-    if (m_cursor) {
-        m_cursor->setRecNo(target.row());
-    } else {
-        m_current = target.row();
-        emit currentRowChanged(m_current);
-    }
+    m_cursor->setRecNo(target.row());
     return true;
 }
 
@@ -204,7 +194,7 @@ bool TableModel::postRow()
         return true;
     try {
         if (m_post) {
-            if (!m_post())
+            if (!m_post(*m_cursor))
                 return false;
         } else {
             m_cursor->post();
@@ -221,7 +211,7 @@ void TableModel::cancel()
         return;
     const Immediate immediate(*this);
     closeEditors(false);
-    if (m_cursor && m_table)
+    if (m_table)
         m_cursor->cancel();
 }
 
@@ -260,7 +250,7 @@ bool TableModel::deleteRow(int row)
     const int before = m_table->rowCount();
     try {
         if (m_delete)
-            m_delete();
+            m_delete(*m_cursor);
         else
             m_cursor->deleteRow();
     } catch (const DuvError &error) {
@@ -284,8 +274,8 @@ QVariant TableModel::cellValue(int row, int field) const
     if (!m_table || field < 0 || !m_table->isActive() || field >= m_table->fieldCount())
         return {};
     if (isAppendedRow(row))
-        return m_cursor && m_cursor->state() == TableCursor::State::Insert ? m_cursor->value(field)
-                                                                           : QVariant();
+        return m_cursor->state() == TableCursor::State::Insert ? m_cursor->value(field)
+                                                               : QVariant();
     // Rows beyond the table's can be asked for only inside a bulk update,
     // before its reset.
     if (row < 0 || row >= m_table->rowCount())
@@ -481,7 +471,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 void TableModel::rowAboutToBeInserted(int position)
 {
     ++m_telling;
-    const bool ours = m_cursor && m_cursor->isPosting();
+    const bool ours = m_cursor->isPosting();
     if (m_immediate == 0 && position == shownStoredRows() + m_pendingRows &&
         (ours ? m_pendingAppend : !m_appending && !m_pendingAppend)) {
         // Appended at the end by code: it joins the rows shown later.
@@ -616,7 +606,7 @@ void TableModel::aboutToBeReset()
 
 void TableModel::reset()
 {
-    m_current = m_table && m_table->rowCount() > 0 ? 0 : -1;
+
     refresh();
     endResetModel();
     --m_telling;
@@ -635,13 +625,12 @@ void TableModel::cursorMoved()
 void TableModel::tableDestroyed()
 {
     beginResetModel();
-    if (m_cursor)
-        m_cursor->removeListener(this);
+    m_cursor->removeListener(this);
     if (m_table)
         m_table->removeListener(this);
     m_table = nullptr;
-    m_editTable = nullptr;
-    m_cursor = nullptr;
+    m_storable = false;
+    m_editable = false;
     refresh();
     endResetModel();
 }
@@ -669,9 +658,7 @@ void TableModel::refresh()
     }
     for (const TableColumn &column : std::as_const(m_columns))
         m_fields.append(m_table->fieldIndex(column.field));
-    m_appending = m_cursor && m_cursor->state() == TableCursor::State::Insert;
-    if (m_current >= m_table->rowCount())
-        m_current = m_table->rowCount() > 0 ? 0 : -1;
+    m_appending = m_cursor->state() == TableCursor::State::Insert;
     m_rows = m_table->rowCount() + (m_appending ? 1 : 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowPoster.h"
 #include "TableCursor.h"
 #include "TableListener.h"
 
@@ -80,18 +81,19 @@ struct TableColumn
 /// pays for one insertion per repaint instead of one per row (a view's
 /// insertion costs time in proportion to the rows it already has).
 ///
-/// The current row and the row in edit are the model's edit session: a
-/// TableCursor of its own, or one its owner gives it (a store that moves and
-/// edits it too). Another writer's changes to the table show as they are
-/// stored; another cursor's row in edit does not show until posted.
+/// The current row and the row in edit are the model's edit session, a
+/// TableCursor of its own (cursor()); the table has no current row. Another
+/// writer's changes to the table show as they are stored; another cursor's
+/// row in edit does not show until it is posted.
 ///
 /// Read-only by default. setEditable(true) lets a view edit the cells
 /// through the cursor's edit and post: setting a cell puts its row in
 /// edit (posting first the row that was in edit, if another), and the row
 /// stays in edit, as the platform's grids leave it, until post() (the
 /// grid's confirm, or a move to another row, see setCurrentRow()) or
-/// cancel(). Posting goes through the post function (setPostFunction(); by
-/// default the cursor's post()), so that a store's checks run. A refused post
+/// cancel(). Posting and deleting go through the table itself (the cursor's
+/// post() and deleteRow()), or through the owner's RowPoster
+/// (setPoster()), so that a store's checks run and it saves. A refused post
 /// leaves the row in edit with its values: post() and setData() return
 /// false, and the reason is told through editRefused() when the post threw;
 /// a post function that returns false has reported the refusal itself
@@ -116,24 +118,20 @@ public:
         FieldNameRole,
     };
 
-    /// Posts the row in edit; returns false when it refused (the row stays
-    /// in edit) after reporting why; may throw DuvError, which the model
-    /// reports through editRefused().
-    using PostFunction = std::function<bool()>;
-    /// Deletes the current row (the cursor's deleteRow() and whatever a
+    /// Posts the row the model's cursor has in edit; returns false when it
+    /// refused (the row stays in edit) after reporting why; may throw
+    /// DuvError, which the model reports through editRefused().
+    using PostFunction = std::function<bool(TableCursor &row)>;
+    /// Deletes the cursor's current row (its deleteRow() and whatever a
     /// store does after, such as saving); may throw DuvError.
-    using DeleteFunction = std::function<void()>;
+    using DeleteFunction = std::function<void(TableCursor &row)>;
 
     /// A read-only model over the table, every field a column, with a
     /// cursor of its own (TableCursor) for its current row and its row in
     /// edit; it can be made editable.
     explicit TableModel(Table &table, QObject *parent = nullptr);
-    /// A model whose current row and row in edit are those of a cursor its
-    /// owner keeps (and may move or edit too); the cursor must outlive the
-    /// model or be destroyed after telling it (TableCursor does).
-    explicit TableModel(TableCursor &cursor, QObject *parent = nullptr);
-    /// A model that only reads the table: never editable; its current row
-    /// is its own.
+    /// A model over a table it may not store into: editable only once a
+    /// RowPoster of the table's owner is given (setPoster()).
     explicit TableModel(const Table &table, QObject *parent = nullptr);
     ~TableModel() override;
 
@@ -150,14 +148,22 @@ public:
     /// The first column showing the named field, or -1.
     int columnOf(QStringView fieldName) const;
 
-    /// Editing needs a model made on a Table that is not const; on a const
-    /// one this does nothing.
+    /// Editing needs a model made on a Table that is not const, or a
+    /// poster; without, this does nothing.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
     /// How rows are posted and deleted; empty functions restore the
     /// cursor's post() and deleteRow().
     void setPostFunction(PostFunction post);
     void setDeleteFunction(DeleteFunction remove);
+    /// Rows posted and deleted through the owner of the table (it must
+    /// outlive the model); the model can then be made editable.
+    void setPoster(RowPoster &poster);
+
+    /// The model's edit session: its current row and its row in edit, for
+    /// the code that fills a row (an import into a shown row, a test).
+    TableCursor &cursor() { return *m_cursor; }
+    const TableCursor &cursor() const { return *m_cursor; }
 
     /// The current row: the row being appended while there is one,
     /// otherwise the cursor's (-1 on an empty or closed table).
@@ -256,12 +262,10 @@ private:
 
     /// Reads the table again: columns, row count, the appended row.
     void refresh();
-    void attach(TableCursor &cursor);
     /// The stored row the cursor has in edit.
     bool isEditedRow(int row) const
     {
-        return m_cursor && m_cursor->state() == TableCursor::State::Edit &&
-               row == m_cursor->recNo();
+        return m_table && m_cursor->state() == TableCursor::State::Edit && row == m_cursor->recNo();
     }
     int shownStoredRows() const { return m_rows - (m_appending ? 1 : 0); }
     void scheduleShowing();
@@ -281,15 +285,13 @@ private:
     bool postRow();
 
     const Table *m_table;
-    Table *m_editTable = nullptr;    // null when the table may not be changed
-    TableCursor *m_cursor = nullptr; // the current row and the row in edit; null: read-only
-    std::unique_ptr<TableCursor> m_ownCursor;
-    int m_current = -1;           // the current row of a read-only model
-    QList<TableColumn> m_chosen;  // as the caller gave them; empty: every field
-    QList<TableColumn> m_columns; // as shown
-    QList<int> m_fields;          // field of each shown column, or -1
-    int m_rows = 0;               // rows as the views know them, the appended one included
-    bool m_appending = false;     // the last row is the one being appended
+    bool m_storable = false;               // a non-const table, or a poster
+    std::unique_ptr<TableCursor> m_cursor; // the current row and the row in edit
+    QList<TableColumn> m_chosen;           // as the caller gave them; empty: every field
+    QList<TableColumn> m_columns;          // as shown
+    QList<int> m_fields;                   // field of each shown column, or -1
+    int m_rows = 0;                        // rows as the views know them, the appended one included
+    bool m_appending = false;              // the last row is the one being appended
     bool m_movingAppended = false;
     bool m_insertingAppended = false; // the appended row is being posted
     // Appended by code and not shown yet (see showPendingRows()).

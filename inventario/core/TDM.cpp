@@ -349,17 +349,38 @@ QString TDM::checksMessage(const QList<int> &failures)
 
 bool TDM::postWithoutSaving()
 {
-    if (!m_cursor.isEditing())
+    return postChecked(m_cursor);
+}
+
+bool TDM::postChecked(TableCursor &row)
+{
+    if (!row.isEditing())
         return true;
     if (m_validarItens) {
-        const QList<int> failures = failedChecks();
+        const QList<int> failures = failedChecks(row);
         if (!failures.isEmpty()) {
             m_events.rowRefused(checksMessage(failures));
             return false;
         }
     }
-    m_cursor.post();
+    m_sqlcds7475.postRow(row);
     return true;
+}
+
+bool TDM::postRow(TableCursor &row)
+{
+    if (!row.isEditing())
+        return true;
+    if (!postChecked(row))
+        return false;
+    save();
+    return true;
+}
+
+void TDM::deleteRow(TableCursor &row)
+{
+    m_sqlcds7475.deleteRow(row);
+    save();
 }
 
 bool TDM::post()
@@ -421,22 +442,18 @@ bool TDM::locate(QStringView field, const QString &text, Table::LocateOptions op
     return m_cursor.locate(field, text, options);
 }
 
-bool TDM::search(QStringView field, const QString &text)
+int TDM::search(QStringView field, const QString &text) const
 {
-    if (!post())
-        return false;
     const int index = m_sqlcds7475.fieldIndex(field);
     if (index < 0)
-        return false;
+        return -1;
     const QString prefix = SearchText::folded(text);
     const int n = m_sqlcds7475.rowCount();
     for (int position = 0; position < n; ++position) {
-        if (SearchText::folded(m_sqlcds7475.textAt(position, index)).startsWith(prefix)) {
-            m_cursor.setRecNo(position);
-            return true;
-        }
+        if (SearchText::folded(m_sqlcds7475.textAt(position, index)).startsWith(prefix))
+            return position;
     }
-    return false;
+    return -1;
 }
 
 void TDM::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowPoster.h"
 #include "Table.h"
 #include "TableCursor.h"
 
@@ -20,7 +21,7 @@ class Prompts;
 /// table file of the tool's own; DUV's folder is never written. What it
 /// refuses is told to its Events; other failures are thrown for the
 /// caller's error report.
-class TDM
+class TDM : public RowPoster
 {
 public:
     /// What the store refuses, with the message for the user, for the front
@@ -113,11 +114,14 @@ public:
     /// The item store, to read (grids, the generator). Rows change only
     /// through the functions below, so that every post runs the checks.
     const Table &sqlcds7475() const { return m_sqlcds7475; }
-    /// The store's cursor for the grid's model, which changes the row in
-    /// edit through it as the functions below do, and must post through
-    /// post() and delete through deleteRow() (its post and delete
-    /// functions), never through the cursor's own.
-    TableCursor &gridCursor() { return m_cursor; }
+    /// Stores the row in edit of a cursor on the store (a grid's edit
+    /// session, TableModel::setPoster()) as post() does: the checks while
+    /// ValidarItens is on (rowRefused() and false when one fails, the row
+    /// staying in edit), KeyViolationError for a duplicate code, then the
+    /// save (FileError, the row staying stored in memory).
+    bool postRow(TableCursor &row) override;
+    /// Deletes a cursor's current row and saves, as deleteRow() does.
+    void deleteRow(TableCursor &row) override;
     /// The checks on post: on from the start, off during an import.
     bool ValidarItens() const { return m_validarItens; }
     void setValidarItens(bool on) { m_validarItens = on; }
@@ -185,11 +189,11 @@ public:
     /// put, when there is none.
     bool locate(QStringView field, const QString &text,
                 Table::LocateOptions options = Table::PartialKey);
-    /// The item search: moves to the first row, in the active order, whose
-    /// field begins with the text, capitals and accents ignored
-    /// (SearchText: "FE" finds "Feijão"). False, staying put, when there is
-    /// none or the row in edit cannot be posted.
-    bool search(QStringView field, const QString &text);
+    /// The item search: the position of the first row, in the active
+    /// order, whose field begins with the text, capitals and accents
+    /// ignored (SearchText: "FE" finds "Feijão"); -1 when there is none.
+    /// The window selects the row.
+    int search(QStringView field, const QString &text) const;
 
     void setOrder(Order order);
     Order order() const { return m_order; }
@@ -220,6 +224,8 @@ public:
     const QString PastaPrograma;
 
 private:
+    /// The checks and the post of a row in edit, without the save.
+    bool postChecked(TableCursor &row);
     void defineIndexes();
     static IndexDef descriptionIndex();
 

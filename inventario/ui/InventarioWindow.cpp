@@ -209,11 +209,11 @@ void TForm1::createModels()
         }
         itemColumns << column;
     }
-    m_itemModel = std::make_unique<TableModel>(m_dm.gridCursor());
+    m_itemModel = std::make_unique<TableModel>(m_dm.sqlcds7475());
     m_itemModel->setColumns(itemColumns);
+    // Rows are posted and deleted through the store: its checks and its save.
+    m_itemModel->setPoster(m_dm);
     m_itemModel->setEditable(true);
-    m_itemModel->setPostFunction([this] { return m_dm.post(); });
-    m_itemModel->setDeleteFunction([this] { m_dm.deleteRow(); });
     connect(m_itemModel.get(), &TableModel::editRefused, this,
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
     DBGrid1->setTableModel(m_itemModel.get());
@@ -791,7 +791,7 @@ bool TForm1::printTable()
     const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
     const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
-        m_dm.first();
+        m_itemModel->setCurrentRow(0); // the grid back on the first item
         InventoryPrintout::write(fileName, m_dm.sqlcds7475());
     });
     if (!written)
@@ -823,7 +823,7 @@ bool TForm1::printBook()
     const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryBook::FileName).toString();
     const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
-        m_dm.first();
+        m_itemModel->setCurrentRow(0); // the grid back on the first item
         InventoryBook::write(fileName, m_dm.sqlcds7475(),
                              InventoryBook::Taxpayer::from(m_duv.duvIdentification()),
                              inventoryDate(), InventoryBook::classifications(m_duv.duvProducts()));
@@ -881,8 +881,13 @@ void TForm1::Edit1Change(const QString &text)
     if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
         return;
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!postPending() || m_dm.search(CampoPesquisa, text))
+        if (!postPending())
             return;
+        const int row = m_dm.search(CampoPesquisa, text);
+        if (row >= 0) {
+            m_itemModel->setCurrentRow(row);
+            return;
+        }
         m_prompts.tell(this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
         Label1->setText(SearchHint);
     });
@@ -915,7 +920,7 @@ bool TForm1::goToItem(const QString &code)
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
         for (int row = 0; row < items.rowCount() && !found; ++row) {
             if (items.textAt(row, codProd) == code)
-                found = m_dm.moveTo(row);
+                found = m_itemModel->setCurrentRow(row);
         }
     });
     DBGrid1->setFocus();

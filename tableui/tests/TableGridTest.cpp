@@ -47,7 +47,7 @@ private:
     QStringList shownDescriptions() const;
 
     std::unique_ptr<Table> m_table;
-    std::unique_ptr<TableCursor> m_cursor; // the model's current row and row in edit
+    TableCursor *m_cursor = nullptr; // the model's edit session
     std::unique_ptr<TableModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     std::unique_ptr<TableGrid> m_grid;
@@ -63,9 +63,9 @@ void TableGridTest::init()
     m_table->setActiveIndex(u"PorCodigo"_s);
     for (const QString &code : {u"P1"_s, u"P2"_s, u"P3"_s})
         m_table->insertRow({code, u"Item "_s + code});
-    m_cursor = std::make_unique<TableCursor>(*m_table);
 
-    m_model = std::make_unique<TableModel>(*m_cursor);
+    m_model = std::make_unique<TableModel>(*m_table);
+    m_cursor = &m_model->cursor();
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     TableColumn code{u"CodProd"_s, u"Código do produto"_s};
@@ -79,7 +79,7 @@ void TableGridTest::init()
     m_model->setEditable(true);
     m_refusals = 0;
     // A store's checks: a description is required.
-    m_model->setPostFunction([this] {
+    m_model->setPostFunction([this](TableCursor &) {
         if (m_cursor->text(1).trimmed().isEmpty()) {
             ++m_refusals;
             return false;
@@ -101,7 +101,7 @@ void TableGridTest::cleanup()
     m_grid.reset();
     m_tester.reset();
     m_model.reset();
-    m_cursor.reset();
+    m_cursor = nullptr;
     m_table.reset();
 }
 

@@ -93,8 +93,8 @@ QList<TableColumn> TableModelTest::itemColumns()
 void TableModelTest::readOnlyModelShowsEveryField()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     QCOMPARE(model.rowCount(), 3);
@@ -235,12 +235,9 @@ void TableModelTest::editMasks()
 void TableModelTest::formattedNumbersAndMasksEditBack()
 {
     Table table({FieldDef::string(u"PerFiscal"_s, 6), FieldDef::float64(u"Quant"_s)});
-    TableCursor tableCursor(table);
-    tableCursor.append();
-    tableCursor.field(0).setText(u"032005"_s);
-    tableCursor.field(1).setValue(12.5);
-    tableCursor.post();
-    TableModel model(tableCursor);
+    table.insertRow({u"032005"_s, 12.5});
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     TableColumn period{u"PerFiscal"_s};
     period.editMask = u"!99/9999;0;_"_s;
@@ -264,8 +261,8 @@ void TableModelTest::formattedNumbersAndMasksEditBack()
 void TableModelTest::pickListStoresTheValue()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
@@ -298,13 +295,13 @@ void TableModelTest::pickListStoresTheValue()
 void TableModelTest::editPostsThroughThePostFunction()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
     int posts = 0;
-    model.setPostFunction([&] {
+    model.setPostFunction([&](TableCursor &) {
         ++posts;
         tableCursor.post();
         return true;
@@ -361,15 +358,15 @@ void TableModelTest::refusedPostKeepsTheRowInEdit()
 {
     QFETCH(bool, byChecks);
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
     int refusedByChecks = 0;
     if (byChecks) {
         // As a store does: its checks fail, it shows its own box and says no.
-        model.setPostFunction([&] {
+        model.setPostFunction([&](TableCursor &) {
             if (tableCursor.number(3) <= 0) {
                 ++refusedByChecks;
                 return false;
@@ -416,8 +413,8 @@ void TableModelTest::refusedPostKeepsTheRowInEdit()
 void TableModelTest::refusedValueIsReported()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
@@ -480,8 +477,8 @@ void TableModelTest::typedNumbersAreRead()
     QFETCH(QString, message);
 
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     model.setColumns(itemColumns());
     model.setEditable(true);
     QSignalSpy refused(&model, &TableModel::editRefused);
@@ -499,8 +496,8 @@ void TableModelTest::typedNumbersAreRead()
 void TableModelTest::appendedRowShowsLastUntilPosted()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
@@ -562,15 +559,15 @@ void TableModelTest::appendedRowShowsLastUntilPosted()
 void TableModelTest::deleteGoesThroughTheDeleteFunction()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy refused(&model, &TableModel::editRefused);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QVERIFY(!model.deleteRow(0)); // read-only
     model.setEditable(true);
     bool saveFails = false;
-    model.setDeleteFunction([&] {
+    model.setDeleteFunction([&](TableCursor &) {
         tableCursor.deleteRow();
         if (saveFails)
             throw FileError(u"Não foi possível gravar o arquivo \"x.cds\"."_s);
@@ -600,8 +597,8 @@ void TableModelTest::deleteGoesThroughTheDeleteFunction()
 void TableModelTest::tableChangesReachTheViews()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -658,8 +655,8 @@ void TableModelTest::rowsAppendedByCodeShowTogether()
     // A list rebuilt live, as the repair tool rebuilds its two lists: rows
     // appended in the stored order, a grid showing them as they come.
     Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"Numero"_s)});
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -718,8 +715,8 @@ void TableModelTest::rowsAppendedByCodeShowTogether()
 void TableModelTest::bulkUpdateIsOneReset()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -815,8 +812,8 @@ void TableModelTest::wholeReplacementIsOneReset()
 void TableModelTest::cursorMovesAreTold()
 {
     Table table = items();
-    TableCursor tableCursor(table);
-    TableModel model(tableCursor);
+    TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QSignalSpy current(&model, &TableModel::currentRowChanged);
     tableCursor.next();
     tableCursor.next();
