@@ -74,11 +74,17 @@ DuvImport::DuvImport(Prompts &prompts, Events &events, TDM &dm)
 
 void DuvImport::createMovementList()
 {
-    m_movementList = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
-                            FieldDef::string(QString::fromUtf16(IE), 14),
-                            FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
-    m_movementList.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
-    m_movementList.setActiveIndex(RazSocIndex);
+    m_movementList = newMovementList();
+}
+
+Table DuvImport::newMovementList()
+{
+    Table list({FieldDef::string(QString::fromUtf16(RazSoc), 35),
+                FieldDef::string(QString::fromUtf16(IE), 14),
+                FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
+    list.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
+    list.setActiveIndex(RazSocIndex);
+    return list;
 }
 
 void DuvImport::readDuvFolder(const QString &folder)
@@ -111,11 +117,14 @@ void DuvImport::readDuvFolder(const QString &folder)
     for (int i = m_taxpayers.rowCount() - 1; i >= 0; --i)
         names.insert(m_taxpayers.textAt(i, registration), m_taxpayers.textAt(i, name));
 
+    // Built apart and put in place whole: a view of the list reads it once,
+    // from its first row.
+    Table list = newMovementList();
     for (int i = 0; i < m_movements.rowCount(); ++i) {
         const QString movementIe = m_movements.textAt(i, movimentoIE);
-        m_movementList.insertRow(
-            {names.value(movementIe), movementIe, m_movements.textAt(i, period)});
+        list.insertRow({names.value(movementIe), movementIe, m_movements.textAt(i, period)});
     }
+    m_movementList = std::move(list);
 }
 
 int DuvImport::findCompanyName(const QString &text) const

@@ -110,6 +110,7 @@ public:
 
 private:
     void createMovementList();
+    static Table newMovementList();
 
     Prompts &m_prompts;
     Events &m_events;

@@ -1110,6 +1110,9 @@ void InventarioWindowTest::enterActsAsTheButtons()
     QCOMPARE(p.prompts.asked.size(), 0);
     QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QVERIFY(form.Button2->isEnabled());
+    // The list read is shown from its first movement, which the button opens.
+    QCOMPARE(form.DBGrid4->tableModel()->currentRow(), 0);
+    QCOMPARE(form.DBGrid4->currentIndex().row(), 0);
 
     QVERIFY(selectMovement(form, duv.movement(1).registration));
     form.DBGrid4->setFocus();

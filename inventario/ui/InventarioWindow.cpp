@@ -663,6 +663,7 @@ bool TForm1::openMovement()
         return false;
     }
     StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
+    m_itemModel->setCurrentRow(0); // the first item, imported or not
     Label2->setText(m_duv.companyLabel());
     setPodeTrocarAba(true);
     PageControl1->setCurrentWidget(TabSheet1);
@@ -684,6 +685,7 @@ bool TForm1::importProducts()
         BusyCursor busy;
         imported = m_duv.importProducts();
     });
+    m_itemModel->setCurrentRow(0); // the first item of what was imported
     PageControl1->setCurrentWidget(TabSheet1);
     return imported;
 }
@@ -741,6 +743,9 @@ bool TForm1::storeConfirmed(SheetImportDialog &dialog, const QString &done)
         BusyCursor busy;
         stored = ItemSheetImport::apply(m_dm, dialog.plan());
     });
+    // The grid on the last row stored.
+    if (stored && m_dm.recNo() >= 0)
+        m_itemModel->setCurrentRow(m_dm.recNo());
     PageControl1->setCurrentWidget(TabSheet1);
     if (stored)
         m_prompts.tell(this, done + dialog.plan().summary() + u'.');
@@ -778,7 +783,9 @@ void TForm1::BitBtn1Click()
 
 void TForm1::Button1Click()
 {
-    if (m_frmGerarTexto) {
+    // The row in edit is posted (or refused) before the file is made of the
+    // rows stored.
+    if (m_frmGerarTexto && postPending()) {
         m_textDialogShown = true;
         ErrorReport::guard(m_prompts, this, [this] { m_frmGerarTexto->exec(); });
     }
