@@ -94,9 +94,10 @@ bool OpenedMovement::open(const QString &duvFolder, const QString &ie, const QSt
     const int periodField = list.fieldPosition(DuvImport::PerFiscal);
     for (int row = 0; row < list.rowCount(); ++row) {
         if (list.textAt(row, ieField) == ie && list.textAt(row, periodField) == period) {
-            if (!duv.openMovement(ie, period))
+            const DuvImport::Opening opening = duv.openMovement(ie, period);
+            if (opening == DuvImport::Opening::Refused)
                 return false;
-            if (dm.importPending())
+            if (opening == DuvImport::Opening::ImportIncomplete)
                 throw DuvError(u"A importação dos dados do DUV para o movimento %1 do período %2 "
                                u"não foi concluída. Para importá-los de novo, apagando os itens "
                                u"já gravados no inventário, use --reimportar."_s.arg(ie, period));

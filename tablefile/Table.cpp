@@ -1000,6 +1000,60 @@ int Table::findRow(int field, const QVariant &value, LocateOptions options) cons
     return -1;
 }
 
+// ---- Copies of the rows ----
+
+Table::Rows Table::copyRows() const
+{
+    d->requireActive();
+    const Private &p = *d;
+    Rows copy;
+    qsizetype total = 0;
+    for (const QByteArrayView row : p.rows)
+        total += row.size() + 1;
+    copy.bytes.reserve(total);
+    copy.spans.reserve(p.rows.size());
+    for (const QByteArrayView row : p.rows) {
+        // The status byte before the row goes with it: it decides how the
+        // row is written.
+        copy.bytes.append(row.data() - 1, row.size() + 1);
+        copy.spans.emplace_back(copy.bytes.size() - row.size(), row.size());
+    }
+    copy.foreignTexts = p.foreignTexts;
+    for (const Private::Index &index : p.indexes)
+        copy.orders.emplace_back(index.def.name(), index.order);
+    copy.nextAutoInc = p.nextAutoInc;
+    copy.modified = p.modified;
+    copy.fieldCount = int(p.fields.size());
+    return copy;
+}
+
+void Table::restoreRows(const Rows &rows)
+{
+    d->requireActive();
+    if (rows.fieldCount != d->fields.size())
+        throw TableError(u"As linhas guardadas são de uma tabela com outros campos."_s);
+    const BulkUpdate restoring(*this);
+    Private &p = *d;
+    p.clearRows();
+    p.buffers.push_back(rows.bytes);
+    const char *base = p.buffers.back().constData();
+    p.rows.reserve(rows.spans.size());
+    for (const auto &[start, size] : rows.spans)
+        p.rows.emplace_back(base + start, size);
+    p.foreignTexts = rows.foreignTexts;
+    for (Private::Index &index : p.indexes) {
+        const auto kept = std::find_if(rows.orders.begin(), rows.orders.end(),
+                                       [&](const auto &o) { return o.first == index.def.name(); });
+        if (kept != rows.orders.end() && kept->second.size() == p.rows.size())
+            index.order = kept->second;
+        else
+            p.buildIndex(index, u"Violação de chave no índice \"%1\""_s.arg(index.def.name()));
+    }
+    p.nextAutoInc = rows.nextAutoInc;
+    p.modified = rows.modified;
+    resetCursors();
+}
+
 // ---- Rows by position ----
 
 void Table::postRow(TableCursor &row)

@@ -166,6 +166,27 @@ public:
     /// Removes every row.
     void emptyTable();
 
+    /// The rows as they are at one moment, copied (their bytes, their order
+    /// in each index): what restoreRows() puts back, for a change of many
+    /// rows that must be undone whole.
+    class Rows
+    {
+    private:
+        friend class Table;
+        QByteArray bytes;                                   // each row after its status byte
+        std::vector<std::pair<qsizetype, qsizetype>> spans; // each row's start and size
+        std::vector<QString> foreignTexts;
+        std::vector<std::pair<QString, std::vector<quint32>>> orders; // by index name
+        qint64 nextAutoInc = 1;
+        bool modified = false;
+        int fieldCount = 0;
+    };
+    Rows copyRows() const;
+    /// Puts the rows copied back in place of the rows there are (a bulk
+    /// update; every cursor goes to the first row), the changed state as it
+    /// was. The fields must be those of the copy (TableError otherwise).
+    void restoreRows(const Rows &rows);
+
     // ---- Rows by position, for callers that hold values ---------------------
     //
     // Positions count in the active order from 0. These change the store

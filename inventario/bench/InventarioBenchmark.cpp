@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         std::vector<double> opens;
         for (int i = 0; i < 3; ++i) {
             clock.restart();
-            if (!dm.open(movement.registration, movement.period))
+            if (!TDM::isOpened(dm.open(movement.registration, movement.period)))
                 qFatal("the movement did not open again");
             opens.push_back(double(clock.nsecsElapsed()) / 1e6);
         }

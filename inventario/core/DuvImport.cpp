@@ -132,7 +132,7 @@ int DuvImport::findCompanyName(const QString &text) const
     return m_movementList.findRow(RazSoc, text, Table::PartialKey);
 }
 
-bool DuvImport::openMovement(const QString &ie, const QString &perFiscal)
+DuvImport::Opening DuvImport::openMovement(const QString &ie, const QString &perFiscal)
 {
     const DuvFolder duv(m_duvFolder);
     m_movementOpen = false;
@@ -140,8 +140,9 @@ bool DuvImport::openMovement(const QString &ie, const QString &perFiscal)
     m_openRegistration = ie;
     m_openPeriod = perFiscal;
 
-    if (!m_dm.open(ie, perFiscal))
-        return false;
+    m_opened = m_dm.open(ie, perFiscal);
+    if (!TDM::isOpened(m_opened))
+        return Opening::Refused;
     m_duvProducts = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
     m_duvInventory = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
     m_duvIdentification =
@@ -153,13 +154,13 @@ bool DuvImport::openMovement(const QString &ie, const QString &perFiscal)
                          .text() +
                      u" - "_s + ie;
     m_movementOpen = true;
-    if (m_dm.importPending() && !m_dm.ArquivoNovo)
+    if (m_opened == TDM::Opened::ImportInterrupted)
         m_events.importRunsAgain(
             u"A importação dos dados do DUV para este movimento não foi concluída "
             u"da última vez. Os dados serão importados novamente."_s);
-    if (m_dm.ArquivoNovo || m_dm.importPending())
-        importProducts();
-    return true;
+    if (m_opened != TDM::Opened::Existing && !importProducts())
+        return Opening::ImportIncomplete;
+    return Opening::Opened;
 }
 
 bool DuvImport::importProducts()
@@ -167,7 +168,8 @@ bool DuvImport::importProducts()
     // A first import that did not complete is done again without asking,
     // unless the store holds rows (kept from it or typed since).
     const bool withoutAsking =
-        m_dm.ArquivoNovo || (m_dm.importPending() && m_dm.sqlcds7475().isEmpty());
+        m_opened == TDM::Opened::New ||
+        (m_opened == TDM::Opened::ImportInterrupted && m_dm.sqlcds7475().isEmpty());
     if (!withoutAsking &&
         m_prompts.message(nullptr, u"ATENÇÃO"_s,
                           u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
@@ -177,11 +179,10 @@ bool DuvImport::importProducts()
         return false;
 
     const Table &items = m_dm.sqlcds7475();
+    // Without the checks: DUV's rows are taken as DUV keeps them.
+    TDM::Transaction transaction(m_dm, false);
     m_dm.emptyTable();
-    m_dm.beginBulkFill();
     TableCursor products(m_duvProducts);
-    m_dm.ArquivoNovo = false;
-    m_dm.setValidarItens(false);
     // The store is saved once, when the import ends or stops: the file then
     // holds what it would after saving on every post, without rewriting it
     // once per row.
@@ -247,13 +248,12 @@ bool DuvImport::importProducts()
         complete = false;
         m_events.importStopped(ErrorReport::messageOf(error));
     }
-    m_dm.endBulkFill();
+    transaction.commit(save);
     m_dm.first();
-    m_dm.setValidarItens(true);
-    if (save)
-        m_dm.save();
-    if (complete)
+    if (complete) {
         m_dm.importDone();
+        m_opened = TDM::Opened::Existing; // its first import is done
+    }
     return complete;
 }
 

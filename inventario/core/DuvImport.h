@@ -7,7 +7,7 @@
 
 class Prompts;
 class QWidget;
-class TDM;
+#include "TDM.h"
 
 /// DUV's movement tables are not in the folder read: DUV is not installed
 /// there. The message names the table missing; a table that is there but
@@ -47,6 +47,14 @@ public:
     static constexpr char16_t IE[] = u"IE";
     static constexpr char16_t PerFiscal[] = u"PerFiscal";
 
+    /// What openMovement() did.
+    enum class Opening
+    {
+        Refused, ///< not opened: the file could not be made, or it is held elsewhere (told)
+        Opened,  ///< open, its first import (if it was due) complete
+        ImportIncomplete, ///< open, but its first import did not complete (stopped, or declined)
+    };
+
     DuvImport(Prompts &prompts, Events &events, TDM &dm);
 
     /// Rebuilds the movement list from DUV's folder `folder` (its
@@ -66,15 +74,17 @@ public:
     /// identificacao.cds of the movement folder; then, when the inventory
     /// file was new, the import without asking; when an earlier first import
     /// did not complete, says so and imports again (asking first only when
-    /// the store holds rows). Returns false when the inventory file could not
-    /// be created or the movement is held elsewhere (the message was
-    /// shown). Throws when a table cannot be read (the opening stops there,
-    /// no movement is open) or when the registration or period would lead a
+    /// the store holds rows). Returns Refused when the inventory file could
+    /// not be created or the movement is held elsewhere (the message was
+    /// shown), ImportIncomplete when the first import did not complete.
+    /// Throws when a table cannot be read (the opening stops there, no
+    /// movement is open) or when the registration or period would lead a
     /// path out of its folder.
-    bool openMovement(const QString &ie, const QString &perFiscal);
+    Opening openMovement(const QString &ie, const QString &perFiscal);
 
     /// Replaces the item store's rows with DUV's products and their
-    /// inventory values. Unless the inventory file was new, asks first;
+    /// inventory values, in one TDM::Transaction without the checks. Unless
+    /// the inventory file was new, asks first;
     /// "No" changes nothing and returns false. A failed post stops the
     /// import (Events::importStopped) and returns false; the rows posted
     /// before it stay, in the store and in its file. So does a quantity or
@@ -127,6 +137,9 @@ private:
     QString m_openPeriod;
     QString m_companyLabel;
     bool m_movementOpen = false;
+    /// What the store found when the open movement was opened; Existing once
+    /// its first import completed.
+    TDM::Opened m_opened = TDM::Opened::Existing;
 };
 
 /// The import's events shown as the inventory tool shows them: the notice

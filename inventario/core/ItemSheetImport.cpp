@@ -816,18 +816,8 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
     if (!plan.storesAnything())
         return false;
     const Table &store = dm.sqlcds7475();
-    // What the store holds now, to give it back if anything fails.
-    QList<QVariantList> before;
-    before.reserve(store.rowCount());
-    for (int i = 0; i < store.rowCount(); ++i) {
-        QVariantList row;
-        for (int f = 0; f < store.fieldCount(); ++f)
-            row << store.valueAt(i, f);
-        before << row;
-    }
-    const bool checks = dm.ValidarItens();
-    dm.setValidarItens(true);
-    dm.beginBulkFill();
+    // One step: with the checks, and undone whole when anything fails.
+    TDM::Transaction transaction(dm, true);
     try {
         // Replacements first, while the rows' positions (in the order by code,
         // which a replacement keeps) are those found here; then the new rows.
@@ -867,31 +857,18 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
                 }
                 // A row zeroed for counting again passed every other check
                 // in the plan; the grid checks it whole when it is edited.
-                dm.setValidarItens(!item.awaitsCounting);
+                transaction.setValidarItens(!item.awaitsCounting);
                 const bool posted = dm.postWithoutSaving();
-                dm.setValidarItens(true);
+                transaction.setValidarItens(true);
                 if (!posted)
                     throw DuvError(
                         u"A linha %1 não passou nas conferências do inventário."_s.arg(item.line));
             }
         }
-        dm.endBulkFill();
-        dm.setValidarItens(checks);
-        dm.save();
+        transaction.commit();
     } catch (...) {
-        if (dm.sqlcds7475().isInBulkUpdate())
-            dm.endBulkFill();
-        dm.setValidarItens(false);
-        dm.beginBulkFill();
-        dm.emptyTable();
-        for (const QVariantList &row : before) {
-            dm.append();
-            for (int f = 0; f < row.size(); ++f)
-                dm.setValue(f, row[f]);
-            dm.postWithoutSaving();
-        }
-        dm.endBulkFill();
-        dm.setValidarItens(checks);
+        dm.cancel();
+        transaction.rollback();
         throw;
     }
     return true;

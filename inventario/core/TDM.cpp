@@ -5,6 +5,7 @@
 #include "DuvFolder.h"
 #include "FileLock.h"
 #include "FileMessages.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 #include "Prompts.h"
 #include "SearchText.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -147,13 +150,14 @@ void TDM::endBulkFill()
     m_sqlcds7475.endBulkUpdate();
 }
 
-bool TDM::open(const QString &ie, const QString &perFiscal)
+TDM::Opened TDM::open(const QString &ie, const QString &perFiscal)
 {
     const QString file = inventoryFile(PastaPrograma, ie, perFiscal);
     const QString marker = importMarker(file);
+    if (m_transaction)
+        throw TableError(u"O inventário está no meio de uma importação."_s);
     close();
     m_fileName.clear();
-    m_importPending = false;
     // Two programs on one movement would each save their own copy over the
     // other's. A lock that cannot be made (no "Dados", a read-only folder)
     // guards nothing, and the writes below fail with their own message.
@@ -172,18 +176,19 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
             u"movimento no outro programa e tente de novo.\rSe nenhum programa estiver com "
             u"ele aberto (um computador desligado no meio do trabalho), apague o arquivo de "
             u"trava \"%3\"."_s.arg(holder, QDir::toNativeSeparators(file), lock));
-        return false;
+        return Opened::HeldElsewhere;
     }
     case FileLock::Result::Refused: {
         const QString refusal = m_lock->refusal();
         m_lock.reset();
         m_events.movementHeldElsewhere(refusal);
-        return false;
+        return Opened::HeldElsewhere;
     }
     }
     m_sqlcds7475.createDataSet(itemFields());
     defineIndexes();
-    if (!QFileInfo::exists(file)) {
+    const bool isNew = !QFileInfo::exists(file);
+    if (isNew) {
         // The marker first: whatever stops the first import from then on,
         // the next opening finds it and imports again.
         try {
@@ -194,20 +199,23 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
             close();
             m_events.storeNotCreated(u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
                                      error.message());
-            return false;
+            return Opened::NotCreated;
         }
-        ArquivoNovo = true;
-    } else {
-        ArquivoNovo = false;
     }
     auto closeOnFailure = qScopeGuard([this] { close(); });
     m_sqlcds7475.loadFromFile(file);
     defineIndexes();
     closeOnFailure.dismiss();
-    m_importPending = QFileInfo::exists(marker);
     m_cursor.first();
     m_fileName = file;
-    return true;
+    if (isNew)
+        return Opened::New;
+    return QFileInfo::exists(marker) ? Opened::ImportInterrupted : Opened::Existing;
+}
+
+bool TDM::importPending() const
+{
+    return !m_fileName.isEmpty() && QFileInfo::exists(importMarker(m_fileName));
 }
 
 void TDM::importDone()
@@ -219,7 +227,6 @@ void TDM::importDone()
     if (file.exists() && !file.remove())
         throw FileError(u"Não foi possível remover o arquivo \"%1\": %2."_s.arg(
             QDir::toNativeSeparators(marker), FileMessages::writeFailure(marker, file)));
-    m_importPending = false;
 }
 
 QString TDM::lockFile(const QString &inventoryFile)
@@ -403,7 +410,80 @@ void TDM::save()
 {
     if (m_fileName.isEmpty())
         throw DuvError(u"Nenhum movimento está aberto."_s);
+    if (m_transaction)
+        m_transaction->keepFile();
     m_sqlcds7475.saveToFile(m_fileName);
+}
+
+// ---- Transaction ----
+
+TDM::Transaction::Transaction(TDM &dm, bool checks) : m_dm(dm), m_checksBefore(dm.m_validarItens)
+{
+    if (dm.m_transaction)
+        throw TableError(u"Já há uma importação em curso neste inventário."_s);
+    if (dm.m_fileName.isEmpty())
+        throw DuvError(u"Nenhum movimento está aberto."_s);
+    m_before = dm.m_sqlcds7475.copyRows();
+    dm.m_transaction = this;
+    dm.m_validarItens = checks;
+    dm.beginBulkFill();
+}
+
+TDM::Transaction::~Transaction()
+{
+    if (!m_running)
+        return;
+    try {
+        rollback();
+    } catch (const std::exception &error) {
+        qWarning("%s", error.what());
+    }
+}
+
+void TDM::Transaction::setValidarItens(bool on)
+{
+    if (m_running)
+        m_dm.m_validarItens = on;
+}
+
+void TDM::Transaction::keepFile()
+{
+    if (!m_fileBefore)
+        m_fileBefore = FileReading::readAll(m_dm.m_fileName, std::numeric_limits<qint64>::max());
+}
+
+void TDM::Transaction::end()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_dm.m_transaction = nullptr;
+    if (m_dm.m_sqlcds7475.isInBulkUpdate())
+        m_dm.endBulkFill();
+    m_dm.m_validarItens = m_checksBefore;
+}
+
+void TDM::Transaction::commit(bool save)
+{
+    if (!m_running)
+        return;
+    end();
+    if (save)
+        m_dm.save(); // written whole or not at all: a failed save leaves the file
+    m_committed = true;
+}
+
+void TDM::Transaction::rollback()
+{
+    if (m_rolledBack || m_committed)
+        return;
+    m_rolledBack = true;
+    end();
+    TDM &dm = m_dm;
+    if (m_fileBefore)
+        SafeFileWriter::writeWholeFile(dm.m_fileName, *m_fileBefore);
+    dm.m_sqlcds7475.restoreRows(m_before);
+    dm.m_cursor.first();
 }
 
 void TDM::emptyTable()

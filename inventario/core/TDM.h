@@ -4,10 +4,12 @@
 #include "Table.h"
 #include "TableCursor.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class FileLock;
 class Prompts;
@@ -85,28 +87,42 @@ public:
     static QString inventoryFile(const QString &programFolder, const QString &ie,
                                  const QString &perFiscal);
 
+    /// What open() found.
+    enum class Opened
+    {
+        Existing,          ///< the movement's inventory file, read
+        New,               ///< a new, empty inventory file, made: its first import is to run
+        ImportInterrupted, ///< a file whose first import did not complete: to run again
+        HeldElsewhere,     ///< refused: another program holds the movement (told)
+        NotCreated,        ///< refused: the new file could not be written (told)
+    };
+    /// Whether the store is open after an open() that found this.
+    static bool isOpened(Opened found) { return found <= Opened::ImportInterrupted; }
+
+    class Transaction;
+
     TDM(Events &events, const QString &programFolder);
     ~TDM();
 
     /// Opens the store on a movement's inventory file, creating the file
-    /// empty (and setting ArquivoNovo) when it does not exist yet. When the
-    /// new file cannot be written, tells storeNotCreated() "Erro ao gravar "
-    /// + its path and the cause, leaves the store closed and returns false. A file that cannot
-    /// be loaded throws (FileError, TableFileError naming it) and leaves the
-    /// store closed.
+    /// empty when it does not exist yet (Opened::New). When the new file
+    /// cannot be written, tells storeNotCreated() "Erro ao gravar " + its
+    /// path and the cause, leaves the store closed and returns NotCreated. A
+    /// file that cannot be loaded throws (FileError, TableFileError naming
+    /// it) and leaves the store closed.
     ///
     /// The first import counts as done only when it completed: a new file
     /// gets a marker beside it (importMarker()) that only importDone()
-    /// removes. Opening a file that still has its marker sets
-    /// importPending(), so that the import runs again.
+    /// removes. Opening a file that still has its marker returns
+    /// ImportInterrupted, so that the import runs again.
     ///
     /// One program at a time holds a movement open: the store keeps a lock
     /// (lockFile()) until it is closed or another movement is opened. When
     /// another program (or another TDM) holds it, tells
     /// movementHeldElsewhere() who does and names the lock file, leaves the
-    /// store closed and returns false, without touching the file. A lock file
-    /// that is a symbolic link is refused the same way.
-    bool open(const QString &ie, const QString &perFiscal);
+    /// store closed and returns HeldElsewhere, without touching the file. A
+    /// lock file that is a symbolic link is refused the same way.
+    Opened open(const QString &ie, const QString &perFiscal);
     bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.
     const QString &fileName() const { return m_fileName; }
@@ -122,7 +138,8 @@ public:
     bool postRow(TableCursor &row) override;
     /// Deletes a cursor's current row and saves, as deleteRow() does.
     void deleteRow(TableCursor &row) override;
-    /// The checks on post: on from the start, off during an import.
+    /// The checks on post: on from the start; a Transaction sets them for
+    /// its life (off during the import from DUV).
     bool ValidarItens() const { return m_validarItens; }
     void setValidarItens(bool on) { m_validarItens = on; }
 
@@ -160,8 +177,10 @@ public:
     /// Records that the first import of the open movement completed (and
     /// was saved): removes the marker. Throws FileError when it cannot.
     void importDone();
-    /// Whether the open movement's first import has not completed yet.
-    bool importPending() const { return m_importPending; }
+    /// Whether the open movement's first import has not completed yet: its
+    /// marker is there (open() said ImportInterrupted or New, and
+    /// importDone() was not called since).
+    bool importPending() const;
     /// The marker of an inventory file whose first import has not completed:
     /// the file's name + ".importacao". Empty, it sits beside the file; the
     /// file itself keeps its format.
@@ -219,8 +238,6 @@ public:
     /// "Campos com valores inválidos:" and one line per failed check.
     static QString checksMessage(const QList<int> &failures);
 
-    /// Set when opening had to create the inventory file.
-    bool ArquivoNovo = false;
     const QString PastaPrograma;
 
 private:
@@ -233,10 +250,54 @@ private:
     TableCursor m_cursor{m_sqlcds7475}; // the current row and the row in edit
     std::unique_ptr<FileLock> m_lock;
     bool m_validarItens = true;
-    bool m_importPending = false;
+    Transaction *m_transaction = nullptr; // the one running, if any
     Events &m_events;
     QString m_fileName;
     Order m_order = Order::CodProd;
+};
+
+/// One change of the store in many rows (the import from DUV, a
+/// spreadsheet, a copy from another movement), kept or undone whole. While
+/// it lives the checks on post are as it says (ValidarItens; setValidarItens()
+/// for a row that needs otherwise), the views are told once, at its end (a
+/// bulk fill), and the rows it posts are saved together by commit().
+///
+/// commit() keeps the rows and saves the store (unless told not to); a save
+/// that fails throws FileError, the rows staying in memory as after a post
+/// whose save failed. rollback(), explicit (also after a commit whose save
+/// failed; after one that saved it does nothing) or on destruction without a
+/// commit, puts back the rows and the file's bytes as they were when the
+/// transaction began. One at a time on a
+/// store; TableError when another is running or no movement is open.
+class TDM::Transaction
+{
+public:
+    Transaction(TDM &dm, bool checks);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /// The checks on post for the rows posted from now on.
+    void setValidarItens(bool on);
+    /// Keeps the rows and saves them (`save` false: only keeps them).
+    void commit(bool save = true);
+    /// Puts back the rows and the file as they were. Throws FileError when
+    /// the file cannot be written back (the destructor only logs it).
+    void rollback();
+
+private:
+    friend class TDM;
+    /// The store is about to write its file: its bytes are kept first.
+    void keepFile();
+    void end();
+
+    TDM &m_dm;
+    bool m_checksBefore;
+    bool m_running = true; // not yet committed nor rolled back
+    bool m_rolledBack = false;
+    bool m_committed = false; // and saved: final
+    Table::Rows m_before;     // the rows as they were
+    std::optional<QByteArray> m_fileBefore;
 };
 
 /// The store's refusals shown as the inventory tool shows them, through the

@@ -51,7 +51,10 @@ struct Fixture
         return false;
     }
     /// Opens the movement chosen.
-    bool open() { return duv.openMovement(chosen.first, chosen.second); }
+    bool open()
+    {
+        return duv.openMovement(chosen.first, chosen.second) != DuvImport::Opening::Refused;
+    }
 
     const DemoInstallation::Movement &movement(Awkward awkward) const
     {
@@ -190,8 +193,9 @@ void DuvImportTest::defaultFolderIsReadFirst()
     duv.readDuvFolder(DuvFolder::defaultPath());
     QCOMPARE(duv.movementList().rowCount(), demo.summary().movements.size());
     const Table &list = duv.movementList();
-    QVERIFY(duv.openMovement(list.textAt(0, list.fieldPosition(DuvImport::IE)),
-                             list.textAt(0, list.fieldPosition(DuvImport::PerFiscal))));
+    QCOMPARE(duv.openMovement(list.textAt(0, list.fieldPosition(DuvImport::IE)),
+                              list.textAt(0, list.fieldPosition(DuvImport::PerFiscal))),
+             DuvImport::Opening::Opened);
     QCOMPARE(prompts.asked.size(), 0);
     QVERIFY(dm.sqlcds7475().rowCount() > 0);
 }
@@ -223,7 +227,7 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
     QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 0);
     QVERIFY(f.duv.hasOpenMovement());
-    QVERIFY(!f.dm.ArquivoNovo);
+    QVERIFY(!f.dm.importPending());
     QVERIFY(f.dm.ValidarItens());
     QCOMPARE(f.duv.companyLabel(),
              u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);

@@ -1932,7 +1932,7 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
     ScriptedPrompts otherPrompts;
     ShownStoreEvents otherEvents(otherPrompts);
     TDM other(otherEvents, p.program.path());
-    QVERIFY(other.open(duv.movement(0).registration, duv.movement(0).period));
+    QVERIFY(TDM::isOpened(other.open(duv.movement(0).registration, duv.movement(0).period)));
     const QByteArray stored = readBytes(other.fileName());
 
     QVERIFY(!p.open(duv.movement(0)));

@@ -283,7 +283,7 @@ void MovementCopyTest::sourceOpenElsewhereIsReadAsSaved()
                 .notice.contains(u"não foi concluída"_s));
     QVERIFY(QFile::remove(TDM::importMarker(movements.lastFile())));
     TDM elsewhere(movements.storeEvents, movements.program.path());
-    QVERIFY(elsewhere.open(u"18001"_s, u"122005"_s));
+    QVERIFY(TDM::isOpened(elsewhere.open(u"18001"_s, u"122005"_s)));
     addItem(elsewhere, {u"F6"_s, u"Fita"_s, u"RL"_s, 3.0, 4.0, u"4"_s});
     // What is typed there and not posted yet does not come.
     elsewhere.append();

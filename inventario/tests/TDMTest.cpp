@@ -39,6 +39,9 @@ private slots:
     void failedSaveKeepsRowPosted();
     void oneProgramAtATimeOnAMovement();
     void abandonedLockOfAMovement();
+    void transactionUndoneWhole_data();
+    void transactionUndoneWhole();
+    void transactionCommitKeepsAndSaves();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -47,20 +50,21 @@ void TDMTest::opensNewThenExistingFile()
     TDM &dm = store.dm;
     const QString file = store.program.file(u"Dados/123456789_200503_Inventario.cds"_s);
     QCOMPARE(dm.fileName(), file);
-    QVERIFY(dm.ArquivoNovo);
+    QCOMPARE(store.opened, TDM::Opened::New);
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(dm.isOpen());
     QCOMPARE(dm.sqlcds7475().rowCount(), 0);
 
     QVERIFY(store.add(Good));
 
-    dm.open(u"123456789"_s, u"032005"_s);
-    QVERIFY(!dm.ArquivoNovo);
+    // Its first import never ran: still due.
+    QCOMPARE(dm.open(u"123456789"_s, u"032005"_s), TDM::Opened::ImportInterrupted);
+    dm.importDone();
+    QCOMPARE(dm.open(u"123456789"_s, u"032005"_s), TDM::Opened::Existing);
     QCOMPARE(dm.sqlcds7475().rowCount(), 1);
 
     // Another period of the same taxpayer: another file.
-    dm.open(u"123456789"_s, u"042005"_s);
-    QVERIFY(dm.ArquivoNovo);
+    QCOMPARE(dm.open(u"123456789"_s, u"042005"_s), TDM::Opened::New);
     QCOMPARE(dm.sqlcds7475().rowCount(), 0);
     QVERIFY(QFileInfo::exists(store.program.file(u"Dados/123456789_200504_Inventario.cds"_s)));
     QCOMPARE(store.prompts.asked.size(), 0);
@@ -333,7 +337,7 @@ void TDMTest::missingDadosFolder()
     const QString expected =
         QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
     // One message, with the cause; no second one about a missing file.
-    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 1);
     const QString message = prompts.messages().first();
     QVERIFY2(message.startsWith(u"Erro ao gravar "_s + expected + u'\r'), qPrintable(message));
@@ -388,7 +392,7 @@ void TDMTest::oneProgramAtATimeOnAMovement()
     ScriptedPrompts prompts;
     ShownStoreEvents storeEvents(prompts);
     TDM second(storeEvents, first.program.path());
-    QVERIFY(!second.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(second.open(u"18001"_s, u"012006"_s)));
     QVERIFY(!second.isOpen());
     QCOMPARE(second.fileName(), QString());
     QCOMPARE(prompts.messages().size(), 1);
@@ -416,14 +420,14 @@ void TDMTest::oneProgramAtATimeOnAMovement()
 
     // Another movement is free; once the first store moves on, the second
     // opens the movement with the first's items, and the first is refused.
-    QVERIFY(second.open(u"18001"_s, u"022006"_s));
+    QVERIFY(TDM::isOpened(second.open(u"18001"_s, u"022006"_s)));
     first.dm.open(u"18001"_s, u"032006"_s);
-    QVERIFY(second.open(u"18001"_s, u"012006"_s));
+    QVERIFY(TDM::isOpened(second.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(second.sqlcds7475().rowCount(), 1);
-    QVERIFY(!first.dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(first.dm.open(u"18001"_s, u"012006"_s)));
     second.close();
     QVERIFY(!QFileInfo::exists(TDM::lockFile(file)));
-    QVERIFY(first.dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(TDM::isOpened(first.dm.open(u"18001"_s, u"012006"_s)));
 }
 
 // A lock file that names nobody (its program stopped before writing it)
@@ -441,7 +445,7 @@ void TDMTest::abandonedLockOfAMovement()
     ScriptedPrompts prompts;
     ShownStoreEvents storeEvents(prompts);
     TDM dm(storeEvents, program.path());
-    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 1);
     QVERIFY2(prompts.messages().first().startsWith(
                  u"Este movimento já está aberto em outro programa (programa desconhecido).\r"_s),
@@ -454,7 +458,7 @@ void TDMTest::abandonedLockOfAMovement()
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60),
                                 QFileDevice::FileModificationTime));
     }
-    QVERIFY(dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 1);
     dm.close();
     QVERIFY(!QFileInfo::exists(lock));
@@ -462,7 +466,7 @@ void TDMTest::abandonedLockOfAMovement()
 #ifndef Q_OS_WIN
     const QString elsewhere = program.file(u"outro.lock"_s);
     QVERIFY(QFile::link(elsewhere, lock));
-    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 2);
     QCOMPARE(prompts.messages().last(),
              u"O arquivo de trava \"%1\" é um link simbólico, que não é seguido: apague-o e "
@@ -470,6 +474,123 @@ void TDMTest::abandonedLockOfAMovement()
     QVERIFY(QFileInfo(lock).isSymLink());
     QVERIFY(!QFileInfo::exists(elsewhere));
 #endif
+}
+
+namespace {
+
+/// The store's rows as text, in its order: code, description, quantity.
+QStringList storeRows(const TDM &dm)
+{
+    const Table &items = dm.sqlcds7475();
+    QStringList rows;
+    for (int i = 0; i < items.rowCount(); ++i)
+        rows << items.textAt(i, items.fieldIndex(TDM::Fields::CodProd)) + u'|' +
+                    items.textAt(i, items.fieldIndex(TDM::Fields::Desc)) + u'|' +
+                    items.textAt(i, items.fieldIndex(TDM::Fields::Quant));
+    return rows;
+}
+
+} // namespace
+
+void TDMTest::transactionUndoneWhole_data()
+{
+    QTest::addColumn<bool>("explicitly");    // rollback() called, or the transaction destroyed
+    QTest::addColumn<bool>("unsavedBefore"); // a change not saved before it began
+    QTest::newRow("destroyed") << false << false;
+    QTest::newRow("rolled back") << true << false;
+    QTest::newRow("after a save that failed") << false << true;
+}
+
+void TDMTest::transactionUndoneWhole()
+{
+    QFETCH(bool, explicitly);
+    QFETCH(bool, unsavedBefore);
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
+    QVERIFY(store.add({u"P2"_s, u"PORCA"_s, u"UN"_s, 3.0, 0.5, u"1"_s}));
+    if (unsavedBefore) {
+        // A post whose save failed: in memory, not in the file.
+        const QString file = dm.fileName();
+        const QByteArray bytes = readBytes(file);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 store.add({u"P3"_s, u"ARRUELA"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
+        QVERIFY(QDir().rmdir(file));
+        QFile restored(file);
+        QVERIFY(restored.open(QIODevice::WriteOnly));
+        restored.write(bytes);
+        restored.close();
+    }
+    const QStringList rowsBefore = storeRows(dm);
+    const QByteArray fileBefore = readBytes(dm.fileName());
+    const bool modifiedBefore = dm.sqlcds7475().isModified();
+    QVERIFY(dm.ValidarItens());
+    try {
+        TDM::Transaction transaction(dm, false);
+        QVERIFY(!dm.ValidarItens());
+        // Midway: a row changed, one deleted (which saves the file), one
+        // that fails the checks added, the file saved again.
+        QVERIFY(dm.locate(TDM::Fields::CodProd, u"P2"_s, {}));
+        dm.edit();
+        dm.setText(TDM::Fields::Desc, u"PORCA SEXTAVADA"_s);
+        QVERIFY(dm.postWithoutSaving());
+        QVERIFY(dm.locate(TDM::Fields::CodProd, Good.code, {}));
+        dm.deleteRow(); // saves the file
+        dm.append();
+        store.fill({u"P9"_s, QString(), QString(), 0.0, 0.0, QString()});
+        QVERIFY(dm.postWithoutSaving());
+        dm.save();
+        QVERIFY(storeRows(dm) != rowsBefore);
+        if (explicitly) {
+            transaction.rollback();
+            QCOMPARE(storeRows(dm), rowsBefore);
+            transaction.rollback(); // once is enough
+        } else {
+            throw DuvError(u"falha no meio"_s);
+        }
+    } catch (const DuvError &error) {
+        QCOMPARE(error.message(), u"falha no meio"_s);
+    }
+    QCOMPARE(storeRows(dm), rowsBefore);
+    QCOMPARE(readBytes(dm.fileName()), fileBefore);
+    QVERIFY(dm.ValidarItens());
+    QCOMPARE(dm.sqlcds7475().isModified(), modifiedBefore);
+    // The store works on as before: a post with the checks, saved.
+    QVERIFY(!store.add({u"P8"_s, QString(), QString(), 0.0, 0.0, QString()}));
+    dm.cancel();
+    QVERIFY(store.add({u"P8"_s, u"PINO"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), rowsBefore.size() + 1);
+}
+
+void TDMTest::transactionCommitKeepsAndSaves()
+{
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
+    {
+        TDM::Transaction transaction(dm, true);
+        QVERIFY_THROWS_EXCEPTION(TableError, TDM::Transaction(dm, true)); // one at a time
+        // With the checks: a row that fails them is refused; without, stored.
+        const Item bad{u"P9"_s, QString(), QString(), 0.0, 0.0, QString()};
+        dm.append();
+        store.fill(bad);
+        QVERIFY(!dm.postWithoutSaving());
+        transaction.setValidarItens(false);
+        QVERIFY(dm.postWithoutSaving());
+        transaction.setValidarItens(true);
+        dm.append();
+        store.fill({u"P2"_s, u"PORCA"_s, u"UN"_s, 3.0, 0.5, u"1"_s});
+        QVERIFY(dm.postWithoutSaving());
+        // Not saved before the commit.
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 1);
+        transaction.commit();
+        transaction.rollback(); // after a commit that saved: nothing
+    }
+    QCOMPARE(storeRows(dm), (QStringList{u"P1|PARAFUSO|2"_s, u"P2|PORCA|3"_s, u"P9||0"_s}));
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 3);
+    QVERIFY(dm.ValidarItens());
 }
 
 QTEST_GUILESS_MAIN(TDMTest)

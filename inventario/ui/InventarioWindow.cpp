@@ -644,8 +644,9 @@ bool TForm1::openMovement()
     bool opened = false;
     {
         BusyCursor busy;
-        const bool finished = ErrorReport::guard(
-            m_prompts, this, [&] { opened = m_duv.openMovement(ie, perFiscal); });
+        const bool finished = ErrorReport::guard(m_prompts, this, [&] {
+            opened = m_duv.openMovement(ie, perFiscal) != DuvImport::Opening::Refused;
+        });
         opened = finished && opened;
     }
     if (!opened) {
