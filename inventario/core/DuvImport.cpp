@@ -234,10 +234,10 @@ bool DuvImport::importProducts()
                 continue;
             m_dm.moveTo(*found);
             m_dm.edit();
-            m_dm.setValue(quant,
-                          storedNumber(quantity, itemCode, u"a quantidade"_s, 7, TDM::QuantLimit));
-            m_dm.setValue(vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s, 8,
-                                                TDM::VlrUnitLimit));
+            m_dm.setValue(quant, storedNumber(quantity, itemCode, u"a quantidade"_s,
+                                              TDM::QuantityLimitCheck, TDM::QuantLimit));
+            m_dm.setValue(vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s,
+                                                TDM::UnitValueLimitCheck, TDM::VlrUnitLimit));
             for (int i = 0; i < 5; ++i)
                 m_dm.setText(inventoryTarget[i], storedText(inventory[i].text()));
             m_dm.postWithoutSaving();

@@ -219,12 +219,12 @@ QString withoutLeadingZeros(const QString &code)
 /// The item's column that a check of the store (1-8) judges.
 Column columnOfCheck(int check)
 {
-    return Column(check == 1                 ? Column::Code
-                  : check == 2               ? Column::Description
-                  : check == 3               ? Column::Type
-                  : check == 4               ? Column::Unit
-                  : check == 5 || check == 7 ? Column::Quantity
-                                             : Column::UnitValue);
+    // The column of the field the check tests.
+    for (int column = 0; column < ItemSheetImport::ColumnCount; ++column) {
+        if (QStringView(Columns[column].field) == TDM::checkedField(check))
+            return Column(column);
+    }
+    return Column::Code;
 }
 
 /// The codes the store holds now.
@@ -315,7 +315,7 @@ void ItemSheetImport::setTypeForAll(const QString &type)
 {
     m_typeForAll = type.isEmpty() ? QString() : typeDigit(type);
     if (!type.isEmpty() && m_typeForAll.isEmpty())
-        throw DuvError(u"Tipo \"%1\": %2."_s.arg(type, TDM::checkMessage(3)));
+        throw DuvError(u"Tipo \"%1\": %2."_s.arg(type, TDM::checkMessage(TDM::TypeCheck)));
 }
 
 ItemSheetImport ItemSheetImport::read(const QString &fileName)
@@ -638,8 +638,8 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
 
         item.type = typeDigit(raw(Column::Type));
         if (item.type.isEmpty()) {
-            refuse(Column::Type,
-                   u"Tipo \"%1\": %2."_s.arg(raw(Column::Type).trimmed(), TDM::checkMessage(3)));
+            refuse(Column::Type, u"Tipo \"%1\": %2."_s.arg(raw(Column::Type).trimmed(),
+                                                           TDM::checkMessage(TDM::TypeCheck)));
             converted[Column::Type] = false;
         } else {
             scratchCursor.setText(field[Column::Type], item.type);
@@ -781,7 +781,8 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
         };
         for (int check : TDM::failedChecks(scratchCursor)) {
             // A zero is what counting again starts from.
-            if (choices.zeroForCounting && (check == 5 || check == 6))
+            if (choices.zeroForCounting &&
+                (check == TDM::QuantityCheck || check == TDM::UnitValueCheck))
                 continue;
             const Column column = columnOfCheck(check);
             refuse(column,

@@ -288,28 +288,29 @@ struct ItemCheck
 {
     bool (*passes)(const CheckedRow &row);
     QStringView message;
+    const char16_t *field; // the field it tests
 };
 
 const ItemCheck ItemChecks[] = {
     {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::CodProd)).isEmpty(); },
-     u"Código do produto inválido"},
+     u"Código do produto inválido", TDM::Fields::CodProd},
     {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::Desc)).isEmpty(); },
-     u"Descrição não informada"},
+     u"Descrição não informada", TDM::Fields::Desc},
     {[](const CheckedRow &row) {
          const QString type = row.text(TDM::Fields::CodTipoItem);
          return type >= u"1"_s && type <= u"6"_s;
      },
-     u"Códido do tipo de item deve estar entre 1 e 6"},
+     u"Códido do tipo de item deve estar entre 1 e 6", TDM::Fields::CodTipoItem},
     {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::Und)).isEmpty(); },
-     u"Unidade não informada"},
+     u"Unidade não informada", TDM::Fields::Und},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::Quant) > 0; },
-     u"A quantidade não pode ser zero ou menor"},
+     u"A quantidade não pode ser zero ou menor", TDM::Fields::Quant},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::VlrUnit) > 0; },
-     u"Valor unitário deve ser maior do que zero"},
+     u"Valor unitário deve ser maior do que zero", TDM::Fields::VlrUnit},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::Quant) < TDM::QuantLimit; },
-     u"A quantidade deve ser menor do que 1.000.000.000.000"},
+     u"A quantidade deve ser menor do que 1.000.000.000.000", TDM::Fields::Quant},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::VlrUnit) < TDM::VlrUnitLimit; },
-     u"Valor unitário deve ser menor do que 10.000.000.000.000"},
+     u"Valor unitário deve ser menor do que 10.000.000.000.000", TDM::Fields::VlrUnit},
 };
 
 QList<int> failuresOf(const CheckedRow &row)
@@ -337,6 +338,11 @@ QList<int> TDM::failedChecks(const TableCursor &row)
 QList<int> TDM::failedChecksAt(const Table &table, int position)
 {
     return failuresOf(CheckedRow{table, position});
+}
+
+QStringView TDM::checkedField(int check)
+{
+    return ItemChecks[check - 1].field;
 }
 
 QString TDM::checkMessage(int check)

@@ -233,8 +233,22 @@ public:
     /// table with the store's fields: rows stored without them (an import,
     /// an older file) are looked at before the fiscal text file is written.
     static QList<int> failedChecksAt(const Table &table, int position);
+    /// The checks by number, as failedChecks() gives them.
+    enum Check
+    {
+        CodeCheck = 1,
+        DescriptionCheck,
+        TypeCheck,
+        UnitCheck,
+        QuantityCheck,
+        UnitValueCheck,
+        QuantityLimitCheck,
+        UnitValueLimitCheck,
+    };
     /// The message of one check (1-8), as checksMessage() lists it.
     static QString checkMessage(int check);
+    /// The field (Fields) a check (1-8) tests.
+    static QStringView checkedField(int check);
     /// "Campos com valores inválidos:" and one line per failed check.
     static QString checksMessage(const QList<int> &failures);
 

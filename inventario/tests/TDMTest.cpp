@@ -174,6 +174,18 @@ void TDMTest::checksOnPost()
     dm.append();
     store.fill({codProd, desc, und, quant, vlrUnit, tipo});
     QCOMPARE(dm.failedChecks(), failures);
+    // Each check that fails names the field it tests: one whose value is not
+    // the valid row's.
+    QHash<QString, bool> differs;
+    differs.insert(QString::fromUtf16(TDM::Fields::CodProd), codProd != u"P1"_s);
+    differs.insert(QString::fromUtf16(TDM::Fields::Desc), desc != u"D"_s);
+    differs.insert(QString::fromUtf16(TDM::Fields::Und), und != u"UN"_s);
+    differs.insert(QString::fromUtf16(TDM::Fields::Quant), quant != QVariant(2.0));
+    differs.insert(QString::fromUtf16(TDM::Fields::VlrUnit), vlrUnit != QVariant(1.0));
+    differs.insert(QString::fromUtf16(TDM::Fields::CodTipoItem), tipo != u"1"_s && tipo != u"6"_s);
+    for (int failure : failures)
+        QVERIFY2(differs.value(TDM::checkedField(failure).toString()),
+                 qPrintable(TDM::checkedField(failure).toString()));
 
     const bool posted = dm.post();
     QCOMPARE(posted, failures.isEmpty());

@@ -174,7 +174,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
             // row in edit, which stays in edit.
             if (PageControl1->widget(index) != TabSheet1)
                 DBGrid1->endCellEditing(true);
-            if (!PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
+            if (!PodeTrocarAba() && PageControl1->widget(index) != TabSheet4)
                 PageControl1->setCurrentWidget(TabSheet4);
         });
     });
@@ -182,7 +182,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
     // F1 shows the program's help, as "Ajuda".
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &TForm1::BitBtn2Click);
-    setPodeTrocarAba(false);
+    showPodeTrocarAba();
     PageControl1->setCurrentWidget(TabSheet4);
     // Shown maximized; its normal size leaves room for the title bar and the
     // task bar.
@@ -506,9 +506,14 @@ QWidget *TForm1::createMovementPage()
     return TabSheet4;
 }
 
-void TForm1::setPodeTrocarAba(bool allowed)
+bool TForm1::PodeTrocarAba() const
 {
-    PodeTrocarAba = allowed;
+    return m_duv.hasOpenMovement() && m_dm.isOpen();
+}
+
+void TForm1::showPodeTrocarAba()
+{
+    const bool allowed = PodeTrocarAba();
     for (int i = 0; i < PageControl1->count(); ++i) {
         if (PageControl1->widget(i) != TabSheet4)
             PageControl1->setTabEnabled(i, allowed);
@@ -527,7 +532,7 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     setWindowTitle(QCoreApplication::applicationName());
-    setPodeTrocarAba(false);
+    showPodeTrocarAba();
     const QString folder = m_startDuvFolder.isEmpty() ? DuvFolder::defaultPath() : m_startDuvFolder;
     if (readDuvFolder(folder) == FolderRead::NoDuv)
         m_prompts.inform(this, u"Informação"_s,
@@ -659,14 +664,14 @@ bool TForm1::openMovement()
         Button1->setEnabled(false);
         Label2->setText(u"Razão Social"_s);
         StatusBar1Panel->setText(u"Arquivo:"_s);
-        setPodeTrocarAba(false);
+        showPodeTrocarAba();
         PageControl1->setCurrentWidget(TabSheet4);
         return false;
     }
     StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
     m_itemModel->setCurrentRow(0); // the first item, imported or not
     Label2->setText(m_duv.companyLabel());
-    setPodeTrocarAba(true);
+    showPodeTrocarAba();
     PageControl1->setCurrentWidget(TabSheet1);
     Button2->setEnabled(true);
     return true;
