@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TableCursor::TableCursor(Table &table) : m_table(&table)
+TableCursor::TableCursor(Table &table) : m_table(&table), m_data(table.d.get())
 {
     table.m_cursors.push_back(this);
     rowsReplaced();
@@ -49,7 +49,9 @@ Table &TableCursor::table() const
 
 const Table::Private &TableCursor::data() const
 {
-    return *table().d;
+    if (!m_data)
+        table(); // throws: the table is gone
+    return *m_data;
 }
 
 TableCursor::State TableCursor::state() const
@@ -450,6 +452,7 @@ void TableCursor::rowRemoved(int at)
 
 void TableCursor::rowsReplaced()
 {
+    m_data = m_table->d.get(); // a load or a move replaces the content
     m_state = State::Browse;
     m_buffer.clear();
     m_savedPos = -1;
@@ -460,4 +463,5 @@ void TableCursor::rowsReplaced()
 void TableCursor::tableDestroyed()
 {
     m_table = nullptr;
+    m_data = nullptr;
 }

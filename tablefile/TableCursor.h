@@ -178,6 +178,7 @@ private:
     void tellCursorMoved(int markBefore) const;
 
     Table *m_table;
+    const Table::Private *m_data = nullptr; // the table's content, as of the last replacement
     State m_state = State::Browse;
     int m_pos = -1;
     bool m_bof = true;

@@ -198,11 +198,11 @@ bool DuvImport::importProducts()
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
+        QVariantList values(items.fieldCount()); // the other fields stay null
         for (; !products.eof(); products.next()) {
-            m_dm.append();
             for (int i = 0; i < 5; ++i)
-                m_dm.setText(productTarget[i], storedText(product[i].text()));
-            m_dm.postWithoutSaving();
+                values[productTarget[i]] = storedText(product[i].text());
+            m_dm.insertItem(values);
             save = true;
         }
 
@@ -227,20 +227,21 @@ bool DuvImport::importProducts()
             items.fieldIndex(TDM::Fields::CodTipoItem)};
         const int quant = items.fieldIndex(TDM::Fields::Quant);
         const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
+        TDM::Changes changes;
+        changes.reserve(7);
         for (inventoryRow.first(); !inventoryRow.eof(); inventoryRow.next()) {
             const QString itemCode = storedText(code.text());
             const auto found = position.constFind(itemCode);
             if (found == position.constEnd())
                 continue;
-            m_dm.moveTo(*found);
-            m_dm.edit();
-            m_dm.setValue(quant, storedNumber(quantity, itemCode, u"a quantidade"_s,
-                                              TDM::QuantityLimitCheck, TDM::QuantLimit));
-            m_dm.setValue(vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s,
-                                                TDM::UnitValueLimitCheck, TDM::VlrUnitLimit));
+            changes.clear();
+            changes.append({quant, storedNumber(quantity, itemCode, u"a quantidade"_s,
+                                                TDM::QuantityLimitCheck, TDM::QuantLimit)});
+            changes.append({vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s,
+                                                  TDM::UnitValueLimitCheck, TDM::VlrUnitLimit)});
             for (int i = 0; i < 5; ++i)
-                m_dm.setText(inventoryTarget[i], storedText(inventory[i].text()));
-            m_dm.postWithoutSaving();
+                changes.append({inventoryTarget[i], storedText(inventory[i].text())});
+            m_dm.updateItem(*found, changes);
             save = true;
         }
     } catch (const std::exception &error) {

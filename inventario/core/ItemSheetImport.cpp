@@ -826,40 +826,54 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
         const int codeField = store.fieldIndex(TDM::Fields::CodProd);
         for (int i = 0; i < store.rowCount(); ++i)
             positions.insert(store.textAt(i, codeField), i);
-        QStringList names;
+        // The store's position of each field the rows set, found once: a
+        // store read from an older file keeps that file's order of fields.
+        std::vector<int> byName;
         for (const FieldDef &def : TDM::itemFields())
-            names << def.name();
+            byName.push_back(store.fieldPosition(def.name()));
+        const int sheetFields[] = {store.fieldPosition(TDM::Fields::CodProd),
+                                   store.fieldPosition(TDM::Fields::Desc),
+                                   store.fieldPosition(TDM::Fields::CodTipoItem),
+                                   store.fieldPosition(TDM::Fields::Und),
+                                   store.fieldPosition(TDM::Fields::Quant),
+                                   store.fieldPosition(TDM::Fields::VlrUnit)};
         for (const bool replacing : {true, false}) {
             for (const Item &item : plan.items) {
                 if (item.replaces != replacing)
                     continue;
+                int position = -1;
                 if (item.replaces) {
-                    const auto position = positions.constFind(item.code);
-                    if (position == positions.constEnd())
+                    const auto found = positions.constFind(item.code);
+                    if (found == positions.constEnd())
                         throw DuvError(
                             u"O código \"%1\" não está mais no inventário."_s.arg(item.code));
-                    dm.moveTo(*position);
-                    dm.edit();
-                } else {
-                    dm.append();
+                    position = *found;
                 }
+                // A new row's values, or a stored row's changes.
+                QVariantList values;
+                TDM::Changes changes;
+                if (position < 0)
+                    values.resize(store.fieldCount());
+                const auto set = [&](int field, const QVariant &value) {
+                    if (position < 0)
+                        values[field] = value;
+                    else
+                        changes.append({field, value});
+                };
                 if (item.row.isEmpty()) {
-                    dm.setText(TDM::Fields::CodProd, item.code);
-                    dm.setText(TDM::Fields::Desc, item.description);
-                    dm.setText(TDM::Fields::CodTipoItem, item.type);
-                    dm.setText(TDM::Fields::Und, item.unit);
-                    dm.setValue(TDM::Fields::Quant, item.quantity);
-                    dm.setValue(TDM::Fields::VlrUnit, item.unitValue);
+                    const QVariant sheet[] = {item.code, item.description, item.type,
+                                              item.unit, item.quantity,    item.unitValue};
+                    for (int i = 0; i < 6; ++i)
+                        set(sheetFields[i], sheet[i]);
                 } else {
-                    // By name: a store read from an older file keeps that
-                    // file's order of fields.
                     for (int f = 0; f < item.row.size(); ++f)
-                        dm.setValue(QStringView(names[f]), item.row[f]);
+                        set(byName[size_t(f)], item.row[f]);
                 }
                 // A row zeroed for counting again passed every other check
                 // in the plan; the grid checks it whole when it is edited.
                 transaction.setValidarItens(!item.awaitsCounting);
-                const bool posted = dm.postWithoutSaving();
+                const bool posted =
+                    (position >= 0 ? dm.updateItem(position, changes) : dm.insertItem(values)) >= 0;
                 transaction.setValidarItens(true);
                 if (!posted)
                     throw DuvError(
@@ -868,7 +882,6 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
         }
         transaction.commit();
     } catch (...) {
-        dm.cancel();
         transaction.rollback();
         throw;
     }

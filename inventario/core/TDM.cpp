@@ -365,6 +365,47 @@ bool TDM::postWithoutSaving()
     return postChecked(m_cursor);
 }
 
+int TDM::insertItem(const QVariantList &values)
+{
+    m_cursor.append();
+    return storeItem([&] {
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            if (values[k].isValid()) // a new row's fields are null already
+                m_cursor.setValue(int(k), values[k]);
+        }
+    });
+}
+
+int TDM::updateItem(int position, const Changes &changes)
+{
+    m_cursor.setRecNo(position);
+    m_cursor.edit();
+    return storeItem([&] {
+        for (const auto &[field, value] : changes)
+            m_cursor.setValue(field, value);
+    });
+}
+
+int TDM::storeItem(const std::function<void()> &fill)
+{
+    auto cancel = qScopeGuard([this] { m_cursor.cancel(); });
+    fill();
+    if (!postChecked(m_cursor))
+        return -1;
+    cancel.dismiss();
+    if (!m_transaction)
+        save();
+    return m_cursor.recNo();
+}
+
+void TDM::removeItem(int position)
+{
+    m_cursor.setRecNo(position);
+    m_cursor.deleteRow();
+    if (!m_transaction)
+        save();
+}
+
 bool TDM::postChecked(TableCursor &row)
 {
     if (!row.isEditing())

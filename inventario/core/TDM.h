@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -170,6 +171,24 @@ public:
     bool post();
     /// Posts without saving: the import saves once at its end.
     bool postWithoutSaving();
+
+    // ---- Rows by value: how the imports change the store --------------------
+
+    /// Stores a new item: one value per field in field order (fewer: the
+    /// rest null), converted as setValue() converts; the checks while
+    /// ValidarItens is on (rowRefused() told, -1 returned, nothing stored);
+    /// then saved, or left for the commit of the Transaction running.
+    /// Returns the item's position. The errors of setValue() and post(),
+    /// nothing stored.
+    int insertItem(const QVariantList &values);
+    /// Fields by position and their new values.
+    using Changes = QList<std::pair<int, QVariant>>;
+    /// Changes fields of the item at a position (the others as stored), as
+    /// insertItem() stores a new one; returns its position once stored, or
+    /// -1 when refused.
+    int updateItem(int position, const Changes &changes);
+    /// Removes the item at a position, saved as insertItem() is.
+    void removeItem(int position);
     /// Deletes the current row and saves (FileError as post()).
     void deleteRow();
     /// Writes the whole store to the open movement's file, safely.
@@ -257,6 +276,9 @@ public:
 private:
     /// The checks and the post of a row in edit, without the save.
     bool postChecked(TableCursor &row);
+    /// Posts the row in edit with the checks, saved unless in a transaction;
+    /// cancelled when refused or when `fill` throws.
+    int storeItem(const std::function<void()> &fill);
     void defineIndexes();
     static IndexDef descriptionIndex();
 
