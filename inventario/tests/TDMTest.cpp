@@ -42,6 +42,7 @@ private slots:
     void transactionUndoneWhole_data();
     void transactionUndoneWhole();
     void transactionCommitKeepsAndSaves();
+    void itemsChangedByValue();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -603,6 +604,47 @@ void TDMTest::transactionCommitKeepsAndSaves()
     QCOMPARE(storeRows(dm), (QStringList{u"P1|PARAFUSO|2"_s, u"P2|PORCA|3"_s, u"P9||0"_s}));
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 3);
     QVERIFY(dm.ValidarItens());
+}
+
+void TDMTest::itemsChangedByValue()
+{
+    OpenStore store;
+    TDM &dm = store.dm;
+    const auto row = [](const QString &code, const QString &desc, double quant) {
+        QVariantList values(TDM::itemFields().size());
+        values[0] = code;    // CodProd
+        values[1] = desc;    // Desc
+        values[2] = u"UN"_s; // Und
+        values[3] = quant;   // Quant
+        values[4] = 1.5;     // VlrUnit
+        values[9] = u"1"_s;  // CodTipoItem
+        return values;
+    };
+    // Outside a transaction every change is saved at once.
+    QCOMPARE(dm.insertItem(row(u"P2"_s, u"PORCA"_s, 3.0)), 0);
+    QCOMPARE(dm.insertItem(row(u"P1"_s, u"PARAFUSO"_s, 2.0)), 0); // by code
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
+    // The checks refuse a row: nothing stored, the reason told.
+    QCOMPARE(dm.insertItem(row(u"P3"_s, QString(), 1.0)), -1);
+    QCOMPARE(store.prompts.asked.size(), 1);
+    QCOMPARE(store.prompts.asked[0].text, TDM::checksMessage({TDM::DescriptionCheck}));
+    QCOMPARE(dm.updateItem(1, {{3, 0.0}}), -1);
+    QVERIFY(!dm.isEditing());
+    // A changed code moves the row; a duplicate code is refused.
+    QCOMPARE(dm.updateItem(0, {{0, u"P9"_s}}), 1);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.updateItem(0, {{0, u"P9"_s}}));
+    QVERIFY(!dm.isEditing());
+    QCOMPARE(storeRows(dm), (QStringList{u"P2|PORCA|3"_s, u"P9|PARAFUSO|2"_s}));
+    dm.removeItem(0);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 1);
+    // Inside a transaction the file waits for the commit.
+    {
+        TDM::Transaction transaction(dm, true);
+        QCOMPARE(dm.insertItem(row(u"P4"_s, u"PINO"_s, 1.0)), 0);
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 1);
+        transaction.commit();
+    }
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TDMTest)
