@@ -10,6 +10,7 @@
 #include "Processes.h"
 #include "SafeFileWriter.h"
 #include "Table.h"
+#include "TableCursor.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -31,12 +32,13 @@ namespace {
 
 void addRow(Table &table, const QVariantList &values)
 {
-    table.append();
+    TableCursor cursor(table);
+    cursor.append();
     for (int i = 0; i < values.size(); ++i) {
         if (!values.at(i).isNull())
-            table.setValue(i, values.at(i));
+            cursor.setValue(i, values.at(i));
     }
-    table.post();
+    cursor.post();
 }
 
 /// An empty text as null, as DUV's string fields hold it.

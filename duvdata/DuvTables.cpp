@@ -1,6 +1,7 @@
 #include "DuvTables.h"
 
 #include "Table.h"
+#include "TableCursor.h"
 
 namespace DuvTables {
 
@@ -28,11 +29,12 @@ Table newTable(const Layout &layout)
 
 void appendCfop(Table &table, const QString &code, const QString &description)
 {
-    table.append();
-    table.field(0).setText(code);
-    table.field(1).setText(description);
-    table.field(2).setText(code.at(0) < u'5' ? QStringLiteral("E") : QStringLiteral("S"));
-    table.post();
+    TableCursor cursor(table);
+    cursor.append();
+    cursor.field(0).setText(code);
+    cursor.field(1).setText(description);
+    cursor.field(2).setText(code.at(0) < u'5' ? QStringLiteral("E") : QStringLiteral("S"));
+    cursor.post();
 }
 
 } // namespace DuvTables

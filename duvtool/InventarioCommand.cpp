@@ -90,13 +90,15 @@ struct OpenedMovement
 bool OpenedMovement::open(const QString &duvFolder, const QString &ie, const QString &period)
 {
     duv.readDuvFolder(folderArgument(duvFolder));
-    Table &list = duv.movementList();
-    for (list.first(); !list.eof(); list.next()) {
-        if (list.field(DuvImport::IE).text() == ie &&
-            list.field(DuvImport::PerFiscal).text() == period) {
-            if (!duv.openMovement())
+    const Table &list = duv.movementList();
+    const int ieField = list.fieldPosition(DuvImport::IE);
+    const int periodField = list.fieldPosition(DuvImport::PerFiscal);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.textAt(row, ieField) == ie && list.textAt(row, periodField) == period) {
+            const DuvImport::Opening opening = duv.openMovement(ie, period);
+            if (opening == DuvImport::Opening::Refused)
                 return false;
-            if (dm.importPending())
+            if (opening == DuvImport::Opening::ImportIncomplete)
                 throw DuvError(u"A importação dos dados do DUV para o movimento %1 do período %2 "
                                u"não foi concluída. Para importá-los de novo, apagando os itens "
                                u"já gravados no inventário, use --reimportar."_s.arg(ie, period));

@@ -5,17 +5,18 @@
 #include <QString>
 #include <QVariant>
 
-class Table;
+class TableCursor;
 
 /// A handle on one field of a table, reading and setting that field of the
-/// table's current row (the platform's TField): table.field(u"CNPJ_MF").text().
-/// A handle is cheap to copy and stays valid while its table is alive and
-/// keeps its fields. Every function has the behaviour and errors of the
-/// Table function of the same name.
+/// current row of a cursor (the platform's TField):
+/// cursor.field(u"CNPJ_MF").text().
+/// A handle is cheap to copy and stays valid while its cursor is alive and
+/// its table keeps its fields. Every function has the behaviour and errors
+/// of the TableCursor function of the same name.
 class Field
 {
 public:
-    Field(Table &table, int index) : m_table(&table), m_index(index) {}
+    Field(TableCursor &cursor, int index);
 
     int index() const { return m_index; }
     const FieldDef &def() const;
@@ -36,6 +37,6 @@ public:
     void clear();
 
 private:
-    Table *m_table;
+    TableCursor *m_cursor;
     int m_index;
 };

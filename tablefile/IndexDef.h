@@ -20,7 +20,7 @@ struct IndexKey
 };
 
 /// The definition of an index: an order of the rows by one or more fields,
-/// and whether two rows may share a key. A unique index makes Table::post()
+/// and whether two rows may share a key. A unique index makes TableCursor::post()
 /// refuse a second row with the same key (KeyViolationError).
 ///
 /// The file keeps one index, the default order: a table read from a file has

@@ -294,8 +294,6 @@ void finish(Table::Private &d, const QString &fileName)
     }
     d.active = true;
     d.modified = false;
-    d.state = Table::State::Browse;
-    d.moveTo(d.rows.empty() ? -1 : 0);
 }
 
 } // namespace PacketLoader

@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 
 #include "PacketFormat.h"
+#include "TableCursor.h"
 #include "TableData.h"
 #include "TableError.h"
 #include "TableFile.h"
@@ -308,10 +309,7 @@ void Table::Private::checkBinaryText(const std::vector<quint32> &order) const
 
 QVariant Table::Private::valueAtPosition(int position, int field) const
 {
-    const quint32 id = idAt(position);
-    if (state == State::Edit && qint64(id) == editRow)
-        return buffer[size_t(field)];
-    return storedValue(id, field);
+    return storedValue(idAt(position), field);
 }
 
 void Table::Private::requireActive() const
@@ -321,13 +319,6 @@ void Table::Private::requireActive() const
                              ? u"A tabela está fechada."_s
                              : u"A tabela \"%1\" está fechada."_s.arg(shownName(sourceName)));
     }
-}
-
-void Table::Private::requireEdit() const
-{
-    requireActive();
-    if (state != State::Edit && state != State::Insert)
-        throw TableError(u"A tabela não está em modo de edição ou inclusão."_s);
 }
 
 QByteArrayView Table::Private::storeRow(QByteArrayView row)
@@ -354,16 +345,6 @@ void Table::Private::clearRows()
     storeUsed = 0;
     for (Index &index : indexes)
         index.order.clear();
-    pos = -1;
-    bof = eof = true;
-    buffer.clear();
-    editRow = -1;
-}
-
-void Table::Private::moveTo(int position)
-{
-    pos = position;
-    bof = eof = rows.empty();
 }
 
 int Table::Private::columnOfField(int field) const
@@ -469,36 +450,66 @@ std::vector<quint32> Table::Private::rowsToWrite() const
 
 // ---- Table -----------------------------------------------------------------
 
+class Table::KeepCursors
+{
+public:
+    explicit KeepCursors(Table &table) : m_table(table)
+    {
+        for (const TableCursor *cursor : table.m_cursors)
+            m_kept.push_back({idOf(cursor->m_pos), idOf(cursor->m_savedPos)});
+    }
+    ~KeepCursors()
+    {
+        Private &p = *m_table.d;
+        for (size_t i = 0; i < m_kept.size() && i < m_table.m_cursors.size(); ++i) {
+            TableCursor *cursor = m_table.m_cursors[i];
+            if (m_kept[i].first >= 0)
+                cursor->m_pos = p.positionOf(quint32(m_kept[i].first));
+            if (m_kept[i].second >= 0)
+                cursor->m_savedPos = p.positionOf(quint32(m_kept[i].second));
+        }
+    }
+    KeepCursors(const KeepCursors &) = delete;
+    KeepCursors &operator=(const KeepCursors &) = delete;
+
+private:
+    qint64 idOf(int position) const
+    {
+        const Private &p = *m_table.d;
+        return position >= 0 && position < p.rowCount() ? qint64(p.idAt(position)) : -1;
+    }
+
+    Table &m_table;
+    std::vector<std::pair<qint64, qint64>> m_kept;
+};
+
+void Table::resetCursors()
+{
+    for (TableCursor *cursor : m_cursors)
+        cursor->rowsReplaced();
+}
+
 Table::Table() : d(std::make_unique<Private>()) {}
 
 Table::Table(const QList<FieldDef> &fields) : d(std::make_unique<Private>())
 {
     d->setFields(fields);
     d->active = true;
-    d->state = State::Browse;
 }
 
 Table::~Table()
 {
-    const auto tellDestroyed = qScopeGuard([this] {
-        for (TableListener *listener : std::exchange(m_listeners, {}))
-            listener->tableDestroyed();
-    });
-    if (!d || !d->active || d->fileName.isEmpty() || !d->modified)
-        return;
-    try {
-        if (isEditing())
-            cancel();
-        TableFile::save(*this, d->fileName, TableFormat::Binary);
-    } catch (const std::exception &error) {
-        qWarning("%s", error.what());
-    }
+    for (TableCursor *cursor : std::exchange(m_cursors, {}))
+        cursor->tableDestroyed();
+    for (TableListener *listener : std::exchange(m_listeners, {}))
+        listener->tableDestroyed();
 }
 
 Table::Table(Table &&other) noexcept
 {
     const BulkUpdate emptied(other);
     d = std::exchange(other.d, std::make_unique<Private>());
+    other.resetCursors();
 }
 
 Table &Table::operator=(Table &&other) noexcept
@@ -508,6 +519,8 @@ Table &Table::operator=(Table &&other) noexcept
         const BulkUpdate emptied(other);
         Table old(std::move(*this));
         d = std::exchange(other.d, std::make_unique<Private>());
+        resetCursors();
+        other.resetCursors();
     }
     return *this;
 }
@@ -517,25 +530,11 @@ Table Table::fromFile(const QString &fileName)
     return TableFile::load(fileName);
 }
 
-void Table::setFileName(const QString &fileName)
-{
-    d->fileName = fileName;
-}
-
-const QString &Table::fileName() const
-{
-    return d->fileName;
-}
-
 void Table::open()
 {
     if (d->active)
         return;
     const BulkUpdate opening(*this);
-    if (!d->fileName.isEmpty()) {
-        loadFromFile(d->fileName);
-        return;
-    }
     if (d->fields.isEmpty())
         throw TableError(u"A tabela não tem campos definidos."_s);
     d->clearRows();
@@ -546,8 +545,8 @@ void Table::open()
         index.fromFile = fromFile;
     }
     d->active = true;
-    d->state = State::Browse;
     d->modified = false;
+    resetCursors();
 }
 
 void Table::createDataSet(const QList<FieldDef> &fields)
@@ -565,14 +564,13 @@ void Table::createDataSet(const QList<FieldDef> &fields)
     fresh.setFields(fields);
     for (const IndexDef &def : kept)
         fresh.indexes.push_back(fresh.makeIndex(def));
-    fresh.fileName = d->fileName;
     for (size_t i = 0; i < fresh.indexes.size(); ++i) {
         if (fresh.indexes[i].def.name() == activeName)
             fresh.activeIndex = int(i);
     }
     fresh.active = true;
-    fresh.state = State::Browse;
     *d = std::move(fresh);
+    resetCursors();
 }
 
 void Table::close()
@@ -580,24 +578,15 @@ void Table::close()
     if (!d->active)
         return;
     const BulkUpdate closing(*this);
-    if (isEditing())
-        cancel();
-    if (!d->fileName.isEmpty() && d->modified)
-        TableFile::save(*this, d->fileName, TableFormat::Binary);
     d->clearRows();
     d->active = false;
-    d->state = State::Inactive;
     d->modified = false;
+    resetCursors();
 }
 
 bool Table::isActive() const
 {
     return d->active;
-}
-
-Table::State Table::state() const
-{
-    return d->state;
 }
 
 void Table::loadFromFile(const QString &fileName)
@@ -623,9 +612,8 @@ void Table::loadFromFile(const QString &fileName)
         if (!activeName.isEmpty() && n.indexes[i].def.name() == activeName)
             n.activeIndex = int(i);
     }
-    n.fileName = d->fileName;
     std::swap(d, loaded.d);
-    first();
+    resetCursors();
 }
 
 void Table::saveToFile(const QString &fileName, TableFormat format) const
@@ -668,13 +656,7 @@ int Table::fieldIndex(QStringView name) const
     return d->findField(name);
 }
 
-Field Table::field(int index)
-{
-    d->checkField(index);
-    return Field(*this, index);
-}
-
-Field Table::field(QStringView name)
+int Table::fieldPosition(QStringView name) const
 {
     const int index = d->findField(name);
     if (index < 0) {
@@ -683,7 +665,12 @@ Field Table::field(QStringView name)
                              : u"Campo \"%1\" não encontrado na tabela \"%2\"."_s.arg(
                                    name, shownName(d->sourceName)));
     }
-    return Field(*this, index);
+    return index;
+}
+
+const FieldDef &Table::fieldDef(QStringView name) const
+{
+    return d->fields[fieldPosition(name)];
 }
 
 // ---- Indexes ----
@@ -710,8 +697,6 @@ void Table::addIndex(const IndexDef &def)
         d->indexes.push_back(std::move(index));
         return;
     }
-    if (isEditing())
-        post();
     Private::Index index = d->makeIndex(def);
     // An index already kept in the same order lends its order: the rows are
     // not sorted again, only their keys checked when they must be unique.
@@ -738,11 +723,8 @@ void Table::addIndex(const IndexDef &def)
     std::optional<BulkUpdate> reordering;
     if (!d->viewIndex() && def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)
         reordering.emplace(*this);
-    const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
-    const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+    const KeepCursors keep(*this);
     d->indexes.push_back(std::move(index));
-    if (hasCurrent)
-        d->pos = d->positionOf(current);
 }
 
 void Table::removeIndex(const QString &name)
@@ -750,13 +732,10 @@ void Table::removeIndex(const QString &name)
     for (size_t i = 0; i < d->indexes.size(); ++i) {
         if (d->indexes[i].def.name().compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (isEditing())
-            post();
         std::optional<BulkUpdate> reordering;
         if (d->viewIndex() == &d->indexes[i])
             reordering.emplace(*this);
-        const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
-        const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+        const KeepCursors keep(*this);
         if (d->indexes[i].fromFile)
             d->indexesAsRead = false;
         d->indexes.erase(d->indexes.begin() + qsizetype(i));
@@ -764,8 +743,6 @@ void Table::removeIndex(const QString &name)
             d->activeIndex = -1;
         else if (d->activeIndex > int(i))
             --d->activeIndex;
-        if (hasCurrent)
-            d->pos = d->positionOf(current);
         return;
     }
 }
@@ -790,16 +767,11 @@ void Table::setActiveIndex(const QString &name)
         if (found < 0)
             throw TableError(u"A tabela não tem o índice \"%1\"."_s.arg(name));
     }
-    if (isEditing())
-        post();
     if (found == d->activeIndex)
         return;
     const BulkUpdate reordering(*this);
-    const bool hasCurrent = d->pos >= 0 && !d->rows.empty();
-    const quint32 current = hasCurrent ? d->idAt(d->pos) : 0;
+    const KeepCursors keep(*this);
     d->activeIndex = found;
-    if (hasCurrent)
-        d->pos = d->positionOf(current);
 }
 
 QString Table::activeIndex() const
@@ -819,136 +791,15 @@ bool Table::isEmpty() const
     return rowCount() == 0;
 }
 
-int Table::recNo() const
+int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
+                       const std::function<void(int)> &placed, const TableCursor *self)
 {
-    if (!d->active || d->rows.empty() || d->state == State::Insert)
-        return -1;
-    return d->pos;
-}
-
-void Table::setRecNo(int position)
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (position < 0 || position >= d->rowCount())
-        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
-                             .arg(d->rowCount()));
-    d->moveTo(position);
-}
-
-void Table::first()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    d->moveTo(d->rows.empty() ? -1 : 0);
-    d->bof = true;
-}
-
-void Table::last()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    d->moveTo(d->rowCount() - 1);
-    d->eof = true;
-}
-
-void Table::next()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (d->rows.empty()) {
-        d->moveTo(-1);
-    } else if (d->pos + 1 < d->rowCount()) {
-        d->moveTo(d->pos + 1);
-    } else {
-        d->bof = false;
-        d->eof = true;
-    }
-}
-
-void Table::prior()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (d->rows.empty()) {
-        d->moveTo(-1);
-    } else if (d->pos > 0) {
-        d->moveTo(d->pos - 1);
-    } else {
-        d->eof = false;
-        d->bof = true;
-    }
-}
-
-bool Table::eof() const
-{
-    return !d->active || d->eof;
-}
-
-bool Table::bof() const
-{
-    return !d->active || d->bof;
-}
-
-void Table::edit()
-{
-    d->requireActive();
-    if (isEditing())
-        return;
-    if (d->rows.empty()) {
-        append();
-        return;
-    }
-    const quint32 id = d->idAt(d->pos);
-    d->buffer.resize(size_t(d->fields.size()));
-    for (int k = 0; k < d->fields.size(); ++k)
-        d->buffer[size_t(k)] = d->storedValue(id, k);
-    d->editRow = id;
-    d->state = State::Edit;
-}
-
-void Table::append()
-{
-    d->requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    d->savedPos = d->pos;
-    d->buffer.assign(size_t(d->fields.size()), QVariant());
-    d->editRow = -1;
-    d->state = State::Insert;
-    d->eof = d->bof = false;
-    for (TableListener *listener : listenersToTell())
-        listener->appendStarted();
-    tellCursorMoved(mark);
-}
-
-void Table::post()
-{
-    if (d->state != State::Edit && d->state != State::Insert)
-        return;
     Private &p = *d;
     for (int k = 0; k < p.fields.size(); ++k) {
-        if (p.fields[k].isRequired() && !p.buffer[size_t(k)].isValid() &&
+        if (p.fields[k].isRequired() && !values[size_t(k)].isValid() &&
             p.fields[k].type() != FieldType::AutoInc)
             throw TableError(u"O campo \"%1\" precisa de um valor."_s.arg(p.fields[k].name()));
     }
-    std::vector<QVariant> values = p.buffer;
     const int autoInc = p.autoIncField();
     bool numbered = false;
     if (autoInc >= 0 && !values[size_t(autoInc)].isValid()) {
@@ -956,8 +807,8 @@ void Table::post()
         numbered = true;
     }
     const QByteArray encoded = p.encodeRow(values);
-    const bool inserting = p.state == State::Insert;
-    const quint32 id = inserting ? quint32(p.rows.size()) : quint32(p.editRow);
+    const bool inserting = editRow < 0;
+    const quint32 id = inserting ? quint32(p.rows.size()) : quint32(editRow);
 
     for (const Private::Index &index : p.indexes) {
         if (!index.def.isUnique())
@@ -982,10 +833,12 @@ void Table::post()
 
     // The row is accepted: tell where it goes before it goes there.
     const std::vector<TableListener *> listeners = listenersToTell();
-    const int mark = cursorMark();
     int from = -1;
     int to = -1;
-    if (!listeners.empty()) {
+    // Where the row goes, for those who follow the rows: the listeners and
+    // the cursors other than the one posting.
+    const bool follow = othersFollow(self);
+    if (!listeners.empty() || follow) {
         const Private::Index *view = p.viewIndex();
         if (inserting) {
             to = view ? int(p.lowerBound(*view, encoded, id)) : p.rowCount();
@@ -1030,10 +883,18 @@ void Table::post()
             p.nextAutoInc = value + 1;
     }
     p.modified = true;
-    p.state = State::Browse;
-    p.buffer.clear();
-    p.editRow = -1;
-    p.moveTo(p.positionOf(id));
+    const int position = p.positionOf(id);
+    if (follow) {
+        for (TableCursor *cursor : m_cursors) {
+            if (cursor == self)
+                continue;
+            if (inserting)
+                cursor->rowInserted(to);
+            else
+                cursor->rowMoved(from, to);
+        }
+    }
+    placed(position);
 
     for (TableListener *listener : listeners) {
         if (inserting)
@@ -1043,45 +904,15 @@ void Table::post()
         else
             listener->rowChanged(to);
     }
-    tellCursorMoved(mark);
+    return position;
 }
 
-void Table::cancel()
+void Table::removeAt(int position, const std::function<void()> &removed, const TableCursor *self)
 {
-    const int mark = cursorMark();
-    const bool appending = d->state == State::Insert;
-    if (appending) {
-        d->moveTo(d->savedPos);
-    } else if (d->state != State::Edit) {
-        return;
-    }
-    d->state = State::Browse;
-    d->buffer.clear();
-    d->editRow = -1;
-    for (TableListener *listener : listenersToTell()) {
-        if (appending)
-            listener->appendCancelled();
-        else
-            listener->rowChanged(d->pos);
-    }
-    tellCursorMoved(mark);
-}
-
-void Table::deleteRow()
-{
-    d->requireActive();
-    if (d->state == State::Insert) {
-        cancel();
-        return;
-    }
-    cancel();
-    if (d->rows.empty())
-        throw TableError(u"Não há linha para excluir: a tabela está vazia."_s);
     Private &p = *d;
     const std::vector<TableListener *> listeners = listenersToTell();
     // The row is taken before the listeners are told: a view that moves the
     // cursor as the row goes must not change which row goes.
-    const int position = p.pos;
     const quint32 id = p.idAt(position);
     for (TableListener *listener : listeners)
         listener->rowAboutToBeRemoved(position);
@@ -1094,40 +925,34 @@ void Table::deleteRow()
     }
     p.rows.erase(p.rows.begin() + id);
     p.modified = true;
-    p.moveTo(p.rows.empty() ? -1 : std::min(position, p.rowCount() - 1));
+    for (TableCursor *cursor : m_cursors) {
+        if (cursor != self)
+            cursor->rowRemoved(position);
+    }
+    removed();
     for (TableListener *listener : listeners)
         listener->rowRemoved(position);
-    // The row below took the deleted one's place; the cursor moved only when
-    // the last row went.
-    if (position != p.pos) {
-        for (TableListener *listener : listeners)
-            listener->cursorMoved();
-    }
 }
 
 void Table::emptyTable()
 {
     d->requireActive();
     const BulkUpdate emptying(*this);
-    cancel();
     if (!d->rows.empty())
         d->modified = true;
     d->clearRows();
+    resetCursors();
 }
 
-bool Table::locate(QStringView fieldName, const QVariant &value, LocateOptions options)
+int Table::findRow(QStringView fieldName, const QVariant &value, LocateOptions options) const
 {
-    return locate(field(fieldName).index(), value, options);
+    return findRow(fieldPosition(fieldName), value, options);
 }
 
-bool Table::locate(int field, const QVariant &value, LocateOptions options)
+int Table::findRow(int field, const QVariant &value, LocateOptions options) const
 {
     d->requireActive();
     d->checkField(field);
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
     const Private &p = *d;
     const FieldDef &def = p.fields[field];
     const bool caseInsensitive = options.testFlag(CaseInsensitive);
@@ -1137,12 +962,10 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
         const QString prefix = ValueConversion::textOf(value);
         const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         for (int position = 0; position < count; ++position) {
-            if (p.storedValue(p.idAt(position), field).toString().startsWith(prefix, cs)) {
-                d->moveTo(position);
-                return true;
-            }
+            if (p.storedValue(p.idAt(position), field).toString().startsWith(prefix, cs))
+                return position;
         }
-        return false;
+        return -1;
     }
 
     QVariant target;
@@ -1155,7 +978,7 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
             target = ValueConversion::toField(def, value);
         }
     } catch (const DuvError &) {
-        return false; // a value the field cannot hold is in no row
+        return -1; // a value the field cannot hold is in no row
     }
     QByteArray encoded;
     RecordCodec::Slice wanted;
@@ -1163,7 +986,7 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
         try {
             RecordCodec::encodeValue(def, p.layout.layout(field), target, encoded);
         } catch (const DuvError &) {
-            return false;
+            return -1;
         }
         const qsizetype prefix = p.layout.layout(field).prefix;
         wanted = {false, encoded.constData(), encoded.size(), encoded.constData() + prefix,
@@ -1171,65 +994,130 @@ bool Table::locate(int field, const QVariant &value, LocateOptions options)
     }
     for (int position = 0; position < count; ++position) {
         const RecordCodec::Slice slice = p.layout.slice(p.rows[p.idAt(position)], field);
-        if (RecordCodec::compare(def, slice, wanted, caseInsensitive) == 0) {
-            d->moveTo(position);
-            return true;
-        }
+        if (RecordCodec::compare(def, slice, wanted, caseInsensitive) == 0)
+            return position;
     }
-    return false;
+    return -1;
+}
+
+// ---- Copies of the rows ----
+
+Table::Rows Table::copyRows() const
+{
+    d->requireActive();
+    const Private &p = *d;
+    Rows copy;
+    qsizetype total = 0;
+    for (const QByteArrayView row : p.rows)
+        total += row.size() + 1;
+    copy.bytes.reserve(total);
+    copy.spans.reserve(p.rows.size());
+    for (const QByteArrayView row : p.rows) {
+        // The status byte before the row goes with it: it decides how the
+        // row is written.
+        copy.bytes.append(row.data() - 1, row.size() + 1);
+        copy.spans.emplace_back(copy.bytes.size() - row.size(), row.size());
+    }
+    copy.foreignTexts = p.foreignTexts;
+    for (const Private::Index &index : p.indexes)
+        copy.orders.emplace_back(index.def.name(), index.order);
+    copy.nextAutoInc = p.nextAutoInc;
+    copy.modified = p.modified;
+    copy.fieldCount = int(p.fields.size());
+    return copy;
+}
+
+void Table::restoreRows(const Rows &rows)
+{
+    d->requireActive();
+    if (rows.fieldCount != d->fields.size())
+        throw TableError(u"As linhas guardadas são de uma tabela com outros campos."_s);
+    const BulkUpdate restoring(*this);
+    Private &p = *d;
+    p.clearRows();
+    p.buffers.push_back(rows.bytes);
+    const char *base = p.buffers.back().constData();
+    p.rows.reserve(rows.spans.size());
+    for (const auto &[start, size] : rows.spans)
+        p.rows.emplace_back(base + start, size);
+    p.foreignTexts = rows.foreignTexts;
+    for (Private::Index &index : p.indexes) {
+        const auto kept = std::find_if(rows.orders.begin(), rows.orders.end(),
+                                       [&](const auto &o) { return o.first == index.def.name(); });
+        if (kept != rows.orders.end() && kept->second.size() == p.rows.size())
+            index.order = kept->second;
+        else
+            p.buildIndex(index, u"Violação de chave no índice \"%1\""_s.arg(index.def.name()));
+    }
+    p.nextAutoInc = rows.nextAutoInc;
+    p.modified = rows.modified;
+    resetCursors();
+}
+
+// ---- Rows by position ----
+
+void Table::postRow(TableCursor &row)
+{
+    row.requireOn(*this);
+    row.store();
+}
+
+void Table::deleteRow(TableCursor &row)
+{
+    row.requireOn(*this);
+    row.remove();
+}
+
+std::vector<QVariant> Table::convertValues(const QVariantList &values) const
+{
+    d->requireActive();
+    if (values.size() > d->fields.size())
+        throw TableError(u"A linha tem %1 valores e a tabela só %2 campos."_s.arg(values.size())
+                             .arg(d->fields.size()));
+    std::vector<QVariant> converted(size_t(d->fields.size()));
+    for (qsizetype k = 0; k < values.size(); ++k)
+        converted[size_t(k)] = ValueConversion::toField(d->fields[k], values[k]);
+    return converted;
+}
+
+QVariantList Table::rowValues(int position) const
+{
+    d->requireActive();
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    const quint32 id = d->idAt(position);
+    QVariantList values;
+    values.reserve(d->fields.size());
+    for (int k = 0; k < d->fields.size(); ++k)
+        values.append(d->storedValue(id, k));
+    return values;
+}
+
+int Table::insertRow(const QVariantList &values)
+{
+    return storeValues(convertValues(values), -1, [](int) {});
+}
+
+int Table::updateRow(int position, const QVariantList &values)
+{
+    std::vector<QVariant> converted = convertValues(values);
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    return storeValues(std::move(converted), d->idAt(position), [](int) {});
+}
+
+void Table::removeRow(int position)
+{
+    d->requireActive();
+    if (position < 0 || position >= d->rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(d->rowCount()));
+    removeAt(position, [] {});
 }
 
 // ---- Values ----
-
-QVariant Table::value(int field) const
-{
-    d->requireActive();
-    d->checkField(field);
-    if (isEditing())
-        return d->buffer[size_t(field)];
-    if (d->rows.empty() || d->pos < 0)
-        return {};
-    return d->storedValue(d->idAt(d->pos), field);
-}
-
-QString Table::text(int field) const
-{
-    return ValueConversion::text(d->fields.value(field), value(field));
-}
-
-double Table::number(int field) const
-{
-    return ValueConversion::number(d->fields.value(field), value(field));
-}
-
-qint64 Table::integer(int field) const
-{
-    return ValueConversion::integer(d->fields.value(field), value(field));
-}
-
-bool Table::isNull(int field) const
-{
-    return !value(field).isValid();
-}
-
-void Table::setValue(int field, const QVariant &value)
-{
-    d->requireEdit();
-    d->checkField(field);
-    d->buffer[size_t(field)] = ValueConversion::toField(d->fields[field], value);
-    for (TableListener *listener : listenersToTell())
-        listener->editValueChanged(field);
-}
-
-void Table::setText(int field, const QString &text)
-{
-    setValue(field, QVariant(text));
-}
-
-void Table::clear(int field)
-{
-    setValue(field, QVariant());
-}
 
 QVariant Table::valueAt(int position, int field) const
 {
@@ -1319,17 +1207,4 @@ std::vector<TableListener *> Table::listenersToTell() const
 {
     // A copy: a listener may remove itself while being told.
     return m_bulkDepth == 0 ? m_listeners : std::vector<TableListener *>();
-}
-
-int Table::cursorMark() const
-{
-    return d->state == State::Insert ? -2 : recNo();
-}
-
-void Table::tellCursorMoved(int markBefore) const
-{
-    if (cursorMark() == markBefore)
-        return;
-    for (TableListener *listener : listenersToTell())
-        listener->cursorMoved();
 }

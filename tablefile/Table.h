@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Field.h"
 #include "FieldDef.h"
 #include "IndexDef.h"
 #include "PacketParameter.h"
@@ -11,9 +10,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TableCursor;
 class TableListener;
 
 /// The two forms of a table file.
@@ -23,31 +24,28 @@ enum class TableFormat
     Xml,    ///< the XML data packet (".xml")
 };
 
-/// A client-dataset table held whole in memory: field definitions, indexes,
-/// the rows with their null states, and a cursor on one row, as DUV's tables
-/// and the suite's own table files are used.
+/// A client-dataset table held whole in memory, a store of rows: field
+/// definitions, indexes, the rows with their null states, and the file
+/// reading and writing, as DUV's tables and the suite's own table files are
+/// used. It has no current row: a walker makes a TableCursor of its own,
+/// and callers that hold values read and change rows by position
+/// (rowValues(), insertRow(), updateRow(), removeRow(), findRow()).
 ///
 /// Rows are seen in the active order: the active index's, or without one the
 /// file's default order ("DEFAULT_ORDER") when there is one, or else the
-/// order in which rows were stored and appended. Positions (recNo(),
-/// valueAt()) count in that order from 0.
+/// order in which rows were stored and appended. Positions (valueAt(),
+/// rowValues(), a cursor's recNo()) count in that order from 0. The active
+/// order belongs to the store, not to a cursor: positions, the listeners'
+/// and the cursors' alike, mean one order for every user of the table.
 ///
-/// The cursor works as the platform's datasets do: first() and next() walk
-/// the rows; next() on the last row leaves it current and sets eof(). A row
-/// is changed between edit() or append() and post() or cancel(); moving the
-/// cursor while a row is in edit posts it first. Reading a field gives the
-/// current row's value (the edited value while in edit); on an empty table
-/// every field reads as null.
-///
-/// A table bound to a file (setFileName()) loads it on open() and writes
-/// itself back to it, in binary form, when it is closed holding changes made
-/// since it was opened or loaded, and only then.
+/// A table is bound to no file: it is read by fromFile() or loadFromFile()
+/// and written only when a caller saves it (saveToFile()); closing or
+/// destroying it never writes anything.
 ///
 /// Errors are exceptions: TableError for a wrong operation or a value that a
 /// field cannot hold, KeyViolationError for a duplicate key on post,
 /// TableFileError for a damaged file, FileError for a file that cannot be
-/// read or written. A Table is moved, not copied; Field handles point to the
-/// table they came from.
+/// read or written. A Table is moved, not copied.
 ///
 /// Every change is told to the table's listeners (addListener(),
 /// TableListener), row by row, or as one reset for a bulk update. The
@@ -57,14 +55,6 @@ enum class TableFormat
 class Table
 {
 public:
-    enum class State
-    {
-        Inactive, ///< closed: no rows; the fields and indexes stay defined
-        Browse,   ///< open, no row being changed
-        Edit,     ///< the current row is being changed (edit())
-        Insert,   ///< a new row is being filled (append())
-    };
-
     enum LocateOption
     {
         CaseInsensitive = 0x1, ///< text compared without regard to case
@@ -78,9 +68,7 @@ public:
     /// Throws TableError for two fields with the same name (compared without
     /// regard to case).
     explicit Table(const QList<FieldDef> &fields);
-    /// Closes the table, writing it back to its bound file if it holds
-    /// changes. A failure there cannot be reported from a destructor: it is
-    /// only logged. Call close() first wherever a failure must reach the user.
+    /// Tells the cursors and the listeners; writes nothing.
     ~Table();
 
     Table(Table &&other) noexcept;
@@ -91,58 +79,46 @@ public:
     // ---- Files ----------------------------------------------------------
 
     /// Reads a whole table file, binary or XML (told apart by the content).
-    /// The result is open on its first row and bound to no file. Throws
+    /// The result is open on its first row. Throws
     /// FileError when the file cannot be read, TableFileError when it is
     /// damaged or not a table, KeyViolationError when its rows break its own
     /// unique index.
     static Table fromFile(const QString &fileName);
 
-    /// Binds the table to a file without reading it: open() will load it and
-    /// close() will write changes back to it. An empty name unbinds.
-    void setFileName(const QString &fileName);
-    const QString &fileName() const;
-
-    /// Opens the table: loads the bound file (the errors of fromFile()), or,
-    /// without one, opens it empty on its fields (TableError when it has
-    /// none). Does nothing when the table is already open.
+    /// Opens the table empty on its fields (TableError when it has none).
+    /// Does nothing when the table is already open.
     void open();
     /// Creates an empty open table on these fields, after closing the table.
     /// The application's indexes stay defined (TableError when one names a
     /// field the new fields lack).
     void createDataSet(const QList<FieldDef> &fields);
-    /// Closes the table: a row in edit is cancelled; when the table is bound
-    /// to a file and holds changes made since it was opened or loaded, it is
-    /// first written to that file in binary form, replacing it safely. If
-    /// that write fails, FileError is thrown and the table stays open with
-    /// its changes. The fields and indexes stay defined.
+    /// Closes the table: the rows are dropped, unsaved changes included
+    /// (nothing is written), and every cursor's row in edit with them. The
+    /// fields and indexes stay defined.
     void close();
     bool isActive() const;
-    State state() const;
-    /// True while a row is being changed (Edit or Insert).
-    bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
 
-    /// Closes the table (writing it back as close() does) and reads the given
-    /// file, binary or XML, in its place; the current row is the first. The
-    /// binding to a file is not changed, the file's own fields, default
-    /// index and rows replace the old ones, and the application's indexes are
-    /// built again on the new rows (the active one stays active). The
-    /// errors of fromFile() and close(); on an error the table is closed.
+    /// Closes the table (as close() does) and reads the given file, binary or
+    /// XML, in its place; every cursor goes to the first row. The file's own
+    /// fields, default index and rows replace the old ones, and the
+    /// application's indexes are built again on the new rows (the active one
+    /// stays active). The errors of fromFile(); on an error the table is
+    /// closed.
     void loadFromFile(const QString &fileName);
     /// Writes the whole table to a file, creating or replacing it safely
     /// (never half written): its fields, its default index and its rows in
-    /// that index's order, changes merged. A row in edit is not included.
-    /// Does not change the binding nor the changed state. Throws FileError
+    /// that index's order. A cursor's row in edit is not included.
+    /// Does not change the changed state (isModified()). Throws FileError
     /// when the file cannot be written, TableError when the XML form cannot
     /// hold a field (64-bit unsigned or 80-bit floating point).
     void saveToFile(const QString &fileName, TableFormat format = TableFormat::Binary) const;
 
     /// True when rows were posted, deleted or emptied since the table was
-    /// opened or loaded (or since markUnchanged()): what makes close() write
-    /// the bound file back.
+    /// opened or loaded (or since markUnchanged()): for an owner that saves
+    /// only what changed.
     bool isModified() const;
     /// Takes the rows as they are as the table's starting point, as if just
-    /// loaded: close() writes the bound file back only for changes made
-    /// after this. For a table filled in code with its built-in rows.
+    /// loaded (or just saved): isModified() tells changes made after this.
     void markUnchanged();
 
     // ---- Fields ---------------------------------------------------------
@@ -152,12 +128,12 @@ public:
     QStringList fieldNames() const;
     /// The position of the named field (without regard to case), or -1.
     int fieldIndex(QStringView name) const;
-    /// The field at a position counted from 0. Throws TableError when there
-    /// is none.
-    Field field(int index);
-    /// The named field, matched without regard to case (FieldByName). Throws
-    /// TableError naming the field when the table has none of that name.
-    Field field(QStringView name);
+    /// The position of the named field, matched without regard to case
+    /// (FieldByName). Throws TableError naming the field when the table has
+    /// none of that name.
+    int fieldPosition(QStringView name) const;
+    /// The named field's definition (the errors of fieldPosition()).
+    const FieldDef &fieldDef(QStringView name) const;
 
     // ---- Indexes and order ----------------------------------------------
 
@@ -175,106 +151,101 @@ public:
     /// Removes every index, the file's default order included.
     void clearIndexes();
     /// Makes the named index the active order; an empty name returns to the
-    /// default order. The cursor stays on its row. Throws TableError for an
+    /// default order. Every cursor stays on its row. Throws TableError for an
     /// unknown name.
     void setActiveIndex(const QString &name);
     /// The name of the active index; empty for the default order.
     QString activeIndex() const;
 
-    // ---- Rows and cursor ------------------------------------------------
+    // ---- Rows -------------------------------------------------------------
 
-    /// Number of rows (a row being appended is not counted until posted).
+    /// Number of rows (a row a cursor is appending is not counted until
+    /// posted).
     int rowCount() const;
     bool isEmpty() const;
-    /// Position of the current row in the active order, from 0; -1 when the
-    /// table is empty.
-    int recNo() const;
-    /// Makes the row at a position current (TableError when out of range).
-    void setRecNo(int position);
-
-    void first();
-    void last();
-    /// Moves to the next row; on the last row sets eof() and stays.
-    void next();
-    /// Moves to the previous row; on the first row sets bof() and stays.
-    void prior();
-    /// True after next() passed the last row, and on an empty table.
-    bool eof() const;
-    /// True after first() and prior() on the first row, and on an empty table.
-    bool bof() const;
-
-    /// Starts changing the current row (on an empty table: append()).
-    void edit();
-    /// Starts a new row with every field null, placed after the last row.
-    void append();
-    /// Stores the row being changed: checks required fields, numbers a null
-    /// AutoInc field, checks every unique index, stores, and leaves the
-    /// cursor on the row in the active order. On any error (TableError,
-    /// KeyViolationError) nothing is stored and the row stays in edit with
-    /// its values. A no-op when no row is in edit.
-    void post();
-    /// Drops the changes of the row in edit (an appended row disappears) and
-    /// returns to the row that was current. A no-op when no row is in edit.
-    void cancel();
-    /// Deletes the current row; the next row becomes current (the previous
-    /// one when it was the last). A row being appended is cancelled instead.
-    /// Throws TableError on an empty table.
-    void deleteRow();
     /// Removes every row.
     void emptyTable();
 
-    /// Moves to the first row, in the active order, whose field equals the
-    /// value converted to the field's type (PartialKey: whose text begins
-    /// with it; CaseInsensitive: text without regard to case; a null value
-    /// finds a null field). Returns false and stays when there is none, or
-    /// when the value cannot be converted to the field's type. Throws
-    /// TableError for an unknown field.
-    bool locate(QStringView fieldName, const QVariant &value, LocateOptions options = {});
-    bool locate(int field, const QVariant &value, LocateOptions options = {});
+    /// The rows as they are at one moment, copied (their bytes, their order
+    /// in each index): what restoreRows() puts back, for a change of many
+    /// rows that must be undone whole.
+    class Rows
+    {
+    private:
+        friend class Table;
+        QByteArray bytes;                                   // each row after its status byte
+        std::vector<std::pair<qsizetype, qsizetype>> spans; // each row's start and size
+        std::vector<QString> foreignTexts;
+        std::vector<std::pair<QString, std::vector<quint32>>> orders; // by index name
+        qint64 nextAutoInc = 1;
+        bool modified = false;
+        int fieldCount = 0;
+    };
+    Rows copyRows() const;
+    /// Puts the rows copied back in place of the rows there are (a bulk
+    /// update; every cursor goes to the first row), the changed state as it
+    /// was. The fields must be those of the copy (TableError otherwise).
+    void restoreRows(const Rows &rows);
 
-    // ---- Values of the current row (also reachable through Field) --------
+    // ---- Rows by position, for callers that hold values ---------------------
+    //
+    // Positions count in the active order from 0. These change the store
+    // without a cursor, with the checks, conversions and errors of a
+    // cursor's post (TableCursor::post()); the listeners are told row by
+    // row. The cursors on the table stay on their rows.
 
-    /// The field's value with its null state: a null QVariant for null,
-    /// otherwise the kind's value type (see FieldType).
-    QVariant value(int field) const;
+    /// The stored values of the row at a position, one per field (a null
+    /// QVariant for null). TableError when out of range.
+    QVariantList rowValues(int position) const;
+    /// Stores a new row: one value per field in field order (fewer: the
+    /// rest null), each converted to its field's type: a null QVariant
+    /// stays null; text is parsed for number, boolean, date and time
+    /// fields; numbers become their text in text fields. Text longer than
+    /// the field's width is cut; empty text (or bytes) in a text, bytes or
+    /// blob field stores null, as the platform's fields do. A number with a
+    /// fraction is refused by an integer field, a value outside its range
+    /// too; decimals are rounded to the field's places (half away from
+    /// zero) and refused when they do not fit its precision. Then the
+    /// checks: a required field must not be null, a null AutoInc field is
+    /// numbered, every unique index is checked. Returns the row's position.
+    /// On any error nothing is stored: TableError (the message names the
+    /// field and the value), KeyViolationError for a duplicate key,
+    /// EncodingError for text that Windows-1252 cannot hold in an 8-bit text
+    /// field. The read-only attribute is not enforced.
+    int insertRow(const QVariantList &values);
+    /// Replaces the values of the row at a position, as insertRow() stores
+    /// a new one; returns the row's position once stored (a changed key
+    /// moves it in the active order).
+    int updateRow(int position, const QVariantList &values);
+    /// Removes the row at a position (TableError when out of range).
+    void removeRow(int position);
+    /// The position of the first row, in the active order, whose field
+    /// equals the value converted to the field's type (PartialKey: whose
+    /// text begins with it; CaseInsensitive: text without regard to case; a
+    /// null value finds a null field); -1 when there is none, or when the
+    /// value cannot be converted to the field's type. Throws TableError for
+    /// an unknown field.
+    int findRow(QStringView fieldName, const QVariant &value, LocateOptions options = {}) const;
+    int findRow(int field, const QVariant &value, LocateOptions options = {}) const;
+
+    /// Stores the row a cursor on this table has in edit, as its post()
+    /// does; for an owner that lets others keep rows in edit through
+    /// cursors on the const table (which cannot store themselves) and stores
+    /// them after its own checks. TableError for a cursor of another table.
+    void postRow(TableCursor &row);
+    /// Deletes a cursor's current row, as its deleteRow() does.
+    void deleteRow(TableCursor &row);
+
+    // ---- Values by position ---------------------------------------------------
+
+    /// The stored value of a field of the row at a position, with its null
+    /// state: a null QVariant for null, otherwise the kind's value type (see
+    /// FieldType). TableError when out of range.
+    QVariant valueAt(int position, int field) const;
     /// The value as text: null gives "", numbers their decimal text ("12.5",
     /// no thousands separators), booleans "True" or "False", dates
     /// "dd/MM/yyyy", times "HH:mm:ss", date-times "dd/MM/yyyy HH:mm:ss" (the
     /// date alone at midnight), bytes decoded as Windows-1252.
-    QString text(int field) const;
-    /// The value as a number: numbers as they are, a null number field 0,
-    /// text parsed (blanks around it allowed, "." or "," as the decimal
-    /// point). Throws TableError for text that is not a number (empty text
-    /// included), booleans, dates and bytes.
-    double number(int field) const;
-    /// The value as a whole number, as number() but also refusing a value
-    /// with a fraction or beyond 64 bits.
-    qint64 integer(int field) const;
-    bool isNull(int field) const;
-
-    /// Sets a field of the row in edit from a value of any kind, converted to
-    /// the field's type: a null QVariant clears the field; text is parsed
-    /// for number, boolean, date and time fields; numbers become their text
-    /// in text fields. Text longer than the field's width is cut; empty text
-    /// (or bytes) in a text, bytes or blob field stores null, as the
-    /// platform's fields do. A number with a fraction is refused by an
-    /// integer field, a value outside its range too; decimals are rounded to
-    /// the field's places (half away from zero) and refused when they do
-    /// not fit its precision. The read-only attribute is not enforced.
-    /// Throws TableError when no row is in edit or the value cannot be
-    /// converted (the message names the field and the value), EncodingError
-    /// for text that Windows-1252 cannot hold in an 8-bit text field.
-    void setValue(int field, const QVariant &value);
-    /// setValue() with text.
-    void setText(int field, const QString &text);
-    /// Sets the field to null.
-    void clear(int field);
-
-    // ---- Random access in the active order (for grids) --------------------
-
-    /// The value of a field of the row at a position (TableError when out of
-    /// range). The row in edit shows its edited values.
-    QVariant valueAt(int position, int field) const;
     QString textAt(int position, int field) const;
 
     // ---- Table properties -------------------------------------------------
@@ -327,7 +298,7 @@ public:
     struct Private;
 
 private:
-    friend class Field;
+    friend class TableCursor;
     friend class TableReader;
     friend class TableWriter;
     friend class XmlTableReader;
@@ -335,13 +306,29 @@ private:
 
     /// The listeners to tell of a change now: none during a bulk update.
     std::vector<TableListener *> listenersToTell() const;
-    /// Where the cursor is, for telling when it moves.
-    int cursorMark() const;
-    void tellCursorMoved(int markBefore) const;
+
+    /// Stores a row from values already converted: the checks, the store,
+    /// the cursors followed, `placed` with the row's position, then the
+    /// listeners told. `editRow` is the row's id, or -1 for a new row.
+    /// `self` is the cursor posting, if any: it places itself.
+    int storeValues(std::vector<QVariant> values, qint64 editRow,
+                    const std::function<void(int)> &placed, const TableCursor *self = nullptr);
+    /// Removes the row at a position; `removed` runs before the listeners
+    /// are told that it went.
+    void removeAt(int position, const std::function<void()> &removed,
+                  const TableCursor *self = nullptr);
+    /// Whether a cursor other than `self` follows the rows.
+    bool othersFollow(const TableCursor *self) const { return m_cursors.size() > (self ? 1u : 0u); }
+    std::vector<QVariant> convertValues(const QVariantList &values) const;
+    /// The rows were replaced as a whole: every cursor goes to the first.
+    void resetCursors();
+    /// Keeps every cursor on its row while the order changes.
+    class KeepCursors;
 
     std::unique_ptr<Private> d;
     // Not part of the content: they stay with this object when it is moved.
     mutable std::vector<TableListener *> m_listeners;
+    mutable std::vector<TableCursor *> m_cursors;
     int m_bulkDepth = 0;
 };
 

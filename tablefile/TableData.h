@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <vector>
 
 struct Table::Private
@@ -44,7 +45,6 @@ struct Table::Private
     int activeIndex = -1; // position in indexes; -1: the default order
 
     // File.
-    QString fileName;   // bound file
     QString sourceName; // where the rows came from, for messages
     int majorVersion = 1;
     QList<PacketParameter> parameters; // table parameters in file order, without CHANGE_LOG
@@ -68,15 +68,6 @@ struct Table::Private
     // reference to one of them (a 0 byte and its u32 number), which only
     // the binary form refuses. Empty for tables read from binary.
     std::vector<QString> foreignTexts;
-
-    // Cursor.
-    State state = State::Inactive;
-    int pos = -1;
-    bool bof = true;
-    bool eof = true;
-    std::vector<QVariant> buffer; // values of the row in edit
-    qint64 editRow = -1;          // id of the row in edit; -1 while appending
-    int savedPos = -1;            // position to return to when an append is cancelled
 
     // ---- definitions ----
     void setFields(const QList<FieldDef> &newFields);
@@ -135,7 +126,38 @@ struct Table::Private
     QVariant storedValue(quint32 id, int field) const;
     QVariant valueAtPosition(int position, int field) const;
     void requireActive() const;
-    void requireEdit() const;
     void clearRows();
-    void moveTo(int position);
 };
+
+/// Where a position in the active order goes when the rows change around it
+/// (every TableCursor follows its row with these).
+namespace RowFollow {
+
+/// A row was inserted at `at`.
+inline int inserted(int position, int at)
+{
+    return position >= at ? position + 1 : position;
+}
+/// The row at `from` moved to `to`.
+inline int moved(int position, int from, int to)
+{
+    if (position == from)
+        return to;
+    if (from < to && position > from && position <= to)
+        return position - 1;
+    if (from > to && position >= to && position < from)
+        return position + 1;
+    return position;
+}
+/// The row at `at` was removed, leaving `count` rows: the row below takes
+/// its place (the one above when it was the last).
+inline int removed(int position, int at, int count)
+{
+    if (position > at)
+        return position - 1;
+    if (position == at)
+        return count == 0 ? -1 : std::min(position, count - 1);
+    return position;
+}
+
+} // namespace RowFollow

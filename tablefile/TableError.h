@@ -31,7 +31,7 @@ private:
 
 /// A row refused by a unique index: another row already has the same key
 /// (compared without regard to case where the index says so). Thrown by
-/// Table::post(), which leaves the row in edit, and by loading a file whose
+/// TableCursor::post(), which leaves the row in edit, and by loading a file whose
 /// rows break their own unique index.
 class KeyViolationError : public TableError
 {

@@ -12,11 +12,14 @@
 /// told only as aboutToBeReset() before and reset() after it, however many
 /// rows it touches.
 ///
-/// The row being appended (Table::append()) is not counted by
-/// Table::rowCount() until it is posted: appendStarted() tells that it
-/// exists, editValueChanged() that one of its fields was set, and then
-/// either appendCancelled() or rowAboutToBeInserted()/rowInserted() with the
-/// place where the post put it.
+/// The table tells the changes to its rows; a TableCursor tells its own
+/// listeners what concerns its current row and its row in edit. The row a
+/// cursor is appending (TableCursor::append()) is not counted by
+/// Table::rowCount() until it is posted: the cursor's appendStarted() tells
+/// that it exists, editValueChanged() that one of its fields was set, and
+/// then either appendCancelled() or the table's
+/// rowAboutToBeInserted()/rowInserted() with the place where the post put
+/// it (TableCursor::isPosting() tells that it is that cursor's).
 ///
 /// Calls come from inside the table's own functions, on the thread that
 /// changes the table. A listener may read the table but must neither change
@@ -49,8 +52,8 @@ public:
     /// whole / were replaced: read everything again.
     virtual void aboutToBeReset() {}
     virtual void reset() {}
-    /// The current row changed (Table::recNo(), or the start or end of an
-    /// append).
+    /// A cursor's current row changed (TableCursor::recNo(), or the start or
+    /// end of an append).
     virtual void cursorMoved() {}
     /// The table is being destroyed: forget it. Nothing may be read from it.
     virtual void tableDestroyed() {}

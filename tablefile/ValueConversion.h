@@ -9,7 +9,7 @@
 
 #include <optional>
 
-/// How values pass between the kinds of field: what Table::setValue() stores,
+/// How values pass between the kinds of field: what TableCursor::setValue() stores,
 /// and how text(), number() and integer() read a value.
 namespace ValueConversion {
 

@@ -136,21 +136,7 @@ void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
         followCursor(target.row());
 }
 
-namespace {
-
-/// A new row that nothing was typed into yet.
-bool isBlankNewRow(const Table &table)
-{
-    if (table.state() != Table::State::Insert)
-        return false;
-    for (int field = 0; field < table.fieldCount(); ++field) {
-        if (!table.isNull(field))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+namespace {} // namespace
 
 bool TableGrid::editingKey(QKeyEvent *event)
 {
@@ -172,7 +158,7 @@ bool TableGrid::editingKey(QKeyEvent *event)
         row == m_model->rowCount() - 1) {
         // The open editor's text first: it decides whether the row is blank.
         endCellEditing(true);
-        if (!isBlankNewRow(*m_model->table()))
+        if (!m_model->isBlankNewRow())
             m_model->appendRow();
         return true;
     }
@@ -220,8 +206,7 @@ bool TableGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 {
     // Only the row in edit may be edited while it is: a refused move must
     // not open an editor on the row the user tried to reach.
-    if (m_model && m_model->table() && m_model->table()->isEditing() && index.isValid() &&
-        index.row() != m_model->currentRow())
+    if (m_model && m_model->isEditing() && index.isValid() && index.row() != m_model->currentRow())
         return false;
     return QTableView::edit(index, trigger, event);
 }

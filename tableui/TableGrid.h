@@ -6,7 +6,7 @@
 class TableModel;
 
 /// A grid over a TableModel that works as the system's data grids do: the
-/// table's cursor follows the grid's current row and the other way round; a
+/// model's current row follows the grid's and the other way round; a
 /// changed row is posted when the user leaves it (a refused post keeps the
 /// user on it, still in edit, selected, and no editor opens elsewhere);
 /// Escape outside a cell editor cancels the row's changes; a pick list

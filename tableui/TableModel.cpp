@@ -2,6 +2,7 @@
 
 #include "DisplayFormat.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 #include "WrittenNumber.h"
 
@@ -42,20 +43,43 @@ struct TableModel::Immediate
 
 TableModel::TableModel(Table &table, QObject *parent) : TableModel(std::as_const(table), parent)
 {
-    m_editTable = &table;
+    // A cursor that stores in place of the one that cannot.
+    m_cursor->removeListener(this);
+    m_cursor = std::make_unique<TableCursor>(table);
+    m_cursor->addListener(this);
+    m_storable = true;
+    refresh();
 }
 
 TableModel::TableModel(const Table &table, QObject *parent)
-    : QAbstractTableModel(parent), m_table(&table)
+    : QAbstractTableModel(parent), m_table(&table), m_cursor(std::make_unique<TableCursor>(table))
 {
     m_table->addListener(this);
+    m_cursor->addListener(this);
     refresh();
 }
 
 TableModel::~TableModel()
 {
+    m_cursor->removeListener(this);
     if (m_table)
         m_table->removeListener(this);
+}
+
+bool TableModel::isEditing() const
+{
+    return m_table && m_table->isActive() && m_cursor->isEditing();
+}
+
+bool TableModel::isBlankNewRow() const
+{
+    if (!isEditing() || m_cursor->state() != TableCursor::State::Insert)
+        return false;
+    for (int field = 0; field < m_cursor->fieldCount(); ++field) {
+        if (!m_cursor->isNull(field))
+            return false;
+    }
+    return true;
 }
 
 void TableModel::setColumns(const QList<TableColumn> &columns)
@@ -83,7 +107,7 @@ int TableModel::columnOf(QStringView fieldName) const
 
 void TableModel::setEditable(bool editable)
 {
-    editable = editable && m_editTable;
+    editable = editable && m_storable;
     if (editable == m_editable)
         return;
     m_editable = editable;
@@ -101,13 +125,20 @@ void TableModel::setDeleteFunction(DeleteFunction remove)
     m_delete = std::move(remove);
 }
 
+void TableModel::setPoster(RowPoster &poster)
+{
+    m_post = [&poster](TableCursor &row) { return poster.postRow(row); };
+    m_delete = [&poster](TableCursor &row) { poster.deleteRow(row); };
+    m_storable = true;
+}
+
 int TableModel::currentRow() const
 {
     if (!m_table)
         return -1;
     if (m_appending)
         return m_rows - 1;
-    return m_table->recNo();
+    return m_cursor->recNo();
 }
 
 bool TableModel::isAppendedRow(int row) const
@@ -125,14 +156,15 @@ bool TableModel::setCurrentRow(int row)
     QPersistentModelIndex target = index(row, 0);
     if (row != currentRow() && (!closeEditors(true) || !target.isValid()))
         return false;
-    if (m_table->isEditing() && target.row() != currentRow()) {
+    if (isEditing() && target.row() != currentRow()) {
         if (!postRow())
             return false;
         if (!target.isValid())
             return false;
     }
-    if (m_editTable && !isAppendedRow(target.row()) && target.row() != m_table->recNo())
-        m_editTable->setRecNo(target.row());
+    if (isAppendedRow(target.row()) || target.row() == currentRow())
+        return true;
+    m_cursor->setRecNo(target.row());
     return true;
 }
 
@@ -158,21 +190,19 @@ bool TableModel::closeEditors(bool commit)
 bool TableModel::postRow()
 {
     const Immediate immediate(*this);
-    if (!m_table || !m_table->isEditing())
+    if (!isEditing())
         return true;
-    if (!m_editTable)
-        return false;
     try {
         if (m_post) {
-            if (!m_post())
+            if (!m_post(*m_cursor))
                 return false;
         } else {
-            m_editTable->post();
+            m_cursor->post();
         }
     } catch (const DuvError &error) {
         emit editRefused(error.message());
     }
-    return !m_table->isEditing();
+    return !isEditing();
 }
 
 void TableModel::cancel()
@@ -181,8 +211,8 @@ void TableModel::cancel()
         return;
     const Immediate immediate(*this);
     closeEditors(false);
-    if (m_editTable)
-        m_editTable->cancel();
+    if (m_table)
+        m_cursor->cancel();
 }
 
 bool TableModel::appendRow()
@@ -192,7 +222,7 @@ bool TableModel::appendRow()
     const Immediate immediate(*this);
     if (!m_table || !m_editable || !m_table->isActive() || !closeEditors(true) || !postRow())
         return false;
-    m_editTable->append();
+    m_cursor->append();
     return true;
 }
 
@@ -208,21 +238,21 @@ bool TableModel::deleteRow(int row)
     if (!closeEditors(row != currentRow()) || !target.isValid())
         return false;
     if (isAppendedRow(target.row())) {
-        m_editTable->cancel();
+        m_cursor->cancel();
         return true;
     }
-    if (m_table->isEditing() && target.row() != currentRow()) {
+    if (isEditing() && target.row() != currentRow()) {
         if (!postRow() || !target.isValid())
             return false;
     }
-    if (target.row() != m_table->recNo())
-        m_editTable->setRecNo(target.row());
+    if (target.row() != m_cursor->recNo())
+        m_cursor->setRecNo(target.row());
     const int before = m_table->rowCount();
     try {
         if (m_delete)
-            m_delete();
+            m_delete(*m_cursor);
         else
-            m_editTable->deleteRow();
+            m_cursor->deleteRow();
     } catch (const DuvError &error) {
         emit editRefused(error.message());
     }
@@ -244,11 +274,14 @@ QVariant TableModel::cellValue(int row, int field) const
     if (!m_table || field < 0 || !m_table->isActive() || field >= m_table->fieldCount())
         return {};
     if (isAppendedRow(row))
-        return m_table->state() == Table::State::Insert ? m_table->value(field) : QVariant();
+        return m_cursor->state() == TableCursor::State::Insert ? m_cursor->value(field)
+                                                               : QVariant();
     // Rows beyond the table's can be asked for only inside a bulk update,
     // before its reset.
     if (row < 0 || row >= m_table->rowCount())
         return {};
+    if (isEditedRow(row))
+        return m_cursor->value(field);
     return m_table->valueAt(row, field);
 }
 
@@ -263,7 +296,8 @@ std::optional<QString> TableModel::cellText(const TableColumn &column, int row, 
         if (ok)
             return DisplayFormat::formatNumber(number, column.displayFormat);
     }
-    QString text = isAppendedRow(row) ? m_table->text(field) : m_table->textAt(row, field);
+    QString text = isAppendedRow(row) || isEditedRow(row) ? m_cursor->text(field)
+                                                          : m_table->textAt(row, field);
     if (!column.editMask.isEmpty())
         text = DisplayFormat::applyMask(text, column.editMask);
     return text;
@@ -335,13 +369,13 @@ QVariant TableModel::storedValue(const TableColumn &column, int field, const QVa
 bool TableModel::editRow(const QPersistentModelIndex &index, bool *started)
 {
     *started = false;
-    if (m_table->isEditing() && index.row() == currentRow())
+    if (isEditing() && index.row() == currentRow())
         return true;
-    if (m_table->isEditing() && (!postRow() || !index.isValid()))
+    if (isEditing() && (!postRow() || !index.isValid()))
         return false;
-    if (index.row() != m_table->recNo())
-        m_editTable->setRecNo(index.row());
-    m_editTable->edit();
+    if (index.row() != m_cursor->recNo())
+        m_cursor->setRecNo(index.row());
+    m_cursor->edit();
     *started = true;
     return true;
 }
@@ -363,10 +397,10 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             m_editorRefused = true;
             return false;
         }
-        m_editTable->setValue(field, storedValue(column, field, value));
+        m_cursor->setValue(field, storedValue(column, field, value));
     } catch (const DuvError &error) {
-        if (started && m_table->isEditing())
-            m_editTable->cancel();
+        if (started && isEditing())
+            m_cursor->cancel();
         m_editorRefused = true;
         m_valueRefused = true;
         emit editRefused(error.message());
@@ -437,15 +471,21 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 void TableModel::rowAboutToBeInserted(int position)
 {
     ++m_telling;
-    if (m_pendingAppend && m_immediate == 0 && position == shownStoredRows() + m_pendingRows) {
+    const bool ours = m_cursor->isPosting();
+    if (m_immediate == 0 && position == shownStoredRows() + m_pendingRows &&
+        (ours ? m_pendingAppend : !m_appending && !m_pendingAppend)) {
         // Appended at the end by code: it joins the rows shown later.
-        m_pendingAppend = false;
+        if (ours)
+            m_pendingAppend = false;
+        else
+            scheduleShowing();
         ++m_pendingRows;
         m_insertGathered = true;
         return;
     }
     showPendingRows();
-    if (m_appending) {
+    m_insertingAppended = m_appending && ours;
+    if (m_insertingAppended) {
         // The appended row, shown last, takes its place in the order.
         m_movingAppended = position != m_rows - 1;
         if (m_movingAppended)
@@ -462,7 +502,8 @@ void TableModel::rowInserted(int position)
         m_insertGathered = false;
         return;
     }
-    if (m_appending) {
+    if (m_insertingAppended) {
+        m_insertingAppended = false;
         m_appending = false;
         if (m_movingAppended) {
             m_movingAppended = false;
@@ -565,6 +606,7 @@ void TableModel::aboutToBeReset()
 
 void TableModel::reset()
 {
+
     refresh();
     endResetModel();
     --m_telling;
@@ -583,8 +625,12 @@ void TableModel::cursorMoved()
 void TableModel::tableDestroyed()
 {
     beginResetModel();
+    m_cursor->removeListener(this);
+    if (m_table)
+        m_table->removeListener(this);
     m_table = nullptr;
-    m_editTable = nullptr;
+    m_storable = false;
+    m_editable = false;
     refresh();
     endResetModel();
 }
@@ -612,7 +658,7 @@ void TableModel::refresh()
     }
     for (const TableColumn &column : std::as_const(m_columns))
         m_fields.append(m_table->fieldIndex(column.field));
-    m_appending = m_table->state() == Table::State::Insert;
+    m_appending = m_cursor->state() == TableCursor::State::Insert;
     m_rows = m_table->rowCount() + (m_appending ? 1 : 0);
 }
 

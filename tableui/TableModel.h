@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowPoster.h"
+#include "TableCursor.h"
 #include "TableListener.h"
 
 #include <QAbstractTableModel>
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Table;
@@ -59,8 +62,8 @@ struct TableColumn
 /// A Table seen as a Qt table model, for a grid (QTableView, TableGrid).
 ///
 /// Rows are the table's rows in its active order; a row being appended
-/// (Table::append()) is shown as one more row at the end until it is posted
-/// or cancelled. Columns are, by default, every field of the table in its
+/// (the model's cursor's append()) is shown as one more row at the end until
+/// it is posted or cancelled. Columns are, by default, every field of the table in its
 /// order, titled with the field's name; setColumns() chooses which fields, in
 /// which order, with which titles, alignments, widths and formats. Cells are
 /// read from the table when a view asks for them, in constant time per cell,
@@ -78,13 +81,19 @@ struct TableColumn
 /// pays for one insertion per repaint instead of one per row (a view's
 /// insertion costs time in proportion to the rows it already has).
 ///
+/// The current row and the row in edit are the model's edit session, a
+/// TableCursor of its own (cursor()); the table has no current row. Another
+/// writer's changes to the table show as they are stored; another cursor's
+/// row in edit does not show until it is posted.
+///
 /// Read-only by default. setEditable(true) lets a view edit the cells
-/// through the table's own edit and post: setting a cell puts its row in
+/// through the cursor's edit and post: setting a cell puts its row in
 /// edit (posting first the row that was in edit, if another), and the row
 /// stays in edit, as the platform's grids leave it, until post() (the
 /// grid's confirm, or a move to another row, see setCurrentRow()) or
-/// cancel(). Posting goes through the post function (setPostFunction(); by
-/// default Table::post()), so that a store's checks run. A refused post
+/// cancel(). Posting and deleting go through the table itself (the cursor's
+/// post() and deleteRow()), or through the owner's RowPoster
+/// (setPoster()), so that a store's checks run and it saves. A refused post
 /// leaves the row in edit with its values: post() and setData() return
 /// false, and the reason is told through editRefused() when the post threw;
 /// a post function that returns false has reported the refusal itself
@@ -109,19 +118,20 @@ public:
         FieldNameRole,
     };
 
-    /// Posts the row in edit; returns false when it refused (the row stays
-    /// in edit) after reporting why; may throw DuvError, which the model
-    /// reports through editRefused().
-    using PostFunction = std::function<bool()>;
-    /// Deletes the table's current row (Table::deleteRow() and whatever a
+    /// Posts the row the model's cursor has in edit; returns false when it
+    /// refused (the row stays in edit) after reporting why; may throw
+    /// DuvError, which the model reports through editRefused().
+    using PostFunction = std::function<bool(TableCursor &row)>;
+    /// Deletes the cursor's current row (its deleteRow() and whatever a
     /// store does after, such as saving); may throw DuvError.
-    using DeleteFunction = std::function<void()>;
+    using DeleteFunction = std::function<void(TableCursor &row)>;
 
-    /// A read-only model over the table, every field a column; it moves the
-    /// table's cursor with setCurrentRow() and can be made editable.
+    /// A read-only model over the table, every field a column, with a
+    /// cursor of its own (TableCursor) for its current row and its row in
+    /// edit; it can be made editable.
     explicit TableModel(Table &table, QObject *parent = nullptr);
-    /// A model that only reads the table: never editable, and
-    /// setCurrentRow() leaves the table's cursor alone.
+    /// A model over a table it may not store into: editable only once a
+    /// RowPoster of the table's owner is given (setPoster()).
     explicit TableModel(const Table &table, QObject *parent = nullptr);
     ~TableModel() override;
 
@@ -138,21 +148,33 @@ public:
     /// The first column showing the named field, or -1.
     int columnOf(QStringView fieldName) const;
 
-    /// Editing needs a model made on a Table that is not const; on a const
-    /// one this does nothing.
+    /// Editing needs a model made on a Table that is not const, or a
+    /// poster; without, this does nothing.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
-    /// How rows are posted and deleted; empty functions restore
-    /// Table::post() and Table::deleteRow().
+    /// How rows are posted and deleted; empty functions restore the
+    /// cursor's post() and deleteRow().
     void setPostFunction(PostFunction post);
     void setDeleteFunction(DeleteFunction remove);
+    /// Rows posted and deleted through the owner of the table (it must
+    /// outlive the model); the model can then be made editable.
+    void setPoster(RowPoster &poster);
 
-    /// The row of the table's cursor: the row being appended while there is
-    /// one, otherwise Table::recNo() (-1 on an empty or closed table).
+    /// The model's edit session: its current row and its row in edit, for
+    /// the code that fills a row (an import into a shown row, a test).
+    TableCursor &cursor() { return *m_cursor; }
+    const TableCursor &cursor() const { return *m_cursor; }
+
+    /// The current row: the row being appended while there is one,
+    /// otherwise the cursor's (-1 on an empty or closed table).
     int currentRow() const;
-    /// True for the row shown for Table::append() until it is posted.
+    /// True while a row is in edit (or being appended).
+    bool isEditing() const;
+    /// True for a new row that nothing was typed into yet.
+    bool isBlankNewRow() const;
+    /// True for the row shown for the cursor's append() until it is posted.
     bool isAppendedRow(int row) const;
-    /// Makes a row the table's current row, posting first the row in edit
+    /// Makes a row the current row, posting first the row in edit
     /// when it is another one. False, with the cursor left on the row in
     /// edit, when that post is refused. The posted row may move, and the
     /// row numbers with it: callers holding a row across this call should
@@ -163,7 +185,7 @@ public:
     bool post();
     /// Drops the changes of the row in edit; an appended row disappears.
     void cancel();
-    /// Starts a new row at the end (Table::append()), posting first the row
+    /// Starts a new row at the end (the cursor's append()), posting first the row
     /// in edit. False when the model is read-only or that post is refused.
     bool appendRow();
     /// Shows at once the rows appended by code and not shown yet.
@@ -208,7 +230,7 @@ public:
     bool isTellingChange() const { return m_telling > 0; }
 
 signals:
-    /// The table's cursor moved to another row (currentRow()).
+    /// The current row changed (currentRow()).
     void currentRowChanged(int row);
     /// Told before the model's own post, move, append, delete and cancel
     /// change the table: a view closes its open cell editor first, handing
@@ -240,6 +262,11 @@ private:
 
     /// Reads the table again: columns, row count, the appended row.
     void refresh();
+    /// The stored row the cursor has in edit.
+    bool isEditedRow(int row) const
+    {
+        return m_table && m_cursor->state() == TableCursor::State::Edit && row == m_cursor->recNo();
+    }
     int shownStoredRows() const { return m_rows - (m_appending ? 1 : 0); }
     void scheduleShowing();
     /// While alive, the table's changes are told to the views at once: the
@@ -258,13 +285,15 @@ private:
     bool postRow();
 
     const Table *m_table;
-    Table *m_editTable = nullptr; // null when the table may not be changed
-    QList<TableColumn> m_chosen;  // as the caller gave them; empty: every field
-    QList<TableColumn> m_columns; // as shown
-    QList<int> m_fields;          // field of each shown column, or -1
-    int m_rows = 0;               // rows as the views know them, the appended one included
-    bool m_appending = false;     // the last row is the one being appended
+    bool m_storable = false;               // a non-const table, or a poster
+    std::unique_ptr<TableCursor> m_cursor; // the current row and the row in edit
+    QList<TableColumn> m_chosen;           // as the caller gave them; empty: every field
+    QList<TableColumn> m_columns;          // as shown
+    QList<int> m_fields;                   // field of each shown column, or -1
+    int m_rows = 0;                        // rows as the views know them, the appended one included
+    bool m_appending = false;              // the last row is the one being appended
     bool m_movingAppended = false;
+    bool m_insertingAppended = false; // the appended row is being posted
     // Appended by code and not shown yet (see showPendingRows()).
     int m_pendingRows = 0;
     bool m_pendingAppend = false;  // the row being appended, not shown yet

@@ -7,6 +7,7 @@
 #include "DuvNames.h"
 #include "Processes.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 
 #include <QCoreApplication>
@@ -166,9 +167,10 @@ QString s(const char16_t *text)
 /// Every row's text of one field, in stored order.
 QStringList column(Table &table, int field)
 {
+    TableCursor cursor(table);
     QStringList values;
-    for (table.first(); !table.eof(); table.next())
-        values << table.field(field).text();
+    for (cursor.first(); !cursor.eof(); cursor.next())
+        values << cursor.field(field).text();
     return values;
 }
 
@@ -218,9 +220,11 @@ void DemoInstallationTest::dataFolderTables()
         QVERIFY(table.fieldCount() > 0);
     }
     Table version = Table::fromFile(data.filePath(DuvNames::VersaoDados));
+    TableCursor versionCursor(version);
     QCOMPARE(version.rowCount(), 1);
-    QCOMPARE(version.field(u"Versao").text() + version.field(u"Release").text(), u"15"_s);
-    QCOMPARE(version.field(u"Versao").type(), FieldType::String);
+    QCOMPARE(versionCursor.field(u"Versao").text() + versionCursor.field(u"Release").text(),
+             u"15"_s);
+    QCOMPARE(versionCursor.field(u"Versao").type(), FieldType::String);
     for (const QString &name : {DuvNames::Configuracao, DuvNames::Cfop, DuvNames::Generico,
                                 DuvNames::Municipio, DuvNames::Mascara})
         QVERIFY2(Table::fromFile(data.filePath(name)).rowCount() > 3, qPrintable(name));
@@ -230,6 +234,7 @@ void DemoInstallationTest::taxpayerListAndItsIndex()
 {
     const DuvFolder duv(m_duv);
     Table taxpayers = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
+    TableCursor taxpayersCursor(taxpayers);
     QCOMPARE(taxpayers.fieldCount(), int(std::size(TaxpayerFields)));
     for (int i = 0; i < taxpayers.fieldCount(); ++i) {
         const FieldDef &def = taxpayers.fieldDefs().at(i);
@@ -269,46 +274,48 @@ void DemoInstallationTest::taxpayerListAndItsIndex()
     QVERIFY(!bytes.contains("\xc3\xa7"));
 
     // The unique index refuses a second row for a registration, whatever its case.
-    taxpayers.append();
-    taxpayers.field(0).setText(registrations.first());
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, taxpayers.post());
-    taxpayers.cancel();
-    taxpayers.append();
-    taxpayers.field(0).setText(u"18abc"_s);
-    taxpayers.post();
-    taxpayers.append();
-    taxpayers.field(0).setText(u"18ABC"_s);
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, taxpayers.post());
-    taxpayers.cancel();
+    taxpayersCursor.append();
+    taxpayersCursor.field(0).setText(registrations.first());
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, taxpayersCursor.post());
+    taxpayersCursor.cancel();
+    taxpayersCursor.append();
+    taxpayersCursor.field(0).setText(u"18abc"_s);
+    taxpayersCursor.post();
+    taxpayersCursor.append();
+    taxpayersCursor.field(0).setText(u"18ABC"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, taxpayersCursor.post());
+    taxpayersCursor.cancel();
 }
 
 void DemoInstallationTest::movementListMatchesFolders()
 {
     const DuvFolder duv(m_duv);
     Table movements = Table::fromFile(duv.dataTable(DuvNames::Movimento));
+    TableCursor movementsCursor(movements);
     QCOMPARE(movements.fieldNames().size(), int(std::size(MovementFields)));
     for (int i = 0; i < movements.fieldCount(); ++i)
         QCOMPARE(movements.fieldNames().at(i), s(MovementFields[i]));
-    QCOMPARE(movements.field(u"DATA_INICIAL").type(), FieldType::Date);
-    QCOMPARE(movements.field(u"SEQUENCIAL").type(), FieldType::Integer);
-    QCOMPARE(movements.field(u"Saldo_Credor_Anterior").type(), FieldType::Currency);
+    QCOMPARE(movementsCursor.field(u"DATA_INICIAL").type(), FieldType::Date);
+    QCOMPARE(movementsCursor.field(u"SEQUENCIAL").type(), FieldType::Integer);
+    QCOMPARE(movementsCursor.field(u"Saldo_Credor_Anterior").type(), FieldType::Currency);
 
     QCOMPARE(movements.rowCount(), m_summary.movements.size());
     QMap<QString, int> periodsPerTaxpayer;
     int row = 0;
-    for (movements.first(); !movements.eof(); movements.next(), ++row) {
+    for (movementsCursor.first(); !movementsCursor.eof(); movementsCursor.next(), ++row) {
         const DemoInstallation::Movement &m = m_summary.movements.at(row);
-        const QString registration = movements.field(u"INSCRICAOESTADUAL").text();
-        const QString period = movements.field(u"Periodo_Fiscal").text();
+        const QString registration = movementsCursor.field(u"INSCRICAOESTADUAL").text();
+        const QString period = movementsCursor.field(u"Periodo_Fiscal").text();
         QCOMPARE(registration, m.registration);
         QCOMPARE(period, m.period);
         QVERIFY2(QRegularExpression(u"^(0[1-9]|1[0-2])20\\d\\d$"_s).match(period).hasMatch(),
                  qPrintable(period));
-        QCOMPARE(movements.field(u"SEQUENCIAL").integer(), row + 1);
-        QCOMPARE(movements.field(u"Periodo_Fiscal_Anterior").text(), previousPeriod(period));
-        const QDate first = movements.field(u"DATA_INICIAL").value().toDate();
+        QCOMPARE(movementsCursor.field(u"SEQUENCIAL").integer(), row + 1);
+        QCOMPARE(movementsCursor.field(u"Periodo_Fiscal_Anterior").text(), previousPeriod(period));
+        const QDate first = movementsCursor.field(u"DATA_INICIAL").value().toDate();
         QCOMPARE(first.toString(u"MMyyyy"_s), period);
-        QCOMPARE(movements.field(u"DATA_FINAL").value().toDate(), first.addMonths(1).addDays(-1));
+        QCOMPARE(movementsCursor.field(u"DATA_FINAL").value().toDate(),
+                 first.addMonths(1).addDays(-1));
         ++periodsPerTaxpayer[registration];
 
         // The folder is there, named as the list's row gives it, and the
@@ -318,8 +325,9 @@ void DemoInstallationTest::movementListMatchesFolders()
         QCOMPARE(QFileInfo(folder).fileName(), m.folderName);
         Table assessment =
             Table::fromFile(CaseInsensitiveName::path(folder, DuvNames::ApuracaoCreditoImposto));
-        QCOMPARE(movements.field(u"Saldo_Credor_Anterior").number(),
-                 assessment.field(u"Saldo_Credor_PF_Anterior").number());
+        TableCursor assessmentCursor(assessment);
+        QCOMPARE(movementsCursor.field(u"Saldo_Credor_Anterior").number(),
+                 assessmentCursor.field(u"Saldo_Credor_PF_Anterior").number());
     }
     // Some taxpayers have several periods.
     QVERIFY(std::any_of(periodsPerTaxpayer.begin(), periodsPerTaxpayer.end(),
@@ -360,48 +368,53 @@ void DemoInstallationTest::movementFolderTables()
         QCOMPARE(m.identificationFile, u"identificacao.cds"_s);
         Table identification =
             Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Identificacao));
+        TableCursor identificationCursor(identification);
         QCOMPARE(identification.rowCount(), 1);
         for (const auto &[position, name] : IdentificationPositions)
-            QCOMPARE(identification.field(position).name(), s(name));
+            QCOMPARE(identificationCursor.field(position).name(), s(name));
         for (const char16_t *name : IdentificationNames)
             QVERIFY2(identification.fieldIndex(s(name)) >= 0, qPrintable(s(name)));
-        QCOMPARE(identification.field(0).text(), m.registration);
-        QCOMPARE(identification.field(2).text(), m.taxpayerName);
-        QCOMPARE(identification.field(4).text(), u"PE"_s);
-        QCOMPARE(identification.field(u"Periodo_Fiscal").text(), m.period);
+        QCOMPARE(identificationCursor.field(0).text(), m.registration);
+        QCOMPARE(identificationCursor.field(2).text(), m.taxpayerName);
+        QCOMPARE(identificationCursor.field(4).text(), u"PE"_s);
+        QCOMPARE(identificationCursor.field(u"Periodo_Fiscal").text(), m.period);
         for (int position : {13, 14, 15, 16})
-            QCOMPARE(identification.field(position).text().size(), 1);
+            QCOMPARE(identificationCursor.field(position).text().size(), 1);
 
         Table products =
             Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Produto));
+        TableCursor productsCursor(products);
         QCOMPARE(products.rowCount(), m.products);
         QVERIFY(m.products >= 12 && m.products <= 60);
         const QStringList codes = column(products, 2);
         QCOMPARE(QSet<QString>(codes.begin(), codes.end()).size(), codes.size());
-        for (products.first(); !products.eof(); products.next()) {
-            QVERIFY(!products.field(4).text().isEmpty());
-            QVERIFY(products.field(4).text().size() <= 53);
-            QVERIFY(!products.field(5).text().isEmpty());
+        for (productsCursor.first(); !productsCursor.eof(); productsCursor.next()) {
+            QVERIFY(!productsCursor.field(4).text().isEmpty());
+            QVERIFY(productsCursor.field(4).text().size() <= 53);
+            QVERIFY(!productsCursor.field(5).text().isEmpty());
             // A previous code comes with the end of its use, YYYYMM.
-            QCOMPARE(products.field(11).isNull(), products.field(12).isNull());
-            if (!products.field(12).isNull())
+            QCOMPARE(productsCursor.field(11).isNull(), productsCursor.field(12).isNull());
+            if (!productsCursor.field(12).isNull())
                 QVERIFY(QRegularExpression(u"^20\\d\\d(0[1-9]|1[0-2])$"_s)
-                            .match(products.field(12).text())
+                            .match(productsCursor.field(12).text())
                             .hasMatch());
         }
 
         Table inventory =
             Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Inventario));
+        TableCursor inventoryCursor(inventory);
         QCOMPARE(inventory.rowCount(), m.inventoryRows);
         QVERIFY(m.inventoryRows > 0 && m.inventoryRows <= m.products);
-        for (inventory.first(); !inventory.eof(); inventory.next()) {
-            QVERIFY2(codes.contains(inventory.field(1).text()),
-                     qPrintable(inventory.field(1).text()));
-            QVERIFY(inventory.field(2).number() > 0);
-            QVERIFY(inventory.field(9).number() > 0);
-            QVERIFY(inventory.field(4).text() == u"1"_s || inventory.field(4).text() == u"2"_s);
-            QCOMPARE(inventory.field(8).text(), u"1"_s);
-            QVERIFY(inventory.field(2).def().isNumeric() && inventory.field(9).def().isNumeric());
+        for (inventoryCursor.first(); !inventoryCursor.eof(); inventoryCursor.next()) {
+            QVERIFY2(codes.contains(inventoryCursor.field(1).text()),
+                     qPrintable(inventoryCursor.field(1).text()));
+            QVERIFY(inventoryCursor.field(2).number() > 0);
+            QVERIFY(inventoryCursor.field(9).number() > 0);
+            QVERIFY(inventoryCursor.field(4).text() == u"1"_s ||
+                    inventoryCursor.field(4).text() == u"2"_s);
+            QCOMPARE(inventoryCursor.field(8).text(), u"1"_s);
+            QVERIFY(inventoryCursor.field(2).def().isNumeric() &&
+                    inventoryCursor.field(9).def().isNumeric());
         }
     }
 }
@@ -417,20 +430,23 @@ void DemoInstallationTest::registrationsAreValidForTheirState()
         QVERIFY(m.folderName.startsWith(m.registration + u'_'));
         Table id =
             Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Identificacao));
-        const QString uf = id.field(4).text();
-        QCOMPARE(TaxIds::checkStateRegistration(uf, id.field(0).text()), TaxIds::IeResult::Valid);
-        const QString cnpj = id.field(1).text().rightJustified(14, u'0');
+        TableCursor idCursor(id);
+        const QString uf = idCursor.field(4).text();
+        QCOMPARE(TaxIds::checkStateRegistration(uf, idCursor.field(0).text()),
+                 TaxIds::IeResult::Valid);
+        const QString cnpj = idCursor.field(1).text().rightJustified(14, u'0');
         QVERIFY2(TaxIds::isValidCnpj(cnpj), qPrintable(cnpj));
 
         Table inventory =
             Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Inventario));
-        for (inventory.first(); !inventory.eof(); inventory.next()) {
-            if (inventory.field(4).text() != u"2"_s)
+        TableCursor inventoryCursor(inventory);
+        for (inventoryCursor.first(); !inventoryCursor.eof(); inventoryCursor.next()) {
+            if (inventoryCursor.field(4).text() != u"2"_s)
                 continue;
             ++warehouses;
-            QVERIFY(TaxIds::isValidCnpj(inventory.field(5).text()));
-            QCOMPARE(TaxIds::checkStateRegistration(inventory.field(7).text(),
-                                                    inventory.field(6).text()),
+            QVERIFY(TaxIds::isValidCnpj(inventoryCursor.field(5).text()));
+            QCOMPARE(TaxIds::checkStateRegistration(inventoryCursor.field(7).text(),
+                                                    inventoryCursor.field(6).text()),
                      TaxIds::IeResult::Valid);
         }
     }
@@ -445,14 +461,15 @@ void DemoInstallationTest::numbersReadAsNumbers()
     for (const DemoInstallation::Movement &m : m_summary.movements) {
         Table identification =
             Table::fromFile(duv.movementTable(m.registration, m.period, DuvNames::Identificacao));
+        TableCursor identificationCursor(identification);
         for (const auto &[position, width] : numeric) {
-            const QString text = identification.field(position).text();
+            const QString text = identificationCursor.field(position).text();
             QVERIFY2(QRegularExpression(u"^\\d+$"_s).match(text).hasMatch(), qPrintable(text));
             QVERIFY2(text.size() <= width, qPrintable(text));
-            QCOMPARE(identification.field(position).number(), text.toDouble());
+            QCOMPARE(identificationCursor.field(position).number(), text.toDouble());
         }
-        QVERIFY(validCnpj(identification.field(1).text()));
-        QCOMPARE(identification.field(21).text().size(), 8);
+        QVERIFY(validCnpj(identificationCursor.field(1).text()));
+        QCOMPARE(identificationCursor.field(21).text().size(), 8);
     }
 }
 
@@ -486,7 +503,9 @@ void DemoInstallationTest::awkwardCases()
     QCOMPARE(summary.taxpayerRows, m_summary.taxpayerRows + 2);
 
     Table taxpayers = Table::fromFile(duv.dataTable(DuvNames::Contribuintes));
+    TableCursor taxpayersCursor(taxpayers);
     Table movements = Table::fromFile(duv.dataTable(DuvNames::Movimento));
+    TableCursor movementsCursor(movements);
     QCOMPARE(movements.rowCount(), summary.movements.size());
 
     // A registration with trailing blanks, kept in both lists and in the
@@ -498,9 +517,9 @@ void DemoInstallationTest::awkwardCases()
         QCOMPARE(m.registration.size(), 14);
         QCOMPARE(m.folderName, m.registration + u'_' + m.period.mid(2) + m.period.left(2));
         QVERIFY(QFileInfo(QDir(duv.dataFolder()).filePath(m.folderName)).isDir());
-        QVERIFY(taxpayers.locate(u"Insc_Estadual", m.registration));
-        QVERIFY(movements.locate(u"INSCRICAOESTADUAL", m.registration));
-        QCOMPARE(movements.field(u"INSCRICAOESTADUAL").text(), m.registration);
+        QVERIFY(taxpayersCursor.locate(u"Insc_Estadual", m.registration));
+        QVERIFY(movementsCursor.locate(u"INSCRICAOESTADUAL", m.registration));
+        QCOMPARE(movementsCursor.field(u"INSCRICAOESTADUAL").text(), m.registration);
     }
     QCOMPARE(awkward[Awkward::CapitalizedIdentificacao].size(), 1);
     const DemoInstallation::Movement capital = awkward[Awkward::CapitalizedIdentificacao].first();
@@ -510,15 +529,14 @@ void DemoInstallationTest::awkwardCases()
     QCOMPARE(capital.identificationFile, u"Identificacao.cds"_s);
     QCOMPARE(Table::fromFile(
                  duv.movementTable(capital.registration, capital.period, DuvNames::Identificacao))
-                 .field(0)
-                 .text(),
+                 .textAt(0, 0),
              capital.registration);
 
     // A movement whose taxpayer has no row in the list.
     QCOMPARE(awkward[Awkward::NoTaxpayerRow].size(), 1);
     const DemoInstallation::Movement unlisted = awkward[Awkward::NoTaxpayerRow].first();
-    QVERIFY(!taxpayers.locate(u"Insc_Estadual", unlisted.registration));
-    QVERIFY(movements.locate(u"INSCRICAOESTADUAL", unlisted.registration));
+    QVERIFY(!taxpayersCursor.locate(u"Insc_Estadual", unlisted.registration));
+    QVERIFY(movementsCursor.locate(u"INSCRICAOESTADUAL", unlisted.registration));
     QVERIFY(QFileInfo::exists(
         duv.movementTable(unlisted.registration, unlisted.period, DuvNames::Identificacao)));
 
@@ -532,6 +550,7 @@ void DemoInstallationTest::awkwardCases()
         Table::fromFile(duv.movementTable(codes.registration, codes.period, DuvNames::Produto));
     Table inventory =
         Table::fromFile(duv.movementTable(codes.registration, codes.period, DuvNames::Inventario));
+    TableCursor inventoryCursor(inventory);
     QCOMPARE(products.rowCount(), codes.products);
     QCOMPARE(inventory.rowCount(), codes.inventoryRows);
     const QStringList productCodes = column(products, 2);
@@ -539,11 +558,11 @@ void DemoInstallationTest::awkwardCases()
     QCOMPARE(productCodes.indexOf(u"123"_s), 1);
     const QString orphan = DemoInstallation::OrphanInventoryCode;
     QVERIFY(!productCodes.contains(orphan));
-    QVERIFY(inventory.locate(1, u"123"_s));
-    const double quantity123 = inventory.field(2).number();
-    QVERIFY(inventory.locate(1, u"1234"_s));
-    QVERIFY(inventory.field(2).number() != quantity123);
-    QVERIFY(inventory.locate(1, orphan));
+    QVERIFY(inventoryCursor.locate(1, u"123"_s));
+    const double quantity123 = inventoryCursor.field(2).number();
+    QVERIFY(inventoryCursor.locate(1, u"1234"_s));
+    QVERIFY(inventoryCursor.field(2).number() != quantity123);
+    QVERIFY(inventoryCursor.locate(1, orphan));
 }
 
 void DemoInstallationTest::sameOptionsSameBytes()
@@ -627,7 +646,9 @@ void DemoInstallationTest::versionOption()
     for (const QString &file :
          {duv.dataTable(DuvNames::VersaoDados), duv.cleanTable(DuvNames::VersaoDados)}) {
         Table version = Table::fromFile(file);
-        QCOMPARE(version.field(u"Versao").text() + version.field(u"Release").text(), u"14"_s);
+        TableCursor versionCursor(version);
+        QCOMPARE(versionCursor.field(u"Versao").text() + versionCursor.field(u"Release").text(),
+                 u"14"_s);
     }
     QCOMPARE(Table::fromFile(duv.dataTable(DuvNames::Contribuintes)).rowCount(), 0);
     QCOMPARE(duv.subFolderNames(), QStringList{u"cdsLimpos"_s});

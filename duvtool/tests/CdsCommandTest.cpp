@@ -1,6 +1,7 @@
 #include "DuvtoolRun.h"
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableWriter.h"
 
 #include <QDate>
@@ -58,23 +59,24 @@ Table CdsCommandTest::taxpayers()
                  FieldDef::boolean(u"Ativo"_s), FieldDef::date(u"Inicio"_s),
                  FieldDef::time(u"Hora"_s), FieldDef::dateTime(u"Gravado"_s),
                  FieldDef::memo(u"Obs"_s), FieldDef(u"Logo"_s, FieldType::Blob)});
+    TableCursor cursor(table);
     table.addIndex(IndexDef(u"DEFAULT_ORDER"_s, {u"Insc_Estadual"_s},
                             IndexDef::Unique | IndexDef::CaseInsensitive));
-    table.append();
-    table.field(0).setText(u"18002"_s);
-    table.field(1).setValue(12);
-    table.field(2).setValue(-2.5);
-    table.field(3).setValue(u"1234,5"_s);
-    table.field(4).setValue(true);
-    table.field(5).setValue(QDate(2006, 3, 1));
-    table.field(6).setValue(QTime(10, 20, 30, 5));
-    table.field(7).setValue(QDateTime(QDate(2006, 3, 1), QTime(10, 20, 30, 5)));
-    table.field(8).setText(u"Olá \"mundo\"\r\nsegunda"_s);
-    table.field(9).setValue(QByteArray("\x00\x01\x02", 3));
-    table.post();
-    table.append();
-    table.field(0).setText(u"18001"_s);
-    table.post();
+    cursor.append();
+    cursor.field(0).setText(u"18002"_s);
+    cursor.field(1).setValue(12);
+    cursor.field(2).setValue(-2.5);
+    cursor.field(3).setValue(u"1234,5"_s);
+    cursor.field(4).setValue(true);
+    cursor.field(5).setValue(QDate(2006, 3, 1));
+    cursor.field(6).setValue(QTime(10, 20, 30, 5));
+    cursor.field(7).setValue(QDateTime(QDate(2006, 3, 1), QTime(10, 20, 30, 5)));
+    cursor.field(8).setText(u"Olá \"mundo\"\r\nsegunda"_s);
+    cursor.field(9).setValue(QByteArray("\x00\x01\x02", 3));
+    cursor.post();
+    cursor.append();
+    cursor.field(0).setText(u"18001"_s);
+    cursor.post();
     return table;
 }
 

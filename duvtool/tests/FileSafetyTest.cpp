@@ -9,6 +9,7 @@
 #include "SmallDisk.h"
 #include "TestFiles.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableFile.h"
 
 #include <QDir>
@@ -71,11 +72,12 @@ void FileSafetyTest::cleanup()
 QString FileSafetyTest::table(const QString &name, int rows)
 {
     Table table({FieldDef::string(u"Codigo"_s, 14), FieldDef::string(u"Descricao"_s, 53)});
+    TableCursor cursor(table);
     for (int i = 0; i < rows; ++i) {
-        table.append();
-        table.field(0).setText(QString::number(100000 + i));
-        table.field(1).setText(u"Produto número %1 da lista"_s.arg(i));
-        table.post();
+        cursor.append();
+        cursor.field(0).setText(QString::number(100000 + i));
+        cursor.field(1).setText(u"Produto número %1 da lista"_s.arg(i));
+        cursor.post();
     }
     const QString path = m_dir->filePath(name);
     TableFile::save(table, path, TableFile::formatForFileName(path));

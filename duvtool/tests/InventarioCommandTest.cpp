@@ -437,7 +437,7 @@ void InventarioCommandTest::movementOpenElsewhereIsRefused()
     ScriptedPrompts prompts;
     ShownStoreEvents storeEvents(prompts);
     TDM other(storeEvents, program);
-    QVERIFY(other.open(m_movement.registration, m_movement.period));
+    QVERIFY(TDM::isOpened(other.open(m_movement.registration, m_movement.period)));
     for (const QStringList &command : commands) {
         const Result r = run(command);
         QCOMPARE(r.code, 1);
@@ -474,7 +474,7 @@ void InventarioCommandTest::lineEndInAnItemFailsAndWritesNothing()
         ScriptedPrompts prompts;
         ShownStoreEvents storeEvents(prompts);
         TDM dm(storeEvents, program);
-        QVERIFY(dm.open(m_movement.registration, m_movement.period));
+        QVERIFY(TDM::isOpened(dm.open(m_movement.registration, m_movement.period)));
         QVERIFY(dm.first());
         code = dm.text(TDM::Fields::CodProd);
         dm.edit();

@@ -278,7 +278,7 @@ void InventarioSheetCommandTest::copiesAnotherMovement()
         ScriptedPrompts prompts;
         ShownStoreEvents events(prompts);
         TDM dm(events, program);
-        QVERIFY(dm.open(ie, u"122005"_s));
+        QVERIFY(TDM::isOpened(dm.open(ie, u"122005"_s)));
         dm.importDone();
         for (const Item &item : {Item{u"PL1"_s, u"Parafuso"_s, u"UN"_s, 2.0, 1.5, u"1"_s},
                                  Item{u"PL2"_s, u"Prego"_s, u"UN"_s, 3.0, 0.5, u"1"_s},

@@ -346,8 +346,11 @@ int main(int argc, char **argv)
     duv.readDuvFolder(duvDir.path());
 
     // First opening: creates the inventory file and imports without asking.
+    const Table &list = duv.movementList();
+    const QString firstIe = list.textAt(0, list.fieldPosition(DuvImport::IE));
+    const QString firstPeriod = list.textAt(0, list.fieldPosition(DuvImport::PerFiscal));
     clock.restart();
-    duv.openMovement();
+    duv.openMovement(firstIe, firstPeriod);
     print("open movement (new file, import included)", double(clock.nsecsElapsed()) / 1e6);
     out << "  items: " << dm.sqlcds7475().rowCount()
         << ", inventory file: " << QFileInfo(dm.fileName()).size() << " bytes" << Qt::endl;
@@ -357,7 +360,7 @@ int main(int argc, char **argv)
         std::vector<double> opens;
         for (int i = 0; i < 3; ++i) {
             clock.restart();
-            if (!dm.open(movement.registration, movement.period))
+            if (!TDM::isOpened(dm.open(movement.registration, movement.period)))
                 qFatal("the movement did not open again");
             opens.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
@@ -403,7 +406,7 @@ int main(int argc, char **argv)
             dm.post();
             withTotals.push_back(double(clock.nsecsElapsed()) / 1e6);
             clock.restart();
-            tracker.rowChanged(dm.sqlcds7475().recNo());
+            tracker.rowChanged(dm.recNo());
             updates.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         for (int i = 0; i < 3; ++i) {

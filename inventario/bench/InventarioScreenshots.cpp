@@ -16,6 +16,8 @@
 #include "Opener.h"
 #include "SheetImportDialog.h"
 #include "TDM.h"
+#include "TableGrid.h"
+#include "TableModel.h"
 
 #include "Application.h"
 #include "DemoInstallation.h"
@@ -80,9 +82,9 @@ int main(int argc, char **argv)
     save(&form, out + u"/inventario-contribuintes.png"_s);
 
     // Another taxpayer's movement opened before: one more to copy from below.
-    form.duvImport().movementList().setRecNo(form.duvImport().movementList().rowCount() - 1);
+    form.DBGrid4->tableModel()->setCurrentRow(form.duvImport().movementList().rowCount() - 1);
     form.openMovement();
-    form.duvImport().movementList().setRecNo(2);
+    form.DBGrid4->tableModel()->setCurrentRow(2);
     form.openMovement();
     form.DBGrid1TitleClick(1);
     save(&form, out + u"/inventario-itens.png"_s);
@@ -131,13 +133,13 @@ int main(int argc, char **argv)
 
     // "Copiar itens de outro movimento...": from this movement, opened in
     // another period of the same taxpayer, the choice and the preview.
-    Table &list = form.duvImport().movementList();
+    const Table &list = form.duvImport().movementList();
     const QString ie = form.duvImport().openRegistration();
     const QString from = form.duvImport().openPeriod();
     for (int i = 0; i < list.rowCount(); ++i) {
         if (list.textAt(i, list.fieldIndex(DuvImport::IE)) == ie &&
             list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) != from) {
-            list.setRecNo(i);
+            form.DBGrid4->tableModel()->setCurrentRow(i);
             break;
         }
     }

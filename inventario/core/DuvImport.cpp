@@ -7,6 +7,7 @@
 #include "ExactDecimal.h"
 #include "Prompts.h"
 #include "TDM.h"
+#include "TableCursor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,11 +74,17 @@ DuvImport::DuvImport(Prompts &prompts, Events &events, TDM &dm)
 
 void DuvImport::createMovementList()
 {
-    m_movementList = Table({FieldDef::string(QString::fromUtf16(RazSoc), 35),
-                            FieldDef::string(QString::fromUtf16(IE), 14),
-                            FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
-    m_movementList.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
-    m_movementList.setActiveIndex(RazSocIndex);
+    m_movementList = newMovementList();
+}
+
+Table DuvImport::newMovementList()
+{
+    Table list({FieldDef::string(QString::fromUtf16(RazSoc), 35),
+                FieldDef::string(QString::fromUtf16(IE), 14),
+                FieldDef::string(QString::fromUtf16(PerFiscal), 6)});
+    list.addIndex(IndexDef(RazSocIndex, QStringList{QString::fromUtf16(RazSoc)}));
+    list.setActiveIndex(RazSocIndex);
+    return list;
 }
 
 void DuvImport::readDuvFolder(const QString &folder)
@@ -98,71 +105,62 @@ void DuvImport::readDuvFolder(const QString &folder)
     m_taxpayers = Table::fromFile(taxpayersFile);
     m_movements = Table::fromFile(movementsFile);
 
-    Field registration = m_taxpayers.field(DuvTables::Contribuintes::Insc_Estadual.name);
-    Field name = m_taxpayers.field(DuvTables::Contribuintes::Nome_Contribuinte.name);
-    Field movimentoIE = m_movements.field(DuvTables::Movimento::INSCRICAOESTADUAL.name);
-    Field period = m_movements.field(DuvTables::Movimento::Periodo_Fiscal.name);
-    Field razSoc = m_movementList.field(RazSoc);
-    Field ie = m_movementList.field(IE);
-    Field perFiscal = m_movementList.field(PerFiscal);
+    const int registration =
+        m_taxpayers.fieldPosition(DuvTables::Contribuintes::Insc_Estadual.name);
+    const int name = m_taxpayers.fieldPosition(DuvTables::Contribuintes::Nome_Contribuinte.name);
+    const int movimentoIE = m_movements.fieldPosition(DuvTables::Movimento::INSCRICAOESTADUAL.name);
+    const int period = m_movements.fieldPosition(DuvTables::Movimento::Periodo_Fiscal.name);
 
     // The taxpayer of each movement by its exact registration; a movement
     // whose taxpayer has no row gets an empty name.
     QHash<QString, QString> names;
     for (int i = m_taxpayers.rowCount() - 1; i >= 0; --i)
-        names.insert(m_taxpayers.textAt(i, registration.index()),
-                     m_taxpayers.textAt(i, name.index()));
+        names.insert(m_taxpayers.textAt(i, registration), m_taxpayers.textAt(i, name));
 
-    for (m_movements.first(); !m_movements.eof(); m_movements.next()) {
-        const QString movementIe = movimentoIE.text();
-        m_movementList.append();
-        razSoc.setText(names.value(movementIe));
-        ie.setText(movementIe);
-        perFiscal.setText(period.text());
-        m_movementList.post();
+    // Built apart and put in place whole: a view of the list reads it once,
+    // from its first row.
+    Table list = newMovementList();
+    for (int i = 0; i < m_movements.rowCount(); ++i) {
+        const QString movementIe = m_movements.textAt(i, movimentoIE);
+        list.insertRow({names.value(movementIe), movementIe, m_movements.textAt(i, period)});
     }
-    m_movementList.first();
+    m_movementList = std::move(list);
 }
 
-bool DuvImport::findCompanyName(const QString &text)
+int DuvImport::findCompanyName(const QString &text) const
 {
-    if (text.trimmed().isEmpty())
-        return true;
-    return m_movementList.locate(RazSoc, text, Table::PartialKey);
+    return m_movementList.findRow(RazSoc, text, Table::PartialKey);
 }
 
-bool DuvImport::openMovement()
+DuvImport::Opening DuvImport::openMovement(const QString &ie, const QString &perFiscal)
 {
-    if (m_movementList.isEmpty())
-        return false;
-    const QString ie = m_movementList.field(IE).text();
-    const QString perFiscal = m_movementList.field(PerFiscal).text();
     const DuvFolder duv(m_duvFolder);
     m_movementOpen = false;
     m_movementFolder = duv.movementFolder(ie, perFiscal);
     m_openRegistration = ie;
     m_openPeriod = perFiscal;
 
-    if (!m_dm.open(ie, perFiscal))
-        return false;
+    m_opened = m_dm.open(ie, perFiscal);
+    if (!TDM::isOpened(m_opened))
+        return Opening::Refused;
     m_duvProducts = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Produto));
     m_duvInventory = Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Inventario));
     m_duvIdentification =
         Table::fromFile(duv.movementTable(ie, perFiscal, DuvNames::Identificacao));
 
-    m_duvIdentification.first();
-    m_companyLabel =
-        u"Razão Social: "_s +
-        m_duvIdentification.field(DuvTables::Identificacao::Nome_Contribuinte.position).text() +
-        u" - "_s + ie;
+    m_companyLabel = u"Razão Social: "_s +
+                     TableCursor(m_duvIdentification)
+                         .field(DuvTables::Identificacao::Nome_Contribuinte.position)
+                         .text() +
+                     u" - "_s + ie;
     m_movementOpen = true;
-    if (m_dm.importPending() && !m_dm.ArquivoNovo)
+    if (m_opened == TDM::Opened::ImportInterrupted)
         m_events.importRunsAgain(
             u"A importação dos dados do DUV para este movimento não foi concluída "
             u"da última vez. Os dados serão importados novamente."_s);
-    if (m_dm.ArquivoNovo || m_dm.importPending())
-        importProducts();
-    return true;
+    if (m_opened != TDM::Opened::Existing && !importProducts())
+        return Opening::ImportIncomplete;
+    return Opening::Opened;
 }
 
 bool DuvImport::importProducts()
@@ -170,7 +168,8 @@ bool DuvImport::importProducts()
     // A first import that did not complete is done again without asking,
     // unless the store holds rows (kept from it or typed since).
     const bool withoutAsking =
-        m_dm.ArquivoNovo || (m_dm.importPending() && m_dm.sqlcds7475().isEmpty());
+        m_opened == TDM::Opened::New ||
+        (m_opened == TDM::Opened::ImportInterrupted && m_dm.sqlcds7475().isEmpty());
     if (!withoutAsking &&
         m_prompts.message(nullptr, u"ATENÇÃO"_s,
                           u"Esta ação apagará os dados já digitados neste programa. OS DADOS "
@@ -180,11 +179,10 @@ bool DuvImport::importProducts()
         return false;
 
     const Table &items = m_dm.sqlcds7475();
+    // Without the checks: DUV's rows are taken as DUV keeps them.
+    TDM::Transaction transaction(m_dm, false);
     m_dm.emptyTable();
-    m_dm.beginBulkFill();
-    m_duvProducts.first();
-    m_dm.ArquivoNovo = false;
-    m_dm.setValidarItens(false);
+    TableCursor products(m_duvProducts);
     // The store is saved once, when the import ends or stops: the file then
     // holds what it would after saving on every post, without rewriting it
     // once per row.
@@ -192,20 +190,19 @@ bool DuvImport::importProducts()
     bool complete = true;
     try {
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
-        const Field product[] = {
-            m_duvProducts.field(ProductTable::Codigo_Produto.position),
-            m_duvProducts.field(ProductTable::Descricao.position),
-            m_duvProducts.field(ProductTable::Unidade.position),
-            m_duvProducts.field(ProductTable::Codigo_Anterior.position),
-            m_duvProducts.field(ProductTable::Termo_Final_Utilizacao.position)};
+        const Field product[] = {products.field(ProductTable::Codigo_Produto.position),
+                                 products.field(ProductTable::Descricao.position),
+                                 products.field(ProductTable::Unidade.position),
+                                 products.field(ProductTable::Codigo_Anterior.position),
+                                 products.field(ProductTable::Termo_Final_Utilizacao.position)};
         const int productTarget[] = {
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
-        for (; !m_duvProducts.eof(); m_duvProducts.next()) {
-            m_dm.append();
+        QVariantList values(items.fieldCount()); // the other fields stay null
+        for (; !products.eof(); products.next()) {
             for (int i = 0; i < 5; ++i)
-                m_dm.setText(productTarget[i], storedText(product[i].text()));
-            m_dm.postWithoutSaving();
+                values[productTarget[i]] = storedText(product[i].text());
+            m_dm.insertItem(values);
             save = true;
         }
 
@@ -215,34 +212,36 @@ bool DuvImport::importProducts()
         for (int i = 0; i < items.rowCount(); ++i)
             position.insert(items.textAt(i, codProd), i);
 
-        const Field code = m_duvInventory.field(InventoryTable::Codigo_Produto.position);
-        const Field quantity = m_duvInventory.field(InventoryTable::Quantidade.position);
-        const Field unitValue = m_duvInventory.field(InventoryTable::Valor_Unitario.position);
-        const Field inventory[] = {m_duvInventory.field(InventoryTable::Codigo_Posse.position),
-                                   m_duvInventory.field(InventoryTable::CNPJ_Possuidor.position),
-                                   m_duvInventory.field(InventoryTable::IE_Possuidor.position),
-                                   m_duvInventory.field(InventoryTable::UF_Possuidor.position),
-                                   m_duvInventory.field(InventoryTable::Codigo_Tipo_Item.position)};
+        TableCursor inventoryRow(m_duvInventory);
+        const Field code = inventoryRow.field(InventoryTable::Codigo_Produto.position);
+        const Field quantity = inventoryRow.field(InventoryTable::Quantidade.position);
+        const Field unitValue = inventoryRow.field(InventoryTable::Valor_Unitario.position);
+        const Field inventory[] = {inventoryRow.field(InventoryTable::Codigo_Posse.position),
+                                   inventoryRow.field(InventoryTable::CNPJ_Possuidor.position),
+                                   inventoryRow.field(InventoryTable::IE_Possuidor.position),
+                                   inventoryRow.field(InventoryTable::UF_Possuidor.position),
+                                   inventoryRow.field(InventoryTable::Codigo_Tipo_Item.position)};
         const int inventoryTarget[] = {
             items.fieldIndex(TDM::Fields::CodPosse), items.fieldIndex(TDM::Fields::CNPJposse),
             items.fieldIndex(TDM::Fields::IEposse), items.fieldIndex(TDM::Fields::UFposse),
             items.fieldIndex(TDM::Fields::CodTipoItem)};
         const int quant = items.fieldIndex(TDM::Fields::Quant);
         const int vlrUnit = items.fieldIndex(TDM::Fields::VlrUnit);
-        for (m_duvInventory.first(); !m_duvInventory.eof(); m_duvInventory.next()) {
+        TDM::Changes changes;
+        changes.reserve(7);
+        for (inventoryRow.first(); !inventoryRow.eof(); inventoryRow.next()) {
             const QString itemCode = storedText(code.text());
             const auto found = position.constFind(itemCode);
             if (found == position.constEnd())
                 continue;
-            m_dm.moveTo(*found);
-            m_dm.edit();
-            m_dm.setValue(quant,
-                          storedNumber(quantity, itemCode, u"a quantidade"_s, 7, TDM::QuantLimit));
-            m_dm.setValue(vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s, 8,
-                                                TDM::VlrUnitLimit));
+            changes.clear();
+            changes.append({quant, storedNumber(quantity, itemCode, u"a quantidade"_s,
+                                                TDM::QuantityLimitCheck, TDM::QuantLimit)});
+            changes.append({vlrUnit, storedNumber(unitValue, itemCode, u"o valor unitário"_s,
+                                                  TDM::UnitValueLimitCheck, TDM::VlrUnitLimit)});
             for (int i = 0; i < 5; ++i)
-                m_dm.setText(inventoryTarget[i], storedText(inventory[i].text()));
-            m_dm.postWithoutSaving();
+                changes.append({inventoryTarget[i], storedText(inventory[i].text())});
+            m_dm.updateItem(*found, changes);
             save = true;
         }
     } catch (const std::exception &error) {
@@ -250,13 +249,12 @@ bool DuvImport::importProducts()
         complete = false;
         m_events.importStopped(ErrorReport::messageOf(error));
     }
-    m_dm.endBulkFill();
+    transaction.commit(save);
     m_dm.first();
-    m_dm.setValidarItens(true);
-    if (save)
-        m_dm.save();
-    if (complete)
+    if (complete) {
         m_dm.importDone();
+        m_opened = TDM::Opened::Existing; // its first import is done
+    }
     return complete;
 }
 

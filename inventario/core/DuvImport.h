@@ -7,7 +7,7 @@
 
 class Prompts;
 class QWidget;
-class TDM;
+#include "TDM.h"
 
 /// DUV's movement tables are not in the folder read: DUV is not installed
 /// there. The message names the table missing; a table that is there but
@@ -47,6 +47,14 @@ public:
     static constexpr char16_t IE[] = u"IE";
     static constexpr char16_t PerFiscal[] = u"PerFiscal";
 
+    /// What openMovement() did.
+    enum class Opening
+    {
+        Refused, ///< not opened: the file could not be made, or it is held elsewhere (told)
+        Opened,  ///< open, its first import (if it was due) complete
+        ImportIncomplete, ///< open, but its first import did not complete (stopped, or declined)
+    };
+
     DuvImport(Prompts &prompts, Events &events, TDM &dm);
 
     /// Rebuilds the movement list from DUV's folder `folder` (its
@@ -56,24 +64,27 @@ public:
     /// list then holds the rows read so far.
     void readDuvFolder(const QString &folder);
 
-    /// Moves the list to the first taxpayer whose name begins with the text
-    /// (case kept). Blank text does nothing and counts as found; false when
-    /// no name begins so (the list's row stays).
-    bool findCompanyName(const QString &text);
+    /// The position in the movement list of the first taxpayer whose name
+    /// begins with the text (case kept); -1 when no name begins so. The
+    /// window selects the row.
+    int findCompanyName(const QString &text) const;
 
-    /// Opens the movement of the list's current row: the item store on its
+    /// Opens a movement by its registration and period: the item store on its
     /// inventory file, then DUV's produto.cds, inventario.cds and
     /// identificacao.cds of the movement folder; then, when the inventory
     /// file was new, the import without asking; when an earlier first import
     /// did not complete, says so and imports again (asking first only when
-    /// the store holds rows). Returns false when the list is empty or the
-    /// inventory file could not be created (the message was shown). Throws when a table cannot be
-    /// read (the opening stops there, no movement is open) or when the registration or period
-    /// would lead a path out of its folder.
-    bool openMovement();
+    /// the store holds rows). Returns Refused when the inventory file could
+    /// not be created or the movement is held elsewhere (the message was
+    /// shown), ImportIncomplete when the first import did not complete.
+    /// Throws when a table cannot be read (the opening stops there, no
+    /// movement is open) or when the registration or period would lead a
+    /// path out of its folder.
+    Opening openMovement(const QString &ie, const QString &perFiscal);
 
     /// Replaces the item store's rows with DUV's products and their
-    /// inventory values. Unless the inventory file was new, asks first;
+    /// inventory values, in one TDM::Transaction without the checks. Unless
+    /// the inventory file was new, asks first;
     /// "No" changes nothing and returns false. A failed post stops the
     /// import (Events::importStopped) and returns false; the rows posted
     /// before it stay, in the store and in its file. So does a quantity or
@@ -96,19 +107,20 @@ public:
     const QString &openRegistration() const { return m_openRegistration; }
     const QString &openPeriod() const { return m_openPeriod; }
 
-    /// The movement list (RazSoc, IE, PerFiscal), ordered by name; its
-    /// current row is the movement openMovement() opens (the window's list
-    /// moves it). Rebuilt by readDuvFolder().
-    Table &movementList() { return m_movementList; }
+    /// The movement list (RazSoc, IE, PerFiscal), ordered by name, to read:
+    /// the window opens the movement of the row chosen. Rebuilt by
+    /// readDuvFolder().
+    const Table &movementList() const { return m_movementList; }
     /// DUV's produto.cds, inventario.cds and identificacao.cds of the open
     /// movement, as read; empty before the first opening. They are shown
     /// and read, never written.
-    Table &duvProducts() { return m_duvProducts; }
-    Table &duvInventory() { return m_duvInventory; }
-    Table &duvIdentification() { return m_duvIdentification; }
+    const Table &duvProducts() const { return m_duvProducts; }
+    const Table &duvInventory() const { return m_duvInventory; }
+    const Table &duvIdentification() const { return m_duvIdentification; }
 
 private:
     void createMovementList();
+    static Table newMovementList();
 
     Prompts &m_prompts;
     Events &m_events;
@@ -125,6 +137,9 @@ private:
     QString m_openPeriod;
     QString m_companyLabel;
     bool m_movementOpen = false;
+    /// What the store found when the open movement was opened; Existing once
+    /// its first import completed.
+    TDM::Opened m_opened = TDM::Opened::Existing;
 };
 
 /// The import's events shown as the inventory tool shows them: the notice

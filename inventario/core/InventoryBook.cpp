@@ -295,7 +295,7 @@ private:
 
 } // namespace
 
-Taxpayer Taxpayer::from(Table &identification)
+Taxpayer Taxpayer::from(const Table &identification)
 {
     namespace Id = DuvTables::Identificacao;
     if (identification.isEmpty())

@@ -67,7 +67,7 @@ struct Taxpayer
 
     /// From the first row of DUV's identification table of the movement.
     /// Throws DuvError when the table has no row.
-    static Taxpayer from(Table &identification);
+    static Taxpayer from(const Table &identification);
 };
 
 /// Product code (trimmed) -> its NCM, from DUV's product table of the

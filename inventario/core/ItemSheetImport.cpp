@@ -6,6 +6,7 @@
 #include "ItemColumns.h"
 #include "TDM.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "Windows1252.h"
 #include "WrittenNumber.h"
 
@@ -233,12 +234,12 @@ QString withoutLeadingZeros(const QString &code)
 /// The item's column that a check of the store (1-8) judges.
 Column columnOfCheck(int check)
 {
-    return Column(check == 1                 ? Column::Code
-                  : check == 2               ? Column::Description
-                  : check == 3               ? Column::Type
-                  : check == 4               ? Column::Unit
-                  : check == 5 || check == 7 ? Column::Quantity
-                                             : Column::UnitValue);
+    // The column of the field the check tests.
+    for (int column = 0; column < ItemSheetImport::ColumnCount; ++column) {
+        if (QStringView(Columns[column].field) == TDM::checkedField(check))
+            return Column(column);
+    }
+    return Column::Code;
 }
 
 /// The codes the store holds now.
@@ -329,7 +330,7 @@ void ItemSheetImport::setTypeForAll(const QString &type)
 {
     m_typeForAll = type.isEmpty() ? QString() : typeDigit(type);
     if (!type.isEmpty() && m_typeForAll.isEmpty())
-        throw DuvError(u"Tipo \"%1\": %2."_s.arg(type, TDM::checkMessage(3)));
+        throw DuvError(u"Tipo \"%1\": %2."_s.arg(type, TDM::checkMessage(TDM::TypeCheck)));
 }
 
 ItemSheetImport ItemSheetImport::read(const QString &fileName)
@@ -607,6 +608,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
     // Each row is set into a row of the store's own kind, so that its own
     // fields and its own checks judge it.
     Table scratch(TDM::itemFields());
+    TableCursor scratchCursor(scratch);
     scratch.open();
     int field[ColumnCount];
     for (int i = 0; i < ColumnCount; ++i)
@@ -665,7 +667,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         Item item;
         item.line = record.line;
 
-        scratch.append();
+        scratchCursor.append();
         // Texts: a code is never cut (a cut code could be another item's);
         // a description or unit longer than the field is cut, and said so.
         const std::pair<Column, QString *> texts[] = {{Column::Code, &item.code},
@@ -718,16 +720,16 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
                                      .arg(value.size())
                                      .arg(width)
                                      .arg(*target)};
-            scratch.setText(field[column], *target);
+            scratchCursor.setText(field[column], *target);
         }
 
         item.type = typeDigit(raw(Column::Type));
         if (item.type.isEmpty()) {
-            refuse(Column::Type,
-                   u"Tipo \"%1\": %2."_s.arg(raw(Column::Type).trimmed(), TDM::checkMessage(3)));
+            refuse(Column::Type, u"Tipo \"%1\": %2."_s.arg(raw(Column::Type).trimmed(),
+                                                           TDM::checkMessage(TDM::TypeCheck)));
             converted[Column::Type] = false;
         } else {
-            scratch.setText(field[Column::Type], item.type);
+            scratchCursor.setText(field[Column::Type], item.type);
         }
 
         for (Column column : {Column::Quantity, Column::UnitValue}) {
@@ -744,7 +746,7 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
             }
             const double value = scaledValue(number->scaled, places);
             (column == Column::Quantity ? item.quantity : item.unitValue) = value;
-            scratch.setValue(field[column], value);
+            scratchCursor.setValue(field[column], value);
             if (number->decimals > places && !number->noise)
                 notes << Problem{
                     record.line, m_columns[column] + 1, raw(column).toString(),
@@ -757,13 +759,13 @@ ItemSheetImport::Plan ItemSheetImport::plan(const Table &store, const Choices &c
         }
 
         // The store's six checks, on the columns that converted.
-        for (int check : TDM::failedChecks(scratch)) {
+        for (int check : TDM::failedChecks(scratchCursor)) {
             const Column column = columnOfCheck(check);
             if (converted[column])
                 refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title, raw(column).trimmed(),
                                                        TDM::checkMessage(check)));
         }
-        scratch.cancel();
+        scratchCursor.cancel();
 
         if (converted[Column::Code] && !item.code.isEmpty()) {
             const auto seen = firstLine.constFind(item.code);
@@ -828,6 +830,7 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
     const QSet<QString> stored = storedCodes(store);
 
     Table scratch(fields);
+    TableCursor scratchCursor(scratch);
     scratch.open();
     int field[ColumnCount];
     for (int i = 0; i < ColumnCount; ++i)
@@ -841,38 +844,40 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
         Item item;
         item.line = r + 1;
         item.row.reserve(fields.size());
-        scratch.append();
+        scratchCursor.append();
         for (int f = 0; f < fields.size(); ++f) {
             QVariant value = source.valueAt(r, from[f]);
             if (choices.zeroForCounting && (f == quantField || f == vlrUnitField))
                 value = 0.0;
-            scratch.setValue(f, value);
-            item.row << scratch.field(f).value();
+            scratchCursor.setValue(f, value);
+            item.row << scratchCursor.field(f).value();
         }
-        item.code = scratch.field(field[Column::Code]).text();
-        item.description = scratch.field(field[Column::Description]).text();
-        item.type = scratch.field(field[Column::Type]).text();
-        item.unit = scratch.field(field[Column::Unit]).text();
-        item.quantity = scratch.field(quantField).value().toDouble();
-        item.unitValue = scratch.field(vlrUnitField).value().toDouble();
+        item.code = scratchCursor.field(field[Column::Code]).text();
+        item.description = scratchCursor.field(field[Column::Description]).text();
+        item.type = scratchCursor.field(field[Column::Type]).text();
+        item.unit = scratchCursor.field(field[Column::Unit]).text();
+        item.quantity = scratchCursor.field(quantField).value().toDouble();
+        item.unitValue = scratchCursor.field(vlrUnitField).value().toDouble();
         item.awaitsCounting = choices.zeroForCounting;
 
         QList<Problem> problems;
         auto refuse = [&](Column column, const QString &message) {
             const int f = field[column];
-            problems << Problem{item.line, f + 1, scratch.field(f).text(),
+            problems << Problem{item.line, f + 1, scratchCursor.field(f).text(),
                                 u"Código \"%1\": %2"_s.arg(item.code, message)};
         };
-        for (int check : TDM::failedChecks(scratch)) {
+        for (int check : TDM::failedChecks(scratchCursor)) {
             // A zero is what counting again starts from.
-            if (choices.zeroForCounting && (check == 5 || check == 6))
+            if (choices.zeroForCounting &&
+                (check == TDM::QuantityCheck || check == TDM::UnitValueCheck))
                 continue;
             const Column column = columnOfCheck(check);
-            refuse(column, u"%1 \"%2\": %3."_s.arg(Columns[column].title,
-                                                   scratch.field(field[column]).text().trimmed(),
-                                                   TDM::checkMessage(check)));
+            refuse(column,
+                   u"%1 \"%2\": %3."_s.arg(Columns[column].title,
+                                           scratchCursor.field(field[column]).text().trimmed(),
+                                           TDM::checkMessage(check)));
         }
-        scratch.cancel();
+        scratchCursor.cancel();
         if (!item.code.isEmpty()) {
             const auto seen = firstLine.constFind(item.code);
             if (seen != firstLine.constEnd())
@@ -899,18 +904,8 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
     if (!plan.storesAnything())
         return false;
     const Table &store = dm.sqlcds7475();
-    // What the store holds now, to give it back if anything fails.
-    QList<QVariantList> before;
-    before.reserve(store.rowCount());
-    for (int i = 0; i < store.rowCount(); ++i) {
-        QVariantList row;
-        for (int f = 0; f < store.fieldCount(); ++f)
-            row << store.valueAt(i, f);
-        before << row;
-    }
-    const bool checks = dm.ValidarItens();
-    dm.setValidarItens(true);
-    dm.beginBulkFill();
+    // One step: with the checks, and undone whole when anything fails.
+    TDM::Transaction transaction(dm, true);
     try {
         // Replacements first, while the rows' positions (in the order by code,
         // which a replacement keeps) are those found here; then the new rows.
@@ -918,63 +913,63 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
         const int codeField = store.fieldIndex(TDM::Fields::CodProd);
         for (int i = 0; i < store.rowCount(); ++i)
             positions.insert(store.textAt(i, codeField), i);
-        QStringList names;
+        // The store's position of each field the rows set, found once: a
+        // store read from an older file keeps that file's order of fields.
+        std::vector<int> byName;
         for (const FieldDef &def : TDM::itemFields())
-            names << def.name();
+            byName.push_back(store.fieldPosition(def.name()));
+        const int sheetFields[] = {store.fieldPosition(TDM::Fields::CodProd),
+                                   store.fieldPosition(TDM::Fields::Desc),
+                                   store.fieldPosition(TDM::Fields::CodTipoItem),
+                                   store.fieldPosition(TDM::Fields::Und),
+                                   store.fieldPosition(TDM::Fields::Quant),
+                                   store.fieldPosition(TDM::Fields::VlrUnit)};
         for (const bool replacing : {true, false}) {
             for (const Item &item : plan.items) {
                 if (item.replaces != replacing)
                     continue;
+                int position = -1;
                 if (item.replaces) {
-                    const auto position = positions.constFind(item.code);
-                    if (position == positions.constEnd())
+                    const auto found = positions.constFind(item.code);
+                    if (found == positions.constEnd())
                         throw DuvError(
                             u"O código \"%1\" não está mais no inventário."_s.arg(item.code));
-                    dm.moveTo(*position);
-                    dm.edit();
-                } else {
-                    dm.append();
+                    position = *found;
                 }
+                // A new row's values, or a stored row's changes.
+                QVariantList values;
+                TDM::Changes changes;
+                if (position < 0)
+                    values.resize(store.fieldCount());
+                const auto set = [&](int field, const QVariant &value) {
+                    if (position < 0)
+                        values[field] = value;
+                    else
+                        changes.append({field, value});
+                };
                 if (item.row.isEmpty()) {
-                    dm.setText(TDM::Fields::CodProd, item.code);
-                    dm.setText(TDM::Fields::Desc, item.description);
-                    dm.setText(TDM::Fields::CodTipoItem, item.type);
-                    dm.setText(TDM::Fields::Und, item.unit);
-                    dm.setValue(TDM::Fields::Quant, item.quantity);
-                    dm.setValue(TDM::Fields::VlrUnit, item.unitValue);
+                    const QVariant sheet[] = {item.code, item.description, item.type,
+                                              item.unit, item.quantity,    item.unitValue};
+                    for (int i = 0; i < 6; ++i)
+                        set(sheetFields[i], sheet[i]);
                 } else {
-                    // By name: a store read from an older file keeps that
-                    // file's order of fields.
                     for (int f = 0; f < item.row.size(); ++f)
-                        dm.setValue(QStringView(names[f]), item.row[f]);
+                        set(byName[size_t(f)], item.row[f]);
                 }
                 // A row zeroed for counting again passed every other check
                 // in the plan; the grid checks it whole when it is edited.
-                dm.setValidarItens(!item.awaitsCounting);
-                const bool posted = dm.postWithoutSaving();
-                dm.setValidarItens(true);
+                transaction.setValidarItens(!item.awaitsCounting);
+                const bool posted =
+                    (position >= 0 ? dm.updateItem(position, changes) : dm.insertItem(values)) >= 0;
+                transaction.setValidarItens(true);
                 if (!posted)
                     throw DuvError(
                         u"A linha %1 não passou nas conferências do inventário."_s.arg(item.line));
             }
         }
-        dm.endBulkFill();
-        dm.setValidarItens(checks);
-        dm.save();
+        transaction.commit();
     } catch (...) {
-        if (dm.sqlcds7475().isInBulkUpdate())
-            dm.endBulkFill();
-        dm.setValidarItens(false);
-        dm.beginBulkFill();
-        dm.emptyTable();
-        for (const QVariantList &row : before) {
-            dm.append();
-            for (int f = 0; f < row.size(); ++f)
-                dm.setValue(f, row[f]);
-            dm.postWithoutSaving();
-        }
-        dm.endBulkFill();
-        dm.setValidarItens(checks);
+        transaction.rollback();
         throw;
     }
     return true;

@@ -179,10 +179,11 @@ public:
     /// of the store's fields.
     static Plan planCopy(const Table &source, const Table &store, const Choices &choices);
 
-    /// Stores the plan's rows in the open store and saves it once, whole.
-    /// Does nothing and returns false when the plan stores nothing. On any
-    /// failure (the save included) the store is given back its rows as they
-    /// were and the error is thrown: the file keeps its previous content.
+    /// Stores the plan's rows in the open store and saves it once, whole, in
+    /// one TDM::Transaction with the checks. Does nothing and returns false
+    /// when the plan stores nothing. On any failure (the save included) the
+    /// transaction is rolled back, the store given back its rows as they
+    /// were, and the error is thrown: the file keeps its previous content.
     static bool apply(TDM &dm, const Plan &plan);
 
 private:

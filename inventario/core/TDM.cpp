@@ -5,6 +5,7 @@
 #include "DuvFolder.h"
 #include "FileLock.h"
 #include "FileMessages.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 #include "Prompts.h"
 #include "SearchText.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -139,7 +142,7 @@ void TDM::beginBulkFill()
 
 void TDM::endBulkFill()
 {
-    m_sqlcds7475.cancel();
+    m_cursor.cancel();
     if (m_sqlcds7475.fieldIndex(Fields::Desc) >= 0) {
         m_sqlcds7475.addIndex(descriptionIndex());
         setOrder(m_order);
@@ -147,13 +150,14 @@ void TDM::endBulkFill()
     m_sqlcds7475.endBulkUpdate();
 }
 
-bool TDM::open(const QString &ie, const QString &perFiscal)
+TDM::Opened TDM::open(const QString &ie, const QString &perFiscal)
 {
     const QString file = inventoryFile(PastaPrograma, ie, perFiscal);
     const QString marker = importMarker(file);
+    if (m_transaction)
+        throw TableError(u"O inventário está no meio de uma importação."_s);
     close();
     m_fileName.clear();
-    m_importPending = false;
     // Two programs on one movement would each save their own copy over the
     // other's. A lock that cannot be made (no "Dados", a read-only folder)
     // guards nothing, and the writes below fail with their own message.
@@ -172,18 +176,19 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
             u"movimento no outro programa e tente de novo.\rSe nenhum programa estiver com "
             u"ele aberto (um computador desligado no meio do trabalho), apague o arquivo de "
             u"trava \"%3\"."_s.arg(holder, QDir::toNativeSeparators(file), lock));
-        return false;
+        return Opened::HeldElsewhere;
     }
     case FileLock::Result::Refused: {
         const QString refusal = m_lock->refusal();
         m_lock.reset();
         m_events.movementHeldElsewhere(refusal);
-        return false;
+        return Opened::HeldElsewhere;
     }
     }
     m_sqlcds7475.createDataSet(itemFields());
     defineIndexes();
-    if (!QFileInfo::exists(file)) {
+    const bool isNew = !QFileInfo::exists(file);
+    if (isNew) {
         // The marker first: whatever stops the first import from then on,
         // the next opening finds it and imports again.
         try {
@@ -194,20 +199,23 @@ bool TDM::open(const QString &ie, const QString &perFiscal)
             close();
             m_events.storeNotCreated(u"Erro ao gravar "_s + QDir::toNativeSeparators(file) + u'\r' +
                                      error.message());
-            return false;
+            return Opened::NotCreated;
         }
-        ArquivoNovo = true;
-    } else {
-        ArquivoNovo = false;
     }
     auto closeOnFailure = qScopeGuard([this] { close(); });
     m_sqlcds7475.loadFromFile(file);
     defineIndexes();
     closeOnFailure.dismiss();
-    m_importPending = QFileInfo::exists(marker);
-    m_sqlcds7475.first();
+    m_cursor.first();
     m_fileName = file;
-    return true;
+    if (isNew)
+        return Opened::New;
+    return QFileInfo::exists(marker) ? Opened::ImportInterrupted : Opened::Existing;
+}
+
+bool TDM::importPending() const
+{
+    return !m_fileName.isEmpty() && QFileInfo::exists(importMarker(m_fileName));
 }
 
 void TDM::importDone()
@@ -219,7 +227,6 @@ void TDM::importDone()
     if (file.exists() && !file.remove())
         throw FileError(u"Não foi possível remover o arquivo \"%1\": %2."_s.arg(
             QDir::toNativeSeparators(marker), FileMessages::writeFailure(marker, file)));
-    m_importPending = false;
 }
 
 QString TDM::lockFile(const QString &inventoryFile)
@@ -234,22 +241,22 @@ QString TDM::importMarker(const QString &inventoryFile)
 
 void TDM::setValue(QStringView field, const QVariant &value)
 {
-    m_sqlcds7475.setValue(m_sqlcds7475.field(field).index(), value);
+    m_cursor.setValue(m_cursor.field(field).index(), value);
 }
 
 void TDM::setText(QStringView field, const QString &text)
 {
-    m_sqlcds7475.setText(m_sqlcds7475.field(field).index(), text);
+    m_cursor.setText(m_cursor.field(field).index(), text);
 }
 
 QString TDM::text(QStringView field) const
 {
-    return m_sqlcds7475.text(fieldPosition(m_sqlcds7475, field));
+    return m_cursor.text(fieldPosition(m_sqlcds7475, field));
 }
 
 QVariant TDM::value(QStringView field) const
 {
-    return m_sqlcds7475.value(fieldPosition(m_sqlcds7475, field));
+    return m_cursor.value(fieldPosition(m_sqlcds7475, field));
 }
 
 namespace {
@@ -259,17 +266,18 @@ namespace {
 struct CheckedRow
 {
     const Table &table;
-    int position = -1; // -1: the current row
+    int position = -1;                   // -1: the cursor's current row
+    const TableCursor *cursor = nullptr; // for position -1
 
     QString text(QStringView field) const
     {
         const int f = fieldPosition(table, field);
-        return position < 0 ? table.text(f) : table.textAt(position, f);
+        return position < 0 ? cursor->text(f) : table.textAt(position, f);
     }
     double number(QStringView field) const
     {
         const int f = fieldPosition(table, field);
-        const QVariant v = position < 0 ? table.value(f) : table.valueAt(position, f);
+        const QVariant v = position < 0 ? cursor->value(f) : table.valueAt(position, f);
         return v.isNull() ? 0.0 : v.toDouble();
     }
 };
@@ -280,28 +288,29 @@ struct ItemCheck
 {
     bool (*passes)(const CheckedRow &row);
     QStringView message;
+    const char16_t *field; // the field it tests
 };
 
 const ItemCheck ItemChecks[] = {
     {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::CodProd)).isEmpty(); },
-     u"Código do produto inválido"},
+     u"Código do produto inválido", TDM::Fields::CodProd},
     {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::Desc)).isEmpty(); },
-     u"Descrição não informada"},
+     u"Descrição não informada", TDM::Fields::Desc},
     {[](const CheckedRow &row) {
          const QString type = row.text(TDM::Fields::CodTipoItem);
          return type >= u"1"_s && type <= u"6"_s;
      },
-     u"Códido do tipo de item deve estar entre 1 e 6"},
+     u"Códido do tipo de item deve estar entre 1 e 6", TDM::Fields::CodTipoItem},
     {[](const CheckedRow &row) { return !trimmed(row.text(TDM::Fields::Und)).isEmpty(); },
-     u"Unidade não informada"},
+     u"Unidade não informada", TDM::Fields::Und},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::Quant) > 0; },
-     u"A quantidade não pode ser zero ou menor"},
+     u"A quantidade não pode ser zero ou menor", TDM::Fields::Quant},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::VlrUnit) > 0; },
-     u"Valor unitário deve ser maior do que zero"},
+     u"Valor unitário deve ser maior do que zero", TDM::Fields::VlrUnit},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::Quant) < TDM::QuantLimit; },
-     u"A quantidade deve ser menor do que 1.000.000.000.000"},
+     u"A quantidade deve ser menor do que 1.000.000.000.000", TDM::Fields::Quant},
     {[](const CheckedRow &row) { return row.number(TDM::Fields::VlrUnit) < TDM::VlrUnitLimit; },
-     u"Valor unitário deve ser menor do que 10.000.000.000.000"},
+     u"Valor unitário deve ser menor do que 10.000.000.000.000", TDM::Fields::VlrUnit},
 };
 
 QList<int> failuresOf(const CheckedRow &row)
@@ -318,17 +327,22 @@ QList<int> failuresOf(const CheckedRow &row)
 
 QList<int> TDM::failedChecks() const
 {
-    return failedChecks(m_sqlcds7475);
+    return failedChecks(m_cursor);
 }
 
-QList<int> TDM::failedChecks(const Table &row)
+QList<int> TDM::failedChecks(const TableCursor &row)
 {
-    return failuresOf(CheckedRow{row});
+    return failuresOf(CheckedRow{row.table(), -1, &row});
 }
 
 QList<int> TDM::failedChecksAt(const Table &table, int position)
 {
     return failuresOf(CheckedRow{table, position});
+}
+
+QStringView TDM::checkedField(int check)
+{
+    return ItemChecks[check - 1].field;
 }
 
 QString TDM::checkMessage(int check)
@@ -348,22 +362,84 @@ QString TDM::checksMessage(const QList<int> &failures)
 
 bool TDM::postWithoutSaving()
 {
-    if (!m_sqlcds7475.isEditing())
+    return postChecked(m_cursor);
+}
+
+int TDM::insertItem(const QVariantList &values)
+{
+    m_cursor.append();
+    return storeItem([&] {
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            if (values[k].isValid()) // a new row's fields are null already
+                m_cursor.setValue(int(k), values[k]);
+        }
+    });
+}
+
+int TDM::updateItem(int position, const Changes &changes)
+{
+    m_cursor.setRecNo(position);
+    m_cursor.edit();
+    return storeItem([&] {
+        for (const auto &[field, value] : changes)
+            m_cursor.setValue(field, value);
+    });
+}
+
+int TDM::storeItem(const std::function<void()> &fill)
+{
+    auto cancel = qScopeGuard([this] { m_cursor.cancel(); });
+    fill();
+    if (!postChecked(m_cursor))
+        return -1;
+    cancel.dismiss();
+    if (!m_transaction)
+        save();
+    return m_cursor.recNo();
+}
+
+void TDM::removeItem(int position)
+{
+    m_cursor.setRecNo(position);
+    m_cursor.deleteRow();
+    if (!m_transaction)
+        save();
+}
+
+bool TDM::postChecked(TableCursor &row)
+{
+    if (!row.isEditing())
         return true;
     if (m_validarItens) {
-        const QList<int> failures = failedChecks();
+        const QList<int> failures = failedChecks(row);
         if (!failures.isEmpty()) {
             m_events.rowRefused(checksMessage(failures));
             return false;
         }
     }
-    m_sqlcds7475.post();
+    m_sqlcds7475.postRow(row);
     return true;
+}
+
+bool TDM::postRow(TableCursor &row)
+{
+    if (!row.isEditing())
+        return true;
+    if (!postChecked(row))
+        return false;
+    save();
+    return true;
+}
+
+void TDM::deleteRow(TableCursor &row)
+{
+    m_sqlcds7475.deleteRow(row);
+    save();
 }
 
 bool TDM::post()
 {
-    if (!m_sqlcds7475.isEditing())
+    if (!m_cursor.isEditing())
         return true;
     if (!postWithoutSaving())
         return false;
@@ -373,7 +449,7 @@ bool TDM::post()
 
 void TDM::deleteRow()
 {
-    m_sqlcds7475.deleteRow();
+    m_cursor.deleteRow();
     save();
 }
 
@@ -381,12 +457,85 @@ void TDM::save()
 {
     if (m_fileName.isEmpty())
         throw DuvError(u"Nenhum movimento está aberto."_s);
+    if (m_transaction)
+        m_transaction->keepFile();
     m_sqlcds7475.saveToFile(m_fileName);
+}
+
+// ---- Transaction ----
+
+TDM::Transaction::Transaction(TDM &dm, bool checks) : m_dm(dm), m_checksBefore(dm.m_validarItens)
+{
+    if (dm.m_transaction)
+        throw TableError(u"Já há uma importação em curso neste inventário."_s);
+    if (dm.m_fileName.isEmpty())
+        throw DuvError(u"Nenhum movimento está aberto."_s);
+    m_before = dm.m_sqlcds7475.copyRows();
+    dm.m_transaction = this;
+    dm.m_validarItens = checks;
+    dm.beginBulkFill();
+}
+
+TDM::Transaction::~Transaction()
+{
+    if (!m_running)
+        return;
+    try {
+        rollback();
+    } catch (const std::exception &error) {
+        qWarning("%s", error.what());
+    }
+}
+
+void TDM::Transaction::setValidarItens(bool on)
+{
+    if (m_running)
+        m_dm.m_validarItens = on;
+}
+
+void TDM::Transaction::keepFile()
+{
+    if (!m_fileBefore)
+        m_fileBefore = FileReading::readAll(m_dm.m_fileName, std::numeric_limits<qint64>::max());
+}
+
+void TDM::Transaction::end()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_dm.m_transaction = nullptr;
+    if (m_dm.m_sqlcds7475.isInBulkUpdate())
+        m_dm.endBulkFill();
+    m_dm.m_validarItens = m_checksBefore;
+}
+
+void TDM::Transaction::commit(bool save)
+{
+    if (!m_running)
+        return;
+    end();
+    if (save)
+        m_dm.save(); // written whole or not at all: a failed save leaves the file
+    m_committed = true;
+}
+
+void TDM::Transaction::rollback()
+{
+    if (m_rolledBack || m_committed)
+        return;
+    m_rolledBack = true;
+    end();
+    TDM &dm = m_dm;
+    if (m_fileBefore)
+        SafeFileWriter::writeWholeFile(dm.m_fileName, *m_fileBefore);
+    dm.m_sqlcds7475.restoreRows(m_before);
+    dm.m_cursor.first();
 }
 
 void TDM::emptyTable()
 {
-    m_sqlcds7475.cancel();
+    m_cursor.cancel();
     m_sqlcds7475.emptyTable();
 }
 
@@ -394,7 +543,7 @@ bool TDM::first()
 {
     if (!post())
         return false;
-    m_sqlcds7475.first();
+    m_cursor.first();
     return true;
 }
 
@@ -402,7 +551,7 @@ bool TDM::moveTo(int position)
 {
     if (!post())
         return false;
-    m_sqlcds7475.setRecNo(position);
+    m_cursor.setRecNo(position);
     return true;
 }
 
@@ -417,32 +566,28 @@ bool TDM::locate(QStringView field, const QString &text, Table::LocateOptions op
 {
     if (!post())
         return false;
-    return m_sqlcds7475.locate(field, text, options);
+    return m_cursor.locate(field, text, options);
 }
 
-bool TDM::search(QStringView field, const QString &text)
+int TDM::search(QStringView field, const QString &text) const
 {
-    if (!post())
-        return false;
     const int index = m_sqlcds7475.fieldIndex(field);
     if (index < 0)
-        return false;
+        return -1;
     const QString prefix = SearchText::folded(text);
     const int n = m_sqlcds7475.rowCount();
     for (int position = 0; position < n; ++position) {
-        if (SearchText::folded(m_sqlcds7475.textAt(position, index)).startsWith(prefix)) {
-            m_sqlcds7475.setRecNo(position);
-            return true;
-        }
+        if (SearchText::folded(m_sqlcds7475.textAt(position, index)).startsWith(prefix))
+            return position;
     }
-    return false;
+    return -1;
 }
 
 void TDM::close()
 {
     // The store is never bound to its file (every change is saved when it is
     // made), so closing never writes.
-    m_sqlcds7475.cancel();
+    m_cursor.cancel();
     m_sqlcds7475.close();
     m_lock.reset();
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "RowPoster.h"
 #include "Table.h"
+#include "TableCursor.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class FileLock;
 class Prompts;
@@ -19,7 +24,7 @@ class Prompts;
 /// table file of the tool's own; DUV's folder is never written. What it
 /// refuses is told to its Events; other failures are thrown for the
 /// caller's error report.
-class TDM
+class TDM : public RowPoster
 {
 public:
     /// What the store refuses, with the message for the user, for the front
@@ -83,28 +88,42 @@ public:
     static QString inventoryFile(const QString &programFolder, const QString &ie,
                                  const QString &perFiscal);
 
+    /// What open() found.
+    enum class Opened
+    {
+        Existing,          ///< the movement's inventory file, read
+        New,               ///< a new, empty inventory file, made: its first import is to run
+        ImportInterrupted, ///< a file whose first import did not complete: to run again
+        HeldElsewhere,     ///< refused: another program holds the movement (told)
+        NotCreated,        ///< refused: the new file could not be written (told)
+    };
+    /// Whether the store is open after an open() that found this.
+    static bool isOpened(Opened found) { return found <= Opened::ImportInterrupted; }
+
+    class Transaction;
+
     TDM(Events &events, const QString &programFolder);
     ~TDM();
 
     /// Opens the store on a movement's inventory file, creating the file
-    /// empty (and setting ArquivoNovo) when it does not exist yet. When the
-    /// new file cannot be written, tells storeNotCreated() "Erro ao gravar "
-    /// + its path and the cause, leaves the store closed and returns false. A file that cannot
-    /// be loaded throws (FileError, TableFileError naming it) and leaves the
-    /// store closed.
+    /// empty when it does not exist yet (Opened::New). When the new file
+    /// cannot be written, tells storeNotCreated() "Erro ao gravar " + its
+    /// path and the cause, leaves the store closed and returns NotCreated. A
+    /// file that cannot be loaded throws (FileError, TableFileError naming
+    /// it) and leaves the store closed.
     ///
     /// The first import counts as done only when it completed: a new file
     /// gets a marker beside it (importMarker()) that only importDone()
-    /// removes. Opening a file that still has its marker sets
-    /// importPending(), so that the import runs again.
+    /// removes. Opening a file that still has its marker returns
+    /// ImportInterrupted, so that the import runs again.
     ///
     /// One program at a time holds a movement open: the store keeps a lock
     /// (lockFile()) until it is closed or another movement is opened. When
     /// another program (or another TDM) holds it, tells
     /// movementHeldElsewhere() who does and names the lock file, leaves the
-    /// store closed and returns false, without touching the file. A lock file
-    /// that is a symbolic link is refused the same way.
-    bool open(const QString &ie, const QString &perFiscal);
+    /// store closed and returns HeldElsewhere, without touching the file. A
+    /// lock file that is a symbolic link is refused the same way.
+    Opened open(const QString &ie, const QString &perFiscal);
     bool isOpen() const { return m_sqlcds7475.isActive(); }
     /// The open movement's inventory file; empty while none is open.
     const QString &fileName() const { return m_fileName; }
@@ -112,24 +131,34 @@ public:
     /// The item store, to read (grids, the generator). Rows change only
     /// through the functions below, so that every post runs the checks.
     const Table &sqlcds7475() const { return m_sqlcds7475; }
-    /// The item store for the grid's model, which changes the row in edit
-    /// through the table's own edit and setValue as the functions below do,
-    /// and must post through post() and delete through deleteRow() (its
-    /// post and delete functions), never through the table's own.
-    Table &gridTable() { return m_sqlcds7475; }
-    /// The checks on post: on from the start, off during an import.
+    /// Stores the row in edit of a cursor on the store (a grid's edit
+    /// session, TableModel::setPoster()) as post() does: the checks while
+    /// ValidarItens is on (rowRefused() and false when one fails, the row
+    /// staying in edit), KeyViolationError for a duplicate code, then the
+    /// save (FileError, the row staying stored in memory).
+    bool postRow(TableCursor &row) override;
+    /// Deletes a cursor's current row and saves, as deleteRow() does.
+    void deleteRow(TableCursor &row) override;
+    /// The checks on post: on from the start; a Transaction sets them for
+    /// its life (off during the import from DUV).
     bool ValidarItens() const { return m_validarItens; }
     void setValidarItens(bool on) { m_validarItens = on; }
 
-    // ---- The row in edit (the errors of Table's functions of the same name)
+    // ---- The row in edit (the errors of TableCursor's functions of the same name)
 
-    void edit() { m_sqlcds7475.edit(); }
-    void append() { m_sqlcds7475.append(); }
-    void cancel() { m_sqlcds7475.cancel(); }
+    void edit() { m_cursor.edit(); }
+    void append() { m_cursor.append(); }
+    void cancel() { m_cursor.cancel(); }
     void setValue(QStringView field, const QVariant &value);
-    void setValue(int field, const QVariant &value) { m_sqlcds7475.setValue(field, value); }
+    void setValue(int field, const QVariant &value) { m_cursor.setValue(field, value); }
     void setText(QStringView field, const QString &text);
-    void setText(int field, const QString &text) { m_sqlcds7475.setText(field, text); }
+    void setText(int field, const QString &text) { m_cursor.setText(field, text); }
+    /// The state of the store's current row (Browse, Edit, Insert;
+    /// Inactive while closed), and its position in the active order (-1
+    /// while appending or on an empty store).
+    TableCursor::State state() const { return m_cursor.state(); }
+    bool isEditing() const { return m_cursor.isEditing(); }
+    int recNo() const { return m_cursor.recNo(); }
     /// A field of the current row (the edited value while in edit).
     QString text(QStringView field) const;
     QVariant value(QStringView field) const;
@@ -142,6 +171,24 @@ public:
     bool post();
     /// Posts without saving: the import saves once at its end.
     bool postWithoutSaving();
+
+    // ---- Rows by value: how the imports change the store --------------------
+
+    /// Stores a new item: one value per field in field order (fewer: the
+    /// rest null), converted as setValue() converts; the checks while
+    /// ValidarItens is on (rowRefused() told, -1 returned, nothing stored);
+    /// then saved, or left for the commit of the Transaction running.
+    /// Returns the item's position. The errors of setValue() and post(),
+    /// nothing stored.
+    int insertItem(const QVariantList &values);
+    /// Fields by position and their new values.
+    using Changes = QList<std::pair<int, QVariant>>;
+    /// Changes fields of the item at a position (the others as stored), as
+    /// insertItem() stores a new one; returns its position once stored, or
+    /// -1 when refused.
+    int updateItem(int position, const Changes &changes);
+    /// Removes the item at a position, saved as insertItem() is.
+    void removeItem(int position);
     /// Deletes the current row and saves (FileError as post()).
     void deleteRow();
     /// Writes the whole store to the open movement's file, safely.
@@ -149,8 +196,10 @@ public:
     /// Records that the first import of the open movement completed (and
     /// was saved): removes the marker. Throws FileError when it cannot.
     void importDone();
-    /// Whether the open movement's first import has not completed yet.
-    bool importPending() const { return m_importPending; }
+    /// Whether the open movement's first import has not completed yet: its
+    /// marker is there (open() said ImportInterrupted or New, and
+    /// importDone() was not called since).
+    bool importPending() const;
     /// The marker of an inventory file whose first import has not completed:
     /// the file's name + ".importacao". Empty, it sits beside the file; the
     /// file itself keeps its format.
@@ -174,15 +223,15 @@ public:
     /// when out of range.
     bool moveTo(int position);
     /// Moves to the first row, in the active order, whose field begins with
-    /// the text (case kept; `options` as Table::locate()). False, staying
+    /// the text (case kept; `options` as Table::findRow()). False, staying
     /// put, when there is none.
     bool locate(QStringView field, const QString &text,
                 Table::LocateOptions options = Table::PartialKey);
-    /// The item search: moves to the first row, in the active order, whose
-    /// field begins with the text, capitals and accents ignored
-    /// (SearchText: "FE" finds "Feijão"). False, staying put, when there is
-    /// none or the row in edit cannot be posted.
-    bool search(QStringView field, const QString &text);
+    /// The item search: the position of the first row, in the active
+    /// order, whose field begins with the text, capitals and accents
+    /// ignored (SearchText: "FE" finds "Feijão"); -1 when there is none.
+    /// The window selects the row.
+    int search(QStringView field, const QString &text) const;
 
     void setOrder(Order order);
     Order order() const { return m_order; }
@@ -198,31 +247,93 @@ public:
     /// The same checks on the current row (the row in edit) of any table with
     /// the store's fields: the spreadsheet import checks its rows with them
     /// before anything is stored.
-    static QList<int> failedChecks(const Table &row);
+    static QList<int> failedChecks(const TableCursor &row);
     /// The same checks on the row at a position (in the active order) of a
     /// table with the store's fields: rows stored without them (an import,
     /// an older file) are looked at before the fiscal text file is written.
     static QList<int> failedChecksAt(const Table &table, int position);
+    /// The checks by number, as failedChecks() gives them.
+    enum Check
+    {
+        CodeCheck = 1,
+        DescriptionCheck,
+        TypeCheck,
+        UnitCheck,
+        QuantityCheck,
+        UnitValueCheck,
+        QuantityLimitCheck,
+        UnitValueLimitCheck,
+    };
     /// The message of one check (1-8), as checksMessage() lists it.
     static QString checkMessage(int check);
+    /// The field (Fields) a check (1-8) tests.
+    static QStringView checkedField(int check);
     /// "Campos com valores inválidos:" and one line per failed check.
     static QString checksMessage(const QList<int> &failures);
 
-    /// Set when opening had to create the inventory file.
-    bool ArquivoNovo = false;
     const QString PastaPrograma;
 
 private:
+    /// The checks and the post of a row in edit, without the save.
+    bool postChecked(TableCursor &row);
+    /// Posts the row in edit with the checks, saved unless in a transaction;
+    /// cancelled when refused or when `fill` throws.
+    int storeItem(const std::function<void()> &fill);
     void defineIndexes();
     static IndexDef descriptionIndex();
 
     Table m_sqlcds7475;
+    TableCursor m_cursor{m_sqlcds7475}; // the current row and the row in edit
     std::unique_ptr<FileLock> m_lock;
     bool m_validarItens = true;
-    bool m_importPending = false;
+    Transaction *m_transaction = nullptr; // the one running, if any
     Events &m_events;
     QString m_fileName;
     Order m_order = Order::CodProd;
+};
+
+/// One change of the store in many rows (the import from DUV, a
+/// spreadsheet, a copy from another movement), kept or undone whole. While
+/// it lives the checks on post are as it says (ValidarItens; setValidarItens()
+/// for a row that needs otherwise), the views are told once, at its end (a
+/// bulk fill), and the rows it posts are saved together by commit().
+///
+/// commit() keeps the rows and saves the store (unless told not to); a save
+/// that fails throws FileError, the rows staying in memory as after a post
+/// whose save failed. rollback(), explicit (also after a commit whose save
+/// failed; after one that saved it does nothing) or on destruction without a
+/// commit, puts back the rows and the file's bytes as they were when the
+/// transaction began. One at a time on a
+/// store; TableError when another is running or no movement is open.
+class TDM::Transaction
+{
+public:
+    Transaction(TDM &dm, bool checks);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /// The checks on post for the rows posted from now on.
+    void setValidarItens(bool on);
+    /// Keeps the rows and saves them (`save` false: only keeps them).
+    void commit(bool save = true);
+    /// Puts back the rows and the file as they were. Throws FileError when
+    /// the file cannot be written back (the destructor only logs it).
+    void rollback();
+
+private:
+    friend class TDM;
+    /// The store is about to write its file: its bytes are kept first.
+    void keepFile();
+    void end();
+
+    TDM &m_dm;
+    bool m_checksBefore;
+    bool m_running = true; // not yet committed nor rolled back
+    bool m_rolledBack = false;
+    bool m_committed = false; // and saved: final
+    Table::Rows m_before;     // the rows as they were
+    std::optional<QByteArray> m_fileBefore;
 };
 
 /// The store's refusals shown as the inventory tool shows them, through the

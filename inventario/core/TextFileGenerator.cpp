@@ -12,6 +12,7 @@
 #include "SafeFileWriter.h"
 #include "TDM.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "Windows1252.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,21 +26,20 @@ namespace Id = DuvTables::Identificacao;
 class Identification
 {
 public:
-    explicit Identification(Table &table) : m_table(table)
+    explicit Identification(const Table &table) : m_row(table)
     {
-        m_table.first();
-        if (m_table.isEmpty())
+        if (table.isEmpty())
             throw DuvError(u"A tabela de identificação do contribuinte (identificacao.cds) deste "
                            u"movimento está vazia."_s);
     }
 
-    QString text(DuvTables::FieldRef field) const { return m_table.field(field.position).text(); }
+    QString text(DuvTables::FieldRef field) const { return m_row.field(field.position).text(); }
 
     /// The value read as a number, exactly with all its digits (a null
     /// number is 0): a CNPJ of more digits than a double holds keeps them.
     ExactDecimal number(DuvTables::FieldRef ref) const
     {
-        Field field = m_table.field(ref.position);
+        Field field = m_row.field(ref.position);
         const std::optional<ExactDecimal> exact =
             field.def().isNumeric() ? ExactDecimal::fromValue(field.value())
             : field.def().isText()  ? ExactDecimal::parse(field.text())
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    Table &m_table;
+    mutable TableCursor m_row; // on the first row
 };
 
 /// The item's texts that the records write, refused when one holds a
@@ -137,7 +137,7 @@ namespace {
 /// it is made. False when the checks of a row still in edit failed (their
 /// box shown); nothing was emitted then.
 template <typename Put>
-bool generate(TDM &dm, Table &identification, const TextFileGenerator::Period &period, Put &&put)
+bool generate(TDM &dm, const Table &identification, const TextFileGenerator::Period &period, Put &&put)
 {
     using namespace TextFileGenerator;
     if (!dm.first())
@@ -267,7 +267,7 @@ void writeLine(SafeFileWriter &file, const QString &line)
 
 namespace TextFileGenerator {
 
-std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period)
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period)
 {
     QStringList lines;
     lines.reserve(2 * qsizetype(dm.sqlcds7475().rowCount()) + 3);
@@ -276,13 +276,13 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
     return lines;
 }
 
-bool write(SafeFileWriter &file, TDM &dm, Table &identification, const Period &period)
+bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period)
 {
     return generate(dm, identification, period,
                     [&file](const QString &line) { writeLine(file, line); });
 }
 
-bool write(const QString &fileName, TDM &dm, Table &identification, const Period &period)
+bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period)
 {
     SafeFileWriter file(fileName);
     if (!write(file, dm, identification, period))

@@ -69,7 +69,7 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
 /// field. Every number is written from its exact decimal (ExactDecimal):
 /// the quantity and unit value as the store holds them, their exact product,
 /// and an identification number with all its digits.
-std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &period);
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period);
 
 /// Writes the same lines as lines() makes to `file`, record by record as
 /// each is made, encoded to Windows-1252 and ended by CR LF: the file is
@@ -78,12 +78,12 @@ std::optional<QStringList> lines(TDM &dm, Table &identification, const Period &p
 /// EncodingError for a character the code page cannot hold, or FileError.
 /// The caller commits `file`: after a failure it is left uncommitted, so
 /// that the target stays as it was and the temporary file is dropped.
-bool write(SafeFileWriter &file, TDM &dm, Table &identification, const Period &period);
+bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period);
 
 /// The same to `fileName`, replaced safely only when the whole file was
 /// written; on failure, or when the row in edit fails its checks (false),
 /// no file is written.
-bool write(const QString &fileName, TDM &dm, Table &identification, const Period &period);
+bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period);
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page

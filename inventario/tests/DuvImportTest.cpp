@@ -9,6 +9,7 @@
 #include "DuvNames.h"
 #include "SafeFileWriter.h"
 #include "ScriptedPrompts.h"
+#include "TableCursor.h"
 #include "Windows1252.h"
 
 #include <QTest>
@@ -34,16 +35,25 @@ struct Fixture
         duv.readDuvFolder(duvDir.path());
     }
 
-    /// Makes the list's current row the movement, by registration and period.
+    /// Chooses the movement, by registration and period, as the window's
+    /// list does; false when the list does not hold it.
     bool select(const DemoInstallation::Movement &m)
     {
-        Table &list = duv.movementList();
-        for (list.first(); !list.eof(); list.next()) {
-            if (list.field(DuvImport::IE).text() == m.registration &&
-                list.field(DuvImport::PerFiscal).text() == m.period)
+        const Table &list = duv.movementList();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            if (list.textAt(row, list.fieldPosition(DuvImport::IE)) == m.registration &&
+                list.textAt(row, list.fieldPosition(DuvImport::PerFiscal)) == m.period) {
+                chosen = {m.registration, m.period};
+                chosenRow = row;
                 return true;
+            }
         }
         return false;
+    }
+    /// Opens the movement chosen.
+    bool open()
+    {
+        return duv.openMovement(chosen.first, chosen.second) != DuvImport::Opening::Refused;
     }
 
     const DemoInstallation::Movement &movement(Awkward awkward) const
@@ -75,6 +85,8 @@ struct Fixture
     ShownImportEvents events{prompts};
     DuvImport duv{prompts, events, dm};
     DemoInstallation::Summary summary;
+    std::pair<QString, QString> chosen; // registration and period
+    int chosenRow = -1;                 // its row in the list
 };
 
 } // namespace
@@ -106,7 +118,7 @@ private slots:
 void DuvImportTest::listHoldsEveryMovementByName()
 {
     Fixture f;
-    Table &list = f.duv.movementList();
+    const Table &list = f.duv.movementList();
     QCOMPARE(list.rowCount(), f.summary.movements.size());
     QCOMPARE(list.fieldNames(), (QStringList{u"RazSoc"_s, u"IE"_s, u"PerFiscal"_s}));
     const QStringList names = column(list, u"RazSoc"_s);
@@ -116,7 +128,6 @@ void DuvImportTest::listHoldsEveryMovementByName()
         QVERIFY2(Collation::compare(Windows1252::encode(names[i - 1]),
                                     Windows1252::encode(names[i]), false) <= 0,
                  qPrintable(names[i - 1] + u" > "_s + names[i]));
-    QCOMPARE(list.recNo(), 0);
 
     // Every movement is there with its taxpayer's name; one without a
     // taxpayer row shows an empty name; registrations keep their blanks.
@@ -124,7 +135,7 @@ void DuvImportTest::listHoldsEveryMovementByName()
         QVERIFY2(f.select(m), qPrintable(m.registration + u' ' + m.period));
         const QString expected =
             m.awkward.testFlag(Awkward::NoTaxpayerRow) ? QString() : m.taxpayerName;
-        QCOMPARE(list.field(DuvImport::RazSoc).text(), expected);
+        QCOMPARE(list.textAt(f.chosenRow, list.fieldPosition(DuvImport::RazSoc)), expected);
     }
     QVERIFY(f.movement(Awkward::TrailingBlanks).registration.endsWith(u' '));
 }
@@ -181,8 +192,10 @@ void DuvImportTest::defaultFolderIsReadFirst()
     DuvImport duv{prompts, events, dm};
     duv.readDuvFolder(DuvFolder::defaultPath());
     QCOMPARE(duv.movementList().rowCount(), demo.summary().movements.size());
-    duv.movementList().first();
-    QVERIFY(duv.openMovement());
+    const Table &list = duv.movementList();
+    QCOMPARE(duv.openMovement(list.textAt(0, list.fieldPosition(DuvImport::IE)),
+                              list.textAt(0, list.fieldPosition(DuvImport::PerFiscal))),
+             DuvImport::Opening::Opened);
     QCOMPARE(prompts.asked.size(), 0);
     QVERIFY(dm.sqlcds7475().rowCount() > 0);
 }
@@ -193,14 +206,16 @@ void DuvImportTest::searchByNameKeepsCase()
     const auto &m = f.ordinary();
     const QString prefix = m.taxpayerName.left(5);
     QVERIFY(prefix.toUpper() != prefix.toLower());
-    QVERIFY(f.duv.findCompanyName(prefix));
-    QVERIFY(f.duv.movementList().field(DuvImport::RazSoc).text().startsWith(prefix));
-    const int row = f.duv.movementList().recNo();
+    const Table &list = f.duv.movementList();
+    const int row = f.duv.findCompanyName(prefix);
+    QVERIFY(row >= 0);
+    QVERIFY(list.textAt(row, list.fieldPosition(DuvImport::RazSoc)).startsWith(prefix));
+    // The first such name.
+    for (int before = 0; before < row; ++before)
+        QVERIFY(!list.textAt(before, list.fieldPosition(DuvImport::RazSoc)).startsWith(prefix));
 
     const QString otherCase = prefix == prefix.toUpper() ? prefix.toLower() : prefix.toUpper();
-    QVERIFY(!f.duv.findCompanyName(otherCase));
-    QCOMPARE(f.duv.movementList().recNo(), row);
-    QVERIFY(f.duv.findCompanyName(u"   "_s));
+    QCOMPARE(f.duv.findCompanyName(otherCase), -1);
     QCOMPARE(f.prompts.asked.size(), 0);
 }
 
@@ -209,10 +224,10 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
     Fixture f;
     const auto &m = f.ordinary();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 0);
     QVERIFY(f.duv.hasOpenMovement());
-    QVERIFY(!f.dm.ArquivoNovo);
+    QVERIFY(!f.dm.importPending());
     QVERIFY(f.dm.ValidarItens());
     QCOMPARE(f.duv.companyLabel(),
              u"Razão Social: "_s + m.taxpayerName + u" - "_s + m.registration);
@@ -221,27 +236,29 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
 
     const Table &items = f.dm.sqlcds7475();
     QCOMPARE(items.rowCount(), m.products);
-    QCOMPARE(items.recNo(), 0);
+    QCOMPARE(f.dm.recNo(), 0);
     QCOMPARE(Table::fromFile(f.dm.fileName()).rowCount(), m.products);
 
     // Every product by position, its inventory values by its code.
     Table produtos = Table::fromFile(f.movementTable(m, DuvNames::Produto));
+    TableCursor produtosCursor(produtos);
     Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
-    for (produtos.first(); !produtos.eof(); produtos.next()) {
-        QVERIFY(f.dm.locate(u"CodProd"_s, produtos.field(2).text()));
-        QCOMPARE(f.dm.text(TDM::Fields::CodProd), produtos.field(2).text());
-        QCOMPARE(f.dm.text(TDM::Fields::Desc), produtos.field(4).text().left(53));
-        QCOMPARE(f.dm.text(TDM::Fields::Und), produtos.field(5).text().left(6));
-        QCOMPARE(f.dm.text(TDM::Fields::CodAnt), produtos.field(11).text());
-        QCOMPARE(f.dm.text(TDM::Fields::PerdAnt), produtos.field(12).text());
+    TableCursor inventarioCursor(inventario);
+    for (produtosCursor.first(); !produtosCursor.eof(); produtosCursor.next()) {
+        QVERIFY(f.dm.locate(u"CodProd"_s, produtosCursor.field(2).text()));
+        QCOMPARE(f.dm.text(TDM::Fields::CodProd), produtosCursor.field(2).text());
+        QCOMPARE(f.dm.text(TDM::Fields::Desc), produtosCursor.field(4).text().left(53));
+        QCOMPARE(f.dm.text(TDM::Fields::Und), produtosCursor.field(5).text().left(6));
+        QCOMPARE(f.dm.text(TDM::Fields::CodAnt), produtosCursor.field(11).text());
+        QCOMPARE(f.dm.text(TDM::Fields::PerdAnt), produtosCursor.field(12).text());
     }
     int withValues = 0;
-    for (inventario.first(); !inventario.eof(); inventario.next()) {
-        QVERIFY(f.dm.locate(u"CodProd"_s, inventario.field(1).text()));
-        QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), inventario.field(2).number());
-        QCOMPARE(f.dm.value(TDM::Fields::VlrUnit).toDouble(), inventario.field(9).number());
-        QCOMPARE(f.dm.text(TDM::Fields::CodTipoItem), inventario.field(8).text().left(1));
-        QCOMPARE(f.dm.text(TDM::Fields::UFposse), inventario.field(7).text());
+    for (inventarioCursor.first(); !inventarioCursor.eof(); inventarioCursor.next()) {
+        QVERIFY(f.dm.locate(u"CodProd"_s, inventarioCursor.field(1).text()));
+        QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), inventarioCursor.field(2).number());
+        QCOMPARE(f.dm.value(TDM::Fields::VlrUnit).toDouble(), inventarioCursor.field(9).number());
+        QCOMPARE(f.dm.text(TDM::Fields::CodTipoItem), inventarioCursor.field(8).text().left(1));
+        QCOMPARE(f.dm.text(TDM::Fields::UFposse), inventarioCursor.field(7).text());
         ++withValues;
     }
     QCOMPARE(withValues, m.inventoryRows);
@@ -249,7 +266,7 @@ void DuvImportTest::firstOpeningImportsWithoutAsking()
         // A product without inventory row keeps empty values.
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
         for (int row = 0; row < items.rowCount(); ++row) {
-            if (!inventario.locate(1, items.textAt(row, codProd))) {
+            if (!inventarioCursor.locate(1, items.textAt(row, codProd))) {
                 QVERIFY(items.valueAt(row, items.fieldIndex(TDM::Fields::Quant)).isNull());
                 QVERIFY(items.valueAt(row, items.fieldIndex(TDM::Fields::CodTipoItem)).isNull());
                 break;
@@ -263,13 +280,13 @@ void DuvImportTest::reopeningShowsWhatWasSavedAndAsksBeforeImport()
     Fixture f;
     const auto &m = f.ordinary();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     f.dm.first();
     f.dm.deleteRow();
     const int kept = m.products - 1;
 
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 0);
     QCOMPARE(f.dm.sqlcds7475().rowCount(), kept);
 
@@ -297,22 +314,23 @@ void DuvImportTest::awkwardMovementImportsWhatMatches()
     Fixture f;
     const auto &m = f.movement(Awkward::PrefixProductCodes);
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
     QVERIFY(!f.dm.locate(u"CodProd"_s, DemoInstallation::OrphanInventoryCode));
 
     Table inventario = Table::fromFile(f.movementTable(m, DuvNames::Inventario));
+    TableCursor inventarioCursor(inventario);
     for (const QString &code : {u"123"_s, u"1234"_s}) {
-        QVERIFY(inventario.locate(1, code));
+        QVERIFY(inventarioCursor.locate(1, code));
         f.dm.locate(u"CodProd", code, {});
         QCOMPARE(f.dm.text(TDM::Fields::CodProd), code);
-        QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), inventario.field(2).number());
+        QCOMPARE(f.dm.value(TDM::Fields::Quant).toDouble(), inventarioCursor.field(2).number());
     }
 
     // Registration with trailing blanks, identification spelled otherwise.
     const auto &blanks = f.movement(Awkward::CapitalizedIdentificacao);
     QVERIFY(f.select(blanks));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QVERIFY(f.dm.fileName().contains(blanks.registration + u'_'));
     QVERIFY(f.duv.companyLabel().contains(blanks.taxpayerName));
 }
@@ -325,32 +343,34 @@ void DuvImportTest::duplicateProductStopsImportKeepingWhatWasPosted()
     // DUV's product table gets a second row with the code of its second row.
     const QString productFile = f.movementTable(m, DuvNames::Produto);
     Table produtos = Table::fromFile(productFile);
-    produtos.setRecNo(1);
-    const QString duplicated = produtos.field(2).text();
+    TableCursor produtosCursor(produtos);
+    produtosCursor.setRecNo(1);
+    const QString duplicated = produtosCursor.field(2).text();
     QList<QVariant> values;
     for (int i = 0; i < produtos.fieldCount(); ++i)
-        values << produtos.value(i);
+        values << produtosCursor.value(i);
     produtos.clearIndexes();
-    produtos.append();
+    produtosCursor.append();
     for (int i = 0; i < produtos.fieldCount(); ++i)
-        produtos.field(i).setValue(values[i]);
-    produtos.post();
+        produtosCursor.field(i).setValue(values[i]);
+    produtosCursor.post();
     produtos.saveToFile(productFile);
 
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 1);
     QCOMPARE(f.prompts.asked[0].icon, Prompts::Icon::Error);
     QVERIFY2(f.prompts.asked[0].text.contains(duplicated), qPrintable(f.prompts.asked[0].text));
     QVERIFY(f.dm.ValidarItens());
-    QCOMPARE(f.dm.sqlcds7475().state(), Table::State::Browse);
+    QCOMPARE(f.dm.state(), TableCursor::State::Browse);
     // Every product before the duplicate stays, in the store and its file;
     // the inventory pass did not run.
     QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
     Table stored = Table::fromFile(f.dm.fileName());
+    TableCursor storedCursor(stored);
     QCOMPARE(stored.rowCount(), m.products);
-    for (stored.first(); !stored.eof(); stored.next())
-        QVERIFY(stored.field(u"Quant").isNull());
+    for (storedCursor.first(); !storedCursor.eof(); storedCursor.next())
+        QVERIFY(storedCursor.field(u"Quant").isNull());
 }
 
 void DuvImportTest::controlCharactersFromDuvBecomeBlanks()
@@ -362,27 +382,30 @@ void DuvImportTest::controlCharactersFromDuvBecomeBlanks()
     const QString productFile = f.movementTable(m, DuvNames::Produto);
     const QString inventoryFile = f.movementTable(m, DuvNames::Inventario);
     Table produtos = Table::fromFile(productFile);
+    TableCursor produtosCursor(produtos);
     Table inventario = Table::fromFile(inventoryFile);
+    TableCursor inventarioCursor(inventario);
     QVERIFY(inventario.rowCount() > 0);
     produtos.clearIndexes();
     inventario.clearIndexes();
-    inventario.first();
-    QVERIFY(produtos.locate(produtos.field(2).name(), inventario.field(1).text()));
-    produtos.edit();
-    produtos.field(2).setText(u"X\r\n1"_s);
-    produtos.field(4).setText(u"LINHA 1\r\nLINHA 2"_s);
-    produtos.field(5).setText(u"K\tG"_s);
-    produtos.post();
+    inventarioCursor.first();
+    QVERIFY(
+        produtosCursor.locate(produtosCursor.field(2).name(), inventarioCursor.field(1).text()));
+    produtosCursor.edit();
+    produtosCursor.field(2).setText(u"X\r\n1"_s);
+    produtosCursor.field(4).setText(u"LINHA 1\r\nLINHA 2"_s);
+    produtosCursor.field(5).setText(u"K\tG"_s);
+    produtosCursor.post();
     produtos.saveToFile(productFile);
-    inventario.edit();
-    inventario.field(1).setText(u"X\r\n1"_s);
-    inventario.field(8).setText(u"\n"_s);
-    inventario.post();
-    const double quantity = inventario.field(2).number();
+    inventarioCursor.edit();
+    inventarioCursor.field(1).setText(u"X\r\n1"_s);
+    inventarioCursor.field(8).setText(u"\n"_s);
+    inventarioCursor.post();
+    const double quantity = inventarioCursor.field(2).number();
     inventario.saveToFile(inventoryFile);
 
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 0);
     QVERIFY(!f.dm.importPending());
     QVERIFY(f.dm.locate(TDM::Fields::CodProd, u"X  1"_s, Table::LocateOptions()));
@@ -432,25 +455,27 @@ void DuvImportTest::numberTheStoreCannotHoldStopsImport()
     const auto &m = f.ordinary();
     const QString inventoryFile = f.movementTable(m, DuvNames::Inventario);
     Table original = Table::fromFile(inventoryFile);
+    TableCursor originalCursor(original);
     QList<FieldDef> fields = original.fieldDefs();
     if (asText)
         fields[position] = FieldDef::string(fields[position].name(), 40);
     Table inventario(fields);
-    for (original.first(); !original.eof(); original.next()) {
-        inventario.append();
+    TableCursor inventarioCursor(inventario);
+    for (originalCursor.first(); !originalCursor.eof(); originalCursor.next()) {
+        inventarioCursor.append();
         for (int i = 0; i < original.fieldCount(); ++i)
-            inventario.field(i).setValue(original.value(i));
-        inventario.post();
+            inventarioCursor.field(i).setValue(originalCursor.value(i));
+        inventarioCursor.post();
     }
-    inventario.first();
-    inventario.edit();
-    inventario.field(position).setText(value);
-    inventario.post();
-    const QString code = inventario.field(1).text();
+    inventarioCursor.first();
+    inventarioCursor.edit();
+    inventarioCursor.field(position).setText(value);
+    inventarioCursor.post();
+    const QString code = inventarioCursor.field(1).text();
     inventario.saveToFile(inventoryFile);
 
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 1);
     QCOMPARE(f.prompts.asked[0].icon, Prompts::Icon::Error);
     QCOMPARE(f.prompts.asked[0].text,
@@ -467,14 +492,14 @@ void DuvImportTest::importWithoutProductsLeavesFileAsItWas()
     Fixture f;
     const auto &m = f.ordinary();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     const QByteArray saved = readBytes(f.dm.fileName());
 
     Table produtos = Table::fromFile(f.movementTable(m, DuvNames::Produto));
     produtos.emptyTable();
     produtos.saveToFile(f.movementTable(m, DuvNames::Produto));
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     f.prompts.answer(Prompts::Answer::Yes);
     QVERIFY(f.duv.importProducts());
     QCOMPARE(f.dm.sqlcds7475().rowCount(), 0);
@@ -482,7 +507,7 @@ void DuvImportTest::importWithoutProductsLeavesFileAsItWas()
 
     // Opened again, the old rows are back.
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
 }
 
@@ -493,7 +518,7 @@ void DuvImportTest::unreadableMovementTableStopsOpening()
     QVERIFY(QFile::remove(f.movementTable(m, DuvNames::Produto)));
     QVERIFY(f.select(m));
     try {
-        f.duv.openMovement();
+        f.open();
         QFAIL("the opening must stop");
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(DuvNames::Produto), qPrintable(error.message()));
@@ -524,19 +549,20 @@ void DuvImportTest::failedFirstImportIsDoneAgain()
         SafeFileWriter::writeWholeFile(productFile, good.left(good.size() / 2));
     } else {
         Table produtos = Table::fromFile(productFile);
+        TableCursor produtosCursor(produtos);
         QList<QVariant> values;
         for (int i = 0; i < produtos.fieldCount(); ++i)
-            values << produtos.value(i);
+            values << produtosCursor.value(i);
         produtos.clearIndexes();
-        produtos.append();
+        produtosCursor.append();
         for (int i = 0; i < produtos.fieldCount(); ++i)
-            produtos.field(i).setValue(values[i]);
-        produtos.post();
+            produtosCursor.field(i).setValue(values[i]);
+        produtosCursor.post();
         produtos.saveToFile(productFile);
     }
     QVERIFY(f.select(m));
     try {
-        f.duv.openMovement();
+        f.open();
         QVERIFY(!damagedTable);
     } catch (const FileError &) {
         QVERIFY(damagedTable);
@@ -558,7 +584,7 @@ void DuvImportTest::failedFirstImportIsDoneAgain()
     if (asks)
         f.prompts.answer(Prompts::Answer::Ok).answer(Prompts::Answer::Yes);
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QVERIFY(!f.prompts.asked.isEmpty());
     QVERIFY2(f.prompts.asked[0].text.contains(u"não foi concluída"_s),
              qPrintable(f.prompts.asked[0].text));
@@ -570,7 +596,7 @@ void DuvImportTest::failedFirstImportIsDoneAgain()
     // Done: the next opening neither says nor asks anything.
     f.prompts.asked.clear();
     QVERIFY(f.select(m));
-    QVERIFY(f.duv.openMovement());
+    QVERIFY(f.open());
     QCOMPARE(f.prompts.asked.size(), 0);
     QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
 }
@@ -581,7 +607,7 @@ void DuvImportTest::duvFilesAreNeverWritten()
     const auto before = fingerprint(f.duvDir.path());
     for (const auto &m : f.summary.movements) {
         QVERIFY(f.select(m));
-        QVERIFY(f.duv.openMovement());
+        QVERIFY(f.open());
         f.prompts.answer(Prompts::Answer::Yes);
         f.duv.importProducts();
     }

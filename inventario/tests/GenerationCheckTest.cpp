@@ -3,6 +3,7 @@
 #include "DuvTables.h"
 #include "TDM.h"
 #include "Table.h"
+#include "TableCursor.h"
 
 #include <QTest>
 
@@ -21,16 +22,17 @@ struct Row
 Table storeOf(const QList<Row> &rows)
 {
     Table store(TDM::itemFields());
+    TableCursor storeCursor(store);
     for (const Row &row : rows) {
-        store.append();
-        store.setText(store.fieldIndex(TDM::Fields::CodProd), row.code);
-        store.setText(store.fieldIndex(TDM::Fields::Desc), row.desc);
-        store.setText(store.fieldIndex(TDM::Fields::Und), row.unit);
-        store.setValue(store.fieldIndex(TDM::Fields::Quant), row.quant);
-        store.setValue(store.fieldIndex(TDM::Fields::VlrUnit), row.value);
-        store.setText(store.fieldIndex(TDM::Fields::CodTipoItem), row.type);
-        store.setText(store.fieldIndex(TDM::Fields::CodPosse), row.posse);
-        store.post();
+        storeCursor.append();
+        storeCursor.setText(store.fieldIndex(TDM::Fields::CodProd), row.code);
+        storeCursor.setText(store.fieldIndex(TDM::Fields::Desc), row.desc);
+        storeCursor.setText(store.fieldIndex(TDM::Fields::Und), row.unit);
+        storeCursor.setValue(store.fieldIndex(TDM::Fields::Quant), row.quant);
+        storeCursor.setValue(store.fieldIndex(TDM::Fields::VlrUnit), row.value);
+        storeCursor.setText(store.fieldIndex(TDM::Fields::CodTipoItem), row.type);
+        storeCursor.setText(store.fieldIndex(TDM::Fields::CodPosse), row.posse);
+        storeCursor.post();
     }
     return store;
 }
@@ -191,11 +193,12 @@ void GenerationCheckTest::possessionOfDuvsInventoryCountsWhenTheStoreHasNone()
 {
     namespace Inventory = DuvTables::Inventario;
     Table duv = DuvTables::newTable(DuvTables::InventarioLayout);
-    const auto add = [&duv](const QString &code, const QString &posse) {
-        duv.append();
-        duv.setText(Inventory::Codigo_Produto.position, code);
-        duv.setText(Inventory::Codigo_Posse.position, posse);
-        duv.post();
+    TableCursor duvCursor(duv);
+    const auto add = [&duvCursor](const QString &code, const QString &posse) {
+        duvCursor.append();
+        duvCursor.setText(Inventory::Codigo_Produto.position, code);
+        duvCursor.setText(Inventory::Codigo_Posse.position, posse);
+        duvCursor.post();
     };
     add(u"100"_s, u"2"_s);
     add(u"200"_s, u"3"_s);

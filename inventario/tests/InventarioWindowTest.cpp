@@ -26,6 +26,7 @@
 #include "Windows1252.h"
 
 #include "ModalDialogs.h"
+#include "TableCursor.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -58,6 +59,27 @@ using namespace Qt::Literals::StringLiterals;
 using namespace DuvInventario;
 
 namespace {
+
+/// A field of the item grid's current row (the edited value while in edit):
+/// the grid's edit session, not the store.
+QString gridText(TForm1 &form, QStringView field)
+{
+    const TableCursor &row = form.itemModel()->cursor();
+    return row.text(row.fieldIndex(field));
+}
+QVariant gridValue(TForm1 &form, QStringView field)
+{
+    const TableCursor &row = form.itemModel()->cursor();
+    return row.value(row.fieldIndex(field));
+}
+
+/// Chooses the movement of a registration in the window's movement list, as
+/// a click on its row does; false when the list does not hold it.
+bool selectMovement(TForm1 &form, const QString &registration)
+{
+    const int row = form.duvImport().movementList().findRow(DuvImport::IE, registration);
+    return row >= 0 && form.DBGrid4->tableModel()->setCurrentRow(row);
+}
 
 /// Records what the windows ask other programs to show.
 struct RecordingOpener : Opener
@@ -118,7 +140,7 @@ struct Program
     /// Moves the movement list to the movement and opens it with the button.
     bool open(const DemoInstallation::Movement &movement)
     {
-        if (!form->duvImport().movementList().locate(DuvImport::IE, movement.registration))
+        if (!selectMovement(*form, movement.registration))
             return false;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         return form->PageControl1->currentWidget() == form->TabSheet1;
@@ -554,7 +576,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
              u"Campos com valores inválidos:\rCódido do tipo de item deve estar entre 1 e 6\r"
              u"Unidade não informada\rA quantidade não pode ser zero ou menor\r"
              u"Valor unitário deve ser maior do que zero\r"_s);
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(form.itemModel()->isEditing());
     QCOMPARE(dm.sqlcds7475().rowCount(), items);
 
     // Completed (the type from its pick list, numbers with a comma) and
@@ -565,12 +587,12 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     typeInCell(form.DBGrid1, 5, u"1,25"_s);
     QTest::keyClick(form.DBGrid1, Qt::Key_Up);
     QCOMPARE(p.prompts.asked.size(), 1);
-    QVERIFY(!dm.sqlcds7475().isEditing());
+    QVERIFY(!form.itemModel()->isEditing());
     QCOMPARE(dm.sqlcds7475().rowCount(), items + 1);
     QVERIFY(dm.locate(TDM::Fields::CodProd, u"ZZ1"_s, {}));
     QCOMPARE(dm.text(TDM::Fields::CodTipoItem), u"3"_s);
     QCOMPARE(dm.value(TDM::Fields::Quant).toDouble(), 2.5);
-    const int row = dm.sqlcds7475().recNo();
+    const int row = dm.recNo();
     QCOMPARE(model.index(row, 4).data().toString(), u"2,500"_s);
     QCOMPARE(model.index(row, 5).data().toString(), u"1,25"_s);
     // ...and saved.
@@ -589,7 +611,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     QCOMPARE(p.prompts.asked.size(), 2);
     QCOMPARE(p.prompts.asked[1].icon, Prompts::Icon::Error);
     QVERIFY(p.prompts.asked[1].text.contains(u"ZZ1"_s));
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(form.itemModel()->isEditing());
     QTest::mouseClick(form.NavCancel, Qt::LeftButton);
     QCOMPARE(model.rowCount(), items + 1);
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), items + 1);
@@ -608,7 +630,7 @@ void InventarioWindowTest::itemsTypedInTheGridAreChecked()
     QCOMPARE(form.DBGrid1->currentIndex().row(), items - 1);
     QTest::mouseClick(form.NavFirst, Qt::LeftButton);
     QCOMPARE(form.DBGrid1->currentIndex().row(), 0);
-    QCOMPARE(dm.sqlcds7475().recNo(), 0);
+    QCOMPARE(form.itemModel()->currentRow(), 0);
 }
 
 void InventarioWindowTest::titleClicksOrderAndSearch()
@@ -662,16 +684,16 @@ void InventarioWindowTest::titleClicksOrderAndSearch()
     // CAIXA finds the first description that begins with it, in capitals.
     QTest::keyClicks(form.Edit1, u"caixa"_s);
     QCOMPARE(form.Edit1->text(), u"CAIXA"_s);
-    QCOMPARE(dm.text(TDM::Fields::Desc), u"CAIXA ACÚSTICA"_s);
+    QCOMPARE(gridText(form, TDM::Fields::Desc), u"CAIXA ACÚSTICA"_s);
     QCOMPARE(model.index(form.DBGrid1->currentIndex().row(), 1).data().toString(),
              u"CAIXA ACÚSTICA"_s);
     QCOMPARE(p.prompts.asked.size(), 4);
 
     QTest::keyClicks(form.Edit1, u" d"_s);
-    QCOMPARE(dm.text(TDM::Fields::Desc), u"CAIXA D'ÁGUA 500 L"_s);
+    QCOMPARE(gridText(form, TDM::Fields::Desc), u"CAIXA D'ÁGUA 500 L"_s);
     QTest::keyClicks(form.Edit1, u"x"_s);
     QCOMPARE(p.prompts.messages().last(), u"Texto não encontrado na coluna Descrição"_s);
-    QCOMPARE(dm.text(TDM::Fields::Desc), u"CAIXA D'ÁGUA 500 L"_s);
+    QCOMPARE(gridText(form, TDM::Fields::Desc), u"CAIXA D'ÁGUA 500 L"_s);
     QVERIFY(form.Label1->text().startsWith(u"Clique no cabeçalho das colunas"_s));
 
     // Back to the code order.
@@ -704,19 +726,19 @@ void InventarioWindowTest::searchIgnoresCapitalsAndAccents()
     // The box shows capitals; the search finds the lower-case, accented name.
     QTest::keyClicks(form.Edit1, u"feij"_s);
     QCOMPARE(form.Edit1->text(), u"FEIJ"_s);
-    QCOMPARE(dm.text(TDM::Fields::Desc), u"Feijão carioca"_s);
+    QCOMPARE(gridText(form, TDM::Fields::Desc), u"Feijão carioca"_s);
     QCOMPARE(model.index(form.DBGrid1->currentIndex().row(), 1).data().toString(),
              u"Feijão carioca"_s);
     form.Edit1->clear();
     QTest::keyClicks(form.Edit1, u"acucar r"_s);
     QCOMPARE(form.Edit1->text(), u"ACUCAR R"_s);
-    QCOMPARE(dm.text(TDM::Fields::Desc), u"AÇÚCAR REFINADO"_s);
+    QCOMPARE(gridText(form, TDM::Fields::Desc), u"AÇÚCAR REFINADO"_s);
     QCOMPARE(p.prompts.asked.size(), asked);
     // The codes too: "~a" finds "~A1".
     clickTitle(form.DBGrid1, 0);
     form.Edit1->clear();
     QTest::keyClicks(form.Edit1, u"~a"_s);
-    QCOMPARE(dm.text(TDM::Fields::CodProd), u"~A1"_s);
+    QCOMPARE(gridText(form, TDM::Fields::CodProd), u"~A1"_s);
 }
 
 void InventarioWindowTest::itemPageShowsTheTotals()
@@ -749,7 +771,8 @@ void InventarioWindowTest::itemPageShowsTheTotals()
     QVERIFY2(shown().contains(u"6 - Produtos em fabricação: 1 item, R$ 113,28"_s),
              qPrintable(shown()));
 
-    // A delete through the navigator.
+    // A delete through the navigator, of the new row chosen in the grid.
+    QVERIFY(form.itemModel()->setCurrentRow(dm.recNo()));
     p.prompts.answer(Prompts::Answer::Yes);
     QTest::mouseClick(form.NavDelete, Qt::LeftButton);
     QCOMPARE(dm.sqlcds7475().rowCount(), items);
@@ -823,9 +846,10 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
 
     QVERIFY(!form.DBGrid1->indexWidget(form.DBGrid1->currentIndex()));
     QCOMPARE(p.prompts.messages(), told.isEmpty() ? QStringList() : QStringList{told});
-    QCOMPARE(dm.sqlcds7475().isEditing(), editing);
-    QCOMPARE(model.rowCount(), dm.sqlcds7475().rowCount() +
-                                   (dm.sqlcds7475().state() == Table::State::Insert ? 1 : 0));
+    QCOMPARE(form.itemModel()->isEditing(), editing);
+    QCOMPARE(model.rowCount(),
+             dm.sqlcds7475().rowCount() +
+                 (form.itemModel()->cursor().state() == TableCursor::State::Insert ? 1 : 0));
     if (editing) {
         // The text went to its row and stays there, on the row shown.
         QCOMPARE(model.currentRow(), row);
@@ -847,7 +871,7 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
     typeInCell(form.DBGrid1, 5, u"2,5"_s);
     QTest::keyClick(form.DBGrid1, Qt::Key_Up);
     QCOMPARE(p.prompts.messages(), QStringList());
-    QVERIFY(!dm.sqlcds7475().isEditing());
+    QVERIFY(!form.itemModel()->isEditing());
     QCOMPARE(model.index(1, 3).data().toString(), u"KG"_s);
     QCOMPARE(model.index(1, 4).data().toString(), u"9,000"_s);
     const Table saved = Table::fromFile(dm.fileName());
@@ -867,7 +891,7 @@ void InventarioWindowTest::emptyNewRowGoesWithTheWindow()
     const QString file = dm.fileName();
     const int items = dm.sqlcds7475().rowCount();
     QTest::mouseClick(form.NavInsert, Qt::LeftButton);
-    QVERIFY(dm.sqlcds7475().isEditing());
+    QVERIFY(form.itemModel()->isEditing());
     QVERIFY(form.close());
     QCOMPARE(p.prompts.asked.size(), 0);
     QVERIFY(!dm.isOpen());
@@ -947,9 +971,9 @@ void InventarioWindowTest::typedRowAskedAboutWhenTheMovementIsLeft()
     QVERIFY(form.isVisible());
     QCOMPARE(dm.fileName(), file);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
-    QVERIFY(dm.sqlcds7475().isEditing());
-    QCOMPARE(dm.text(TDM::Fields::CodProd), u"ZZ9"_s);
-    QCOMPARE(dm.value(TDM::Fields::VlrUnit).toDouble(), 2.5);
+    QVERIFY(form.itemModel()->isEditing());
+    QCOMPARE(gridText(form, TDM::Fields::CodProd), u"ZZ9"_s);
+    QCOMPARE(gridValue(form, TDM::Fields::VlrUnit).toDouble(), 2.5);
 }
 
 // A failed search's long hint, a long company name and a long file name
@@ -1086,8 +1110,11 @@ void InventarioWindowTest::enterActsAsTheButtons()
     QCOMPARE(p.prompts.asked.size(), 0);
     QCOMPARE(form.duvImport().movementList().rowCount(), 2);
     QVERIFY(form.Button2->isEnabled());
+    // The list read is shown from its first movement, which the button opens.
+    QCOMPARE(form.DBGrid4->tableModel()->currentRow(), 0);
+    QCOMPARE(form.DBGrid4->currentIndex().row(), 0);
 
-    QVERIFY(form.duvImport().movementList().locate(DuvImport::IE, duv.movement(1).registration));
+    QVERIFY(selectMovement(form, duv.movement(1).registration));
     form.DBGrid4->setFocus();
     QTest::keyClick(form.DBGrid4, Qt::Key_Return);
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
@@ -1110,7 +1137,7 @@ void InventarioWindowTest::insertKeepsTheCurrentColumn()
     QTest::keyClicks(form.DBGrid1, u"7"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
-    QCOMPARE(p.app.dm()->value(TDM::Fields::Quant).toDouble(), 7.0);
+    QCOMPARE(gridValue(form, TDM::Fields::Quant).toDouble(), 7.0);
 
     // The same from a row that "+" posts, its editor still open.
     typeInCell(form.DBGrid1, 0, u"ZZ7"_s);
@@ -1150,7 +1177,7 @@ void InventarioWindowTest::keysOfTheItemGridAndButtons()
     QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
 
     form.DBGrid1->setCurrentIndex(model.index(1, 1));
-    const QString second = dm.text(TDM::Fields::CodProd);
+    const QString second = gridText(form, TDM::Fields::CodProd);
     p.prompts.answer(Prompts::Answer::No);
     QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(p.prompts.messages(), QStringList{u"Excluir registro?"_s});
@@ -1473,7 +1500,7 @@ void InventarioWindowTest::dialogGoesToTheItemOfAProblem()
         const int current = form.DBGrid1->currentIndex().row();
         const Table &items = p.app.dm()->sqlcds7475();
         QVERIFY(current > 0);
-        QCOMPARE(items.recNo(), current);
+        QCOMPARE(form.itemModel()->currentRow(), current);
         QCOMPARE(items.textAt(current, items.fieldIndex(TDM::Fields::CodProd)).trimmed(), chosen);
     }
 }
@@ -1686,11 +1713,11 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
     TForm1 &form = *p.form;
     TDM &dm = *p.app.dm();
     auto openPeriod = [&](const QString &ie, const QString &period) {
-        Table &list = form.duvImport().movementList();
+        const Table &list = form.duvImport().movementList();
         for (int i = 0; i < list.rowCount(); ++i) {
             if (list.textAt(i, list.fieldIndex(DuvImport::IE)) == ie &&
                 list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) == period) {
-                list.setRecNo(i);
+                form.DBGrid4->tableModel()->setCurrentRow(i);
                 QTest::mouseClick(form.Button2, Qt::LeftButton);
                 return form.PageControl1->currentWidget() == form.TabSheet1;
             }
@@ -1905,7 +1932,7 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
     ScriptedPrompts otherPrompts;
     ShownStoreEvents otherEvents(otherPrompts);
     TDM other(otherEvents, p.program.path());
-    QVERIFY(other.open(duv.movement(0).registration, duv.movement(0).period));
+    QVERIFY(TDM::isOpened(other.open(duv.movement(0).registration, duv.movement(0).period)));
     const QByteArray stored = readBytes(other.fileName());
 
     QVERIFY(!p.open(duv.movement(0)));

@@ -5,6 +5,7 @@
 
 #include "DuvError.h"
 #include "DuvTables.h"
+#include "TableCursor.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,18 +26,19 @@ Table identification()
     for (const DuvTables::FieldLayout &field : DuvTables::Identificacao::Fields)
         fields << FieldDef::string(QString::fromUtf16(field.name), 40);
     Table table(fields);
-    table.append();
-    table.field(DuvTables::Identificacao::Insc_Estadual.position).setText(u"18123456789012"_s);
-    table.field(DuvTables::Identificacao::CNPJ_MF.position).setText(u"12345678000195"_s);
-    table.field(DuvTables::Identificacao::Nome_Contribuinte.position)
+    TableCursor cursor(table);
+    cursor.append();
+    cursor.field(DuvTables::Identificacao::Insc_Estadual.position).setText(u"18123456789012"_s);
+    cursor.field(DuvTables::Identificacao::CNPJ_MF.position).setText(u"12345678000195"_s);
+    cursor.field(DuvTables::Identificacao::Nome_Contribuinte.position)
         .setText(u"MERCEARIA SÃO JOSÉ & FILHOS <LTDA>"_s);
-    table.field(DuvTables::Identificacao::Municipio.position).setText(u"RECIFE"_s);
-    table.field(DuvTables::Identificacao::UF.position).setText(u"PE"_s);
+    cursor.field(DuvTables::Identificacao::Municipio.position).setText(u"RECIFE"_s);
+    cursor.field(DuvTables::Identificacao::UF.position).setText(u"PE"_s);
     for (const DuvTables::FieldRef number :
          {DuvTables::Identificacao::Fax, DuvTables::Identificacao::Numero,
           DuvTables::Identificacao::CEP, DuvTables::Identificacao::Telefone})
-        table.field(number.position).setText(u"1"_s);
-    table.post();
+        cursor.field(number.position).setText(u"1"_s);
+    cursor.post();
     return table;
 }
 
@@ -320,12 +322,13 @@ void InventoryBookTest::classificationAndValuesShown()
     for (const DuvTables::FieldLayout &field : DuvTables::Produto::Fields)
         fields << FieldDef::string(QString::fromUtf16(field.name), 60);
     Table products(fields);
+    TableCursor productsCursor(products);
     for (const auto &[code, ncm] :
          {std::pair{u"10"_s, u"48191000"_s}, std::pair{u"20"_s, QString()}}) {
-        products.append();
-        products.field(DuvTables::Produto::Codigo_Produto.position).setText(code);
-        products.field(DuvTables::Produto::Codigo_NBM.position).setText(ncm);
-        products.post();
+        productsCursor.append();
+        productsCursor.field(DuvTables::Produto::Codigo_Produto.position).setText(code);
+        productsCursor.field(DuvTables::Produto::Codigo_NBM.position).setText(ncm);
+        productsCursor.post();
     }
     const InventoryBook::Classifications ncm = InventoryBook::classifications(products);
     QCOMPARE(ncm, (InventoryBook::Classifications{{u"10"_s, u"48191000"_s}}));

@@ -59,7 +59,7 @@ struct OpenStore
     explicit OpenStore(const QString &ie = QStringLiteral("18001"),
                        const QString &period = QStringLiteral("012006"))
     {
-        dm.open(ie, period);
+        opened = dm.open(ie, period);
     }
 
     /// Sets the fields of the row in edit.
@@ -89,6 +89,7 @@ struct OpenStore
     ScriptedPrompts prompts;
     ShownStoreEvents storeEvents{prompts};
     TDM dm{storeEvents, program.path()};
+    TDM::Opened opened = TDM::Opened::Existing; // what the opening found
 };
 
 inline QByteArray readBytes(const QString &fileName)

@@ -1,6 +1,7 @@
 #include "ExactDecimal.h"
 #include "InventoryFixture.h"
 #include "InventoryTotals.h"
+#include "TableCursor.h"
 #include "TextFileGenerator.h"
 
 #include <QTest>
@@ -22,7 +23,8 @@ Table identification()
     for (int i = 0; i < 24; ++i)
         fields << FieldDef::string(u"F%1"_s.arg(i), 40);
     Table table(fields);
-    table.append();
+    TableCursor cursor(table);
+    cursor.append();
     const QMap<int, QString> values = {{0, u"18123456789012"_s},
                                        {1, u"12345678000195"_s},
                                        {2, u"ARMAZÉM"_s},
@@ -33,8 +35,8 @@ Table identification()
                                        {21, u"66035170"_s},
                                        {23, u"0"_s}};
     for (auto it = values.begin(); it != values.end(); ++it)
-        table.field(it.key()).setText(it.value());
-    table.post();
+        cursor.field(it.key()).setText(it.value());
+    cursor.post();
     return table;
 }
 

@@ -423,7 +423,7 @@ void ItemSheetTest::failedSaveGivesTheStoreBack()
     const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
     QVERIFY_THROWS_EXCEPTION(FileError, ItemSheetImport::apply(store.dm, plan));
     QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
-    QVERIFY(!store.dm.sqlcds7475().isEditing());
+    QVERIFY(!store.dm.isEditing());
 }
 
 void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()

@@ -4,6 +4,7 @@
 
 #include "DuvError.h"
 #include "DuvImport.h"
+#include "TableCursor.h"
 #include "TableFile.h"
 
 #include <QTest>
@@ -107,15 +108,16 @@ void MovementCopyTest::sourcesOfTheTaxpayerFirst()
     }
     Table list({FieldDef::string(u"RazSoc"_s, 35), FieldDef::string(u"IE"_s, 14),
                 FieldDef::string(u"PerFiscal"_s, 6)});
+    TableCursor listCursor(list);
     list.open();
     for (const auto &[name, ie, period] : {std::tuple{u"MERCADO B"_s, u"29002"_s, u"122005"_s},
                                            std::tuple{u"ARMAZEM A"_s, u"10003"_s, u"122006"_s},
                                            std::tuple{u"PADARIA"_s, u"18001"_s, u"122005"_s}}) {
-        list.append();
-        list.setText(0, name);
-        list.setText(1, ie);
-        list.setText(2, period);
-        list.post();
+        listCursor.append();
+        listCursor.setText(0, name);
+        listCursor.setText(1, ie);
+        listCursor.setText(2, period);
+        listCursor.post();
     }
     QStringList shown;
     for (const MovementCopy::Source &source :
@@ -281,7 +283,7 @@ void MovementCopyTest::sourceOpenElsewhereIsReadAsSaved()
                 .notice.contains(u"não foi concluída"_s));
     QVERIFY(QFile::remove(TDM::importMarker(movements.lastFile())));
     TDM elsewhere(movements.storeEvents, movements.program.path());
-    QVERIFY(elsewhere.open(u"18001"_s, u"122005"_s));
+    QVERIFY(TDM::isOpened(elsewhere.open(u"18001"_s, u"122005"_s)));
     addItem(elsewhere, {u"F6"_s, u"Fita"_s, u"RL"_s, 3.0, 4.0, u"4"_s});
     // What is typed there and not posted yet does not come.
     elsewhere.append();

@@ -68,10 +68,17 @@ void SearchTextTest::storeSearchFindsTheFirstInTheActiveOrder()
           std::pair{u"E1"_s, u"ÉTER"_s}, std::pair{u"Ç-10"_s, u"CAÇAROLA"_s}})
         QVERIFY(store.add({code, desc, u"UN"_s, 1.0, 1.0, u"1"_s}));
     store.dm.setOrder(field == u"Desc"_s ? TDM::Order::Desc : TDM::Order::CodProd);
-    store.dm.moveTo(0);
-    const QString before = store.dm.text(TDM::Fields::CodProd);
-    QCOMPARE(store.dm.search(field, typed), !found.isEmpty());
-    QCOMPARE(store.dm.text(TDM::Fields::CodProd), found.isEmpty() ? before : found);
+    // The position found, for the window to select; the store's rows as
+    // they were.
+    const Table &items = store.dm.sqlcds7475();
+    const int row = store.dm.search(field, typed);
+    QCOMPARE(row >= 0, !found.isEmpty());
+    if (row >= 0)
+        QCOMPARE(items.textAt(row, items.fieldIndex(TDM::Fields::CodProd)), found);
+    // The first in the active order: no row before it matches.
+    for (int before = 0; before < (row >= 0 ? row : items.rowCount()); ++before)
+        QVERIFY(!SearchText::folded(items.textAt(before, items.fieldIndex(field)))
+                     .startsWith(SearchText::folded(typed)));
 }
 
 QTEST_GUILESS_MAIN(SearchTextTest)

@@ -4,6 +4,7 @@
 
 #include "FileLock.h"
 #include "ScriptedPrompts.h"
+#include "TableCursor.h"
 #include "TableError.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,10 @@ private slots:
     void failedSaveKeepsRowPosted();
     void oneProgramAtATimeOnAMovement();
     void abandonedLockOfAMovement();
+    void transactionUndoneWhole_data();
+    void transactionUndoneWhole();
+    void transactionCommitKeepsAndSaves();
+    void itemsChangedByValue();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -46,20 +51,21 @@ void TDMTest::opensNewThenExistingFile()
     TDM &dm = store.dm;
     const QString file = store.program.file(u"Dados/123456789_200503_Inventario.cds"_s);
     QCOMPARE(dm.fileName(), file);
-    QVERIFY(dm.ArquivoNovo);
+    QCOMPARE(store.opened, TDM::Opened::New);
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(dm.isOpen());
     QCOMPARE(dm.sqlcds7475().rowCount(), 0);
 
     QVERIFY(store.add(Good));
 
-    dm.open(u"123456789"_s, u"032005"_s);
-    QVERIFY(!dm.ArquivoNovo);
+    // Its first import never ran: still due.
+    QCOMPARE(dm.open(u"123456789"_s, u"032005"_s), TDM::Opened::ImportInterrupted);
+    dm.importDone();
+    QCOMPARE(dm.open(u"123456789"_s, u"032005"_s), TDM::Opened::Existing);
     QCOMPARE(dm.sqlcds7475().rowCount(), 1);
 
     // Another period of the same taxpayer: another file.
-    dm.open(u"123456789"_s, u"042005"_s);
-    QVERIFY(dm.ArquivoNovo);
+    QCOMPARE(dm.open(u"123456789"_s, u"042005"_s), TDM::Opened::New);
     QCOMPARE(dm.sqlcds7475().rowCount(), 0);
     QVERIFY(QFileInfo::exists(store.program.file(u"Dados/123456789_200504_Inventario.cds"_s)));
     QCOMPARE(store.prompts.asked.size(), 0);
@@ -75,6 +81,7 @@ void TDMTest::storeFileHoldsFieldsAndIndex()
     QVERIFY(store.add(Good));
 
     Table stored = Table::fromFile(dm.fileName());
+    TableCursor storedCursor(stored);
     QCOMPARE(stored.fieldNames(),
              (QStringList{u"CodProd"_s, u"Desc"_s, u"Und"_s, u"Quant"_s, u"VlrUnit"_s,
                           u"CodPosse"_s, u"CNPJposse"_s, u"IEposse"_s, u"UFposse"_s,
@@ -88,7 +95,7 @@ void TDMTest::storeFileHoldsFieldsAndIndex()
     QCOMPARE(indexes.size(), 1);
     QCOMPARE(indexes[0].fieldNames(), QStringList{u"CodProd"_s});
     QVERIFY(indexes[0].isUnique());
-    QCOMPARE(stored.field(u"CodProd").text(), u"P1"_s);
+    QCOMPARE(storedCursor.field(u"CodProd").text(), u"P1"_s);
     QCOMPARE(TDM::displayFormat(u"Quant"_s), u"#######0.000"_s);
     QCOMPARE(TDM::displayFormat(u"VlrUnit"_s), u"###########0.00"_s);
     QCOMPARE(TDM::displayFormat(u"AliqICMS"_s), u"#0.00"_s);
@@ -168,6 +175,18 @@ void TDMTest::checksOnPost()
     dm.append();
     store.fill({codProd, desc, und, quant, vlrUnit, tipo});
     QCOMPARE(dm.failedChecks(), failures);
+    // Each check that fails names the field it tests: one whose value is not
+    // the valid row's.
+    QHash<QString, bool> differs;
+    differs.insert(QString::fromUtf16(TDM::Fields::CodProd), codProd != u"P1"_s);
+    differs.insert(QString::fromUtf16(TDM::Fields::Desc), desc != u"D"_s);
+    differs.insert(QString::fromUtf16(TDM::Fields::Und), und != u"UN"_s);
+    differs.insert(QString::fromUtf16(TDM::Fields::Quant), quant != QVariant(2.0));
+    differs.insert(QString::fromUtf16(TDM::Fields::VlrUnit), vlrUnit != QVariant(1.0));
+    differs.insert(QString::fromUtf16(TDM::Fields::CodTipoItem), tipo != u"1"_s && tipo != u"6"_s);
+    for (int failure : failures)
+        QVERIFY2(differs.value(TDM::checkedField(failure).toString()),
+                 qPrintable(TDM::checkedField(failure).toString()));
 
     const bool posted = dm.post();
     QCOMPARE(posted, failures.isEmpty());
@@ -189,7 +208,7 @@ void TDMTest::checksOnPost()
     QCOMPARE(box.icon, Prompts::Icon::Error);
     QCOMPARE(box.buttons, Prompts::Buttons::Ok);
     QCOMPARE(box.text, TDM::checksMessage(failures));
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.state(), TableCursor::State::Insert);
     QCOMPARE(dm.text(TDM::Fields::Desc), desc.left(53));
     QCOMPARE(readBytes(dm.fileName()), before);
 }
@@ -235,7 +254,7 @@ void TDMTest::duplicateCodeRefusedAndRowStaysInEdit()
     dm.append();
     store.fill({Good.code, u"OUTRO"_s, u"CX"_s, 1.0, 1.0, u"2"_s});
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.post());
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.state(), TableCursor::State::Insert);
     QCOMPARE(dm.text(TDM::Fields::Desc), u"OUTRO"_s);
     QCOMPARE(readBytes(dm.fileName()), before);
 }
@@ -270,14 +289,14 @@ void TDMTest::movingPostsThePendingRowWithItsChecks()
     QVERIFY(!dm.first());
     QVERIFY(!dm.moveTo(0));
     QVERIFY(!dm.locate(TDM::Fields::CodProd, Good.code));
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(dm.state(), TableCursor::State::Insert);
     QCOMPARE(dm.sqlcds7475().rowCount(), 1);
     QCOMPARE(store.prompts.asked.size(), 3);
 
     // Once valid, moving posts and saves it.
     store.fill({u"B2"_s, u"BOLA"_s, u"UN"_s, 1.0, 2.0, u"1"_s});
     QVERIFY(dm.first());
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
+    QCOMPARE(dm.state(), TableCursor::State::Browse);
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
@@ -288,10 +307,11 @@ void TDMTest::textCutToItsSize()
     QVERIFY(
         store.add({u"123456789012345678"_s, QString(60, u'Ç'), u"UNIDADE"_s, 1.0, 1.0, u"12"_s}));
     Table stored = Table::fromFile(dm.fileName());
-    QCOMPARE(stored.field(u"CodProd").text(), u"12345678901234"_s);
-    QCOMPARE(stored.field(u"Desc").text(), QString(53, u'Ç'));
-    QCOMPARE(stored.field(u"Und").text(), u"UNIDAD"_s);
-    QCOMPARE(stored.field(u"CodTipoItem").text(), u"1"_s);
+    TableCursor storedCursor(stored);
+    QCOMPARE(storedCursor.field(u"CodProd").text(), u"12345678901234"_s);
+    QCOMPARE(storedCursor.field(u"Desc").text(), QString(53, u'Ç'));
+    QCOMPARE(storedCursor.field(u"Und").text(), u"UNIDAD"_s);
+    QCOMPARE(storedCursor.field(u"CodTipoItem").text(), u"1"_s);
 }
 
 void TDMTest::orderAndCaseSensitivePrefixLocate()
@@ -330,7 +350,7 @@ void TDMTest::missingDadosFolder()
     const QString expected =
         QDir::toNativeSeparators(program.filePath(u"Dados/18001_200601_Inventario.cds"_s));
     // One message, with the cause; no second one about a missing file.
-    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 1);
     const QString message = prompts.messages().first();
     QVERIFY2(message.startsWith(u"Erro ao gravar "_s + expected + u'\r'), qPrintable(message));
@@ -358,7 +378,7 @@ void TDMTest::failedSaveKeepsRowPosted()
     store.fill(Good);
     QVERIFY_THROWS_EXCEPTION(FileError, dm.post());
     QCOMPARE(dm.sqlcds7475().rowCount(), 1);
-    QCOMPARE(dm.sqlcds7475().state(), Table::State::Browse);
+    QCOMPARE(dm.state(), TableCursor::State::Browse);
 
     // The next successful save writes everything.
 #ifdef Q_OS_WIN
@@ -385,7 +405,7 @@ void TDMTest::oneProgramAtATimeOnAMovement()
     ScriptedPrompts prompts;
     ShownStoreEvents storeEvents(prompts);
     TDM second(storeEvents, first.program.path());
-    QVERIFY(!second.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(second.open(u"18001"_s, u"012006"_s)));
     QVERIFY(!second.isOpen());
     QCOMPARE(second.fileName(), QString());
     QCOMPARE(prompts.messages().size(), 1);
@@ -413,14 +433,14 @@ void TDMTest::oneProgramAtATimeOnAMovement()
 
     // Another movement is free; once the first store moves on, the second
     // opens the movement with the first's items, and the first is refused.
-    QVERIFY(second.open(u"18001"_s, u"022006"_s));
+    QVERIFY(TDM::isOpened(second.open(u"18001"_s, u"022006"_s)));
     first.dm.open(u"18001"_s, u"032006"_s);
-    QVERIFY(second.open(u"18001"_s, u"012006"_s));
+    QVERIFY(TDM::isOpened(second.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(second.sqlcds7475().rowCount(), 1);
-    QVERIFY(!first.dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(first.dm.open(u"18001"_s, u"012006"_s)));
     second.close();
     QVERIFY(!QFileInfo::exists(TDM::lockFile(file)));
-    QVERIFY(first.dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(TDM::isOpened(first.dm.open(u"18001"_s, u"012006"_s)));
 }
 
 // A lock file that names nobody (its program stopped before writing it)
@@ -438,7 +458,7 @@ void TDMTest::abandonedLockOfAMovement()
     ScriptedPrompts prompts;
     ShownStoreEvents storeEvents(prompts);
     TDM dm(storeEvents, program.path());
-    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 1);
     QVERIFY2(prompts.messages().first().startsWith(
                  u"Este movimento já está aberto em outro programa (programa desconhecido).\r"_s),
@@ -451,7 +471,7 @@ void TDMTest::abandonedLockOfAMovement()
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60),
                                 QFileDevice::FileModificationTime));
     }
-    QVERIFY(dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 1);
     dm.close();
     QVERIFY(!QFileInfo::exists(lock));
@@ -459,7 +479,7 @@ void TDMTest::abandonedLockOfAMovement()
 #ifndef Q_OS_WIN
     const QString elsewhere = program.file(u"outro.lock"_s);
     QVERIFY(QFile::link(elsewhere, lock));
-    QVERIFY(!dm.open(u"18001"_s, u"012006"_s));
+    QVERIFY(!TDM::isOpened(dm.open(u"18001"_s, u"012006"_s)));
     QCOMPARE(prompts.messages().size(), 2);
     QCOMPARE(prompts.messages().last(),
              u"O arquivo de trava \"%1\" é um link simbólico, que não é seguido: apague-o e "
@@ -467,6 +487,164 @@ void TDMTest::abandonedLockOfAMovement()
     QVERIFY(QFileInfo(lock).isSymLink());
     QVERIFY(!QFileInfo::exists(elsewhere));
 #endif
+}
+
+namespace {
+
+/// The store's rows as text, in its order: code, description, quantity.
+QStringList storeRows(const TDM &dm)
+{
+    const Table &items = dm.sqlcds7475();
+    QStringList rows;
+    for (int i = 0; i < items.rowCount(); ++i)
+        rows << items.textAt(i, items.fieldIndex(TDM::Fields::CodProd)) + u'|' +
+                    items.textAt(i, items.fieldIndex(TDM::Fields::Desc)) + u'|' +
+                    items.textAt(i, items.fieldIndex(TDM::Fields::Quant));
+    return rows;
+}
+
+} // namespace
+
+void TDMTest::transactionUndoneWhole_data()
+{
+    QTest::addColumn<bool>("explicitly");    // rollback() called, or the transaction destroyed
+    QTest::addColumn<bool>("unsavedBefore"); // a change not saved before it began
+    QTest::newRow("destroyed") << false << false;
+    QTest::newRow("rolled back") << true << false;
+    QTest::newRow("after a save that failed") << false << true;
+}
+
+void TDMTest::transactionUndoneWhole()
+{
+    QFETCH(bool, explicitly);
+    QFETCH(bool, unsavedBefore);
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
+    QVERIFY(store.add({u"P2"_s, u"PORCA"_s, u"UN"_s, 3.0, 0.5, u"1"_s}));
+    if (unsavedBefore) {
+        // A post whose save failed: in memory, not in the file.
+        const QString file = dm.fileName();
+        const QByteArray bytes = readBytes(file);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 store.add({u"P3"_s, u"ARRUELA"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
+        QVERIFY(QDir().rmdir(file));
+        QFile restored(file);
+        QVERIFY(restored.open(QIODevice::WriteOnly));
+        restored.write(bytes);
+        restored.close();
+    }
+    const QStringList rowsBefore = storeRows(dm);
+    const QByteArray fileBefore = readBytes(dm.fileName());
+    const bool modifiedBefore = dm.sqlcds7475().isModified();
+    QVERIFY(dm.ValidarItens());
+    try {
+        TDM::Transaction transaction(dm, false);
+        QVERIFY(!dm.ValidarItens());
+        // Midway: a row changed, one deleted (which saves the file), one
+        // that fails the checks added, the file saved again.
+        QVERIFY(dm.locate(TDM::Fields::CodProd, u"P2"_s, {}));
+        dm.edit();
+        dm.setText(TDM::Fields::Desc, u"PORCA SEXTAVADA"_s);
+        QVERIFY(dm.postWithoutSaving());
+        QVERIFY(dm.locate(TDM::Fields::CodProd, Good.code, {}));
+        dm.deleteRow(); // saves the file
+        dm.append();
+        store.fill({u"P9"_s, QString(), QString(), 0.0, 0.0, QString()});
+        QVERIFY(dm.postWithoutSaving());
+        dm.save();
+        QVERIFY(storeRows(dm) != rowsBefore);
+        if (explicitly) {
+            transaction.rollback();
+            QCOMPARE(storeRows(dm), rowsBefore);
+            transaction.rollback(); // once is enough
+        } else {
+            throw DuvError(u"falha no meio"_s);
+        }
+    } catch (const DuvError &error) {
+        QCOMPARE(error.message(), u"falha no meio"_s);
+    }
+    QCOMPARE(storeRows(dm), rowsBefore);
+    QCOMPARE(readBytes(dm.fileName()), fileBefore);
+    QVERIFY(dm.ValidarItens());
+    QCOMPARE(dm.sqlcds7475().isModified(), modifiedBefore);
+    // The store works on as before: a post with the checks, saved.
+    QVERIFY(!store.add({u"P8"_s, QString(), QString(), 0.0, 0.0, QString()}));
+    dm.cancel();
+    QVERIFY(store.add({u"P8"_s, u"PINO"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), rowsBefore.size() + 1);
+}
+
+void TDMTest::transactionCommitKeepsAndSaves()
+{
+    OpenStore store;
+    TDM &dm = store.dm;
+    QVERIFY(store.add(Good));
+    {
+        TDM::Transaction transaction(dm, true);
+        QVERIFY_THROWS_EXCEPTION(TableError, TDM::Transaction(dm, true)); // one at a time
+        // With the checks: a row that fails them is refused; without, stored.
+        const Item bad{u"P9"_s, QString(), QString(), 0.0, 0.0, QString()};
+        dm.append();
+        store.fill(bad);
+        QVERIFY(!dm.postWithoutSaving());
+        transaction.setValidarItens(false);
+        QVERIFY(dm.postWithoutSaving());
+        transaction.setValidarItens(true);
+        dm.append();
+        store.fill({u"P2"_s, u"PORCA"_s, u"UN"_s, 3.0, 0.5, u"1"_s});
+        QVERIFY(dm.postWithoutSaving());
+        // Not saved before the commit.
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 1);
+        transaction.commit();
+        transaction.rollback(); // after a commit that saved: nothing
+    }
+    QCOMPARE(storeRows(dm), (QStringList{u"P1|PARAFUSO|2"_s, u"P2|PORCA|3"_s, u"P9||0"_s}));
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 3);
+    QVERIFY(dm.ValidarItens());
+}
+
+void TDMTest::itemsChangedByValue()
+{
+    OpenStore store;
+    TDM &dm = store.dm;
+    const auto row = [](const QString &code, const QString &desc, double quant) {
+        QVariantList values(TDM::itemFields().size());
+        values[0] = code;    // CodProd
+        values[1] = desc;    // Desc
+        values[2] = u"UN"_s; // Und
+        values[3] = quant;   // Quant
+        values[4] = 1.5;     // VlrUnit
+        values[9] = u"1"_s;  // CodTipoItem
+        return values;
+    };
+    // Outside a transaction every change is saved at once.
+    QCOMPARE(dm.insertItem(row(u"P2"_s, u"PORCA"_s, 3.0)), 0);
+    QCOMPARE(dm.insertItem(row(u"P1"_s, u"PARAFUSO"_s, 2.0)), 0); // by code
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
+    // The checks refuse a row: nothing stored, the reason told.
+    QCOMPARE(dm.insertItem(row(u"P3"_s, QString(), 1.0)), -1);
+    QCOMPARE(store.prompts.asked.size(), 1);
+    QCOMPARE(store.prompts.asked[0].text, TDM::checksMessage({TDM::DescriptionCheck}));
+    QCOMPARE(dm.updateItem(1, {{3, 0.0}}), -1);
+    QVERIFY(!dm.isEditing());
+    // A changed code moves the row; a duplicate code is refused.
+    QCOMPARE(dm.updateItem(0, {{0, u"P9"_s}}), 1);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, dm.updateItem(0, {{0, u"P9"_s}}));
+    QVERIFY(!dm.isEditing());
+    QCOMPARE(storeRows(dm), (QStringList{u"P2|PORCA|3"_s, u"P9|PARAFUSO|2"_s}));
+    dm.removeItem(0);
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 1);
+    // Inside a transaction the file waits for the commit.
+    {
+        TDM::Transaction transaction(dm, true);
+        QCOMPARE(dm.insertItem(row(u"P4"_s, u"PINO"_s, 1.0)), 0);
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 1);
+        transaction.commit();
+    }
+    QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TDMTest)

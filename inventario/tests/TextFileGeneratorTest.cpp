@@ -5,6 +5,7 @@
 #include "FieldLocator.h"
 #include "LayoutTable.h"
 #include "ScriptedPrompts.h"
+#include "TableCursor.h"
 
 #include <QTest>
 
@@ -63,10 +64,11 @@ Table identification(const QMap<int, QString> &changes = {})
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
     Table table(fields);
-    table.append();
+    TableCursor cursor(table);
+    cursor.append();
     for (auto it = values.begin(); it != values.end(); ++it)
-        table.field(it.key()).setText(it.value());
-    table.post();
+        cursor.field(it.key()).setText(it.value());
+    cursor.post();
     return table;
 }
 
@@ -452,7 +454,7 @@ void TextFileGeneratorTest::pendingRowFailingChecksStopsGeneration()
     QCOMPARE(store.lines(), QStringList{u"<stopped>"_s});
     QCOMPARE(store.prompts.asked.size(), 1);
     QCOMPARE(store.prompts.asked[0].caption, u"Erros de preenchimento"_s);
-    QCOMPARE(store.dm.sqlcds7475().state(), Table::State::Insert);
+    QCOMPARE(store.dm.state(), TableCursor::State::Insert);
 
     // A valid pending row is posted (and saved) first, then written.
     TDM &dm = store.dm;

@@ -174,7 +174,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
             // row in edit, which stays in edit.
             if (PageControl1->widget(index) != TabSheet1)
                 DBGrid1->endCellEditing(true);
-            if (!PodeTrocarAba && PageControl1->widget(index) != TabSheet4)
+            if (!PodeTrocarAba() && PageControl1->widget(index) != TabSheet4)
                 PageControl1->setCurrentWidget(TabSheet4);
         });
     });
@@ -182,7 +182,7 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
     // F1 shows the program's help, as "Ajuda".
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &TForm1::BitBtn2Click);
-    setPodeTrocarAba(false);
+    showPodeTrocarAba();
     PageControl1->setCurrentWidget(TabSheet4);
     // Shown maximized; its normal size leaves room for the title bar and the
     // task bar.
@@ -209,11 +209,11 @@ void TForm1::createModels()
         }
         itemColumns << column;
     }
-    m_itemModel = std::make_unique<TableModel>(m_dm.gridTable());
+    m_itemModel = std::make_unique<TableModel>(m_dm.sqlcds7475());
     m_itemModel->setColumns(itemColumns);
+    // Rows are posted and deleted through the store: its checks and its save.
+    m_itemModel->setPoster(m_dm);
     m_itemModel->setEditable(true);
-    m_itemModel->setPostFunction([this] { return m_dm.post(); });
-    m_itemModel->setDeleteFunction([this] { m_dm.deleteRow(); });
     connect(m_itemModel.get(), &TableModel::editRefused, this,
             [this](const QString &message) { ErrorReport::show(m_prompts, this, message); });
     DBGrid1->setTableModel(m_itemModel.get());
@@ -506,9 +506,14 @@ QWidget *TForm1::createMovementPage()
     return TabSheet4;
 }
 
-void TForm1::setPodeTrocarAba(bool allowed)
+bool TForm1::PodeTrocarAba() const
 {
-    PodeTrocarAba = allowed;
+    return m_duv.hasOpenMovement() && m_dm.isOpen();
+}
+
+void TForm1::showPodeTrocarAba()
+{
+    const bool allowed = PodeTrocarAba();
     for (int i = 0; i < PageControl1->count(); ++i) {
         if (PageControl1->widget(i) != TabSheet4)
             PageControl1->setTabEnabled(i, allowed);
@@ -527,7 +532,7 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     setWindowTitle(QCoreApplication::applicationName());
-    setPodeTrocarAba(false);
+    showPodeTrocarAba();
     const QString folder = m_startDuvFolder.isEmpty() ? DuvFolder::defaultPath() : m_startDuvFolder;
     if (readDuvFolder(folder) == FolderRead::NoDuv)
         m_prompts.inform(this, u"Informação"_s,
@@ -570,16 +575,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 bool TForm1::rowInEditHasValues() const
 {
-    const Table &items = m_dm.sqlcds7475();
-    if (!items.isEditing())
-        return false;
-    if (items.state() != Table::State::Insert)
-        return true;
-    for (int field = 0; field < items.fieldCount(); ++field) {
-        if (!items.isNull(field))
-            return true;
-    }
-    return false;
+    return m_itemModel->isEditing() && !m_itemModel->isBlankNewRow();
 }
 
 bool TForm1::settleRowInEdit()
@@ -631,21 +627,31 @@ void TForm1::JvDirectoryEdit1ButtonClick()
 void TForm1::Edit2Change(const QString &text)
 {
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!m_duv.findCompanyName(text))
+        if (text.trimmed().isEmpty())
+            return;
+        const int row = m_duv.findCompanyName(text);
+        if (row < 0)
             m_prompts.tell(this, u"Nome Empresarial não encontrado."_s);
+        else
+            m_movementModel->setCurrentRow(row);
     });
 }
 
 bool TForm1::openMovement()
 {
-    if (m_duv.movementList().isEmpty() || !settleRowInEdit())
+    const Table &list = m_duv.movementList();
+    const int row = m_movementModel->currentRow();
+    if (row < 0 || row >= list.rowCount() || !settleRowInEdit())
         return false;
+    const QString ie = list.textAt(row, list.fieldPosition(DuvImport::IE));
+    const QString perFiscal = list.textAt(row, list.fieldPosition(DuvImport::PerFiscal));
     Button1->setEnabled(true);
     bool opened = false;
     {
         BusyCursor busy;
-        const bool finished =
-            ErrorReport::guard(m_prompts, this, [this, &opened] { opened = m_duv.openMovement(); });
+        const bool finished = ErrorReport::guard(m_prompts, this, [&] {
+            opened = m_duv.openMovement(ie, perFiscal) != DuvImport::Opening::Refused;
+        });
         opened = finished && opened;
     }
     if (!opened) {
@@ -658,13 +664,14 @@ bool TForm1::openMovement()
         Button1->setEnabled(false);
         Label2->setText(u"Razão Social"_s);
         StatusBar1Panel->setText(u"Arquivo:"_s);
-        setPodeTrocarAba(false);
+        showPodeTrocarAba();
         PageControl1->setCurrentWidget(TabSheet4);
         return false;
     }
     StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
+    m_itemModel->setCurrentRow(0); // the first item, imported or not
     Label2->setText(m_duv.companyLabel());
-    setPodeTrocarAba(true);
+    showPodeTrocarAba();
     PageControl1->setCurrentWidget(TabSheet1);
     Button2->setEnabled(true);
     return true;
@@ -684,6 +691,7 @@ bool TForm1::importProducts()
         BusyCursor busy;
         imported = m_duv.importProducts();
     });
+    m_itemModel->setCurrentRow(0); // the first item of what was imported
     PageControl1->setCurrentWidget(TabSheet1);
     return imported;
 }
@@ -741,6 +749,9 @@ bool TForm1::storeConfirmed(SheetImportDialog &dialog, const QString &done)
         BusyCursor busy;
         stored = ItemSheetImport::apply(m_dm, dialog.plan());
     });
+    // The grid on the last row stored.
+    if (stored && m_dm.recNo() >= 0)
+        m_itemModel->setCurrentRow(m_dm.recNo());
     PageControl1->setCurrentWidget(TabSheet1);
     if (stored)
         m_prompts.tell(this, done + dialog.plan().summary() + u'.');
@@ -778,7 +789,9 @@ void TForm1::BitBtn1Click()
 
 void TForm1::Button1Click()
 {
-    if (m_frmGerarTexto) {
+    // The row in edit is posted (or refused) before the file is made of the
+    // rows stored.
+    if (m_frmGerarTexto && postPending()) {
         m_textDialogShown = true;
         ErrorReport::guard(m_prompts, this, [this] { m_frmGerarTexto->exec(); });
     }
@@ -791,7 +804,7 @@ bool TForm1::printTable()
     const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
     const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
-        m_dm.first();
+        m_itemModel->setCurrentRow(0); // the grid back on the first item
         InventoryPrintout::write(fileName, m_dm.sqlcds7475());
     });
     if (!written)
@@ -823,7 +836,7 @@ bool TForm1::printBook()
     const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryBook::FileName).toString();
     const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
-        m_dm.first();
+        m_itemModel->setCurrentRow(0); // the grid back on the first item
         InventoryBook::write(fileName, m_dm.sqlcds7475(),
                              InventoryBook::Taxpayer::from(m_duv.duvIdentification()),
                              inventoryDate(), InventoryBook::classifications(m_duv.duvProducts()));
@@ -881,8 +894,13 @@ void TForm1::Edit1Change(const QString &text)
     if (text.trimmed().isEmpty() || CampoPesquisa.isEmpty() || !m_dm.isOpen())
         return;
     ErrorReport::guard(m_prompts, this, [this, &text] {
-        if (!postPending() || m_dm.search(CampoPesquisa, text))
+        if (!postPending())
             return;
+        const int row = m_dm.search(CampoPesquisa, text);
+        if (row >= 0) {
+            m_itemModel->setCurrentRow(row);
+            return;
+        }
         m_prompts.tell(this, u"Texto não encontrado na coluna "_s + TituloPesquisa);
         Label1->setText(SearchHint);
     });
@@ -915,7 +933,7 @@ bool TForm1::goToItem(const QString &code)
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
         for (int row = 0; row < items.rowCount() && !found; ++row) {
             if (items.textAt(row, codProd) == code)
-                found = m_dm.moveTo(row);
+                found = m_itemModel->setCurrentRow(row);
         }
     });
     DBGrid1->setFocus();

@@ -165,7 +165,9 @@ private:
     void createModels();
     QWidget *createMovementPage();
     QWidget *createNavigator();
-    void setPodeTrocarAba(bool allowed);
+    /// Enables the pages other than "Contribuintes Cadastrados" as
+    /// PodeTrocarAba() says.
+    void showPodeTrocarAba();
     enum class FolderRead
     {
         Read,
@@ -210,9 +212,10 @@ private:
     /// Whether the text-file dialog was shown: its date is the user's then.
     bool m_textDialogShown = false;
     bool m_shown = false;
-    /// False from show until a movement is open: the pages other than
-    /// "Contribuintes Cadastrados" refuse to open meanwhile.
-    bool PodeTrocarAba = false;
+    /// False until a movement is open (whole: the store and DUV's tables):
+    /// the pages other than "Contribuintes Cadastrados" refuse to open
+    /// meanwhile. Derived from the cores, stated nowhere else.
+    bool PodeTrocarAba() const;
 
     QString CampoPesquisa;
     QString TituloPesquisa;

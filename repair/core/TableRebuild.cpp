@@ -581,17 +581,10 @@ RebuildOutcome TableRebuild::run(const RebuildInputs &inputs, RepairLock &lock)
                 std::rethrow_exception(refusedFolder);
             rebuild(outcome);
         } catch (const std::exception &error) {
-            // The lists, rebuilt or not, are not the live tables: closing
-            // them must not write them anywhere, and the grids must not show
-            // them as if they were.
-            for (Table *list : {&m_taxpayers, &m_periods}) {
-                list->cancel();
-                list->setFileName(QString());
-                if (list->isActive()) {
-                    list->markUnchanged();
-                    list->close();
-                }
-            }
+            // The lists, rebuilt or not, are not the live tables: they are
+            // saved nowhere, and the grids must not show them as if they
+            // were.
+            dropLists();
             // Before the final step the live tables are the bytes the backup
             // holds: it is removed.
             if (!m_replaceStarted && !outcome.backupFolder.isEmpty() &&
@@ -719,11 +712,12 @@ void TableRebuild::rebuild(RebuildOutcome &outcome)
 
     // Step 7: every table replaced in one final step.
     replaceTables(plan, outcome);
-    for (Table *list : {&m_taxpayers, &m_periods}) {
-        list->setFileName(
-            plan.entry(list == &m_taxpayers ? DuvNames::Contribuintes : DuvNames::Movimento).live);
-        list->markUnchanged();
-    }
+    m_taxpayersFile = plan.entry(DuvNames::Contribuintes).live;
+    m_periodsFile = plan.entry(DuvNames::Movimento).live;
+    // What the user changes in the grids from now on is what
+    // saveChangedLists() writes.
+    m_taxpayers.markUnchanged();
+    m_periods.markUnchanged();
 
     // Step 8.
     QString closing = ClosingText;
@@ -772,8 +766,9 @@ QString TableRebuild::readCleanTables(Plan &plan)
         if (entry.name == DuvNames::VersaoDados) {
             try {
                 m_version.loadFromFile(entry.clean);
-                versionText = m_version.field(DuvTables::VersaoDados::Versao.name).text() +
-                              m_version.field(DuvTables::VersaoDados::Release.name).text();
+                TableCursor version(m_version);
+                versionText = version.field(DuvTables::VersaoDados::Versao.name).text() +
+                              version.field(DuvTables::VersaoDados::Release.name).text();
             } catch (const DuvError &error) {
                 const Cause cause = causeOf(error);
                 throw RepairStopped(u"Não foi possível ler a versão dos dados da cópia limpa "
@@ -789,14 +784,7 @@ QString TableRebuild::readCleanTables(Plan &plan)
 void TableRebuild::openLists(const Plan &plan)
 {
     // A list still open from an earlier run is dropped, never written.
-    for (Table *list : {&m_taxpayers, &m_periods}) {
-        list->cancel();
-        list->setFileName(QString());
-        if (list->isActive()) {
-            list->markUnchanged();
-            list->close();
-        }
-    }
+    dropLists();
     for (const QString &name : {DuvNames::Contribuintes, DuvNames::Movimento}) {
         const Plan::Entry &entry =
             *std::find_if(plan.tables.begin(), plan.tables.end(),
@@ -811,7 +799,6 @@ void TableRebuild::openLists(const Plan &plan)
                                 u"de substituir qualquer tabela."_s.arg(shown(source), cause.text),
                                 cause.detail);
         }
-        list.markUnchanged();
     }
 }
 
@@ -939,10 +926,9 @@ bool TableRebuild::readMovement(const QString &folderPath)
     try {
         Table first = TableFile::fromBytes(*identification, identificacao);
         Table second = TableFile::fromBytes(*assessment, apuracao);
+        // Their cursors go to the first rows.
         m_identification = std::move(first);
         m_assessment = std::move(second);
-        m_identification.first();
-        m_assessment.first();
     } catch (const std::exception &) {
         return false;
     }
@@ -1010,8 +996,8 @@ bool fits(const FieldDef &def, const QVariant &value)
 /// Throws the table's errors (a missing field, a value the field refuses),
 /// DoesNotFit for a value longer than its field, and TableError when
 /// PeriodoAnterior fails.
-void assign(Table &target, const Assignment *begin, const Assignment *end, Table &identificacao,
-            Table &apuracao, int sequence)
+void assign(TableCursor &target, const Assignment *begin, const Assignment *end,
+            TableCursor &identificacao, TableCursor &apuracao, int sequence)
 {
     for (const Assignment *a = begin; a != end; ++a) {
         Field field = target.field(QStringView(a->target));
@@ -1054,57 +1040,81 @@ void assign(Table &target, const Assignment *begin, const Assignment *end, Table
 
 bool TableRebuild::appendTaxpayer()
 {
-    m_taxpayers.append();
+    TableCursor row(m_taxpayers);
+    row.append();
     try {
-        assign(m_taxpayers, std::begin(TaxpayerRow), std::end(TaxpayerRow), m_identification,
-               m_assessment, 0);
-        m_taxpayers.post();
+        assign(row, std::begin(TaxpayerRow), std::end(TaxpayerRow), m_identificationRow,
+               m_assessmentRow, 0);
+        row.post();
     } catch (const DoesNotFit &) {
-        m_taxpayers.cancel();
+        row.cancel();
         return false;
     } catch (const DuvError &) {
         // Dropped silently: a second folder of the same taxpayer, a missing
         // field, a value the field refuses.
-        m_taxpayers.cancel();
+        row.cancel();
     }
     return true;
 }
 
 bool TableRebuild::appendPeriod(int sequence)
 {
-    m_periods.append();
+    TableCursor row(m_periods);
+    row.append();
     try {
-        assign(m_periods, std::begin(PeriodRow), std::end(PeriodRow), m_identification,
-               m_assessment, sequence);
-        m_periods.post();
+        assign(row, std::begin(PeriodRow), std::end(PeriodRow), m_identificationRow,
+               m_assessmentRow, sequence);
+        row.post();
     } catch (const DoesNotFit &) {
-        m_periods.cancel();
+        row.cancel();
         return false;
     } catch (const DuvError &) {
         // Dropped silently; its sequence number stays used.
-        m_periods.cancel();
+        row.cancel();
     }
     return true;
 }
 
 void TableRebuild::tidy(Table &table)
 {
-    table.first();
-    while (!table.eof() && !table.isEmpty()) {
-        if (table.field(0).text().isEmpty())
-            table.deleteRow();
+    TableCursor cursor(table);
+    cursor.first();
+    while (!cursor.eof() && !table.isEmpty()) {
+        if (cursor.field(0).text().isEmpty())
+            cursor.deleteRow();
         else
-            table.next();
+            cursor.next();
     }
+}
+
+void TableRebuild::dropLists()
+{
+    m_taxpayersFile.clear();
+    m_periodsFile.clear();
+    m_taxpayers.close();
+    m_periods.close();
 }
 
 void TableRebuild::saveLists()
 {
     for (Table *list : {&m_taxpayers, &m_periods}) {
-        if (list->isActive() && !list->fileName().isEmpty()) {
-            list->saveToFile(list->fileName(), TableFormat::Binary);
+        const QString &file = list == &m_taxpayers ? m_taxpayersFile : m_periodsFile;
+        if (list->isActive() && !file.isEmpty()) {
+            list->saveToFile(file, TableFormat::Binary);
             list->markUnchanged();
         }
+    }
+}
+
+void TableRebuild::saveChangedLists()
+{
+    for (Table *list : {&m_taxpayers, &m_periods}) {
+        if (!list->isActive() || !list->isModified())
+            continue;
+        const QString &file = list == &m_taxpayers ? m_taxpayersFile : m_periodsFile;
+        if (!file.isEmpty())
+            list->saveToFile(file, TableFormat::Binary);
+        list->close();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DuvError.h"
 #include "Table.h"
+#include "TableCursor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -121,8 +122,10 @@ struct RebuildOutcome
 /// it had already replaced. A repair that stops before the final step
 /// removes the backup it made (the live tables are those same bytes).
 ///
-/// The two rebuilt lists (taxpayers() and periods()) stay open and bound to
-/// their files after the repair, for the grids and for "Finalizar".
+/// The two rebuilt lists (taxpayers() and periods()) stay open after the
+/// repair, for the grids and for "Finalizar", which saves them to the live
+/// tables they were rebuilt for (taxpayersFile(), periodsFile()). Nothing
+/// writes them but saveLists() and saveChangedLists().
 class TableRebuild
 {
 public:
@@ -165,10 +168,21 @@ public:
     Table &periods() { return m_periods; }
     const Table &periods() const { return m_periods; }
 
-    /// "Finalizar": saves both lists to their bound files in binary form
-    /// (only those that were opened). Throws FileError; the files are then
-    /// as they were.
+    /// The live tables the lists were rebuilt for, where saveLists() writes
+    /// them: set by a repair that replaced the tables, empty before and
+    /// after a repair that stopped.
+    const QString &taxpayersFile() const { return m_taxpayersFile; }
+    const QString &periodsFile() const { return m_periodsFile; }
+
+    /// "Finalizar": saves both lists to their files in binary form (only
+    /// those that were opened and have a file), taxpayers first. Throws
+    /// FileError; the file that failed is then as it was.
     void saveLists();
+    /// On closing: each list that holds changes made since the repair (or
+    /// the last save) is saved to its file, if it has one, and closed,
+    /// taxpayers first. Throws FileError at the first that cannot be
+    /// written; it stays open with its changes, and the next is not written.
+    void saveChangedLists();
 
     /// The previous fiscal period of a period MMYYYY ("012004" gives
     /// "122003"); nullopt when its month or year is not a whole number.
@@ -216,6 +230,8 @@ private:
     bool appendTaxpayer();
     bool appendPeriod(int sequence);
     void tidy(Table &table);
+    /// Closes both lists without saving them and forgets their files.
+    void dropLists();
 
     RebuildEvents &m_events;
     RebuildInputs m_inputs;
@@ -226,6 +242,11 @@ private:
     Table m_assessment;
     Table m_taxpayers;
     Table m_periods;
+    /// The rows read from a movement folder's tables: their first.
+    TableCursor m_identificationRow{m_identification};
+    TableCursor m_assessmentRow{m_assessment};
+    QString m_taxpayersFile;
+    QString m_periodsFile;
     /// Of the current run: incomplete backups found, the note on a final
     /// step an earlier repair did not end, and whether a table was replaced.
     QStringList m_incomplete;

@@ -11,6 +11,7 @@
 #include "RepairLock.h"
 #include "SmallDisk.h"
 #include "Table.h"
+#include "TableCursor.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,9 +75,10 @@ struct Installation
         summary = DemoInstallation::write(duvDir.path(), options);
         Table cfop({FieldDef::string(u"CFOP"_s, 4), FieldDef::string(u"Descricao"_s, 200),
                     FieldDef::string(u"Tipo"_s, 1)});
-        cfop.append();
-        cfop.field(0).setText(u"9999"_s);
-        cfop.post();
+        TableCursor cfopCursor(cfop);
+        cfopCursor.append();
+        cfopCursor.field(0).setText(u"9999"_s);
+        cfopCursor.post();
         cfop.saveToFile(QDir(programDir.path()).filePath(u"CFOP.cds"_s));
     }
 
@@ -143,9 +145,10 @@ template <typename Change> void changeTable(const QString &fileName, Change chan
 QStringList column(const QString &fileName, const QString &field)
 {
     Table table = Table::fromFile(fileName);
+    TableCursor cursor(table);
     QStringList values;
-    for (table.first(); !table.eof(); table.next())
-        values << table.field(field).text();
+    for (cursor.first(); !cursor.eof(); cursor.next())
+        values << cursor.field(field).text();
     return values;
 }
 
@@ -227,6 +230,7 @@ private slots:
     void rowsDroppedLeaveSequenceGaps();
     void failingTablesAreCountedAndNamed();
     void tidyRemovesEmptyRowsInARow();
+    void closingSavesOnlyChangedLists();
     void dataVersionChoosesCfop_data();
     void dataVersionChoosesCfop();
     void stopsEndBusyState_data();
@@ -295,40 +299,48 @@ void TableRebuildTest::rebuildsListsFromMovementFolders()
     // One taxpayer row per registration, from its first folder, every field
     // of the identification table carried over with its null state.
     Table taxpayers = Table::fromFile(inst.dataFile(u"Contribuintes.cds"_s));
+    TableCursor taxpayersCursor(taxpayers);
     QCOMPARE(taxpayers.rowCount(), 3);
     for (const DemoInstallation::Movement &m : inst.summary.movements) {
-        QVERIFY(taxpayers.locate(u"Insc_Estadual", m.registration));
+        QVERIFY(taxpayersCursor.locate(u"Insc_Estadual", m.registration));
         Table ident = Table::fromFile(CaseInsensitiveName::path(
             QDir(inst.data()).filePath(m.folderName), DuvNames::Identificacao));
-        QCOMPARE(taxpayers.field(u"Nome_Contribuinte").text(), m.taxpayerName);
-        QCOMPARE(taxpayers.field(u"CaixaPostal").value(), ident.field(u"Caixa_Postal").value());
-        QCOMPARE(taxpayers.field(u"Email_Contador").value(), ident.field(u"E_mail_Cont").value());
-        QCOMPARE(taxpayers.field(u"Telefone02_Contador").isNull(),
-                 ident.field(u"Telefone2").isNull());
-        QCOMPARE(taxpayers.field(u"CFOP_Prep_Bilhete_BPF").value(), QVariant(qint64(1)));
-        QVERIFY(taxpayers.field(u"Varneto").isNull());
+        TableCursor identCursor(ident);
+        QCOMPARE(taxpayersCursor.field(u"Nome_Contribuinte").text(), m.taxpayerName);
+        QCOMPARE(taxpayersCursor.field(u"CaixaPostal").value(),
+                 identCursor.field(u"Caixa_Postal").value());
+        QCOMPARE(taxpayersCursor.field(u"Email_Contador").value(),
+                 identCursor.field(u"E_mail_Cont").value());
+        QCOMPARE(taxpayersCursor.field(u"Telefone02_Contador").isNull(),
+                 identCursor.field(u"Telefone2").isNull());
+        QCOMPARE(taxpayersCursor.field(u"CFOP_Prep_Bilhete_BPF").value(), QVariant(qint64(1)));
+        QVERIFY(taxpayersCursor.field(u"Varneto").isNull());
     }
 
     // One period row per folder, in walk order, numbered from 1.
     Table periods = Table::fromFile(inst.dataFile(u"Movimento.cds"_s));
+    TableCursor periodsCursor(periods);
     QCOMPARE(periods.rowCount(), int(inst.summary.movements.size()));
     int sequence = 0;
-    for (periods.first(); !periods.eof(); periods.next()) {
+    for (periodsCursor.first(); !periodsCursor.eof(); periodsCursor.next()) {
         const DemoInstallation::Movement &m = inst.summary.movements.at(sequence);
-        QCOMPARE(periods.field(u"SEQUENCIAL").integer(), ++sequence);
-        QCOMPARE(periods.field(u"INSCRICAOESTADUAL").text(), m.registration);
-        QCOMPARE(periods.field(u"Periodo_Fiscal").text(), m.period);
-        QCOMPARE(periods.field(u"Periodo_Fiscal_Anterior").text(),
+        QCOMPARE(periodsCursor.field(u"SEQUENCIAL").integer(), ++sequence);
+        QCOMPARE(periodsCursor.field(u"INSCRICAOESTADUAL").text(), m.registration);
+        QCOMPARE(periodsCursor.field(u"Periodo_Fiscal").text(), m.period);
+        QCOMPARE(periodsCursor.field(u"Periodo_Fiscal_Anterior").text(),
                  TableRebuild::previousPeriod(m.period).value());
-        QVERIFY(periods.field(u"STATUS").isNull());
+        QVERIFY(periodsCursor.field(u"STATUS").isNull());
         Table assessment =
             Table::fromFile(inst.movementFile(sequence - 1, DuvNames::ApuracaoCreditoImposto));
-        QCOMPARE(periods.field(u"Saldo_Credor_Anterior").value(),
-                 assessment.field(u"Saldo_Credor_PF_Anterior").value());
+        TableCursor assessmentCursor(assessment);
+        QCOMPARE(periodsCursor.field(u"Saldo_Credor_Anterior").value(),
+                 assessmentCursor.field(u"Saldo_Credor_PF_Anterior").value());
         Table ident = Table::fromFile(inst.identification(sequence - 1));
-        QCOMPARE(periods.field(u"DATA_FINAL").value(), ident.field(u"Data_Final").value());
-        QCOMPARE(periods.field(u"ARQUIVOMAG").text(),
-                 ident.field(u"Codigo_FinalidadeArquivo").text());
+        TableCursor identCursor(ident);
+        QCOMPARE(periodsCursor.field(u"DATA_FINAL").value(),
+                 identCursor.field(u"Data_Final").value());
+        QCOMPARE(periodsCursor.field(u"ARQUIVOMAG").text(),
+                 identCursor.field(u"Codigo_FinalidadeArquivo").text());
     }
     // The walk reached the last name of the list ("cdsLimpos").
     QCOMPARE(inst.events.lastDone, inst.events.lastTotal);
@@ -354,7 +366,9 @@ void TableRebuildTest::tablesSpelledOtherwiseAreRead()
     const int last = int(inst.summary.movements.size()) - 1;
     const QString folder = QDir(inst.data()).filePath(inst.summary.movements.at(last).folderName);
     Table ident = Table::fromFile(inst.identification(last));
+    TableCursor identCursor(ident);
     Table apuracao = Table::fromFile(inst.movementFile(last, DuvNames::ApuracaoCreditoImposto));
+    TableCursor apuracaoCursor(apuracao);
     QVERIFY(QFile::rename(inst.identification(last), folder + u"/x"_s));
     QVERIFY(QFile::rename(folder + u"/x"_s, QDir(folder).filePath(identification)));
     QVERIFY(
@@ -366,10 +380,11 @@ void TableRebuildTest::tablesSpelledOtherwiseAreRead()
     QCOMPARE(outcome.failures, 0);
     QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
     Table periods = Table::fromFile(inst.dataFile(u"Movimento.cds"_s));
-    QVERIFY(periods.locate(u"SEQUENCIAL", QVariant(last + 1)));
-    QCOMPARE(periods.field(u"DATA_FINAL").value(), ident.field(u"Data_Final").value());
-    QCOMPARE(periods.field(u"Saldo_Credor_Anterior").value(),
-             apuracao.field(u"Saldo_Credor_PF_Anterior").value());
+    TableCursor periodsCursor(periods);
+    QVERIFY(periodsCursor.locate(u"SEQUENCIAL", QVariant(last + 1)));
+    QCOMPARE(periodsCursor.field(u"DATA_FINAL").value(), identCursor.field(u"Data_Final").value());
+    QCOMPARE(periodsCursor.field(u"Saldo_Credor_Anterior").value(),
+             apuracaoCursor.field(u"Saldo_Credor_PF_Anterior").value());
 }
 
 void TableRebuildTest::walkPassesOverStrayFolders_data()
@@ -403,9 +418,10 @@ void TableRebuildTest::threeFoldersOfOneTaxpayer()
     // The first folder carries a name of its own, so the row is seen to come
     // from it.
     changeTable(inst.identification(0), [](Table &t) {
-        t.edit();
-        t.field(u"Nome_Contribuinte").setText(u"Primeira pasta"_s);
-        t.post();
+        TableCursor tCursor(t);
+        tCursor.edit();
+        tCursor.field(u"Nome_Contribuinte").setText(u"Primeira pasta"_s);
+        tCursor.post();
     });
     inst.run();
     QCOMPARE(column(inst.dataFile(u"Contribuintes.cds"_s), u"Nome_Contribuinte"_s),
@@ -433,18 +449,20 @@ void TableRebuildTest::rowsDroppedLeaveSequenceGaps()
     const char16_t *names[] = {u"A", u"B", u"C"};
     for (int i = 0; i < 3; ++i) {
         changeTable(inst.identification(i), [&](Table &t) {
-            t.edit();
-            t.field(u"Nome_Contribuinte").setText(QString::fromUtf16(names[i]));
-            t.post();
+            TableCursor tCursor(t);
+            tCursor.edit();
+            tCursor.field(u"Nome_Contribuinte").setText(QString::fromUtf16(names[i]));
+            tCursor.post();
         });
     }
     changeTable(inst.identification(0), [&](Table &t) {
+        TableCursor tCursor(t);
         if (change == u"empty"_s) {
             t.emptyTable();
         } else {
-            t.edit();
-            t.field(u"Periodo_Fiscal").setText(u"ab2004"_s);
-            t.post();
+            tCursor.edit();
+            tCursor.field(u"Periodo_Fiscal").setText(u"ab2004"_s);
+            tCursor.post();
         }
     });
     const RebuildOutcome outcome = inst.run();
@@ -472,8 +490,9 @@ void TableRebuildTest::failingTablesAreCountedAndNamed()
     QVERIFY(QFile::remove(missing));
     // An empty row that a tidy-up would remove.
     changeTable(inst.clean(u"Movimento.cds"_s), [](Table &t) {
-        t.append();
-        t.post();
+        TableCursor tCursor(t);
+        tCursor.append();
+        tCursor.post();
     });
 
     const RebuildOutcome outcome = inst.run();
@@ -502,10 +521,11 @@ void TableRebuildTest::tidyRemovesEmptyRowsInARow()
 {
     Installation inst;
     changeTable(inst.clean(u"Movimento.cds"_s), [](Table &t) {
+        TableCursor tCursor(t);
         for (const QString &registration : {QString(), QString(), u"18000000000001"_s, QString()}) {
-            t.append();
-            t.field(u"INSCRICAOESTADUAL").setText(registration);
-            t.post();
+            tCursor.append();
+            tCursor.field(u"INSCRICAOESTADUAL").setText(registration);
+            tCursor.post();
         }
     });
     inst.run();
@@ -516,6 +536,42 @@ void TableRebuildTest::tidyRemovesEmptyRowsInARow()
     QCOMPARE(registrations.first(), u"18000000000001"_s);
     // What the window shows is what was saved.
     QCOMPARE(inst.rebuild.periods().rowCount(), registrations.size());
+}
+
+void TableRebuildTest::closingSavesOnlyChangedLists()
+{
+    Installation inst;
+    inst.run();
+    QCOMPARE(inst.events.messages, QStringList{TableRebuild::SuccessMessage});
+    QCOMPARE(inst.rebuild.taxpayersFile(), inst.dataFile(u"Contribuintes.cds"_s));
+    QCOMPARE(inst.rebuild.periodsFile(), inst.dataFile(u"Movimento.cds"_s));
+    const QMap<QString, QByteArray> repaired = TestFiles::snapshot(inst.data());
+
+    // Nothing changed since the repair: nothing written, nothing closed.
+    QVERIFY(QFile::remove(inst.dataFile(u"Contribuintes.cds"_s)));
+    inst.rebuild.saveChangedLists();
+    QVERIFY(!QFile::exists(inst.dataFile(u"Contribuintes.cds"_s)));
+    QVERIFY(inst.rebuild.taxpayers().isActive());
+    QVERIFY(inst.rebuild.periods().isActive());
+
+    // A period removed (as in the grid): only that list is written, then closed.
+    Table &periods = inst.rebuild.periods();
+    TableCursor periodsCursor(periods);
+    const int rows = periods.rowCount();
+    periodsCursor.first();
+    periodsCursor.deleteRow();
+    inst.rebuild.saveChangedLists();
+    QVERIFY(!periods.isActive());
+    QVERIFY(inst.rebuild.taxpayers().isActive());
+    QVERIFY(!QFile::exists(inst.dataFile(u"Contribuintes.cds"_s)));
+    QCOMPARE(Table::fromFile(inst.dataFile(u"Movimento.cds"_s)).rowCount(), rows - 1);
+    QVERIFY(TestFiles::snapshot(inst.data()).value(u"Movimento.cds"_s) !=
+            repaired.value(u"Movimento.cds"_s));
+
+    // Closing the other list writes nothing.
+    const QMap<QString, QByteArray> saved = TestFiles::snapshot(inst.data());
+    inst.rebuild.taxpayers().close();
+    QCOMPARE(TestFiles::snapshot(inst.data()), saved);
 }
 
 void TableRebuildTest::dataVersionChoosesCfop_data()
@@ -620,10 +676,10 @@ void TableRebuildTest::stopsEndBusyState()
     QCOMPARE(
         QDir(inst.duvDir.path()).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
     QVERIFY2(!inst.stopped.contains(u"Dados_antes_da_correcao_"_s), qPrintable(inst.stopped));
-    // The lists the window shows are bound to nothing: closing them writes
+    // The lists the window shows are saved nowhere: closing writes
     // nothing.
-    QVERIFY(inst.rebuild.taxpayers().fileName().isEmpty());
-    QVERIFY(inst.rebuild.periods().fileName().isEmpty());
+    QVERIFY(inst.rebuild.taxpayersFile().isEmpty());
+    QVERIFY(inst.rebuild.periodsFile().isEmpty());
 }
 
 void TableRebuildTest::fullDiskAtEachSave()
@@ -660,7 +716,7 @@ void TableRebuildTest::fullDiskAtEachSave()
             // Nothing was replaced: no backup is left.
             QCOMPARE(QDir(duv).entryList({u"Dados_antes_da_correcao_*"_s}, QDir::Dirs).size(), 0);
             QVERIFY2(!message.contains(u"foram guardadas na pasta"_s), qPrintable(message));
-            QVERIFY(rebuild.periods().fileName().isEmpty());
+            QVERIFY(rebuild.periodsFile().isEmpty());
             continue;
         }
         QCOMPARE(events.messages, QStringList());
@@ -824,17 +880,19 @@ void TableRebuildTest::overlongValuesDropTheRow()
     const QString ident = inst.identification(0);
     {
         Table old = Table::fromFile(ident);
+        TableCursor oldCursor(old);
         QList<FieldDef> defs = old.fieldDefs();
         for (FieldDef &def : defs) {
             if (def.name() == field)
                 def = FieldDef::string(field, 60);
         }
         Table wide(defs);
-        wide.append();
+        TableCursor wideCursor(wide);
+        wideCursor.append();
         for (int i = 0; i < defs.size(); ++i)
-            wide.field(i).setValue(old.field(i).value());
-        wide.field(field).setText(value);
-        wide.post();
+            wideCursor.field(i).setValue(oldCursor.field(i).value());
+        wideCursor.field(field).setText(value);
+        wideCursor.post();
         wide.saveToFile(ident);
     }
     const RebuildOutcome outcome = inst.run();

@@ -382,12 +382,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     // Lists that hold changes are written back to their files.
-    ErrorReport::guard(m_prompts, this, [this] {
-        for (Table *list : {&m_rebuild.taxpayers(), &m_rebuild.periods()}) {
-            if (list->isActive() && list->isModified())
-                list->close();
-        }
-    });
+    ErrorReport::guard(m_prompts, this, [this] { m_rebuild.saveChangedLists(); });
     m_repairLock.reset();
     QWidget::closeEvent(event);
 }

@@ -13,6 +13,7 @@
 #include "PeakMemory.h"
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableFile.h"
 
 #include <QCoreApplication>
@@ -51,29 +52,30 @@ Table makeStore(int rows)
                                       u"Tubo PVC"_s, u"Conexão"_s};
     static const QStringList units = {u"UN"_s, u"KG"_s, u"M"_s, u"CX"_s, u"L"_s};
     Table table;
+    TableCursor cursor(table);
     table.addIndex(IndexDef(u"sqlCds7475Index1"_s, {u"CodProd"_s}, IndexDef::Primary));
     table.createDataSet(itemFields());
     for (int i = 0; i < rows; ++i) {
-        table.append();
-        table.field(0).setText(u"P%1"_s.arg(i, 9, 10, QChar(u'0')));
-        table.field(1).setText(
+        cursor.append();
+        cursor.field(0).setText(u"P%1"_s.arg(i, 9, 10, QChar(u'0')));
+        cursor.field(1).setText(
             u"%1 número %2 - %3 mm"_s.arg(words[i % words.size()]).arg(i).arg(i % 97));
-        table.field(2).setText(units[i % units.size()]);
-        table.field(3).setValue(double(i % 1000) + 0.125);
-        table.field(4).setValue(double(i % 5000) / 100.0 + 1);
+        cursor.field(2).setText(units[i % units.size()]);
+        cursor.field(3).setValue(double(i % 1000) + 0.125);
+        cursor.field(4).setValue(double(i % 5000) / 100.0 + 1);
         if (i % 4 == 0) {
-            table.field(5).setText(u"1"_s);
-            table.field(6).setText(u"12345678000190"_s);
-            table.field(7).setText(u"180012345"_s);
-            table.field(8).setText(u"GO"_s);
+            cursor.field(5).setText(u"1"_s);
+            cursor.field(6).setText(u"12345678000190"_s);
+            cursor.field(7).setText(u"180012345"_s);
+            cursor.field(8).setText(u"GO"_s);
         }
-        table.field(9).setText(QString::number(1 + i % 6));
+        cursor.field(9).setText(QString::number(1 + i % 6));
         if (i % 10 == 0) {
-            table.field(10).setText(u"012006"_s);
-            table.field(11).setText(u"A%1"_s.arg(i, 9, 10, QChar(u'0')));
+            cursor.field(10).setText(u"012006"_s);
+            cursor.field(11).setText(u"A%1"_s.arg(i, 9, 10, QChar(u'0')));
         }
-        table.field(12).setValue(17.0);
-        table.post();
+        cursor.field(12).setValue(17.0);
+        cursor.post();
     }
     return table;
 }

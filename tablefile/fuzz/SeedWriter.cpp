@@ -7,6 +7,7 @@
 //   tablefile_fuzz_seeds FOLDER
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 #include "XmlTableWriter.h"
@@ -57,7 +58,8 @@ Table everyKind()
                  FieldDef::memo(u"Obs"_s),
                  FieldDef(u"WM"_s, FieldType::WideMemo),
                  FieldDef(u"Blob"_s, FieldType::Blob)});
-    table.append();
+    TableCursor cursor(table);
+    cursor.append();
     const QList<QVariant> values = {
         u"Ação"_s,
         u"AB"_s,
@@ -85,10 +87,10 @@ Table everyKind()
         u"Ω\r\n"_s,
         QByteArray("\x00\xFF", 2)};
     for (int k = 0; k < values.size(); ++k)
-        table.field(k).setValue(values[k]);
-    table.post();
-    table.append();
-    table.post();
+        cursor.field(k).setValue(values[k]);
+    cursor.post();
+    cursor.append();
+    cursor.post();
     return table;
 }
 
@@ -96,15 +98,16 @@ Table taxpayers()
 {
     Table table({FieldDef::string(u"Insc_Estadual"_s, 14), FieldDef::string(u"Nome"_s, 35),
                  FieldDef::integer(u"Numero"_s)});
+    TableCursor cursor(table);
     table.addIndex(IndexDef(u"DEFAULT_ORDER"_s, {u"Insc_Estadual"_s},
                             IndexDef::Unique | IndexDef::CaseInsensitive));
     table.setLocaleId(1046);
     for (int i = 0; i < 4; ++i) {
-        table.append();
-        table.field(0).setText(u"1800%1"_s.arg(4 - i));
-        table.field(1).setText(u"Contribuinte %1 Ltda."_s.arg(i));
-        table.field(2).setValue(i * 10);
-        table.post();
+        cursor.append();
+        cursor.field(0).setText(u"1800%1"_s.arg(4 - i));
+        cursor.field(1).setText(u"Contribuinte %1 Ltda."_s.arg(i));
+        cursor.field(2).setValue(i * 10);
+        cursor.post();
     }
     return table;
 }

@@ -1,6 +1,7 @@
 #include "PacketBytes.h"
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "TableWriter.h"
@@ -63,18 +64,19 @@ void BinaryFormatTest::writerProducesExactBytes()
                  FieldDef::float64(u"Valor"_s), FieldDef::date(u"Data"_s),
                  FieldDef::time(u"Hora"_s), FieldDef::dateTime(u"Quando"_s),
                  FieldDef::boolean(u"Ativo"_s)});
-    table.append();
-    table.field(u"insc_estadual").setText(u"18012345"_s);
-    table.field(u"Numero").setValue(42);
-    table.field(u"Valor").setValue(12.5);
-    table.field(u"Data").setValue(QDate(1995, 2, 2));
-    table.field(u"Hora").setValue(QTime(1, 5, 3));
-    table.field(u"Quando").setValue(QDateTime(QDate(1995, 2, 2), QTime(1, 5, 3)));
-    table.field(u"Ativo").setValue(true);
-    table.post();
-    table.append();
-    table.field(u"Numero").setValue(-1);
-    table.post();
+    TableCursor cursor(table);
+    cursor.append();
+    cursor.field(u"insc_estadual").setText(u"18012345"_s);
+    cursor.field(u"Numero").setValue(42);
+    cursor.field(u"Valor").setValue(12.5);
+    cursor.field(u"Data").setValue(QDate(1995, 2, 2));
+    cursor.field(u"Hora").setValue(QTime(1, 5, 3));
+    cursor.field(u"Quando").setValue(QDateTime(QDate(1995, 2, 2), QTime(1, 5, 3)));
+    cursor.field(u"Ativo").setValue(true);
+    cursor.post();
+    cursor.append();
+    cursor.field(u"Numero").setValue(-1);
+    cursor.post();
 
     const QByteArray descriptors = sevenFieldDescriptors().join();
     const int dataOffset = 24 + int(descriptors.size()) + 2;
@@ -111,24 +113,25 @@ void BinaryFormatTest::readsTheBytesBack()
                     QByteArray::fromHex("0100"),
                 QByteArray::fromHex("005115FFFFFFFF")});
     Table table = read(bytes);
+    TableCursor cursor(table);
     QCOMPARE(table.rowCount(), 2);
     QCOMPARE(table.fieldCount(), 7);
     QCOMPARE(table.fieldDefs()[0].type(), FieldType::String);
     QCOMPARE(table.fieldDefs()[0].width(), 14);
-    QCOMPARE(table.field(u"INSC_ESTADUAL").text(), u"18012345"_s);
-    QCOMPARE(table.field(u"Numero").value(), QVariant(qint64(42)));
-    QCOMPARE(table.field(u"Valor").number(), 12.5);
-    QCOMPARE(table.field(u"Data").value().toDate(), QDate(1995, 2, 2));
-    QCOMPARE(table.field(u"Hora").value().toTime(), QTime(1, 5, 3));
-    QCOMPARE(table.field(u"Quando").value().toDateTime(),
+    QCOMPARE(cursor.field(u"INSC_ESTADUAL").text(), u"18012345"_s);
+    QCOMPARE(cursor.field(u"Numero").value(), QVariant(qint64(42)));
+    QCOMPARE(cursor.field(u"Valor").number(), 12.5);
+    QCOMPARE(cursor.field(u"Data").value().toDate(), QDate(1995, 2, 2));
+    QCOMPARE(cursor.field(u"Hora").value().toTime(), QTime(1, 5, 3));
+    QCOMPARE(cursor.field(u"Quando").value().toDateTime(),
              QDateTime(QDate(1995, 2, 2), QTime(1, 5, 3), QTimeZone::utc()));
-    QCOMPARE(table.field(u"Ativo").value(), QVariant(true)); // any non-zero value is true
-    table.next();
-    QVERIFY(table.field(0).isNull());
-    QCOMPARE(table.field(0).text(), QString());
-    QCOMPARE(table.field(u"Numero").integer(), -1);
-    QVERIFY(table.field(u"Valor").isNull());
-    QCOMPARE(table.field(u"Valor").number(), 0.0); // a null number reads as zero
+    QCOMPARE(cursor.field(u"Ativo").value(), QVariant(true)); // any non-zero value is true
+    cursor.next();
+    QVERIFY(cursor.field(0).isNull());
+    QCOMPARE(cursor.field(0).text(), QString());
+    QCOMPARE(cursor.field(u"Numero").integer(), -1);
+    QVERIFY(cursor.field(u"Valor").isNull());
+    QCOMPARE(cursor.field(u"Valor").number(), 0.0); // a null number reads as zero
 
     // Written again without changes: the same bytes.
     QCOMPARE(TableWriter::toBytes(table).toHex(' '), bytes.toHex(' '));
@@ -146,20 +149,21 @@ void BinaryFormatTest::emptyStringIsOneZeroByte()
                                                          "00"
                                                          "03414200")}); // "AB" + 0
     Table table = read(bytes);
-    QVERIFY(!table.field(0).isNull());
-    QCOMPARE(table.field(0).value(), QVariant(QString()));
-    table.next();
-    QVERIFY(table.field(0).isNull());
-    table.next();
-    QCOMPARE(table.field(0).text(), u"AB"_s); // trailing 0 bytes are not part of the text
+    TableCursor cursor(table);
+    QVERIFY(!cursor.field(0).isNull());
+    QCOMPARE(cursor.field(0).value(), QVariant(QString()));
+    cursor.next();
+    QVERIFY(cursor.field(0).isNull());
+    cursor.next();
+    QCOMPARE(cursor.field(0).text(), u"AB"_s); // trailing 0 bytes are not part of the text
     QCOMPARE(TableWriter::toBytes(table), bytes);
 
     // Setting empty text stores null, as the platform's string fields do.
-    table.first();
-    table.edit();
-    table.field(0).setText(QString());
-    table.post();
-    QVERIFY(table.field(0).isNull());
+    cursor.first();
+    cursor.edit();
+    cursor.field(0).setText(QString());
+    cursor.post();
+    QVERIFY(cursor.field(0).isNull());
 }
 
 void BinaryFormatTest::lcidParameterAndUnknownParametersSurvive()
@@ -234,10 +238,11 @@ void BinaryFormatTest::changeLogIsReadAsCurrentView()
 {
     Table table = read(packet(changeLogFields(), {u32ArrayParam("CHANGE_LOG", changeLogEntries())},
                               changeLogRecords()));
+    TableCursor cursor(table);
     QStringList rows;
-    for (table.first(); !table.eof(); table.next()) {
-        rows << table.field(u"Codigo").text() + u'|' + table.field(u"Nome").text() + u'|' +
-                    (table.field(u"Obs").isNull() ? u"<null>"_s : table.field(u"Obs").text());
+    for (cursor.first(); !cursor.eof(); cursor.next()) {
+        rows << cursor.field(u"Codigo").text() + u'|' + cursor.field(u"Nome").text() + u'|' +
+                    (cursor.field(u"Obs").isNull() ? u"<null>"_s : cursor.field(u"Obs").text());
     }
     // Record-number order of the visible versions; memos taken from the
     // versions they replace; an insert's unassigned memo is null.
@@ -252,9 +257,10 @@ void BinaryFormatTest::changeLogOrderFollowsDefaultIndex()
         changeLogFields(),
         {u16ArrayParam("DEFAULT_ORDER", {1}), u32ArrayParam("CHANGE_LOG", changeLogEntries())},
         changeLogRecords()));
+    TableCursor cursor(table);
     QStringList codes;
-    for (table.first(); !table.eof(); table.next())
-        codes << table.field(u"Codigo").text();
+    for (cursor.first(); !cursor.eof(); cursor.next())
+        codes << cursor.field(u"Codigo").text();
     QCOMPARE(codes, (QStringList{u"A"_s, u"C"_s, u"D"_s, u"E"_s}));
 }
 
@@ -283,6 +289,7 @@ void BinaryFormatTest::defaultOrderFlagsAndKeys()
         {u8(0) + u8(0) + u32(1) + str("b"), u8(0) + u8(0) + u32(2) + str("A"),
          u8(0) + u8(0) + u32(3) + str("C")});
     Table table = read(bytes);
+    TableCursor cursor(table);
     const QList<IndexDef> indexes = table.indexes();
     QCOMPARE(indexes.size(), 1);
     QCOMPARE(indexes[0].name(), u"DEFAULT_ORDER"_s);
@@ -290,17 +297,17 @@ void BinaryFormatTest::defaultOrderFlagsAndKeys()
     QVERIFY(!indexes[0].isPrimary());
     QCOMPARE(indexes[0].keys(), (QList<IndexKey>{{u"Nome"_s, true, true}}));
     QStringList names;
-    for (table.first(); !table.eof(); table.next())
-        names << table.field(u"Nome").text();
+    for (cursor.first(); !cursor.eof(); cursor.next())
+        names << cursor.field(u"Nome").text();
     QCOMPARE(names, (QStringList{u"C"_s, u"b"_s, u"A"_s}));
 
     // The key compares without regard to case: "c" is refused.
-    table.append();
-    table.field(u"Id").setValue(4);
-    table.field(u"Nome").setText(u"c"_s);
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.post());
-    QCOMPARE(table.state(), Table::State::Insert);
-    table.cancel();
+    cursor.append();
+    cursor.field(u"Id").setValue(4);
+    cursor.field(u"Nome").setText(u"c"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, cursor.post());
+    QCOMPARE(cursor.state(), TableCursor::State::Insert);
+    cursor.cancel();
 
     // Rows are written in the index's order; unchanged, the bytes are the same.
     const QByteArray sorted = packet(
@@ -318,14 +325,16 @@ void BinaryFormatTest::bigMetadataDropsDataOffset()
     for (int i = 0; i < 4000; ++i)
         fields.append(FieldDef::string(u"Campo%1"_s.arg(i, 4, 10, QChar(u'0')), 10));
     Table table(fields);
-    table.append();
-    table.field(3999).setText(u"último"_s);
-    table.post();
+    TableCursor cursor(table);
+    cursor.append();
+    cursor.field(3999).setText(u"último"_s);
+    cursor.post();
     const QByteArray bytes = TableWriter::toBytes(table);
     QVERIFY(bytes.size() > 65536);
     QCOMPARE(bytes.mid(18, 6).toHex(), QByteArray("010000000000")); // properties 1, offset 0
     Table back = read(bytes);
-    QCOMPARE(back.field(u"Campo3999").text(), u"último"_s);
+    TableCursor backCursor(back);
+    QCOMPARE(backCursor.field(u"Campo3999").text(), u"último"_s);
     QCOMPARE(TableWriter::toBytes(back), bytes);
 }
 
@@ -430,13 +439,14 @@ void BinaryFormatTest::everyTruncationIsRefused()
 {
     Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"N"_s),
                  FieldDef::memo(u"Obs"_s), FieldDef(u"Preco"_s, FieldType::Bcd, 10, 2)});
+    TableCursor cursor(table);
     for (int i = 0; i < 3; ++i) {
-        table.append();
-        table.field(0).setText(u"Linha %1"_s.arg(i));
-        table.field(1).setValue(i);
-        table.field(2).setText(u"observação\r\nsegunda linha"_s);
-        table.field(3).setValue(u"12,5"_s);
-        table.post();
+        cursor.append();
+        cursor.field(0).setText(u"Linha %1"_s.arg(i));
+        cursor.field(1).setValue(i);
+        cursor.field(2).setText(u"observação\r\nsegunda linha"_s);
+        cursor.field(3).setValue(u"12,5"_s);
+        cursor.post();
     }
     const QByteArray whole = TableWriter::toBytes(table);
     for (qsizetype size = 0; size < whole.size(); ++size) {

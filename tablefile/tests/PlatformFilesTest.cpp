@@ -1,6 +1,7 @@
 #include "PacketBytes.h"
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "TableReader.h"
@@ -55,11 +56,12 @@ private:
     /// Every visible value of every row, in view order.
     static QList<QVariantList> rowsOf(Table &table)
     {
+        TableCursor cursor(table);
         QList<QVariantList> rows;
-        for (table.first(); !table.eof(); table.next()) {
+        for (cursor.first(); !cursor.eof(); cursor.next()) {
             QVariantList row;
             for (int k = 0; k < table.fieldCount(); ++k)
-                row.append(table.value(k));
+                row.append(cursor.value(k));
             rows.append(row);
         }
         return rows;
@@ -258,19 +260,20 @@ void PlatformFilesTest::booleansAreStoredAsThePlatformStoresThem()
         QStringList names;
         const QByteArray bytes = fixtures(&names)[0];
         Table table = read(bytes);
+        TableCursor cursor(table);
         QCOMPARE(
             rowsOf(table),
             (QList<QVariantList>{{qint64(1), true}, {qint64(2), false}, {qint64(3), QVariant()}}));
         // Any non-zero value is true.
         QByteArray odd = bytes;
         odd.replace(odd.indexOf(QByteArray::fromHex("01000000") + u16(1)) + 4, 2, u16(0xFFFF));
-        QCOMPARE(read(odd).value(1), QVariant(true));
+        QCOMPARE(read(odd).valueAt(0, 1), QVariant(true));
 
         // A true written by the suite is 01 00, as the platform writes it.
-        table.last();
-        table.edit();
-        table.field(u"Ativo").setValue(true);
-        table.post();
+        cursor.last();
+        cursor.edit();
+        cursor.field(u"Ativo").setValue(true);
+        cursor.post();
         QByteArray expected = bytes;
         expected.replace(expected.size() - 5, 5, u8(0) + u32(3) + u16(1));
         QCOMPARE(TableWriter::toBytes(table).toHex(' '), expected.toHex(' '));
@@ -285,43 +288,46 @@ void PlatformFilesTest::keyParametersAreHonoured()
 
         // 4-byte elements: the primary key refuses a duplicate.
         Table fourByte = read(all[names.indexOf(u"4-byte keys"_s)]);
+        TableCursor fourByteCursor(fourByte);
         QCOMPARE(fourByte.indexes().size(), 1);
         QVERIFY(fourByte.indexes()[0].isPrimary());
         QCOMPARE(fourByte.indexes()[0].fieldNames(), QStringList{u"Id"_s});
         QCOMPARE(fourByte.localeId(), 1046);
-        fourByte.append();
-        fourByte.field(u"Id").setValue(2);
-        QVERIFY_THROWS_EXCEPTION(KeyViolationError, fourByte.post());
-        fourByte.cancel();
+        fourByteCursor.append();
+        fourByteCursor.field(u"Id").setValue(2);
+        QVERIFY_THROWS_EXCEPTION(KeyViolationError, fourByteCursor.post());
+        fourByteCursor.cancel();
 
         // PRIMARY_KEY alone orders the rows and is unique.
         Table primary = read(all[names.indexOf(u"primary key alone"_s)]);
+        TableCursor primaryCursor(primary);
         QCOMPARE(primary.indexes().size(), 1);
         QVERIFY(primary.indexes()[0].isPrimary());
-        primary.append();
-        primary.field(u"Id").setValue(5);
-        primary.post();
+        primaryCursor.append();
+        primaryCursor.field(u"Id").setValue(5);
+        primaryCursor.post();
         QCOMPARE(rowsOf(primary).value(1).value(0), QVariant(qint64(5)));
-        primary.append();
-        primary.field(u"Id").setValue(7);
-        QVERIFY_THROWS_EXCEPTION(KeyViolationError, primary.post());
-        primary.cancel();
+        primaryCursor.append();
+        primaryCursor.field(u"Id").setValue(7);
+        QVERIFY_THROWS_EXCEPTION(KeyViolationError, primaryCursor.post());
+        primaryCursor.cancel();
 
         // UNIQUE_KEY beside PRIMARY_KEY: both refuse a duplicate.
         Table both = read(all[names.indexOf(u"unique beside primary"_s)]);
+        TableCursor bothCursor(both);
         QCOMPARE(both.indexes().size(), 2);
         QCOMPARE(rowsOf(both).value(0).value(0), QVariant(qint64(1)));
-        both.append();
-        both.field(u"Id").setValue(3);
-        both.field(u"Cnpj").setText(u"111"_s);
+        bothCursor.append();
+        bothCursor.field(u"Id").setValue(3);
+        bothCursor.field(u"Cnpj").setText(u"111"_s);
         try {
-            both.post();
+            bothCursor.post();
             QFAIL("a duplicate of the unique key was posted");
         } catch (const KeyViolationError &error) {
             QCOMPARE(error.indexName(), u"UNIQUE_KEY"_s);
         }
-        both.field(u"Cnpj").setText(u"333"_s);
-        both.post();
+        bothCursor.field(u"Cnpj").setText(u"333"_s);
+        bothCursor.post();
         QCOMPARE(both.rowCount(), 3);
 
         // A file whose rows break the unique key is refused.
@@ -337,10 +343,11 @@ void PlatformFilesTest::nothingIsAddedToTheParameters()
         QStringList names;
         const QByteArray bytes = fixtures(&names)[names.indexOf(u"autoinc without AUTOINCVALUE"_s)];
         Table table = read(bytes);
-        table.append();
-        table.field(u"Nome").setText(u"c"_s);
-        table.post();
-        QCOMPARE(table.field(u"Id").integer(), 3);
+        TableCursor cursor(table);
+        cursor.append();
+        cursor.field(u"Nome").setText(u"c"_s);
+        cursor.post();
+        QCOMPARE(cursor.field(u"Id").integer(), 3);
         const QByteArray written = TableWriter::toBytes(table);
         QVERIFY(!written.contains("AUTOINCVALUE"));
         QByteArray expected = bytes;
@@ -349,8 +356,9 @@ void PlatformFilesTest::nothingIsAddedToTheParameters()
 
         // A table made in memory gets its AUTOINCVALUE.
         Table fresh({FieldDef(u"Id"_s, FieldType::AutoInc)});
-        fresh.append();
-        fresh.post();
+        TableCursor freshCursor(fresh);
+        freshCursor.append();
+        freshCursor.post();
         QVERIFY(TableWriter::toBytes(fresh).contains("AUTOINCVALUE"));
     });
 }
@@ -361,16 +369,17 @@ void PlatformFilesTest::bcdLeftoversStayUntilTheValueChanges()
         QStringList names;
         const QByteArray bytes = fixtures(&names)[names.indexOf(u"bcd leftovers"_s)];
         Table table = read(bytes);
-        table.first();
-        QCOMPARE(table.field(0).text(), u"1234.5600"_s);
-        table.next();
-        QCOMPARE(table.field(0).text(), u"-0.0050"_s);
+        TableCursor cursor(table);
+        cursor.first();
+        QCOMPARE(cursor.field(0).text(), u"1234.5600"_s);
+        cursor.next();
+        QCOMPARE(cursor.field(0).text(), u"-0.0050"_s);
 
         // The first row changed: its decimal written clean, the second as it was.
-        table.first();
-        table.edit();
-        table.field(0).setText(u"1234.5700"_s);
-        table.post();
+        cursor.first();
+        cursor.edit();
+        cursor.field(0).setText(u"1234.5700"_s);
+        cursor.post();
         const QByteArray written = TableWriter::toBytes(table);
         const qsizetype firstValue = bytes.size() - 2 * 20 + 2;
         QCOMPARE(written.mid(firstValue, 18).toHex(' '),
@@ -465,9 +474,10 @@ void PlatformFilesTest::largeChangeLogMovesTheDataOffset()
             packet({field("Id", 0x00010004)}, {u32ArrayParam("CHANGE_LOG", log)}, records);
         bytes.replace(18, 6, u32(1) + u16(0));
         Table table = read(bytes);
+        TableCursor cursor(table);
         QCOMPARE(table.rowCount(), count);
-        table.last();
-        QCOMPARE(table.field(0).integer(), count);
+        cursor.last();
+        QCOMPARE(cursor.field(0).integer(), count);
     });
 }
 
@@ -477,14 +487,15 @@ void PlatformFilesTest::adtFieldsAreFlattenedAndRebuilt()
         QStringList names;
         const QByteArray bytes = fixtures(&names)[names.indexOf(u"ADT"_s)];
         Table table = read(bytes);
+        TableCursor cursor(table);
         QCOMPARE(table.fieldNames(), (QStringList{u"Id"_s, u"Ender.Rua"_s, u"Ender.Num"_s}));
         // Ordered by the key on Rua (field 3 counting the ADT's slot): null first.
         QCOMPARE(rowsOf(table), (QList<QVariantList>{{qint64(1), QVariant(), qint64(5)},
                                                      {qint64(2), u"Alfa"_s, qint64(10)}}));
-        table.first();
-        table.edit();
-        table.field(u"Ender.Rua").setText(u"Beta"_s);
-        table.post();
+        cursor.first();
+        cursor.edit();
+        cursor.field(u"Ender.Rua").setText(u"Beta"_s);
+        cursor.post();
         const QByteArray written = TableWriter::toBytes(table);
         // Same structure: header, descriptors and key as read.
         const int dataOffset = qFromLittleEndian<quint16>(bytes.constData() + 22);
@@ -655,19 +666,21 @@ void PlatformFilesTest::xmlShapesOfThePlatformAreRead()
             "Quando=\"20200102T03:04:05\"/>"
             "</ROWDATA></DATAPACKET>";
         Table table = readXml(xml);
+        TableCursor cursor(table);
         QCOMPARE(table.fieldNames(),
                  (QStringList{u"Nome do item"_s, u"a.b[x]"_s, u"Preço"_s, u"Quando"_s, u"Doc"_s}));
         QCOMPARE(table.rowCount(), 1);
-        QCOMPARE(table.field(0).text(), u"Maçã"_s);
-        QCOMPARE(table.field(1).integer(), 1);
-        QCOMPARE(table.field(2).text(), u"1.50"_s);
-        QCOMPARE(table.field(3).value().toDateTime().date(), QDate(2020, 1, 2));
+        QCOMPARE(cursor.field(0).text(), u"Maçã"_s);
+        QCOMPARE(cursor.field(1).integer(), 1);
+        QCOMPARE(cursor.field(2).text(), u"1.50"_s);
+        QCOMPARE(cursor.field(3).value().toDateTime().date(), QDate(2020, 1, 2));
 
         // No XML declaration at all.
         Table bare = readXml("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                              "<FIELD attrname=\"N\" fieldtype=\"i2\"/></FIELDS><PARAMS/></METADATA>"
                              "<ROWDATA><ROW N=\"3\"/></ROWDATA></DATAPACKET>");
-        QCOMPARE(bare.field(0).integer(), 3);
+        TableCursor bareCursor(bare);
+        QCOMPARE(bareCursor.field(0).integer(), 3);
     });
 }
 
@@ -683,15 +696,16 @@ void PlatformFilesTest::foreignTextIsKeptButNotWrittenToBinary()
                                "<ROW Id=\"2\" Nome=\"\xD0\x9C\xD0\xB8\xD1\x80\"/>"
                                "</ROWDATA></DATAPACKET>";
         Table table = readXml(xml);
-        table.last();
-        QCOMPARE(table.field(u"Nome").text(), u"Мир"_s);
+        TableCursor cursor(table);
+        cursor.last();
+        QCOMPARE(cursor.field(u"Nome").text(), u"Мир"_s);
         QCOMPARE(table.textAt(1, 1), u"Мир"_s);
 
         // Another field of that row edited: the text stays.
-        table.edit();
-        table.field(u"Id").setValue(3);
-        table.post();
-        QCOMPARE(table.field(u"Nome").text(), u"Мир"_s);
+        cursor.edit();
+        cursor.field(u"Id").setValue(3);
+        cursor.post();
+        QCOMPARE(cursor.field(u"Nome").text(), u"Мир"_s);
 
         // The XML form keeps it.
         Table again = readXml(XmlTableWriter::toBytes(table));
@@ -707,10 +721,10 @@ void PlatformFilesTest::foreignTextIsKeptButNotWrittenToBinary()
         }
 
         // Once the text is mended, the binary form is written.
-        table.last();
-        table.edit();
-        table.field(u"Nome").setText(u"Mir"_s);
-        table.post();
+        cursor.last();
+        cursor.edit();
+        cursor.field(u"Nome").setText(u"Mir"_s);
+        cursor.post();
         QCOMPARE(read(TableWriter::toBytes(table)).textAt(1, 1), u"Mir"_s);
     });
 }

@@ -1,6 +1,7 @@
 #include "DuvError.h"
 #include "FailingDevice.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "TableWriter.h"
@@ -48,11 +49,10 @@ private slots:
     void editMovesRowInItsIndex();
     void collationOfTextKeys_data();
     void collationOfTextKeys();
-    void boundTableWritesBackOnlyWhenChanged();
-    void closeReportsWriteFailureAndKeepsChanges();
+    void closeAndDestructionWriteNothing();
+    void saveReportsWriteFailureAndKeepsChanges();
     void writersReportARefusingDevice_data();
     void writersReportARefusingDevice();
-    void destructorWritesBack();
     void loadFromFileKeepsApplicationIndexes();
     void itemStoreRoundTrip();
     void repairStyleRebuild();
@@ -74,14 +74,15 @@ Table TableTest::people()
 {
     Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"Idade"_s),
                  FieldDef::float64(u"Saldo"_s), FieldDef::date(u"Nascimento"_s)});
+    TableCursor tableCursor(table);
     const QList<std::tuple<QString, int, double>> rows = {
         {u"Carla"_s, 30, 10.5}, {u"ana"_s, 25, -2}, {u"Bruno"_s, 40, 0}};
     for (const auto &[nome, idade, saldo] : rows) {
-        table.append();
-        table.field(u"Nome").setText(nome);
-        table.field(u"Idade").setValue(idade);
-        table.field(u"Saldo").setValue(saldo);
-        table.post();
+        tableCursor.append();
+        tableCursor.field(u"Nome").setText(nome);
+        tableCursor.field(u"Idade").setValue(idade);
+        tableCursor.field(u"Saldo").setValue(saldo);
+        tableCursor.post();
     }
     return table;
 }
@@ -89,20 +90,21 @@ Table TableTest::people()
 void TableTest::fieldsByNameAndPosition()
 {
     Table table = people();
+    TableCursor tableCursor(table);
     QCOMPARE(table.fieldNames(), (QStringList{u"Nome"_s, u"Idade"_s, u"Saldo"_s, u"Nascimento"_s}));
     QCOMPARE(table.fieldIndex(u"IDADE"), 1);
     QCOMPARE(table.fieldIndex(u"Sobrenome"), -1);
-    table.first();
-    QCOMPARE(table.field(u"nome").text(), u"Carla"_s);
-    QCOMPARE(table.field(1).text(), u"30"_s);
-    QCOMPARE(table.field(u"SALDO").name(), u"Saldo"_s);
+    tableCursor.first();
+    QCOMPARE(tableCursor.field(u"nome").text(), u"Carla"_s);
+    QCOMPARE(tableCursor.field(1).text(), u"30"_s);
+    QCOMPARE(tableCursor.field(u"SALDO").name(), u"Saldo"_s);
     try {
-        table.field(u"Sobrenome");
+        tableCursor.field(u"Sobrenome");
         QFAIL("a missing field was found");
     } catch (const TableError &error) {
         QVERIFY(error.message().contains(u"Campo \"Sobrenome\" não encontrado"_s));
     }
-    QVERIFY_THROWS_EXCEPTION(TableError, table.field(4));
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.field(4));
     const QList<FieldDef> twice = {FieldDef::integer(u"A"_s), FieldDef::integer(u"a"_s)};
     QVERIFY_THROWS_EXCEPTION(TableError, Table{twice});
 }
@@ -110,101 +112,105 @@ void TableTest::fieldsByNameAndPosition()
 void TableTest::cursorWalksAndStopsAtTheEnds()
 {
     Table table = people();
+    TableCursor tableCursor(table);
     QStringList names;
-    for (table.first(); !table.eof(); table.next())
-        names << table.field(0).text();
+    for (tableCursor.first(); !tableCursor.eof(); tableCursor.next())
+        names << tableCursor.field(0).text();
     QCOMPARE(names, (QStringList{u"Carla"_s, u"ana"_s, u"Bruno"_s}));
     // next() on the last row sets eof and leaves the row current.
-    QCOMPARE(table.field(0).text(), u"Bruno"_s);
-    QCOMPARE(table.recNo(), 2);
-    table.prior();
-    QVERIFY(!table.eof());
-    QCOMPARE(table.field(0).text(), u"ana"_s);
-    table.prior();
-    table.prior();
-    QVERIFY(table.bof());
-    QCOMPARE(table.field(0).text(), u"Carla"_s);
-    table.last();
-    QVERIFY(table.eof());
-    QCOMPARE(table.recNo(), 2);
-    table.setRecNo(1);
-    QCOMPARE(table.field(0).text(), u"ana"_s);
+    QCOMPARE(tableCursor.field(0).text(), u"Bruno"_s);
+    QCOMPARE(tableCursor.recNo(), 2);
+    tableCursor.prior();
+    QVERIFY(!tableCursor.eof());
+    QCOMPARE(tableCursor.field(0).text(), u"ana"_s);
+    tableCursor.prior();
+    tableCursor.prior();
+    QVERIFY(tableCursor.bof());
+    QCOMPARE(tableCursor.field(0).text(), u"Carla"_s);
+    tableCursor.last();
+    QVERIFY(tableCursor.eof());
+    QCOMPARE(tableCursor.recNo(), 2);
+    tableCursor.setRecNo(1);
+    QCOMPARE(tableCursor.field(0).text(), u"ana"_s);
     QCOMPARE(table.textAt(2, 0), u"Bruno"_s);
-    QVERIFY_THROWS_EXCEPTION(TableError, table.setRecNo(3));
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.setRecNo(3));
 }
 
 void TableTest::emptyTableReadsNull()
 {
     Table table({FieldDef::string(u"Versao"_s, 5), FieldDef::integer(u"N"_s)});
-    table.first();
-    QVERIFY(table.eof());
-    QVERIFY(table.bof());
+    TableCursor tableCursor(table);
+    tableCursor.first();
+    QVERIFY(tableCursor.eof());
+    QVERIFY(tableCursor.bof());
     QVERIFY(table.isEmpty());
-    QVERIFY(table.field(u"Versao").isNull());
-    QCOMPARE(table.field(u"Versao").text(), QString());
-    QCOMPARE(table.field(u"N").number(), 0.0);
-    QCOMPARE(table.recNo(), -1);
-    QVERIFY_THROWS_EXCEPTION(TableError, table.deleteRow());
-    QVERIFY_THROWS_EXCEPTION(TableError, table.field(0).setText(u"x"_s)); // not in edit
+    QVERIFY(tableCursor.field(u"Versao").isNull());
+    QCOMPARE(tableCursor.field(u"Versao").text(), QString());
+    QCOMPARE(tableCursor.field(u"N").number(), 0.0);
+    QCOMPARE(tableCursor.recNo(), -1);
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.deleteRow());
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.field(0).setText(u"x"_s)); // not in edit
 
     Table closed;
+    TableCursor closedCursor(closed);
     QVERIFY(!closed.isActive());
-    QVERIFY_THROWS_EXCEPTION(TableError, closed.first());
+    QVERIFY_THROWS_EXCEPTION(TableError, closedCursor.first());
     QVERIFY_THROWS_EXCEPTION(TableError, closed.open()); // no fields, no file
 
     // Indexes defined on a closed table find their fields when it opens.
     table.close();
     table.addIndex(IndexDef(u"PorN"_s, {u"N"_s}, IndexDef::Unique));
     table.open();
-    table.append();
-    table.field(u"N").setValue(1);
-    table.post();
-    table.append();
-    table.field(u"N").setValue(1);
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.post());
+    tableCursor.append();
+    tableCursor.field(u"N").setValue(1);
+    tableCursor.post();
+    tableCursor.append();
+    tableCursor.field(u"N").setValue(1);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, tableCursor.post());
 }
 
 void TableTest::appendPostCancelDelete()
 {
     Table table = people();
-    table.setRecNo(1);
-    table.append();
-    QCOMPARE(table.state(), Table::State::Insert);
-    QVERIFY(table.field(0).isNull());
-    table.field(0).setText(u"Davi"_s);
-    table.cancel();
+    TableCursor tableCursor(table);
+    tableCursor.setRecNo(1);
+    tableCursor.append();
+    QCOMPARE(tableCursor.state(), TableCursor::State::Insert);
+    QVERIFY(tableCursor.field(0).isNull());
+    tableCursor.field(0).setText(u"Davi"_s);
+    tableCursor.cancel();
     QCOMPARE(table.rowCount(), 3);
-    QCOMPARE(table.field(0).text(), u"ana"_s); // back to the row that was current
+    QCOMPARE(tableCursor.field(0).text(), u"ana"_s); // back to the row that was current
 
-    table.append();
-    table.field(0).setText(u"Davi"_s);
-    table.next(); // moving posts
+    tableCursor.append();
+    tableCursor.field(0).setText(u"Davi"_s);
+    tableCursor.next(); // moving posts
     QCOMPARE(table.rowCount(), 4);
-    table.last();
-    QCOMPARE(table.field(0).text(), u"Davi"_s);
+    tableCursor.last();
+    QCOMPARE(tableCursor.field(0).text(), u"Davi"_s);
 
-    table.first();
-    table.edit();
-    table.field(u"Idade").setValue(31);
-    table.cancel();
-    QCOMPARE(table.field(u"Idade").integer(), 30);
-    table.edit();
-    table.field(u"Idade").setValue(31);
-    QCOMPARE(table.field(u"Idade").integer(), 31); // the edited value reads back before post
-    table.post();
-    QCOMPARE(table.field(u"Idade").integer(), 31);
+    tableCursor.first();
+    tableCursor.edit();
+    tableCursor.field(u"Idade").setValue(31);
+    tableCursor.cancel();
+    QCOMPARE(tableCursor.field(u"Idade").integer(), 30);
+    tableCursor.edit();
+    tableCursor.field(u"Idade").setValue(31);
+    QCOMPARE(tableCursor.field(u"Idade").integer(), 31); // the edited value reads back before post
+    tableCursor.post();
+    QCOMPARE(tableCursor.field(u"Idade").integer(), 31);
 
     // Delete: the next row becomes current; deleting the last goes back one.
-    table.setRecNo(1);
-    table.deleteRow();
-    QCOMPARE(table.field(0).text(), u"Bruno"_s);
-    table.last();
-    table.deleteRow();
-    QCOMPARE(table.field(0).text(), u"Bruno"_s);
+    tableCursor.setRecNo(1);
+    tableCursor.deleteRow();
+    QCOMPARE(tableCursor.field(0).text(), u"Bruno"_s);
+    tableCursor.last();
+    tableCursor.deleteRow();
+    QCOMPARE(tableCursor.field(0).text(), u"Bruno"_s);
     QCOMPARE(table.rowCount(), 2);
     table.emptyTable();
     QVERIFY(table.isEmpty());
-    QVERIFY(table.eof());
+    QVERIFY(tableCursor.eof());
 }
 
 void TableTest::readingConverts_data()
@@ -236,39 +242,42 @@ void TableTest::readingConverts()
     QFETCH(QString, text);
     QFETCH(double, number);
     Table table({def});
-    table.append();
-    table.field(0).setValue(stored);
-    table.post();
-    QCOMPARE(table.field(0).text(), text);
-    QCOMPARE(table.field(0).number(), number);
+    TableCursor tableCursor(table);
+    tableCursor.append();
+    tableCursor.field(0).setValue(stored);
+    tableCursor.post();
+    QCOMPARE(tableCursor.field(0).text(), text);
+    QCOMPARE(tableCursor.field(0).number(), number);
 }
 
 void TableTest::impossibleReadsAreErrors()
 {
     Table table({FieldDef::string(u"Fax"_s, 12), FieldDef::boolean(u"Ativo"_s),
                  FieldDef::float64(u"Quant"_s), FieldDef::date(u"Data"_s)});
-    table.append();
-    table.field(u"Fax").setText(u"(11) 5555"_s);
-    table.field(u"Ativo").setValue(true);
-    table.field(u"Quant").setValue(2.5);
-    table.field(u"Data").setValue(QDate(2006, 3, 1));
-    table.post();
+    TableCursor tableCursor(table);
+    tableCursor.append();
+    tableCursor.field(u"Fax").setText(u"(11) 5555"_s);
+    tableCursor.field(u"Ativo").setValue(true);
+    tableCursor.field(u"Quant").setValue(2.5);
+    tableCursor.field(u"Data").setValue(QDate(2006, 3, 1));
+    tableCursor.post();
     try {
-        table.field(u"Fax").number();
+        tableCursor.field(u"Fax").number();
         QFAIL("text that is no number was read as one");
     } catch (const TableError &error) {
         QVERIFY(error.message().contains(u"\"Fax\""_s));
         QVERIFY(error.message().contains(u"(11) 5555"_s));
     }
-    QVERIFY_THROWS_EXCEPTION(TableError, table.field(u"Ativo").number());
-    QVERIFY_THROWS_EXCEPTION(TableError, table.field(u"Quant").integer());
-    QCOMPARE(table.field(u"Data").text(), u"01/03/2006"_s);
-    QCOMPARE(table.field(u"Ativo").text(), u"True"_s);
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.field(u"Ativo").number());
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.field(u"Quant").integer());
+    QCOMPARE(tableCursor.field(u"Data").text(), u"01/03/2006"_s);
+    QCOMPARE(tableCursor.field(u"Ativo").text(), u"True"_s);
 
-    table.edit();
-    table.field(u"Fax").clear();
-    table.post();
-    QVERIFY_THROWS_EXCEPTION(TableError, table.field(u"Fax").number()); // empty text is no number
+    tableCursor.edit();
+    tableCursor.field(u"Fax").clear();
+    tableCursor.post();
+    QVERIFY_THROWS_EXCEPTION(TableError,
+                             tableCursor.field(u"Fax").number()); // empty text is no number
 }
 
 void TableTest::settingConverts_data()
@@ -316,21 +325,23 @@ void TableTest::settingConverts()
     QFETCH(QVariant, given);
     QFETCH(QVariant, stored);
     Table table({def});
-    table.append();
-    table.field(0).setValue(given);
-    table.post();
-    QCOMPARE(table.field(0).value(), stored);
+    TableCursor tableCursor(table);
+    tableCursor.append();
+    tableCursor.field(0).setValue(given);
+    tableCursor.post();
+    QCOMPARE(tableCursor.field(0).value(), stored);
 }
 
 void TableTest::refusedValueLeavesRowInEdit()
 {
     Table table({FieldDef::integer(u"Numero"_s), FieldDef::smallInt(u"Pequeno"_s),
                  FieldDef(u"Preco"_s, FieldType::Bcd, 5, 2), FieldDef::date(u"Data"_s)});
-    table.append();
-    table.field(u"Numero").setValue(7);
+    TableCursor tableCursor(table);
+    tableCursor.append();
+    tableCursor.field(u"Numero").setValue(7);
     auto refused = [&](const char *field, const QVariant &value, const QString &reason) {
         try {
-            table.field(QString::fromLatin1(field)).setValue(value);
+            tableCursor.field(QString::fromLatin1(field)).setValue(value);
             return u"accepted"_s;
         } catch (const TableError &error) {
             return error.message().contains(reason) ? QString() : error.message();
@@ -343,9 +354,9 @@ void TableTest::refusedValueLeavesRowInEdit()
     QCOMPARE(refused("Preco", u"1234,5"_s, u"não cabe em 5 dígitos"_s), QString());
     QCOMPARE(refused("Data", u"31/02/2006"_s, u"não é uma data válida"_s), QString());
     QCOMPARE(refused("Data", 5, u"não é uma data válida"_s), QString());
-    QCOMPARE(table.state(), Table::State::Insert);
-    QCOMPARE(table.field(u"Numero").integer(), 7);
-    table.post();
+    QCOMPARE(tableCursor.state(), TableCursor::State::Insert);
+    QCOMPARE(tableCursor.field(u"Numero").integer(), 7);
+    tableCursor.post();
     QCOMPARE(table.rowCount(), 1);
 }
 
@@ -355,40 +366,45 @@ void TableTest::valueFromAnotherTableKeepsNullAndConverts()
     // the receiving field's type.
     Table source({FieldDef::string(u"Numero"_s, 10), FieldDef::integer(u"Caixa_Postal"_s),
                   FieldDef::date(u"Data_Inicial"_s), FieldDef::string(u"Fax"_s, 12)});
-    source.append();
-    source.field(u"Numero").setText(u"123"_s);
-    source.field(u"Data_Inicial").setValue(QDate(2006, 3, 1));
-    source.field(u"Fax").setText(u"ABC"_s);
-    source.post();
+    TableCursor sourceCursor(source);
+    sourceCursor.append();
+    sourceCursor.field(u"Numero").setText(u"123"_s);
+    sourceCursor.field(u"Data_Inicial").setValue(QDate(2006, 3, 1));
+    sourceCursor.field(u"Fax").setText(u"ABC"_s);
+    sourceCursor.post();
 
     Table target({FieldDef::integer(u"Numero"_s), FieldDef::integer(u"CaixaPostal"_s),
                   FieldDef::string(u"DATA_INICIAL"_s, 10), FieldDef::integer(u"Fax"_s)});
-    target.append();
-    target.field(u"Numero").setValue(source.field(u"Numero"));
-    target.field(u"CaixaPostal").setValue(source.field(u"Caixa_Postal"));
-    target.field(u"DATA_INICIAL").setValue(source.field(u"Data_Inicial"));
-    QVERIFY_THROWS_EXCEPTION(TableError, target.field(u"Fax").setValue(source.field(u"Fax")));
-    target.post();
-    QCOMPARE(target.field(u"Numero").value(), QVariant(qint64(123)));
-    QVERIFY(target.field(u"CaixaPostal").isNull());
-    QCOMPARE(target.field(u"DATA_INICIAL").text(), u"01/03/2006"_s);
+    TableCursor targetCursor(target);
+    targetCursor.append();
+    targetCursor.field(u"Numero").setValue(sourceCursor.field(u"Numero"));
+    targetCursor.field(u"CaixaPostal").setValue(sourceCursor.field(u"Caixa_Postal"));
+    targetCursor.field(u"DATA_INICIAL").setValue(sourceCursor.field(u"Data_Inicial"));
+    QVERIFY_THROWS_EXCEPTION(TableError,
+                             targetCursor.field(u"Fax").setValue(sourceCursor.field(u"Fax")));
+    targetCursor.post();
+    QCOMPARE(targetCursor.field(u"Numero").value(), QVariant(qint64(123)));
+    QVERIFY(targetCursor.field(u"CaixaPostal").isNull());
+    QCOMPARE(targetCursor.field(u"DATA_INICIAL").text(), u"01/03/2006"_s);
 }
 
 void TableTest::textIsCutToWidthAndMustBeWindows1252()
 {
     Table table({FieldDef::string(u"CodTipoItem"_s, 1), FieldDef::string(u"Desc"_s, 53),
                  FieldDef::memo(u"Obs"_s)});
-    table.append();
-    table.field(u"CodTipoItem").setText(u"1 - Mercadorias"_s);
-    QCOMPARE(table.field(u"CodTipoItem").text(), u"1"_s);
-    table.field(u"Desc").setText(u"Ação, coração — €"_s);
-    QVERIFY_THROWS_EXCEPTION(EncodingError, table.field(u"Desc").setText(u"Łódź"_s));
-    QVERIFY_THROWS_EXCEPTION(EncodingError, table.field(u"Obs").setText(u"日本"_s));
-    table.post();
+    TableCursor tableCursor(table);
+    tableCursor.append();
+    tableCursor.field(u"CodTipoItem").setText(u"1 - Mercadorias"_s);
+    QCOMPARE(tableCursor.field(u"CodTipoItem").text(), u"1"_s);
+    tableCursor.field(u"Desc").setText(u"Ação, coração — €"_s);
+    QVERIFY_THROWS_EXCEPTION(EncodingError, tableCursor.field(u"Desc").setText(u"Łódź"_s));
+    QVERIFY_THROWS_EXCEPTION(EncodingError, tableCursor.field(u"Obs").setText(u"日本"_s));
+    tableCursor.post();
     const QByteArray bytes = TableWriter::toBytes(table);
     QVERIFY(bytes.contains(QByteArray("A\xE7\xE3o, cora\xE7\xE3o \x97 \x80"))); // Windows-1252
     Table back = TableFile::fromBytes(bytes, u"x.cds"_s);
-    QCOMPARE(back.field(u"Desc").text(), u"Ação, coração — €"_s);
+    TableCursor backCursor(back);
+    QCOMPARE(backCursor.field(u"Desc").text(), u"Ação, coração — €"_s);
 }
 
 void TableTest::textWidthIsWhereTextIsCut_data()
@@ -425,65 +441,69 @@ void TableTest::requiredFieldAndAutoInc()
 {
     Table table({FieldDef(u"Id"_s, FieldType::AutoInc),
                  FieldDef::string(u"Nome"_s, 10).setAttributes(FieldDef::Required)});
-    table.append();
+    TableCursor tableCursor(table);
+    tableCursor.append();
     try {
-        table.post();
+        tableCursor.post();
         QFAIL("a required field was left empty");
     } catch (const TableError &error) {
         QVERIFY(error.message().contains(u"\"Nome\" precisa de um valor"_s));
     }
-    QCOMPARE(table.state(), Table::State::Insert);
-    table.field(u"Nome").setText(u"um"_s);
-    table.post();
-    table.append();
-    table.field(u"Nome").setText(u"dois"_s);
-    table.post();
-    QCOMPARE(table.field(u"Id").integer(), 2);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Insert);
+    tableCursor.field(u"Nome").setText(u"um"_s);
+    tableCursor.post();
+    tableCursor.append();
+    tableCursor.field(u"Nome").setText(u"dois"_s);
+    tableCursor.post();
+    QCOMPARE(tableCursor.field(u"Id").integer(), 2);
 
     Table back = TableFile::fromBytes(TableWriter::toBytes(table), u"x.cds"_s);
+    TableCursor backCursor(back);
     QCOMPARE(back.fieldDefs()[0].type(), FieldType::AutoInc);
     QVERIFY(back.fieldDefs()[0].isReadOnly());
-    back.append();
-    back.field(u"Nome").setText(u"três"_s);
-    back.post();
-    QCOMPARE(back.field(u"Id").integer(), 3); // AUTOINCVALUE travelled with the file
+    backCursor.append();
+    backCursor.field(u"Nome").setText(u"três"_s);
+    backCursor.post();
+    QCOMPARE(backCursor.field(u"Id").integer(), 3); // AUTOINCVALUE travelled with the file
 }
 
 void TableTest::locateFindsFirstMatchInOrder()
 {
     Table table({FieldDef::string(u"CodProd"_s, 14), FieldDef::float64(u"Quant"_s)});
+    TableCursor tableCursor(table);
     for (const char *code : {"1234", "123", "ABC", "abc", "123"}) {
-        table.append();
-        table.field(0).setText(QString::fromLatin1(code));
-        table.field(1).setValue(double(table.rowCount()));
-        table.post();
+        tableCursor.append();
+        tableCursor.field(0).setText(QString::fromLatin1(code));
+        tableCursor.field(1).setValue(double(table.rowCount()));
+        tableCursor.post();
     }
-    QVERIFY(table.locate(u"CodProd", u"123"_s));
-    QCOMPARE(table.recNo(), 1); // not "1234", and the first of the two
-    QVERIFY(table.locate(u"codprod", u"abc"_s));
-    QCOMPARE(table.recNo(), 3);
-    QVERIFY(table.locate(u"CodProd", u"abc"_s, Table::CaseInsensitive));
-    QCOMPARE(table.recNo(), 2);
-    QVERIFY(table.locate(u"CodProd", u"12"_s, Table::PartialKey));
-    QCOMPARE(table.recNo(), 0);
-    QVERIFY(table.locate(u"Quant", u"2"_s)); // Quant holds 0, 1, 2, ...
-    QCOMPARE(table.recNo(), 2);
-    QVERIFY(!table.locate(u"CodProd", u"XYZ"_s));
-    QCOMPARE(table.recNo(), 2); // stays
-    QVERIFY(!table.locate(u"Quant", u"muito"_s));
-    QVERIFY_THROWS_EXCEPTION(TableError, table.locate(u"Nada", 1));
+    QVERIFY(tableCursor.locate(u"CodProd", u"123"_s));
+    QCOMPARE(tableCursor.recNo(), 1); // not "1234", and the first of the two
+    QVERIFY(tableCursor.locate(u"codprod", u"abc"_s));
+    QCOMPARE(tableCursor.recNo(), 3);
+    QVERIFY(tableCursor.locate(u"CodProd", u"abc"_s, Table::CaseInsensitive));
+    QCOMPARE(tableCursor.recNo(), 2);
+    QVERIFY(tableCursor.locate(u"CodProd", u"12"_s, Table::PartialKey));
+    QCOMPARE(tableCursor.recNo(), 0);
+    QVERIFY(tableCursor.locate(u"Quant", u"2"_s)); // Quant holds 0, 1, 2, ...
+    QCOMPARE(tableCursor.recNo(), 2);
+    QVERIFY(!tableCursor.locate(u"CodProd", u"XYZ"_s));
+    QCOMPARE(tableCursor.recNo(), 2); // stays
+    QVERIFY(!tableCursor.locate(u"Quant", u"muito"_s));
+    QVERIFY_THROWS_EXCEPTION(TableError, tableCursor.locate(u"Nada", 1));
 }
 
 void TableTest::uniqueIndexRefusesDuplicates()
 {
     Table table({FieldDef::string(u"Insc_Estadual"_s, 14), FieldDef::string(u"Nome"_s, 35)});
+    TableCursor tableCursor(table);
     table.addIndex(IndexDef(IndexDef::DefaultOrderName.toString(), {u"Insc_Estadual"_s},
                             IndexDef::Unique | IndexDef::CaseInsensitive));
     auto add = [&](const QString &ie, const QString &nome) {
-        table.append();
-        table.field(0).setText(ie);
-        table.field(1).setText(nome);
-        table.post();
+        tableCursor.append();
+        tableCursor.field(0).setText(ie);
+        tableCursor.field(1).setText(nome);
+        tableCursor.post();
     };
     add(u"18ab"_s, u"Primeiro"_s);
     add(u"17"_s, u"Segundo"_s);
@@ -495,21 +515,21 @@ void TableTest::uniqueIndexRefusesDuplicates()
         QVERIFY2(error.message().contains(u"Violação de chave"_s), qPrintable(error.message()));
         QVERIFY2(error.message().contains(u"18AB"_s), qPrintable(error.message()));
     }
-    QCOMPARE(table.state(), Table::State::Insert);
-    QCOMPARE(table.field(1).text(), u"Terceiro"_s);
-    table.cancel();
+    QCOMPARE(tableCursor.state(), TableCursor::State::Insert);
+    QCOMPARE(tableCursor.field(1).text(), u"Terceiro"_s);
+    tableCursor.cancel();
     QCOMPARE(table.rowCount(), 2);
 
     // Editing a row into another row's key is refused too; its own key is fine.
-    table.first();
-    QCOMPARE(table.field(0).text(), u"17"_s);
-    table.edit();
-    table.field(1).setText(u"Segundo bis"_s);
-    table.post();
-    table.edit();
-    table.field(0).setText(u"18Ab"_s);
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.post());
-    table.cancel();
+    tableCursor.first();
+    QCOMPARE(tableCursor.field(0).text(), u"17"_s);
+    tableCursor.edit();
+    tableCursor.field(1).setText(u"Segundo bis"_s);
+    tableCursor.post();
+    tableCursor.edit();
+    tableCursor.field(0).setText(u"18Ab"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, tableCursor.post());
+    tableCursor.cancel();
 
     // Adding a unique index over rows that break it is refused.
     add(u"19"_s, u"Segundo bis"_s);
@@ -525,20 +545,22 @@ void TableTest::uniqueIndexRefusesDuplicates()
 
     // After a save and a load the file's index still refuses duplicates.
     Table back = TableFile::fromBytes(TableWriter::toBytes(table), u"Contribuintes.cds"_s);
-    back.append();
-    back.field(0).setText(u"18AB"_s);
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, back.post());
+    TableCursor backCursor(back);
+    backCursor.append();
+    backCursor.field(0).setText(u"18AB"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, backCursor.post());
 }
 
 void TableTest::orderedViews()
 {
     Table table = people();
+    TableCursor tableCursor(table);
     table.addIndex(IndexDef(u"PorIdade"_s, {u"Idade"_s}, IndexDef::Descending));
     table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::CaseInsensitive));
     auto names = [&]() {
         QStringList list;
-        for (table.first(); !table.eof(); table.next())
-            list << table.field(0).text();
+        for (tableCursor.first(); !tableCursor.eof(); tableCursor.next())
+            list << tableCursor.field(0).text();
         return list;
     };
     QCOMPARE(names(), (QStringList{u"Carla"_s, u"ana"_s, u"Bruno"_s})); // no active index
@@ -549,18 +571,18 @@ void TableTest::orderedViews()
     QCOMPARE(table.activeIndex(), u"PorNome"_s);
 
     // Switching keeps the current row.
-    table.setRecNo(1);
+    tableCursor.setRecNo(1);
     table.setActiveIndex(QString());
-    QCOMPARE(table.field(0).text(), u"Bruno"_s);
-    QCOMPARE(table.recNo(), 2);
+    QCOMPARE(tableCursor.field(0).text(), u"Bruno"_s);
+    QCOMPARE(tableCursor.recNo(), 2);
     QVERIFY_THROWS_EXCEPTION(TableError, table.setActiveIndex(u"Nenhum"_s));
 
     // Append goes after the last row in stored order, then into its place.
     table.setActiveIndex(u"PorNome"_s);
-    table.append();
-    table.field(0).setText(u"Beatriz"_s);
-    table.post();
-    QCOMPARE(table.recNo(), 1);
+    tableCursor.append();
+    tableCursor.field(0).setText(u"Beatriz"_s);
+    tableCursor.post();
+    QCOMPARE(tableCursor.recNo(), 1);
     QCOMPARE(names(), (QStringList{u"ana"_s, u"Beatriz"_s, u"Bruno"_s, u"Carla"_s}));
     table.removeIndex(u"PorNome"_s);
     QCOMPARE(table.activeIndex(), QString());
@@ -570,6 +592,7 @@ void TableTest::orderedViews()
 void TableTest::editMovesRowInItsIndex()
 {
     Table table = people();
+    TableCursor tableCursor(table);
     table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}));
     table.setActiveIndex(u"PorNome"_s);
     auto names = [&]() {
@@ -579,16 +602,16 @@ void TableTest::editMovesRowInItsIndex()
         return list;
     };
     QCOMPARE(names(), (QStringList{u"ana"_s, u"Bruno"_s, u"Carla"_s}));
-    table.first();
-    table.edit();
-    table.field(0).setText(u"Zeca"_s);
-    table.post();
-    QCOMPARE(table.recNo(), 2); // the cursor follows the row to its new place
-    QCOMPARE(table.field(0).text(), u"Zeca"_s);
+    tableCursor.first();
+    tableCursor.edit();
+    tableCursor.field(0).setText(u"Zeca"_s);
+    tableCursor.post();
+    QCOMPARE(tableCursor.recNo(), 2); // the cursor follows the row to its new place
+    QCOMPARE(tableCursor.field(0).text(), u"Zeca"_s);
     QCOMPARE(names(), (QStringList{u"Bruno"_s, u"Carla"_s, u"Zeca"_s}));
-    table.first();
-    table.deleteRow();
-    QCOMPARE(table.field(0).text(), u"Carla"_s);
+    tableCursor.first();
+    tableCursor.deleteRow();
+    QCOMPARE(tableCursor.field(0).text(), u"Carla"_s);
     QCOMPARE(names(), (QStringList{u"Carla"_s, u"Zeca"_s}));
     table.setActiveIndex(QString());
     QCOMPARE(names(), (QStringList{u"Carla"_s, u"Zeca"_s})); // stored order
@@ -605,17 +628,18 @@ void TableTest::collationOfTextKeys()
 {
     QFETCH(FieldType, type);
     Table table({FieldDef(u"Desc"_s, type, 20)});
+    TableCursor tableCursor(table);
     for (const QString &text : {u"Zebra"_s, u"água"_s, u"Abacate"_s, u"ÁGUA"_s, u"abacate"_s,
                                 u"10 peças"_s, u"-x-"_s, u"Água"_s, u"agua"_s}) {
-        table.append();
-        table.field(0).setText(text);
-        table.post();
+        tableCursor.append();
+        tableCursor.field(0).setText(text);
+        tableCursor.post();
     }
     table.addIndex(IndexDef(u"PorDesc"_s, {u"Desc"_s}));
     table.setActiveIndex(u"PorDesc"_s);
     QStringList list;
-    for (table.first(); !table.eof(); table.next())
-        list << table.field(0).text();
+    for (tableCursor.first(); !tableCursor.eof(); tableCursor.next())
+        list << tableCursor.field(0).text();
     // Symbols, digits, letters; accents beside their letter; lower case first.
     QCOMPARE(list, (QStringList{u"-x-"_s, u"10 peças"_s, u"abacate"_s, u"Abacate"_s, u"agua"_s,
                                 u"água"_s, u"Água"_s, u"ÁGUA"_s, u"Zebra"_s}));
@@ -623,67 +647,72 @@ void TableTest::collationOfTextKeys()
     // It takes the order of the index over the same key.
     table.setActiveIndex(u"Unico"_s);
     QStringList unique;
-    for (table.first(); !table.eof(); table.next())
-        unique << table.field(0).text();
+    for (tableCursor.first(); !tableCursor.eof(); tableCursor.next())
+        unique << tableCursor.field(0).text();
     QCOMPARE(unique, list);
     QVERIFY_THROWS_EXCEPTION(
         KeyViolationError, table.addIndex(IndexDef(u"SemCaixa"_s, {u"Desc"_s},
                                                    IndexDef::Unique | IndexDef::CaseInsensitive)));
 }
 
-void TableTest::boundTableWritesBackOnlyWhenChanged()
+void TableTest::closeAndDestructionWriteNothing()
 {
+    // A table read from a file keeps no tie to it: neither closing it nor
+    // destroying it, changed or not, writes anything.
     const QString path = m_dir->filePath(u"Contribuintes.cds"_s);
     people().saveToFile(path);
-    const QByteArray original = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    {
+        Table table = Table::fromFile(path);
+        TableCursor tableCursor(table);
+        QCOMPARE(table.rowCount(), 3);
+        QVERIFY(!table.isModified());
+        QVERIFY(QFile::remove(path));
+        tableCursor.last();
+        tableCursor.deleteRow();
+        QVERIFY(table.isModified());
+        table.close(); // changed: still nothing written
+        QVERIFY(!table.isActive());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!table.isModified());
 
-    Table table;
-    table.setFileName(path);
-    table.open();
-    QCOMPARE(table.rowCount(), 3);
-    QVERIFY(QFile::remove(path));
-    table.close(); // unchanged: nothing written
-    QVERIFY(!QFile::exists(path));
-
-    QFile restore(path);
-    QVERIFY(restore.open(QIODevice::WriteOnly));
-    restore.write(original);
-    restore.close();
-    table.open();
-    table.last();
-    table.deleteRow();
-    QVERIFY(table.isModified());
-    table.close(); // changed: written back
-    QVERIFY(!table.isActive());
-    QCOMPARE(Table::fromFile(path).rowCount(), 2);
-
-    // A failed post or a cancel is no change.
-    table.open();
-    table.append();
-    table.cancel();
-    QVERIFY(!table.isModified());
+        // A failed post or a cancel is no change.
+        table.open();
+        tableCursor.append();
+        tableCursor.cancel();
+        QVERIFY(!table.isModified());
+    }
+    {
+        people().saveToFile(path);
+        Table table;
+        TableCursor tableCursor(table);
+        table.loadFromFile(path);
+        QVERIFY(QFile::remove(path));
+        tableCursor.first();
+        tableCursor.edit();
+        tableCursor.field(0).setText(u"Carlota"_s);
+        tableCursor.post();
+        QVERIFY(table.isModified());
+    }
+    QVERIFY(!QFile::exists(path)); // destroyed changed: nothing written
 }
 
-void TableTest::closeReportsWriteFailureAndKeepsChanges()
+void TableTest::saveReportsWriteFailureAndKeepsChanges()
 {
     Table table = people();
-    table.setFileName(m_dir->filePath(u"falta/pasta/Movimento.cds"_s));
-    table.first();
-    table.deleteRow();
+    TableCursor tableCursor(table);
+    table.markUnchanged();
+    tableCursor.first();
+    tableCursor.deleteRow();
     try {
-        table.close();
+        table.saveToFile(m_dir->filePath(u"falta/pasta/Movimento.cds"_s));
         QFAIL("a write into a missing folder succeeded");
     } catch (const FileError &error) {
         QVERIFY2(error.message().contains(u"Movimento.cds"_s), qPrintable(error.message()));
     }
     QVERIFY(table.isActive());
+    QVERIFY(table.isModified());
     QCOMPARE(table.rowCount(), 2);
-    table.setFileName(m_dir->filePath(u"Movimento.cds"_s));
-    table.close();
+    table.saveToFile(m_dir->filePath(u"Movimento.cds"_s));
     QCOMPARE(Table::fromFile(m_dir->filePath(u"Movimento.cds"_s)).rowCount(), 2);
 }
 
@@ -706,11 +735,12 @@ void TableTest::writersReportARefusingDevice()
     QFETCH(bool, xml);
     QFETCH(qint64, accepted);
     Table table({FieldDef::string(u"Nome"_s, 100), FieldDef::integer(u"Numero"_s)});
+    TableCursor tableCursor(table);
     for (int i = 0; i < 20000; ++i) {
-        table.append();
-        table.field(0).setText(QString(100, QChar(u'a' + i % 26)));
-        table.field(1).setValue(i);
-        table.post();
+        tableCursor.append();
+        tableCursor.field(0).setText(QString(100, QChar(u'a' + i % 26)));
+        tableCursor.field(1).setValue(i);
+        tableCursor.post();
     }
     const QByteArray whole = xml ? XmlTableWriter::toBytes(table) : TableWriter::toBytes(table);
     QVERIFY(whole.size() > 2 * (1 << 20));
@@ -730,51 +760,28 @@ void TableTest::writersReportARefusingDevice()
     QVERIFY(device.written() <= accepted);
 }
 
-void TableTest::destructorWritesBack()
-{
-    const QString path = m_dir->filePath(u"duv_tabelas.cds"_s);
-    {
-        Table table = people();
-        table.markUnchanged();   // the built-in rows
-        table.setFileName(path); // bound, not read
-    }
-    QVERIFY(!QFile::exists(path)); // nothing changed during the run
-    {
-        Table table = people();
-        table.markUnchanged();
-        table.setFileName(path);
-        table.open(); // already open: nothing read
-        table.first();
-        table.edit();
-        table.field(0).setText(u"Carlota"_s);
-        table.post();
-    }
-    Table back = Table::fromFile(path);
-    QCOMPARE(back.field(0).text(), u"Carlota"_s);
-}
-
 void TableTest::loadFromFileKeepsApplicationIndexes()
 {
     const QString first = m_dir->filePath(u"a.cds"_s);
     const QString second = m_dir->filePath(u"b.cds"_s);
     people().saveToFile(first);
     Table other = people();
-    other.first();
-    other.edit();
-    other.field(0).setText(u"Aline"_s);
-    other.post();
+    TableCursor otherCursor(other);
+    otherCursor.first();
+    otherCursor.edit();
+    otherCursor.field(0).setText(u"Aline"_s);
+    otherCursor.post();
     other.saveToFile(second);
 
     Table table;
-    table.setFileName(first);
+    TableCursor tableCursor(table);
     table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s}, IndexDef::Primary));
     table.setActiveIndex(u"PorNome"_s);
-    table.open();
-    QCOMPARE(table.field(0).text(), u"ana"_s);
+    table.loadFromFile(first);
+    QCOMPARE(tableCursor.field(0).text(), u"ana"_s);
     table.loadFromFile(second);
     QCOMPARE(table.activeIndex(), u"PorNome"_s);
-    QCOMPARE(table.fileName(), first); // the binding does not change
-    QCOMPARE(table.field(0).text(), u"Aline"_s);
+    QCOMPARE(tableCursor.field(0).text(), u"Aline"_s);
     QVERIFY(!table.isModified());
 
     // A missing or damaged file fails the load and leaves the table closed.
@@ -800,6 +807,7 @@ void TableTest::itemStoreRoundTrip()
         FieldDef::float64(u"AliqICMS"_s)};
     const QString path = m_dir->filePath(u"123456789_200503_Inventario.cds"_s);
     Table store;
+    TableCursor storeCursor(store);
     store.addIndex(IndexDef(u"sqlCds7475Index1"_s, {u"CodProd"_s}, IndexDef::Primary));
     store.setActiveIndex(u"sqlCds7475Index1"_s);
     store.createDataSet(fields);
@@ -808,26 +816,27 @@ void TableTest::itemStoreRoundTrip()
     store.loadFromFile(path);
     QVERIFY(store.isEmpty());
     for (const char *code : {"B2", "A1", "C3"}) {
-        store.append();
-        store.field(u"CodProd").setText(QString::fromLatin1(code));
-        store.field(u"Quant").setValue(u"1,5"_s);
-        store.post();
+        storeCursor.append();
+        storeCursor.field(u"CodProd").setText(QString::fromLatin1(code));
+        storeCursor.field(u"Quant").setValue(u"1,5"_s);
+        storeCursor.post();
         store.saveToFile(path);
     }
-    store.append();
-    store.field(u"CodProd").setText(u"A1"_s);
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, store.post());
-    store.cancel();
+    storeCursor.append();
+    storeCursor.field(u"CodProd").setText(u"A1"_s);
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, storeCursor.post());
+    storeCursor.cancel();
 
     Table back = Table::fromFile(path);
+    TableCursor backCursor(back);
     QCOMPARE(back.indexes().size(), 1);
     QVERIFY(back.indexes()[0].isPrimary());
     QStringList codes;
-    for (back.first(); !back.eof(); back.next())
-        codes << back.field(u"CodProd").text();
+    for (backCursor.first(); !backCursor.eof(); backCursor.next())
+        codes << backCursor.field(u"CodProd").text();
     QCOMPARE(codes, (QStringList{u"A1"_s, u"B2"_s, u"C3"_s}));
-    QCOMPARE(back.field(u"Quant").number(), 1.5);
-    QVERIFY(back.field(u"AliqICMS").isNull());
+    QCOMPARE(backCursor.field(u"Quant").number(), 1.5);
+    QVERIFY(backCursor.field(u"AliqICMS").isNull());
 }
 
 void TableTest::repairStyleRebuild()
@@ -835,32 +844,35 @@ void TableTest::repairStyleRebuild()
     // The taxpayer list rebuilt row by row: a refused post is cancelled and
     // the walk goes on; deleting rows whose first field is empty, twice in a row.
     Table list({FieldDef::string(u"Insc_Estadual"_s, 14), FieldDef::integer(u"CFOP_Prep_ECF"_s)});
+    TableCursor listCursor(list);
     list.addIndex(IndexDef(IndexDef::DefaultOrderName.toString(), {u"Insc_Estadual"_s},
                            IndexDef::Unique | IndexDef::CaseInsensitive));
     int dropped = 0;
     for (const QString &ie : {u"18001"_s, u""_s, u"18002"_s, u"18001"_s, u"x"_s}) {
-        list.append();
+        listCursor.append();
         try {
-            list.field(u"Insc_Estadual").setText(ie);
-            list.field(u"CFOP_Prep_ECF").setValue(ie == u"x"_s ? QVariant(u"um"_s) : QVariant(1));
-            list.post();
+            listCursor.field(u"Insc_Estadual").setText(ie);
+            listCursor.field(u"CFOP_Prep_ECF")
+                .setValue(ie == u"x"_s ? QVariant(u"um"_s) : QVariant(1));
+            listCursor.post();
         } catch (const DuvError &) {
-            list.cancel();
+            listCursor.cancel();
             ++dropped;
         }
     }
     QCOMPARE(dropped, 2);
     QCOMPARE(list.rowCount(), 3);
-    list.append();
-    QVERIFY_THROWS_EXCEPTION(KeyViolationError, list.post()); // two null keys are the same key
-    list.cancel();
+    listCursor.append();
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError,
+                             listCursor.post()); // two null keys are the same key
+    listCursor.cancel();
     QCOMPARE(list.rowCount(), 3);
-    list.first();
-    while (!list.eof()) {
-        if (list.field(0).text().isEmpty())
-            list.deleteRow();
+    listCursor.first();
+    while (!listCursor.eof()) {
+        if (listCursor.field(0).text().isEmpty())
+            listCursor.deleteRow();
         else
-            list.next();
+            listCursor.next();
     }
     QCOMPARE(list.rowCount(), 2);
 }

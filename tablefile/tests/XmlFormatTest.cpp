@@ -1,6 +1,7 @@
 #include "PacketBytes.h"
 
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "TableReader.h"
@@ -79,10 +80,11 @@ Table XmlFormatTest::everyKind()
         FieldDef(u"Nome com espaço"_s, FieldType::Integer),
         FieldDef(u"1ºValor€"_s, FieldType::Integer),
     });
+    TableCursor cursor(table);
     QByteArray blob;
     for (int i = 0; i < 256; ++i)
         blob.append(char(i));
-    table.append();
+    cursor.append();
     const QList<QVariant> values = {
         u"Ação & <x> \"aspas\" 'apóstrofo' €"_s,
         u"AB"_s,
@@ -117,16 +119,16 @@ Table XmlFormatTest::everyKind()
         8,
     };
     for (int k = 0; k < values.size(); ++k)
-        table.field(k).setValue(values[k]);
-    table.post();
-    table.append(); // every field null but the AutoInc
-    table.post();
-    table.append();
-    table.field(u"Quando").setValue(QDate(2004, 5, 11)); // midnight
-    table.field(u"Real").setValue(std::numeric_limits<double>::infinity());
-    table.field(u"Logico").setValue(false);
-    table.field(u"Decimal").setValue(u"0"_s);
-    table.post();
+        cursor.field(k).setValue(values[k]);
+    cursor.post();
+    cursor.append(); // every field null but the AutoInc
+    cursor.post();
+    cursor.append();
+    cursor.field(u"Quando").setValue(QDate(2004, 5, 11)); // midnight
+    cursor.field(u"Real").setValue(std::numeric_limits<double>::infinity());
+    cursor.field(u"Logico").setValue(false);
+    cursor.field(u"Decimal").setValue(u"0"_s);
+    cursor.post();
     return table;
 }
 
@@ -183,8 +185,9 @@ void XmlFormatTest::emptyStringSurvives()
     const QByteArray xml = XmlTableWriter::toBytes(TableReader::read(binary, u"a.cds"_s));
     QVERIFY(xml.contains("<ROW Nome=\"\" Obs=\"\"/>"));
     Table back = XmlTableReader::read(xml, u"a.xml"_s);
-    QVERIFY(!back.field(0).isNull());
-    QVERIFY(!back.field(1).isNull());
+    TableCursor backCursor(back);
+    QVERIFY(!backCursor.field(0).isNull());
+    QVERIFY(!backCursor.field(1).isNull());
     QCOMPARE(TableWriter::toBytes(back), binary);
 }
 
@@ -205,12 +208,13 @@ void XmlFormatTest::widthLeftToThePrefixSurvives()
     const QByteArray xml = XmlTableWriter::toBytes(table);
     QVERIFY(xml.contains("<FIELD attrname=\"Livre\" fieldtype=\"string\" WIDTH=\"254\"/>"));
     Table back = XmlTableReader::read(xml, u"a.xml"_s);
-    QCOMPARE(back.field(0).text(), u"sem largura"_s);
+    TableCursor backCursor(back);
+    QCOMPARE(backCursor.field(0).text(), u"sem largura"_s);
     QCOMPARE(back.fieldDefs()[0].typeWord(), table.fieldDefs()[0].typeWord());
-    QCOMPARE(back.field(1).text(), u"oito"_s);
+    QCOMPARE(backCursor.field(1).text(), u"oito"_s);
     QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
     QCOMPARE(table.fieldDefs()[2].width(), 32767); // 40000 UTF-16 characters do not fit
-    QCOMPARE(back.field(2).text(), u"A"_s);
+    QCOMPARE(backCursor.field(2).text(), u"A"_s);
     QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
 }
 
@@ -267,15 +271,17 @@ void XmlFormatTest::oddParametersSurvive()
         {param("LCID", 0x00010004, u32(1046)), param("LCID", 0x00010004, u32(1033))},
         {u8(0) + u8(0) + str("ab") + u32(3) + "a\r\n" + "xy"});
     Table table = TableReader::read(binary, u"a.cds"_s);
+    TableCursor cursor(table);
     QCOMPARE(table.fieldDefs()[1].type(), FieldType::Memo);
     const QByteArray xml = XmlTableWriter::toBytes(table);
     Table back = XmlTableReader::read(xml, u"a.xml"_s);
+    TableCursor backCursor(back);
     QCOMPARE(back.fieldDefs()[1].type(), FieldType::Memo);
     QCOMPARE(back.fieldDefs()[1].parameters(), table.fieldDefs()[1].parameters());
     QCOMPARE(back.fieldDefs()[2].type(), FieldType::Bytes);
     QCOMPARE(back.fieldDefs()[2].parameters(), table.fieldDefs()[2].parameters());
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(back.value(k), table.value(k));
+        QCOMPARE(backCursor.value(k), cursor.value(k));
     QCOMPARE(back.localeId(), 1046);
 }
 
@@ -302,6 +308,7 @@ void XmlFormatTest::platformStyleXmlIsRead()
         "<ROW Insc_Estadual=\"18a\" Numero=\"1\"/>"
         "</ROWDATA></DATAPACKET>\r\n";
     Table table = XmlTableReader::read(xml, u"Contribuintes.xml"_s);
+    TableCursor cursor(table);
     QCOMPARE(table.localeId(), 1046);
     QCOMPARE(table.fieldNames()[1], u"Nome Contato"_s);
     QVERIFY(table.fieldDefs()[2].isRequired());
@@ -312,19 +319,19 @@ void XmlFormatTest::platformStyleXmlIsRead()
     QCOMPARE(table.indexes()[0].keys(), (QList<IndexKey>{{u"Insc_Estadual"_s, false, true}}));
     QVERIFY(table.indexes()[0].isUnique());
 
-    table.first(); // case-insensitive order: 18a before 18B
-    QCOMPARE(table.field(0).text(), u"18a"_s);
-    QVERIFY(table.field(u"Nome Contato").isNull());
-    table.next();
-    QCOMPARE(table.field(u"Nome Contato").text(), u"João"_s);
-    QCOMPARE(table.field(u"Saldo").number(), -3.25);
-    QCOMPARE(table.field(u"Inicio").value().toDate(), QDate(2006, 3, 1));
-    QCOMPARE(table.field(u"Gravado").value().toDateTime(),
+    cursor.first(); // case-insensitive order: 18a before 18B
+    QCOMPARE(cursor.field(0).text(), u"18a"_s);
+    QVERIFY(cursor.field(u"Nome Contato").isNull());
+    cursor.next();
+    QCOMPARE(cursor.field(u"Nome Contato").text(), u"João"_s);
+    QCOMPARE(cursor.field(u"Saldo").number(), -3.25);
+    QCOMPARE(cursor.field(u"Inicio").value().toDate(), QDate(2006, 3, 1));
+    QCOMPARE(cursor.field(u"Gravado").value().toDateTime(),
              QDateTime(QDate(2006, 3, 1), QTime(10, 20, 30, 123), QTimeZone::utc()));
-    QCOMPARE(table.field(u"Hora").value().toTime(), QTime(10, 20, 30));
-    QCOMPARE(table.field(u"Ativo").value(), QVariant(true));
-    QCOMPARE(table.field(u"Obs").text(), u"a\r\nb"_s);
-    QCOMPARE(table.field(u"Logo").value().toByteArray(), QByteArray("\x00\x01\x02", 3));
+    QCOMPARE(cursor.field(u"Hora").value().toTime(), QTime(10, 20, 30));
+    QCOMPARE(cursor.field(u"Ativo").value(), QVariant(true));
+    QCOMPARE(cursor.field(u"Obs").text(), u"a\r\nb"_s);
+    QCOMPARE(cursor.field(u"Logo").value().toByteArray(), QByteArray("\x00\x01\x02", 3));
 
     // Written back as XML, read again: the same table.
     Table again = XmlTableReader::read(XmlTableWriter::toBytes(table), u"b.xml"_s);
@@ -343,9 +350,10 @@ void XmlFormatTest::changeLogInXml()
         "<ROW RowState=\"6\" Codigo=\"B\" Nome=\"Bia\"/>"
         "</ROWDATA></DATAPACKET>";
     Table table = XmlTableReader::read(xml, u"a.xml"_s);
+    TableCursor cursor(table);
     QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(table.field(u"Codigo").text(), u"A"_s); // not changed: from the version before
-    QCOMPARE(table.field(u"Nome").text(), u"Ana Maria"_s);
+    QCOMPARE(cursor.field(u"Codigo").text(), u"A"_s); // not changed: from the version before
+    QCOMPARE(cursor.field(u"Nome").text(), u"Ana Maria"_s);
     const QByteArray merged = XmlTableWriter::toBytes(table);
     QVERIFY(merged.contains("<PARAMS/>"));
     QVERIFY(merged.contains("<ROWDATA><ROW Codigo=\"A\" Nome=\"Ana Maria\"/></ROWDATA>"));
@@ -357,20 +365,22 @@ void XmlFormatTest::utf8Declaration()
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
         "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA>"
         "<ROWDATA><ROW Nome=\"Jo\xC3\xA3o\"/></ROWDATA></DATAPACKET>";
-    QCOMPARE(XmlTableReader::read(xml, u"a.xml"_s).field(0).text(), u"João"_s);
+    QCOMPARE(XmlTableReader::read(xml, u"a.xml"_s).textAt(0, 0), u"João"_s);
 }
 
 void XmlFormatTest::kindsWithoutXmlFormAreRefused()
 {
     Table wide(
         {FieldDef(u"Grande"_s, FieldType::LargeUInt), FieldDef(u"Ext"_s, FieldType::Extended)});
-    wide.append();
-    wide.field(0).setValue(std::numeric_limits<quint64>::max());
-    wide.field(1).setValue(1.0 / 3.0);
-    wide.post();
+    TableCursor wideCursor(wide);
+    wideCursor.append();
+    wideCursor.field(0).setValue(std::numeric_limits<quint64>::max());
+    wideCursor.field(1).setValue(1.0 / 3.0);
+    wideCursor.post();
     Table back = TableFile::fromBytes(TableWriter::toBytes(wide), u"a.cds"_s);
-    QCOMPARE(back.field(0).value(), QVariant(std::numeric_limits<quint64>::max()));
-    QCOMPARE(back.field(1).number(), 1.0 / 3.0); // 80 bits hold a double exactly
+    TableCursor backCursor(back);
+    QCOMPARE(backCursor.field(0).value(), QVariant(std::numeric_limits<quint64>::max()));
+    QCOMPARE(backCursor.field(1).number(), 1.0 / 3.0); // 80 bits hold a double exactly
     try {
         XmlTableWriter::toBytes(wide);
         QFAIL("a 64-bit unsigned field was written as XML");
@@ -379,9 +389,10 @@ void XmlFormatTest::kindsWithoutXmlFormAreRefused()
     }
 
     Table control({FieldDef::string(u"Nome"_s, 10)});
-    control.append();
-    control.field(0).setText(u"a\x01b"_s);
-    control.post();
+    TableCursor controlCursor(control);
+    controlCursor.append();
+    controlCursor.field(0).setText(u"a\x01b"_s);
+    controlCursor.post();
     QVERIFY_THROWS_EXCEPTION(TableError, XmlTableWriter::toBytes(control));
 }
 

@@ -41,14 +41,9 @@ QList<FieldDef> itemFields()
 
 void appendItem(Table &table, int i)
 {
-    table.append();
-    table.field(0).setText(u"P%1"_s.arg(i, 9, 10, QChar(u'0')));
-    table.field(1).setText(u"Item número %1"_s.arg(i));
-    table.field(2).setText(u"UN"_s);
-    table.field(3).setValue(double(i % 1000) + 0.125);
-    table.field(4).setValue(double(i % 5000) / 100.0 + 1);
-    table.field(5).setText(QString::number(1 + i % 6));
-    table.post();
+    table.insertRow({u"P%1"_s.arg(i, 9, 10, QChar(u'0')), u"Item número %1"_s.arg(i), u"UN"_s,
+                     double(i % 1000) + 0.125, double(i % 5000) / 100.0 + 1,
+                     QString::number(1 + i % 6)});
 }
 
 QList<TableColumn> itemColumns()
@@ -91,7 +86,6 @@ int main(int argc, char **argv)
     Table table(itemFields());
     for (int i = 0; i < rows; ++i)
         appendItem(table, i);
-    table.first();
     out << "Item grid over " << rows << " rows (6 columns shown, formats and a pick list)"
         << Qt::endl;
     out << "  table built in " << QString::number(double(clock.elapsed()) / 1000, 'f', 2) << " s"
@@ -139,8 +133,8 @@ int main(int argc, char **argv)
     clock.restart();
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     paint(grid);
-    out << "  Ctrl+End (cursor to the last row): " << ms(clock.nsecsElapsed()) << "; table at row "
-        << table.recNo() << Qt::endl;
+    out << "  Ctrl+End (cursor to the last row): " << ms(clock.nsecsElapsed()) << "; model at row "
+        << model.currentRow() << Qt::endl;
 
     constexpr int Live = 20000;
     clock.restart();

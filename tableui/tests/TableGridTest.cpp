@@ -1,4 +1,5 @@
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableGrid.h"
 #include "TableModel.h"
 
@@ -46,6 +47,7 @@ private:
     QStringList shownDescriptions() const;
 
     std::unique_ptr<Table> m_table;
+    TableCursor *m_cursor = nullptr; // the model's edit session
     std::unique_ptr<TableModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     std::unique_ptr<TableGrid> m_grid;
@@ -59,15 +61,11 @@ void TableGridTest::init()
     m_table->createDataSet({FieldDef::string(u"CodProd"_s, 14), FieldDef::string(u"Desc"_s, 53),
                             FieldDef::string(u"CodTipoItem"_s, 1), FieldDef::float64(u"Quant"_s)});
     m_table->setActiveIndex(u"PorCodigo"_s);
-    for (const QString &code : {u"P1"_s, u"P2"_s, u"P3"_s}) {
-        m_table->append();
-        m_table->field(0).setText(code);
-        m_table->field(1).setText(u"Item "_s + code);
-        m_table->post();
-    }
-    m_table->first();
+    for (const QString &code : {u"P1"_s, u"P2"_s, u"P3"_s})
+        m_table->insertRow({code, u"Item "_s + code});
 
     m_model = std::make_unique<TableModel>(*m_table);
+    m_cursor = &m_model->cursor();
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     TableColumn code{u"CodProd"_s, u"Código do produto"_s};
@@ -81,12 +79,12 @@ void TableGridTest::init()
     m_model->setEditable(true);
     m_refusals = 0;
     // A store's checks: a description is required.
-    m_model->setPostFunction([this] {
-        if (m_table->text(1).trimmed().isEmpty()) {
+    m_model->setPostFunction([this](TableCursor &) {
+        if (m_cursor->text(1).trimmed().isEmpty()) {
             ++m_refusals;
             return false;
         }
-        m_table->post();
+        m_cursor->post();
         return true;
     });
 
@@ -103,6 +101,7 @@ void TableGridTest::cleanup()
     m_grid.reset();
     m_tester.reset();
     m_model.reset();
+    m_cursor = nullptr;
     m_table.reset();
 }
 
@@ -142,18 +141,18 @@ void TableGridTest::columnsGetTheirWidthsAndCursorFollows()
     QCOMPARE(m_grid->horizontalHeader()->sectionSize(2), 173);
     QCOMPARE(m_grid->currentIndex().row(), 0);
 
-    // The grid follows the table's cursor, and the table the grid's.
-    m_table->last();
+    // The grid follows the model's cursor, and the cursor the grid's.
+    m_cursor->last();
     QCOMPARE(m_grid->currentIndex().row(), 2);
     m_grid->setCurrentIndex(m_model->index(1, 1));
-    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_cursor->recNo(), 1);
 
     // Widths come back after a reset.
     m_table->emptyTable();
-    m_table->append();
-    m_table->field(0).setText(u"P9"_s);
-    m_table->field(1).setText(u"Nove"_s);
-    m_table->post();
+    m_cursor->append();
+    m_cursor->field(0).setText(u"P9"_s);
+    m_cursor->field(1).setText(u"Nove"_s);
+    m_cursor->post();
     QCOMPARE(m_grid->horizontalHeader()->sectionSize(0), 122);
 }
 
@@ -162,13 +161,13 @@ void TableGridTest::leavingAChangedRowPostsIt()
     m_grid->setFocus();
     m_grid->setCurrentIndex(m_model->index(0, 1));
     typeInCurrentCell(u"Caixa"_s);
-    QCOMPARE(m_table->state(), Table::State::Edit);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Edit);
     QCOMPARE(m_model->index(0, 1).data().toString(), u"Caixa"_s);
 
     QTest::keyClick(m_grid.get(), Qt::Key_Down);
-    QCOMPARE(m_table->state(), Table::State::Browse);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Browse);
     QCOMPARE(m_table->textAt(0, 1), u"Caixa"_s);
-    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_cursor->recNo(), 1);
     QCOMPARE(m_grid->currentIndex().row(), 1);
 
     // A changed key moves the row; the user lands on the row chosen.
@@ -177,7 +176,7 @@ void TableGridTest::leavingAChangedRowPostsIt()
     m_grid->setCurrentIndex(m_model->index(1, 1)); // P2, which moves up to 0
     QCOMPARE(m_table->textAt(2, 0), u"P4"_s);
     QCOMPARE(m_grid->currentIndex().data().toString(), u"Item P2"_s);
-    QCOMPARE(m_table->text(0), u"P2"_s);
+    QCOMPARE(m_cursor->text(0), u"P2"_s);
 }
 
 void TableGridTest::refusedPostKeepsTheUserOnTheRow()
@@ -188,8 +187,8 @@ void TableGridTest::refusedPostKeepsTheUserOnTheRow()
     QTest::keyClick(m_grid.get(), Qt::Key_Down);
     QCOMPARE(m_refusals, 1);
     QCOMPARE(m_grid->currentIndex().row(), 1);
-    QCOMPARE(m_table->state(), Table::State::Edit);
-    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Edit);
+    QCOMPARE(m_cursor->recNo(), 1);
 
     typeInCurrentCell(u"Arruela"_s);
     QTest::keyClick(m_grid.get(), Qt::Key_Up);
@@ -202,9 +201,9 @@ void TableGridTest::escapeCancelsTheRow()
     m_grid->setFocus();
     m_grid->setCurrentIndex(m_model->index(2, 1));
     typeInCurrentCell(u"Outra"_s);
-    QCOMPARE(m_table->state(), Table::State::Edit);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Edit);
     QTest::keyClick(m_grid.get(), Qt::Key_Escape);
-    QCOMPARE(m_table->state(), Table::State::Browse);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Browse);
     QCOMPARE(m_model->index(2, 1).data().toString(), u"Item P3"_s);
 
     // An appended row disappears.
@@ -228,7 +227,7 @@ void TableGridTest::pickListEditsThroughADropDown()
     combo->setCurrentIndex(1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
-    QCOMPARE(m_table->text(2), u"2"_s);
+    QCOMPARE(m_cursor->text(2), u"2"_s);
     QCOMPARE(m_model->index(0, 2).data().toString(), u"2"_s);
 }
 
@@ -261,7 +260,7 @@ void TableGridTest::refusedMoveKeepsTheSelection()
     m_grid->setFocus();
     m_grid->setCurrentIndex(m_model->index(1, 1));
     typeInCurrentCell(u" "_s);
-    QCOMPARE(m_table->state(), Table::State::Edit);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Edit);
 
     if (how == u"down"_s) {
         QTest::keyClick(m_grid.get(), Qt::Key_Down);
@@ -279,7 +278,7 @@ void TableGridTest::refusedMoveKeepsTheSelection()
     QCoreApplication::processEvents();
 
     QCOMPARE(m_refusals, 1);
-    QCOMPARE(m_table->recNo(), 1);
+    QCOMPARE(m_cursor->recNo(), 1);
     QCOMPARE(m_grid->currentIndex().row(), 1);
     const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
     QVERIFY(!selected.isEmpty());
@@ -301,15 +300,15 @@ void TableGridTest::refusedMoveKeepsTheSelection()
 // the value of any other cell.
 void TableGridTest::typedKeyChoosesFromThePickList()
 {
-    m_table->edit();
-    m_table->field(2).setText(u"1"_s);
-    m_table->post();
+    m_cursor->edit();
+    m_cursor->field(2).setText(u"1"_s);
+    m_cursor->post();
     m_grid->setFocus();
     m_grid->setCurrentIndex(m_model->index(0, 2));
     QTest::keyClick(m_grid.get(), Qt::Key_2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
-    QCOMPARE(m_table->text(2), u"2"_s);
+    QCOMPARE(m_cursor->text(2), u"2"_s);
     QVERIFY(m_model->post());
     QCOMPARE(m_table->textAt(0, 2), u"2"_s);
 }
@@ -419,19 +418,19 @@ void TableGridTest::openEditorNeverOutlivesItsRow()
         m_table->emptyTable();
         break;
     case ModelAction::RowDeletedByCode:
-        m_table->deleteRow();
+        m_cursor->deleteRow();
         break;
     }
     QCoreApplication::processEvents();
 
     QVERIFY(!m_grid->indexWidget(m_grid->currentIndex()));
     QCOMPARE(shownDescriptions(), shown);
-    QCOMPARE(m_table->isEditing(), editing);
+    QCOMPARE(m_cursor->isEditing(), editing);
     QCOMPARE(m_refusals, refusals);
     QCOMPARE(m_model->rowCount(),
-             m_table->rowCount() + (m_table->state() == Table::State::Insert ? 1 : 0));
+             m_table->rowCount() + (m_cursor->state() == TableCursor::State::Insert ? 1 : 0));
     if (!editing)
-        QCOMPARE(m_table->state(), Table::State::Browse);
+        QCOMPARE(m_cursor->state(), TableCursor::State::Browse);
     if (m_table->rowCount() > 0) {
         QCOMPARE(m_grid->currentIndex().row(), m_model->currentRow());
         QVERIFY(m_grid->selectionModel()->isSelected(m_grid->currentIndex()));
@@ -457,7 +456,7 @@ void TableGridTest::dataGridKeysAddAndDeleteRows()
     m_grid->setFocus();
     m_grid->setCurrentIndex(m_model->index(1, 1));
     QTest::keyClick(m_grid.get(), Qt::Key_Insert);
-    QCOMPARE(m_table->state(), Table::State::Insert);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Insert);
     QCOMPARE(m_model->rowCount(), 4);
     QCOMPARE(m_grid->currentIndex().row(), 3);
 
@@ -475,7 +474,7 @@ void TableGridTest::dataGridKeysAddAndDeleteRows()
     QCOMPARE(m_refusals, 0);
     QCOMPARE(m_table->rowCount(), 4);
     QCOMPARE(m_table->textAt(3, 1), u"Quatro"_s);
-    QCOMPARE(m_table->state(), Table::State::Insert);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Insert);
     QCOMPARE(m_model->rowCount(), 5);
     QCOMPARE(m_grid->currentIndex().row(), 4);
 
@@ -490,7 +489,7 @@ void TableGridTest::dataGridKeysAddAndDeleteRows()
     QTest::keyClick(m_grid.get(), Qt::Key_Down);
     QCOMPARE(m_refusals, 1);
     QCOMPARE(m_model->rowCount(), 5);
-    QCOMPARE(m_table->state(), Table::State::Insert);
+    QCOMPARE(m_cursor->state(), TableCursor::State::Insert);
     QTest::keyClick(m_grid.get(), Qt::Key_Escape);
 
     // Ctrl+Del: told, with the row; nothing deleted here.
@@ -544,7 +543,7 @@ void TableGridTest::refusedNumberStaysInItsEditor()
     QCoreApplication::processEvents();
     QCOMPARE(messages.size(), 2);
     QVERIFY(!m_grid->indexWidget(cell));
-    QCOMPARE(m_table->number(3), 1500.0);
+    QCOMPARE(m_cursor->number(3), 1500.0);
 
     // Escape drops a refused text.
     typeInCurrentCell(u"abc"_s);

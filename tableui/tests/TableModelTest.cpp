@@ -1,5 +1,6 @@
 #include "DisplayFormat.h"
 #include "Table.h"
+#include "TableCursor.h"
 #include "TableError.h"
 #include "TableModel.h"
 
@@ -51,6 +52,7 @@ private:
 Table TableModelTest::items()
 {
     Table table;
+    TableCursor tableCursor(table);
     table.addIndex(IndexDef(u"PorCodigo"_s, {u"CodProd"_s}, IndexDef::Primary));
     table.createDataSet({FieldDef::string(u"CodProd"_s, 14), FieldDef::string(u"Desc"_s, 53),
                          FieldDef::string(u"Und"_s, 6), FieldDef::float64(u"Quant"_s),
@@ -59,15 +61,15 @@ Table TableModelTest::items()
     const QList<std::tuple<QString, QString, double>> rows = {
         {u"P5"_s, u"Parafuso"_s, 1000}, {u"P1"_s, u"Caixa"_s, 2.5}, {u"P3"_s, u"Arruela"_s, 0}};
     for (const auto &[code, desc, quant] : rows) {
-        table.append();
-        table.field(u"CodProd").setText(code);
-        table.field(u"Desc").setText(desc);
-        table.field(u"Und").setText(u"UN"_s);
-        table.field(u"Quant").setValue(quant);
-        table.field(u"CodTipoItem").setText(u"1"_s);
-        table.post();
+        tableCursor.append();
+        tableCursor.field(u"CodProd").setText(code);
+        tableCursor.field(u"Desc").setText(desc);
+        tableCursor.field(u"Und").setText(u"UN"_s);
+        tableCursor.field(u"Quant").setValue(quant);
+        tableCursor.field(u"CodTipoItem").setText(u"1"_s);
+        tableCursor.post();
     }
-    table.first();
+    tableCursor.first();
     table.markUnchanged();
     return table;
 }
@@ -92,6 +94,7 @@ void TableModelTest::readOnlyModelShowsEveryField()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     QCOMPARE(model.rowCount(), 3);
@@ -113,8 +116,8 @@ void TableModelTest::readOnlyModelShowsEveryField()
     QVERIFY(!model.setData(model.index(0, 1), u"Outra"_s));
     QVERIFY(!model.insertRows(3, 1));
     QVERIFY(!model.removeRows(0, 1));
-    QCOMPARE(table.state(), Table::State::Browse);
-    QCOMPARE(table.text(1), u"Caixa"_s);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Browse);
+    QCOMPARE(tableCursor.text(1), u"Caixa"_s);
     QVERIFY(!table.isModified());
 
     // Over a const table: never editable, the cursor left alone, changes
@@ -128,10 +131,10 @@ void TableModelTest::readOnlyModelShowsEveryField()
     QVERIFY(!view.flags(view.index(0, 1)).testFlag(Qt::ItemIsEditable));
     QVERIFY(!view.appendRow());
     QVERIFY(view.setCurrentRow(2));
-    QCOMPARE(table.recNo(), 0);
-    table.edit();
-    table.field(1).setText(u"Caixa grande"_s);
-    table.post();
+    QCOMPARE(tableCursor.recNo(), 0);
+    tableCursor.edit();
+    tableCursor.field(1).setText(u"Caixa grande"_s);
+    tableCursor.post();
     QCOMPARE(view.index(0, 1).data().toString(), u"Caixa grande"_s);
 }
 
@@ -232,11 +235,9 @@ void TableModelTest::editMasks()
 void TableModelTest::formattedNumbersAndMasksEditBack()
 {
     Table table({FieldDef::string(u"PerFiscal"_s, 6), FieldDef::float64(u"Quant"_s)});
-    table.append();
-    table.field(0).setText(u"032005"_s);
-    table.field(1).setValue(12.5);
-    table.post();
+    table.insertRow({u"032005"_s, 12.5});
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     TableColumn period{u"PerFiscal"_s};
     period.editMask = u"!99/9999;0;_"_s;
@@ -252,8 +253,8 @@ void TableModelTest::formattedNumbersAndMasksEditBack()
     QVERIFY(model.setData(model.index(0, 0), u"11/2006"_s));
     QVERIFY(model.setData(model.index(0, 1), u"1.234,25"_s));
     QVERIFY(model.post());
-    QCOMPARE(table.text(0), u"112006"_s);
-    QCOMPARE(table.number(1), 1234.25);
+    QCOMPARE(tableCursor.text(0), u"112006"_s);
+    QCOMPARE(tableCursor.number(1), 1234.25);
     QCOMPARE(model.index(0, 1).data().toString(), u"1.234,250"_s);
 }
 
@@ -261,6 +262,7 @@ void TableModelTest::pickListStoresTheValue()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
@@ -275,11 +277,11 @@ void TableModelTest::pickListStoresTheValue()
              u"2 - Matérias-primas"_s);
 
     QVERIFY(model.setData(type, u"3 - Produtos intermediários"_s));
-    QCOMPARE(table.text(5), u"3"_s);
+    QCOMPARE(tableCursor.text(5), u"3"_s);
     // Text that is no choice is stored as the table stores text: cut to the
     // field's width.
     QVERIFY(model.setData(type, u"6 - Produtos em fabricação"_s));
-    QCOMPARE(table.text(5), u"6"_s);
+    QCOMPARE(tableCursor.text(5), u"6"_s);
     QVERIFY(model.post());
     QCOMPARE(type.data().toString(), u"6"_s);
     QCOMPARE(type.data(Qt::EditRole).toString(), u"6"_s);
@@ -294,21 +296,22 @@ void TableModelTest::editPostsThroughThePostFunction()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
     int posts = 0;
-    model.setPostFunction([&] {
+    model.setPostFunction([&](TableCursor &) {
         ++posts;
-        table.post();
+        tableCursor.post();
         return true;
     });
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     QVERIFY(model.flags(model.index(1, 1)).testFlag(Qt::ItemIsEditable));
     QVERIFY(model.setData(model.index(1, 1), u"Arruela lisa"_s));
-    QCOMPARE(table.state(), Table::State::Edit);
-    QCOMPARE(table.recNo(), 1);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Edit);
+    QCOMPARE(tableCursor.recNo(), 1);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed[0][0].toModelIndex(), model.index(1, 1));
     // The row in edit shows its edited value; nothing is stored yet.
@@ -319,11 +322,11 @@ void TableModelTest::editPostsThroughThePostFunction()
     // Editing another row posts the first one.
     QVERIFY(model.setData(model.index(2, 3), u"999,5"_s));
     QCOMPARE(posts, 1);
-    QCOMPARE(table.recNo(), 2);
+    QCOMPARE(tableCursor.recNo(), 2);
     QVERIFY(model.setCurrentRow(0));
     QCOMPARE(posts, 2);
-    QCOMPARE(table.state(), Table::State::Browse);
-    QCOMPARE(table.recNo(), 0);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Browse);
+    QCOMPARE(tableCursor.recNo(), 0);
     QCOMPARE(table.textAt(1, 1), u"Arruela lisa"_s);
     QCOMPARE(table.valueAt(2, 3).toDouble(), 999.5);
     QVERIFY(model.post()); // nothing in edit
@@ -356,18 +359,19 @@ void TableModelTest::refusedPostKeepsTheRowInEdit()
     QFETCH(bool, byChecks);
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
     int refusedByChecks = 0;
     if (byChecks) {
         // As a store does: its checks fail, it shows its own box and says no.
-        model.setPostFunction([&] {
-            if (table.number(3) <= 0) {
+        model.setPostFunction([&](TableCursor &) {
+            if (tableCursor.number(3) <= 0) {
                 ++refusedByChecks;
                 return false;
             }
-            table.post();
+            tableCursor.post();
             return true;
         });
     }
@@ -378,7 +382,7 @@ void TableModelTest::refusedPostKeepsTheRowInEdit()
     if (byChecks)
         QVERIFY(model.setData(model.index(1, 3), u"0"_s));
     QVERIFY(!model.post());
-    QCOMPARE(table.state(), Table::State::Edit);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Edit);
     QCOMPARE(model.index(1, 0).data().toString(), code);
     QVERIFY(!table.isModified());
     // Moving away, editing or appending elsewhere are refused the same way.
@@ -386,7 +390,7 @@ void TableModelTest::refusedPostKeepsTheRowInEdit()
     QVERIFY(!model.setData(model.index(0, 1), u"Outra"_s));
     QVERIFY(!model.appendRow());
     QVERIFY(!model.deleteRow(0));
-    QCOMPARE(table.recNo(), 1);
+    QCOMPARE(tableCursor.recNo(), 1);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(table.textAt(0, 1), u"Caixa"_s);
 
@@ -402,7 +406,7 @@ void TableModelTest::refusedPostKeepsTheRowInEdit()
     QVERIFY(model.setData(model.index(1, 0), u"P7"_s));
     QVERIFY(model.setData(model.index(1, 3), u"4"_s));
     QVERIFY(model.post());
-    QCOMPARE(table.state(), Table::State::Browse);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Browse);
     QCOMPARE(model.index(2, 0).data().toString(), u"P7"_s);
 }
 
@@ -410,6 +414,7 @@ void TableModelTest::refusedValueIsReported()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
@@ -421,13 +426,13 @@ void TableModelTest::refusedValueIsReported()
     // Named as its title reads, not by the field's stored name.
     QVERIFY2(refused[0][0].toString().startsWith(u"A coluna \"Quantidade\" não aceita \"doze\""_s),
              qPrintable(refused[0][0].toString()));
-    QCOMPARE(table.state(), Table::State::Browse);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Browse);
 
     // A row already in edit keeps its other changes.
     QVERIFY(model.setData(model.index(0, 1), u"Caixa grande"_s));
     QVERIFY(!model.setData(model.index(0, 3), u"1,2,3"_s));
     QCOMPARE(refused.size(), 2);
-    QCOMPARE(table.state(), Table::State::Edit);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Edit);
     QCOMPARE(model.index(0, 1).data().toString(), u"Caixa grande"_s);
     QCOMPARE(model.index(0, 3).data().toString(), u"2,500"_s);
 }
@@ -473,6 +478,7 @@ void TableModelTest::typedNumbersAreRead()
 
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     model.setColumns(itemColumns());
     model.setEditable(true);
     QSignalSpy refused(&model, &TableModel::editRefused);
@@ -483,14 +489,15 @@ void TableModelTest::typedNumbersAreRead()
         QVERIFY2(refused[0][0].toString().contains(message), qPrintable(refused[0][0].toString()));
         return;
     }
-    QCOMPARE(table.isNull(3), null);
-    QCOMPARE(table.number(3), stored.toDouble());
+    QCOMPARE(tableCursor.isNull(3), null);
+    QCOMPARE(tableCursor.number(3), stored.toDouble());
 }
 
 void TableModelTest::appendedRowShowsLastUntilPosted()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setColumns(itemColumns());
     model.setEditable(true);
@@ -500,9 +507,9 @@ void TableModelTest::appendedRowShowsLastUntilPosted()
     QSignalSpy current(&model, &TableModel::currentRowChanged);
 
     // Whatever row is asked for, the new row goes at the end.
-    table.setRecNo(1);
+    tableCursor.setRecNo(1);
     QVERIFY(model.insertRows(1, 1));
-    QCOMPARE(table.state(), Table::State::Insert);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Insert);
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(table.rowCount(), 3);
     QCOMPARE(inserted.size(), 1);
@@ -515,7 +522,7 @@ void TableModelTest::appendedRowShowsLastUntilPosted()
     QVERIFY(model.setData(model.index(3, 0), u"P2"_s));
     QVERIFY(model.setData(model.index(3, 1), u"Prego"_s));
     QCOMPARE(model.index(3, 1).data().toString(), u"Prego"_s);
-    QCOMPARE(table.state(), Table::State::Insert);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Insert);
 
     // Posted, it takes its place in the order: a move, not a new row.
     QVERIFY(model.post());
@@ -546,21 +553,22 @@ void TableModelTest::appendedRowShowsLastUntilPosted()
     QCOMPARE(model.rowCount(), 5);
     QCOMPARE(removed.size(), 2);
     QCOMPARE(table.rowCount(), 5);
-    QCOMPARE(table.state(), Table::State::Browse);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Browse);
 }
 
 void TableModelTest::deleteGoesThroughTheDeleteFunction()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy refused(&model, &TableModel::editRefused);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QVERIFY(!model.deleteRow(0)); // read-only
     model.setEditable(true);
     bool saveFails = false;
-    model.setDeleteFunction([&] {
-        table.deleteRow();
+    model.setDeleteFunction([&](TableCursor &) {
+        tableCursor.deleteRow();
         if (saveFails)
             throw FileError(u"Não foi possível gravar o arquivo \"x.cds\"."_s);
     });
@@ -583,13 +591,14 @@ void TableModelTest::deleteGoesThroughTheDeleteFunction()
     QVERIFY(model.setData(model.index(0, 1), u"Outra"_s));
     QVERIFY(model.removeRows(0, 1));
     QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(table.state(), Table::State::Browse);
+    QCOMPARE(tableCursor.state(), TableCursor::State::Browse);
 }
 
 void TableModelTest::tableChangesReachTheViews()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -598,30 +607,30 @@ void TableModelTest::tableChangesReachTheViews()
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     // Code that changes the table directly is seen as well.
-    table.append();
-    table.field(0).setText(u"P4"_s);
-    table.post();
+    tableCursor.append();
+    tableCursor.field(0).setText(u"P4"_s);
+    tableCursor.post();
     QCOMPARE(inserted.size(), 1); // the appended row shows, then moves to its place
     QCOMPARE(moved.size(), 1);
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.index(2, 0).data().toString(), u"P4"_s);
 
-    table.setRecNo(0);
-    table.edit();
-    table.field(1).setText(u"Caixa de papelão"_s);
-    table.post();
+    tableCursor.setRecNo(0);
+    tableCursor.edit();
+    tableCursor.field(1).setText(u"Caixa de papelão"_s);
+    tableCursor.post();
     QCOMPARE(model.index(0, 1).data().toString(), u"Caixa de papelão"_s);
     QVERIFY(changed.size() >= 2);
     QCOMPARE(moved.size(), 1);
 
-    table.edit();
-    table.field(0).setText(u"P6"_s);
-    table.post();
+    tableCursor.edit();
+    tableCursor.field(0).setText(u"P6"_s);
+    tableCursor.post();
     QCOMPARE(moved.size(), 2);
     QCOMPARE(model.index(3, 0).data().toString(), u"P6"_s);
 
-    table.setRecNo(1);
-    table.deleteRow();
+    tableCursor.setRecNo(1);
+    tableCursor.deleteRow();
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed[0][1].toInt(), 1);
     QCOMPARE(model.rowCount(), 3);
@@ -647,16 +656,17 @@ void TableModelTest::rowsAppendedByCodeShowTogether()
     // appended in the stored order, a grid showing them as they come.
     Table table({FieldDef::string(u"Nome"_s, 20), FieldDef::integer(u"Numero"_s)});
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy current(&model, &TableModel::currentRowChanged);
     auto appendRows = [&](int first, int count) {
         for (int i = first; i < first + count; ++i) {
-            table.append();
-            table.field(0).setText(u"Linha %1"_s.arg(i));
-            table.field(1).setValue(i);
-            table.post();
+            tableCursor.append();
+            tableCursor.field(0).setText(u"Linha %1"_s.arg(i));
+            tableCursor.field(1).setValue(i);
+            tableCursor.post();
         }
     };
 
@@ -674,10 +684,10 @@ void TableModelTest::rowsAppendedByCodeShowTogether()
     // Any other change first shows what is pending, so that its row
     // numbers hold.
     appendRows(100, 10);
-    table.setRecNo(5);
-    table.edit();
-    table.field(0).setText(u"Mudada"_s);
-    table.post();
+    tableCursor.setRecNo(5);
+    tableCursor.edit();
+    tableCursor.field(0).setText(u"Mudada"_s);
+    tableCursor.post();
     QCOMPARE(inserted.size(), 2);
     QCOMPARE(inserted[1][1].toInt(), 100);
     QCOMPARE(inserted[1][2].toInt(), 109);
@@ -687,16 +697,16 @@ void TableModelTest::rowsAppendedByCodeShowTogether()
     // A row being appended, pending, shows when asked for; a cancelled one
     // never does.
     appendRows(110, 1);
-    table.append();
-    table.field(0).setText(u"Nova"_s);
+    tableCursor.append();
+    tableCursor.field(0).setText(u"Nova"_s);
     model.showPendingRows();
     QCOMPARE(model.rowCount(), 112);
     QVERIFY(model.isAppendedRow(111));
     QCOMPARE(model.index(111, 0).data().toString(), u"Nova"_s);
-    table.cancel();
+    tableCursor.cancel();
     QCOMPARE(model.rowCount(), 111);
-    table.append();
-    table.cancel();
+    tableCursor.append();
+    tableCursor.cancel();
     QCoreApplication::processEvents();
     QCOMPARE(model.rowCount(), 111);
     QCOMPARE(model.currentRow(), 110);
@@ -706,6 +716,7 @@ void TableModelTest::bulkUpdateIsOneReset()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -720,13 +731,13 @@ void TableModelTest::bulkUpdateIsOneReset()
         {
             const Table::BulkUpdate nested(table); // nests: told once
             for (int i = 0; i < 1000; ++i) {
-                table.append();
-                table.field(0).setText(u"Q%1"_s.arg(i, 4, 10, QChar(u'0')));
-                table.post();
+                tableCursor.append();
+                tableCursor.field(0).setText(u"Q%1"_s.arg(i, 4, 10, QChar(u'0')));
+                tableCursor.post();
             }
         }
         QVERIFY(table.isInBulkUpdate());
-        table.first();
+        tableCursor.first();
         QCOMPARE(resets.size(), 0);
     }
     QVERIFY(!table.isInBulkUpdate());
@@ -742,7 +753,7 @@ void TableModelTest::bulkUpdateIsOneReset()
     // A reset ends also when an exception leaves the scope.
     try {
         const Table::BulkUpdate failing(table);
-        table.setRecNo(5000);
+        tableCursor.setRecNo(5000);
     } catch (const TableError &) {
     }
     QCOMPARE(resets.size(), 2);
@@ -755,9 +766,10 @@ void TableModelTest::wholeReplacementIsOneReset()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"itens.cds"_s);
     Table other = items();
-    other.append();
-    other.field(0).setText(u"P9"_s);
-    other.post();
+    TableCursor otherCursor(other);
+    otherCursor.append();
+    otherCursor.field(0).setText(u"P9"_s);
+    otherCursor.post();
     other.saveToFile(path);
 
     Table table = items();
@@ -801,19 +813,20 @@ void TableModelTest::cursorMovesAreTold()
 {
     Table table = items();
     TableModel model(table);
+    TableCursor &tableCursor = model.cursor(); // its edit session
     QSignalSpy current(&model, &TableModel::currentRowChanged);
-    table.next();
-    table.next();
-    table.next(); // at the end already: no move
+    tableCursor.next();
+    tableCursor.next();
+    tableCursor.next(); // at the end already: no move
     QCOMPARE(current.size(), 2);
     QCOMPARE(current.last()[0].toInt(), 2);
-    QVERIFY(table.locate(u"Desc", u"Caixa"_s));
+    QVERIFY(tableCursor.locate(u"Desc", u"Caixa"_s));
     QCOMPARE(current.last()[0].toInt(), 0);
     QVERIFY(model.setCurrentRow(1));
     QCOMPARE(current.last()[0].toInt(), 1);
-    QCOMPARE(table.recNo(), 1);
-    table.last();
-    table.deleteRow(); // the last row goes: the cursor moves up
+    QCOMPARE(tableCursor.recNo(), 1);
+    tableCursor.last();
+    tableCursor.deleteRow(); // the last row goes: the cursor moves up
     QCOMPARE(current.last()[0].toInt(), 1);
     QCOMPARE(current.size(), 6);
 }
