@@ -472,25 +472,27 @@ void BinaryFormatTest::sameDescriptorsGiveATableOfItsOwn()
     const QByteArray second = packet(fields, {}, {u8(0) + u8(0) + str("Caio") + u32(7)});
 
     Table one = read(first);
-    QCOMPARE(one.field(u"Nome").text(), u"Bia"_s);
+    TableCursor oneCursor(one);
+    QCOMPARE(oneCursor.field(u"Nome").text(), u"Bia"_s);
     QCOMPARE(one.fieldDefs()[0].width(), 10);
     // What is done to the first table is not seen by the next one.
-    one.append();
-    one.field(u"Nome").setText(u"Davi"_s);
-    one.field(u"N").setValue(3);
-    one.post();
+    oneCursor.append();
+    oneCursor.field(u"Nome").setText(u"Davi"_s);
+    oneCursor.field(u"N").setValue(3);
+    oneCursor.post();
 
     for (int round = 0; round < 2; ++round) {
         Table two = read(second);
+        TableCursor twoCursor(two);
         QCOMPARE(two.fieldDefs(), read(first).fieldDefs());
         QVERIFY(two.fieldDefs()[1].isRequired());
         QCOMPARE(two.rowCount(), 1);
-        QCOMPARE(two.field(u"nome").text(), u"Caio"_s);
-        QCOMPARE(two.field(u"N").integer(), 7);
+        QCOMPARE(twoCursor.field(u"nome").text(), u"Caio"_s);
+        QCOMPARE(twoCursor.field(u"N").integer(), 7);
         QCOMPARE(TableWriter::toBytes(two).toHex(' '), second.toHex(' '));
-        two.append();
-        QVERIFY_THROWS_EXCEPTION(TableError, two.post()); // N is required
-        two.cancel();
+        twoCursor.append();
+        QVERIFY_THROWS_EXCEPTION(TableError, twoCursor.post()); // N is required
+        twoCursor.cancel();
     }
     QCOMPARE(one.rowCount(), 3);
     QCOMPARE(TableWriter::toBytes(read(first)).toHex(' '), first.toHex(' '));
@@ -554,7 +556,7 @@ void BinaryFormatTest::otherDescriptorsAreReadForThemselves()
     const QByteArray bytes = packet(fields, {}, {u8(0) + u8(0) + row});
     Table table = read(bytes);
     QCOMPARE(described(table), definition);
-    QCOMPARE(table.field(0).text(), u"Ana"_s);
+    QCOMPARE(TableCursor(table).field(0).text(), u"Ana"_s);
     QCOMPARE(TableWriter::toBytes(table).toHex(' '), bytes.toHex(' '));
     QCOMPARE(described(read(base)), u"Nome String 10 0 | N Integer 0 0"_s);
 }

@@ -431,10 +431,11 @@ void TableTest::textWidthIsWhereTextIsCut()
         return;
     // A text kind keeps a long text whole, or cut to exactly its text width.
     Table table({def});
-    table.append();
+    TableCursor cursor(table);
+    cursor.append();
     const QString text(20, u'x');
-    table.field(0).setText(text);
-    QCOMPARE(table.field(0).text(), textWidth > 0 ? text.left(textWidth) : text);
+    cursor.field(0).setText(text);
+    QCOMPARE(cursor.field(0).text(), textWidth > 0 ? text.left(textWidth) : text);
 }
 
 void TableTest::requiredFieldAndAutoInc()
