@@ -11,7 +11,7 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
-using DuvInventario::InventarioApp;
+using inventario::ui::InventarioApp;
 
 int main(int argc, char **argv)
 {
