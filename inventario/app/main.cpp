@@ -11,6 +11,9 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
+using inventario::InventoryFolders;
+using inventario::SingleInstanceGuard;
+using inventario::ui::DesktopOpener;
 using inventario::ui::InventarioApp;
 
 int main(int argc, char **argv)
