@@ -26,6 +26,20 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
+using inventario::DuvImport;
+using inventario::InventoryFolders;
+using inventario::InventoryTotals;
+using inventario::ItemSheetImport;
+using inventario::MovementCopy;
+using inventario::ShownImportEvents;
+using inventario::ShownStoreEvents;
+using inventario::TDM;
+using inventario::totalsOf;
+namespace GenerationCheck = inventario::GenerationCheck;
+namespace InventoryBook = inventario::InventoryBook;
+namespace InventoryPrintout = inventario::InventoryPrintout;
+namespace ItemSheetExport = inventario::ItemSheetExport;
+namespace TextFileGenerator = inventario::TextFileGenerator;
 
 namespace {
 

@@ -11,7 +11,10 @@
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
-using DuvInventario::InventarioApp;
+using inventario::InventoryFolders;
+using inventario::SingleInstanceGuard;
+using inventario::ui::DesktopOpener;
+using inventario::ui::InventarioApp;
 
 int main(int argc, char **argv)
 {

@@ -51,6 +51,7 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 
 namespace {
 

@@ -36,7 +36,8 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace DuvInventario;
+using namespace inventario;
+using namespace inventario::ui;
 
 namespace {
 

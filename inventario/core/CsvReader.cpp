@@ -9,6 +9,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 /// Whether every byte is valid UTF-8, read in pieces that end after a byte
@@ -327,3 +329,5 @@ QString quoted(const QString &field, QChar separator)
 }
 
 } // namespace CsvReader
+
+} // namespace inventario

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace inventario {
+
 /// Text separated by `;`, `,` or tabs, as spreadsheets save it ("CSV"):
 /// fields in double quotes may hold the separator, line breaks and doubled
 /// quotes; lines end in CR LF or LF. Brazilian spreadsheets write `;` and
@@ -110,3 +112,5 @@ QList<Record> parse(QStringView text, QChar separator);
 QString quoted(const QString &field, QChar separator);
 
 } // namespace CsvReader
+
+} // namespace inventario

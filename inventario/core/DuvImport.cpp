@@ -18,6 +18,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 namespace ProductTable = DuvTables::Produto;
@@ -267,3 +269,5 @@ void ShownImportEvents::importStopped(const QString &cause)
 {
     ErrorReport::show(m_prompts, m_parent, cause);
 }
+
+} // namespace inventario

@@ -9,6 +9,8 @@ class Prompts;
 class QWidget;
 #include "TDM.h"
 
+namespace inventario {
+
 /// DUV's movement tables are not in the folder read: DUV is not installed
 /// there. The message names the table missing; a table that is there but
 /// cannot be read throws its own error instead.
@@ -160,3 +162,5 @@ private:
     Prompts &m_prompts;
     QWidget *m_parent;
 };
+
+} // namespace inventario

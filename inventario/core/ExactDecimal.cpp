@@ -8,6 +8,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 /// More digits than any number the suite writes can have: a longer one
@@ -234,3 +236,5 @@ QString ExactDecimal::text(QChar point, int minPlaces) const
     }
     return result;
 }
+
+} // namespace inventario

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace inventario {
+
 /// A decimal number held exactly, as its decimal digits: what a quantity or
 /// a value of money is on its way into a file. A binary double cannot hold
 /// most decimals (0,59 is 0,58999999999999996891...), so nothing that a
@@ -79,3 +81,5 @@ private:
     int m_places = 0;
     bool m_negative = false;
 };
+
+} // namespace inventario

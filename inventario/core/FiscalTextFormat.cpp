@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace FiscalTextFormat {
 
 QString CompletaBrancos(const QString &text, int width)
@@ -67,3 +69,5 @@ QDate UltimoDiaMes(const QDate &date)
 }
 
 } // namespace FiscalTextFormat
+
+} // namespace inventario

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+namespace inventario {
+
 class ExactDecimal;
 
 /// The field rules of the inventory's fiscal text file. Every rule gives a
@@ -44,3 +46,5 @@ QString DataAAAAMMDD(const QDate &date);
 QDate UltimoDiaMes(const QDate &date);
 
 } // namespace FiscalTextFormat
+
+} // namespace inventario

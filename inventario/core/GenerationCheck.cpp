@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace GenerationCheck {
 
 namespace {
@@ -116,3 +118,5 @@ QString fileCheckText(qint64 errors, qint64 warnings)
 }
 
 } // namespace GenerationCheck
+
+} // namespace inventario

@@ -7,6 +7,8 @@
 
 class Table;
 
+namespace inventario {
+
 /// What to look at before the fiscal text file of a movement is written:
 /// what would make the state's validator refuse the file, and what the file
 /// writes otherwise than the store or DUV hold it. Pure: reads the store
@@ -80,3 +82,5 @@ QString shown(const Problem &problem);
 QString fileCheckText(qint64 errors, qint64 warnings);
 
 } // namespace GenerationCheck
+
+} // namespace inventario

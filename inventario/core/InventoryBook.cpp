@@ -16,6 +16,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace InventoryBook {
 
 namespace {
@@ -447,3 +449,5 @@ void write(const QString &fileName, const Table &store, const Taxpayer &taxpayer
 }
 
 } // namespace InventoryBook
+
+} // namespace inventario

@@ -8,6 +8,8 @@
 
 class Table;
 
+namespace inventario {
+
 /// The inventory book ("Imprimir Livro de Inventário"): the items of the
 /// store written as the pages of the Livro Registro de Inventário, an HTML
 /// document that a browser prints on A4 paper in landscape.
@@ -137,3 +139,5 @@ void write(const QString &fileName, const Table &store, const Taxpayer &taxpayer
            const QDate &inventoryDate, const Classifications &classifications);
 
 } // namespace InventoryBook
+
+} // namespace inventario

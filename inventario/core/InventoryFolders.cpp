@@ -8,6 +8,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 QString InventoryFolders::perUserFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -41,3 +43,5 @@ InventoryFolders InventoryFolders::choose(const QString &shippedFolder, bool shi
     }
     return folders;
 }
+
+} // namespace inventario

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace inventario {
+
 /// Where the inventory tool keeps its own files. Beside the executable
 /// (its PastaPrograma, with its "Dados" and "TXT" folders) while that folder
 /// can be written and the copy is not an installed one; otherwise (a copy
@@ -46,3 +48,5 @@ struct InventoryFolders
                       perUserFolder());
     }
 };
+
+} // namespace inventario

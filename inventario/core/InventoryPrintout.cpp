@@ -12,6 +12,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace InventoryPrintout {
 
 namespace {
@@ -153,3 +155,5 @@ void write(const QString &fileName, const Table &store)
 }
 
 } // namespace InventoryPrintout
+
+} // namespace inventario

@@ -6,6 +6,8 @@
 
 class Table;
 
+namespace inventario {
+
 /// The printout of the item table ("Imprimir Tabela "): an HTML page, one
 /// table row per item in the store's active order, written to
 /// PastaPrograma/htmlfile.html and shown in a browser.
@@ -39,3 +41,5 @@ QByteArray html(const Table &store);
 void write(const QString &fileName, const Table &store);
 
 } // namespace InventoryPrintout
+
+} // namespace inventario

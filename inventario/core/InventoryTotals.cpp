@@ -6,6 +6,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 int InventoryTotals::typeIndex(QStringView code)
 {
     if (code.size() == 1 && code[0] >= u'1' && code[0] <= u'6')
@@ -212,3 +214,5 @@ void InventoryTotalsTracker::tableDestroyed()
     m_totals = {};
     tell();
 }
+
+} // namespace inventario

@@ -12,6 +12,8 @@
 
 class Table;
 
+namespace inventario {
+
 /// The number of items and the value of an inventory, overall and per item
 /// type, as the fiscal text file carries them: each item's value is its
 /// record 74 value (TextFileGenerator::itemValue(), the exact product of
@@ -102,3 +104,5 @@ private:
     std::vector<Row> m_rows;
     InventoryTotals m_totals;
 };
+
+} // namespace inventario

@@ -4,6 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace ItemColumns {
 
 namespace {
@@ -35,3 +37,5 @@ QStringList tiposDeItem()
 }
 
 } // namespace ItemColumns
+
+} // namespace inventario

@@ -7,6 +7,8 @@
 
 #include <span>
 
+namespace inventario {
+
 /// The columns of the item grid, in order: the field each shows, its title,
 /// the title's alignment and its width in pixels (0: the grid's default).
 /// The grid and the printout both read them from here.
@@ -28,3 +30,5 @@ std::span<const Column> all();
 QStringList tiposDeItem();
 
 } // namespace ItemColumns
+
+} // namespace inventario

@@ -14,6 +14,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace ItemSheetExport {
 
 QString numberText(double value, int places)
@@ -105,3 +107,5 @@ void write(const QString &fileName, const Table &store)
 }
 
 } // namespace ItemSheetExport
+
+} // namespace inventario

@@ -5,6 +5,8 @@
 
 class Table;
 
+namespace inventario {
+
 /// The items as a spreadsheet opens them on a Brazilian system: a header
 /// row, then one row per item in the store's active order (the grid's),
 /// the columns of the grid separated by `;`, numbers with a decimal comma,
@@ -36,3 +38,5 @@ QString numberText(double value, int places);
 QString textField(const QString &text, QChar separator);
 
 } // namespace ItemSheetExport
+
+} // namespace inventario

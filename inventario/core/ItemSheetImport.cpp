@@ -19,6 +19,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 using Column = ItemSheetImport::Column;
@@ -974,3 +976,5 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
     }
     return true;
 }
+
+} // namespace inventario

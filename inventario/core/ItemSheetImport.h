@@ -10,8 +10,11 @@
 #include <array>
 #include <vector>
 
-class TDM;
 class Table;
+
+namespace inventario {
+
+class TDM;
 
 /// The import of items from a spreadsheet saved as CSV: the file read and
 /// its columns chosen (ItemSheetImport::read, then the setters), every row
@@ -217,3 +220,5 @@ private:
     QChar m_decimalMark = u',';
     QString m_typeForAll;
 };
+
+} // namespace inventario

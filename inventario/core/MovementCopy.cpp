@@ -15,6 +15,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 /// YYYYMM of a period MMYYYY: the order of periods.
@@ -141,3 +143,5 @@ MovementCopy::Read MovementCopy::read(const QString &programFolder, const QStrin
     }
     return read;
 }
+
+} // namespace inventario

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace inventario {
+
 /// "Copiar itens de outro movimento...": the movements whose items can be
 /// copied into the open one (those with an inventory file of the tool's own
 /// in its Dados folder), and the reading of one of them. What is read goes
@@ -61,3 +63,5 @@ public:
     /// tool's): nothing is then copied.
     static Read read(const QString &programFolder, const QString &ie, const QString &perFiscal);
 };
+
+} // namespace inventario

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace inventario {
+
 /// Shows a file or a folder in another program of the system, without
 /// waiting for it: the printout in the browser, the readme in the text
 /// viewer, the text file's folder in the file manager. The program hands
@@ -17,3 +19,5 @@ public:
     virtual bool openInTextViewer(const QString &fileName) = 0;
     virtual bool openFolder(const QString &folder) = 0;
 };
+
+} // namespace inventario

@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 RecordLayout::RecordLayout(const LayoutTable &layout, QStringView type) : m_type(type.toString())
 {
     for (int row = 0; row < layout.rowCount(); ++row) {
@@ -117,3 +119,5 @@ void RecordLayout::Line::fault(const QString &why) const
 {
     throw DuvError(u"Registro %1 do arquivo texto: %2"_s.arg(m_layout.m_type, why));
 }
+
+} // namespace inventario

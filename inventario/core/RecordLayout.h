@@ -5,8 +5,11 @@
 
 #include <vector>
 
-class ExactDecimal;
 class LayoutTable;
+
+namespace inventario {
+
+class ExactDecimal;
 
 /// The fields of one record of the fiscal text file as the layout table
 /// states them (first column and width of each, in order), and the writing
@@ -84,3 +87,5 @@ private:
     std::vector<FieldSpan> m_fields;
     int m_length = 0;
 };
+
+} // namespace inventario

@@ -1,5 +1,7 @@
 #include "SearchText.h"
 
+namespace inventario {
+
 namespace SearchText {
 
 QString folded(QStringView text)
@@ -29,3 +31,5 @@ bool beginsWith(QStringView text, QStringView prefix)
 }
 
 } // namespace SearchText
+
+} // namespace inventario

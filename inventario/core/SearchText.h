@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace inventario {
+
 /// How the item search compares texts, as a Brazilian user expects: without
 /// regard to capitals or accents, so that "fe", "FE" and "FÉ" all find
 /// "Feijão", and "ACUCAR" finds "Açúcar".
@@ -16,3 +18,5 @@ QString folded(QStringView text);
 bool beginsWith(QStringView text, QStringView prefix);
 
 } // namespace SearchText
+
+} // namespace inventario

@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 constexpr QByteArrayView ActivateMessage = "activate\n";
@@ -88,3 +90,5 @@ void SingleInstanceGuard::acceptConnection()
         emit activationRequested();
     }
 }
+
+} // namespace inventario

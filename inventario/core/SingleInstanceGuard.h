@@ -5,6 +5,8 @@
 
 class QLocalServer;
 
+namespace inventario {
+
 /// Keeps a program to one running copy per user: the first copy holds a
 /// local socket (a named pipe on Windows) whose name is made from the user,
 /// the program's title and an identifier; a later copy finds it, asks the
@@ -43,3 +45,5 @@ private:
     QString m_name;
     QLocalServer *m_server = nullptr;
 };
+
+} // namespace inventario

@@ -21,6 +21,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario {
+
 namespace {
 
 // Blanks and control characters, as the checks trim them.
@@ -607,3 +609,5 @@ void ShownStoreEvents::rowRefused(const QString &message)
     m_prompts.message(nullptr, u"Erros de preenchimento"_s, message, Prompts::Icon::Error,
                       Prompts::Buttons::Ok, Prompts::Answer::Ok);
 }
+
+} // namespace inventario

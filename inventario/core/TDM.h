@@ -15,6 +15,8 @@
 class FileLock;
 class Prompts;
 
+namespace inventario {
+
 /// The inventory tool's data module: the item store `sqlcds7475` of the open
 /// movement (one row per product, what records 74 and 75 of the fiscal text
 /// file need), its checks on post and its file.
@@ -352,3 +354,5 @@ public:
 private:
     Prompts &m_prompts;
 };
+
+} // namespace inventario

@@ -16,6 +16,9 @@
 #include "Windows1252.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace inventario {
+
 using namespace FiscalTextFormat;
 
 namespace {
@@ -306,3 +309,5 @@ void write(const QString &fileName, const QStringList &lines)
 }
 
 } // namespace TextFileGenerator
+
+} // namespace inventario

@@ -7,9 +7,12 @@
 
 #include <optional>
 
-class ExactDecimal;
 class SafeFileWriter;
 class Table;
+
+namespace inventario {
+
+class ExactDecimal;
 class TDM;
 
 /// Writes the open movement's inventory as a fiscal text file: record 10 and
@@ -91,3 +94,5 @@ bool write(const QString &fileName, TDM &dm, const Table &identification, const 
 void write(const QString &fileName, const QStringList &lines);
 
 } // namespace TextFileGenerator
+
+} // namespace inventario

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario::ui;
 
 /// DesktopOpener against a stand-in for the desktop's launcher (xdg-open)
 /// that answers as the real one does: 0 when the file was handed to a

@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 using DemoInstallation::Awkward;
 
 namespace {

@@ -56,7 +56,8 @@
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace DuvInventario;
+using namespace inventario;
+using namespace inventario::ui;
 
 namespace {
 

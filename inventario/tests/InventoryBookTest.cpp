@@ -15,6 +15,7 @@
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace inventario {
+
 /// The grid's columns of every item of a store, in its active order, as
 /// "code|description|type|unit|quantity|unit value".
 inline QStringList itemRows(const Table &store)
@@ -121,3 +123,5 @@ inline QStringList column(const Table &table, const QString &field)
         values << table.textAt(i, index);
     return values;
 }
+
+} // namespace inventario

@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 
 class InventoryFoldersTest : public QObject
 {

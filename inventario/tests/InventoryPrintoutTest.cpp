@@ -10,6 +10,7 @@
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 
 namespace {
 

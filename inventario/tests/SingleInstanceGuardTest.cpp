@@ -10,6 +10,7 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+using inventario::SingleInstanceGuard;
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace inventario;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 TAboutBox::TAboutBox(const QString &title, const QIcon &icon, QWidget *parent) : QDialog(parent)
 {
@@ -97,4 +97,4 @@ TAboutBox::TAboutBox(const QString &title, const QIcon &icon, QWidget *parent) :
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

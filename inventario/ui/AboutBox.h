@@ -6,7 +6,7 @@ class QIcon;
 class QLabel;
 class QPushButton;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 /// The inventory tool's first window: the about box, with the program's
 /// name, version and promise. It only shows itself; what "OK" does is wired
@@ -30,4 +30,4 @@ public:
     QPushButton *OKButton;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -10,6 +10,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace inventario::ui {
+
 namespace {
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -79,3 +81,5 @@ bool DesktopOpener::openFolder(const QString &folder)
 {
     return openLocal(folder);
 }
+
+} // namespace inventario::ui

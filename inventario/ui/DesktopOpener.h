@@ -2,6 +2,8 @@
 
 #include "Opener.h"
 
+namespace inventario::ui {
+
 /// Opener through the system: the program registered for the file's kind,
 /// the file manager for a folder; the readme in Notepad on Windows.
 ///
@@ -17,3 +19,5 @@ public:
     bool openInTextViewer(const QString &fileName) override;
     bool openFolder(const QString &folder) override;
 };
+
+} // namespace inventario::ui

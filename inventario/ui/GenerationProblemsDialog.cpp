@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 GenerationProblemsDialog::GenerationProblemsDialog(const QList<GenerationCheck::Problem> &problems,
                                                    QWidget *parent)
@@ -114,4 +114,4 @@ void GenerationProblemsDialog::goToItem(int row)
     reject();
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

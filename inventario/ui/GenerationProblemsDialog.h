@@ -8,7 +8,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 /// Before "Gerar Arquivo Texto" writes the file: one row per problem of
 /// GenerationCheck (the item's code and description, what is wrong), and
@@ -44,4 +44,4 @@ private:
     QString m_chosenCode;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -33,7 +33,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 namespace {
 
@@ -329,4 +329,4 @@ void TfrmGerarTexto::BitBtn1Click()
     });
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class DuvImport;
-class Opener;
 class Prompts;
 class QComboBox;
 class QDateEdit;
@@ -16,9 +14,14 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-class TDM;
 
-namespace DuvInventario {
+namespace inventario {
+class DuvImport;
+class Opener;
+class TDM;
+} // namespace inventario
+
+namespace inventario::ui {
 
 /// "Gerar Arquivo Texto": asks for the inventory date and the fiscal
 /// period, writes the open movement's fiscal text file into the TXT folder
@@ -94,4 +97,4 @@ private:
     QString m_preparedFor;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui

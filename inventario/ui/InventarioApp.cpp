@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 QString InventarioApp::applicationTitle()
 {
@@ -90,4 +90,4 @@ void InventarioApp::bringToFront()
     window->activateWindow();
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

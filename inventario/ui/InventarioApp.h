@@ -10,11 +10,14 @@
 
 #include <memory>
 
-class Opener;
 class Prompts;
-class SingleInstanceGuard;
 
-namespace DuvInventario {
+namespace inventario {
+class Opener;
+class SingleInstanceGuard;
+} // namespace inventario
+
+namespace inventario::ui {
 
 class TAboutBox;
 class TForm1;
@@ -82,4 +85,4 @@ private:
     std::unique_ptr<TAboutBox> m_aboutBox;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -46,7 +46,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 namespace {
 
@@ -981,4 +981,4 @@ void TForm1::navigate(QToolButton *button)
     DBGrid1->setFocus();
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -8,9 +8,6 @@
 
 #include <memory>
 
-class InventoryTotalsTracker;
-struct InventoryTotals;
-class Opener;
 class Prompts;
 class QLabel;
 class QLineEdit;
@@ -19,9 +16,15 @@ class QTabWidget;
 class TableGrid;
 class TableModel;
 class QToolButton;
-class TDM;
 
-namespace DuvInventario {
+namespace inventario {
+class InventoryTotalsTracker;
+struct InventoryTotals;
+class Opener;
+class TDM;
+} // namespace inventario
+
+namespace inventario::ui {
 
 class SheetImportDialog;
 class TfrmGerarTexto;
@@ -221,4 +224,4 @@ private:
     QString TituloPesquisa;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 MovementChoiceDialog::MovementChoiceDialog(const QList<MovementCopy::Source> &sources,
                                            QWidget *parent)
@@ -95,4 +95,4 @@ int MovementChoiceDialog::chosen() const
     return data.isValid() ? data.toInt() : -1;
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -8,7 +8,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 /// "Copiar itens de outro movimento...": the choice of the movement to copy
 /// from, among those MovementCopy::sources() lists: the open movement's
@@ -31,4 +31,4 @@ public:
     QPushButton *cancelButton;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui

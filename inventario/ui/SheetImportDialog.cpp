@@ -31,7 +31,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 namespace {
 
@@ -432,4 +432,4 @@ bool SheetImportDialog::saveProblems()
     return true;
 }
 
-} // namespace DuvInventario
+} // namespace inventario::ui

@@ -18,7 +18,7 @@ class QRadioButton;
 class QTableWidget;
 class Table;
 
-namespace DuvInventario {
+namespace inventario::ui {
 
 /// "Importar planilha (CSV)": the preview of a spreadsheet read by
 /// ItemSheetImport, before anything is stored. The first rows as a grid; the
@@ -103,4 +103,4 @@ private:
     bool m_leaveOutZeroTwins = false;
 };
 
-} // namespace DuvInventario
+} // namespace inventario::ui
