@@ -140,7 +140,8 @@ namespace {
 /// it is made. False when the checks of a row still in edit failed (their
 /// box shown); nothing was emitted then.
 template <typename Put>
-bool generate(TDM &dm, const Table &identification, const TextFileGenerator::Period &period, Put &&put)
+bool generate(TDM &dm, const Table &identification, const TextFileGenerator::Period &period,
+              Put &&put)
 {
     using namespace TextFileGenerator;
     if (!dm.first())
