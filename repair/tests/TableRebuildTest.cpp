@@ -56,6 +56,9 @@ struct RecordedEvents : RebuildEvents
         log << u"closing"_s;
     }
     void playSound(const QString &name) override { log << u"sound "_s + name; }
+    void tableKept(const QString &) override {}
+    void tablesWritten() override {}
+    void tableReplaced(const QString &) override {}
 
     QStringList log;
     /// The messages shown, in order, the closing message included.
@@ -165,6 +168,11 @@ class PausingEvents : public RebuildEvents
 {
 public:
     explicit PausingEvents(QByteArray step) : m_step(std::move(step)) {}
+    void message(const QString &) override {}
+    void busyStarted() override {}
+    void busyEnded() override {}
+    void closingText(const QString &) override {}
+    void playSound(const QString &) override {}
     void tableKept(const QString &) override { reached("backup"); }
     void folderVisited(int, int) override { reached("walk"); }
     void tablesWritten() override { reached("replace"); }
