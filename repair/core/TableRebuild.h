@@ -5,10 +5,12 @@
 #include "TableCursor.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace repair {
 
@@ -242,6 +244,14 @@ private:
     /// The rows read from a movement folder's tables: their first.
     TableCursor m_identificationRow{m_identification};
     TableCursor m_assessmentRow{m_assessment};
+    /// Each unique index of the taxpayer list (its fields' positions) and
+    /// the keys of the rows this run stored in it.
+    struct TaxpayerKey
+    {
+        QList<int> fields;
+        QSet<QString> stored;
+    };
+    std::vector<TaxpayerKey> m_taxpayerKeys;
     QString m_taxpayersFile;
     QString m_periodsFile;
     /// Of the current run: incomplete backups found, the note on a final
