@@ -137,7 +137,8 @@ namespace {
 /// it is made. False when the checks of a row still in edit failed (their
 /// box shown); nothing was emitted then.
 template <typename Put>
-bool generate(TDM &dm, const Table &identification, const TextFileGenerator::Period &period, Put &&put)
+bool generate(TDM &dm, const Table &identification, const TextFileGenerator::Period &period,
+              Put &&put)
 {
     using namespace TextFileGenerator;
     if (!dm.first())
@@ -276,16 +277,23 @@ std::optional<QStringList> lines(TDM &dm, const Table &identification, const Per
     return lines;
 }
 
-bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period)
+bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work)
 {
-    return generate(dm, identification, period,
-                    [&file](const QString &line) { writeLine(file, line); });
+    WorkSteps steps(work, 2 * qint64(dm.sqlcds7475().rowCount()) + 3);
+    qint64 step = 0;
+    steps.at(0);
+    return generate(dm, identification, period, [&](const QString &line) {
+        writeLine(file, line);
+        steps.at(++step);
+    });
 }
 
-bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period)
+bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work)
 {
     SafeFileWriter file(fileName);
-    if (!write(file, dm, identification, period))
+    if (!write(file, dm, identification, period, work))
         return false;
     file.commit();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkEvents.h"
+
 #include "ExactDecimal.h"
 
 #include <QDate>
@@ -78,12 +80,16 @@ std::optional<QStringList> lines(TDM &dm, const Table &identification, const Per
 /// EncodingError for a character the code page cannot hold, or FileError.
 /// The caller commits `file`: after a failure it is left uncommitted, so
 /// that the target stays as it was and the temporary file is dropped.
-bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period);
+/// Each line written is told to `work`; told not to go on, it stops there
+/// and throws WorkCancelled, `file` left uncommitted.
+bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work = nullptr);
 
 /// The same to `fileName`, replaced safely only when the whole file was
 /// written; on failure, or when the row in edit fails its checks (false),
-/// no file is written.
-bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period);
+/// no file is written (nor left as a temporary: also when cancelled).
+bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work = nullptr);
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page
