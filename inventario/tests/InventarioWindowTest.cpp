@@ -60,6 +60,13 @@ using namespace DuvInventario;
 
 namespace {
 
+/// Waits for the window's long work (run on its worker) to hand over its
+/// outcome; false when it does not end in time.
+bool workEnded(TForm1 &form)
+{
+    return QTest::qWaitFor([&] { return !form.isWorking(); }, 60000);
+}
+
 /// A field of the item grid's current row (the edited value while in edit):
 /// the grid's edit session, not the store.
 QString gridText(TForm1 &form, QStringView field)
@@ -143,6 +150,8 @@ struct Program
         if (!selectMovement(*form, movement.registration))
             return false;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
+        if (!workEnded(*form))
+            return false;
         return form->PageControl1->currentWidget() == form->TabSheet1;
     }
 
@@ -423,6 +432,7 @@ void InventarioWindowTest::movementOpenedFromTheList()
     // "Importar Produtos" asks; No leaves everything as it is.
     p.prompts.answer(Prompts::Answer::No);
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].caption, u"ATENÇÃO"_s);
     QCOMPARE(p.app.dm()->sqlcds7475().rowCount(), movement.products);
@@ -782,6 +792,7 @@ void InventarioWindowTest::itemPageShowsTheTotals()
     // An import again.
     p.prompts.answer(Prompts::Answer::Yes);
     QVERIFY(form.importProducts());
+    QVERIFY(workEnded(form));
     QVERIFY2(shows(), qPrintable(shown()));
 }
 
@@ -843,6 +854,7 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
         form.PageControl1->setCurrentWidget(form.TabSheet4);
     else
         QTest::mouseClick(form.findChild<QWidget *>(action), Qt::LeftButton);
+    QVERIFY(workEnded(form));
 
     QVERIFY(!form.DBGrid1->indexWidget(form.DBGrid1->currentIndex()));
     QCOMPARE(p.prompts.messages(), told.isEmpty() ? QStringList() : QStringList{told});
@@ -1117,6 +1129,7 @@ void InventarioWindowTest::enterActsAsTheButtons()
     QVERIFY(selectMovement(form, duv.movement(1).registration));
     form.DBGrid4->setFocus();
     QTest::keyClick(form.DBGrid4, Qt::Key_Return);
+    QVERIFY(workEnded(form));
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
     QCOMPARE(form.StatusBar1Panel->text().contains(duv.movement(1).folderName), true);
 }
@@ -1203,6 +1216,7 @@ void InventarioWindowTest::keysOfTheItemGridAndButtons()
     }
     p.prompts.asked.clear();
     QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier); // "Imprimir Tabela "
+    QVERIFY(workEnded(form));
     QTRY_COMPARE(p.opener.browser, QStringList{p.program.file(u"htmlfile.html"_s)});
 }
 
@@ -1558,6 +1572,7 @@ void InventarioWindowTest::printoutWrittenAndShown()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    QVERIFY(workEnded(*p.form));
     const QString file = p.program.file(u"htmlfile.html"_s);
     QCOMPARE(p.opener.browser, QStringList{file});
     QCOMPARE(readBytes(file), InventoryPrintout::html(p.app.dm()->sqlcds7475()));
@@ -1566,6 +1581,7 @@ void InventarioWindowTest::printoutWrittenAndShown()
     // No browser: the error, the file stays.
     p.opener.answer = false;
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    QVERIFY(workEnded(*p.form));
     QCOMPARE(p.prompts.asked.size(), 1);
     QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
     QVERIFY(QFileInfo::exists(file));
@@ -1588,6 +1604,7 @@ void InventarioWindowTest::bookWrittenAndShown()
     QCOMPARE(form.inventoryDate(), yearBefore);
 
     QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     const QString file = p.program.file(u"livro_inventario.html"_s);
     QCOMPARE(p.opener.browser, QStringList{file});
     const auto expected = [&](const QDate &date) {
@@ -1609,11 +1626,13 @@ void InventarioWindowTest::bookWrittenAndShown()
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(form.inventoryDate(), QDate(2005, 6, 30));
     QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QCOMPARE(readBytes(file), expected(QDate(2005, 6, 30)));
 
     // No browser: the error, the file stays.
     p.opener.answer = false;
     QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QCOMPARE(p.prompts.asked.size(), 1);
     QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
     QVERIFY(QFileInfo::exists(file));
@@ -1660,6 +1679,7 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
         QTest::mouseClick(dialog.importButton, Qt::LeftButton);
     });
     QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QVERIFY(preview.answered());
     QCOMPARE(p.prompts.asked[0].initial, SheetImportDialog::documentsFolder());
     QCOMPARE(p.prompts.asked[0].filter,
@@ -1695,6 +1715,7 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     ModalAnswer<SheetImportDialog> cancel(
         [](SheetImportDialog &dialog) { QTest::mouseClick(dialog.cancelButton, Qt::LeftButton); });
     QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QVERIFY(cancel.answered());
     QCOMPARE(readBytes(p.app.dm()->fileName()), savedBytes);
 }
@@ -1719,7 +1740,7 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
                 list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) == period) {
                 form.DBGrid4->tableModel()->setCurrentRow(i);
                 QTest::mouseClick(form.Button2, Qt::LeftButton);
-                return form.PageControl1->currentWidget() == form.TabSheet1;
+                return workEnded(form) && form.PageControl1->currentWidget() == form.TabSheet1;
             }
         }
         return false;
@@ -1765,6 +1786,7 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
         QTest::mouseClick(dialog.importButton, Qt::LeftButton);
     });
     QTest::mouseClick(form.copyMovementButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QVERIFY(choice.answered());
     QVERIFY(preview.answered());
     // The taxpayer's other period first: the one chosen.
@@ -1845,6 +1867,7 @@ void InventarioWindowTest::spreadsheetCodeTwinButForZerosIsAsked()
     ModalAnswer<SheetImportDialog> preview(
         [](SheetImportDialog &dialog) { QTest::mouseClick(dialog.importButton, Qt::LeftButton); });
     QTest::mouseClick(p.form->importSheetButton, Qt::LeftButton);
+    QVERIFY(workEnded(*p.form));
     QVERIFY(preview.answered());
     const QStringList messages = p.prompts.messages();
     QCOMPARE(messages.size(), 2);
@@ -1908,6 +1931,7 @@ void InventarioWindowTest::failedOpeningsSayWhereTheFileIs()
     } else if (what == u"printout"_s) {
         where = p.program.file(u"htmlfile.html"_s);
         QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+        QVERIFY(workEnded(*p.form));
     } else {
         where = p.program.path() + u"/TXT/"_s;
         TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
