@@ -618,7 +618,6 @@ void DuvImportTest::duvFilesAreNeverWritten()
     QCOMPARE(fingerprint(f.duvDir.path()), before);
 }
 
-
 void DuvImportTest::importTellsItsProgress()
 {
     Fixture f;

@@ -5,6 +5,8 @@
 #include "GerarTextoDialog.h"
 #include "InventoryTotals.h"
 #include "InventarioApp.h"
+#include "WorkProgress.h"
+#include "WorkerRun.h"
 #include "InventarioWindow.h"
 #include "InventoryFixture.h"
 #include "InventoryBook.h"
@@ -306,6 +308,9 @@ private slots:
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
     void keysOfTheItemGridAndButtons();
+    void cancelledWorkLeavesEverythingAsBefore_data();
+    void cancelledWorkLeavesEverythingAsBefore();
+    void closingMidWorkStopsIt();
     void dialogWritesTheTextFile();
     void dialogYearsRunToNextYear_data();
     void dialogYearsRunToNextYear();
@@ -1973,6 +1978,100 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
 
     other.close();
     QVERIFY(p.open(duv.movement(0)));
+}
+
+void InventarioWindowTest::cancelledWorkLeavesEverythingAsBefore_data()
+{
+    QTest::addColumn<QString>("action"); // the button, or "open" for the first import
+    QTest::newRow("first import") << u"open"_s;
+    QTest::newRow("import again") << u"BitBtn1"_s;
+    QTest::newRow("printout") << u"Button3"_s;
+    QTest::newRow("book") << u"printBookButton"_s;
+}
+
+// "Cancelar" stops the work at its next step: the store's rows and its file
+// as they were (the first import still to be done), no page written, nothing
+// told, the window as before and usable again.
+void InventarioWindowTest::cancelledWorkLeavesEverythingAsBefore()
+{
+    QFETCH(QString, action);
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.active);
+    TForm1 &form = *p.form;
+    const bool first = action == u"open"_s;
+    if (!first) {
+        QVERIFY(p.open(duv.movement(0)));
+        QVERIFY(form.itemModel()->rowCount() > 0);
+        p.prompts.answer(Prompts::Answer::Yes); // "import again?"
+    }
+    const QStringList rowsBefore = first ? QStringList() : itemRows(p.app.dm()->sqlcds7475());
+    const auto filesBefore = fingerprint(p.program.path());
+    const int toldBefore = int(p.prompts.messages().size());
+    // The user cancels as soon as the work is on.
+    const auto cancel = connect(&form.workerRun(), &WorkerRun::started, &form,
+                                [&form] { form.workProgress()->cancelButton()->click(); });
+    if (first)
+        QVERIFY(selectMovement(form, duv.movement(0).registration));
+    QTest::mouseClick(form.findChild<QWidget *>(first ? u"Button2"_s : action), Qt::LeftButton);
+    QVERIFY(workEnded(form));
+    disconnect(cancel);
+
+    TDM &dm = *p.app.dm();
+    // Only the question, for the import again.
+    QCOMPARE(p.prompts.messages().size(), toldBefore + (action == u"BitBtn1"_s ? 1 : 0));
+    QVERIFY(p.opener.browser.isEmpty());
+    QVERIFY(form.centralWidget()->isEnabled());
+    if (first) {
+        // Opened with nothing imported: the next opening imports.
+        QCOMPARE(dm.sqlcds7475().rowCount(), 0);
+        QVERIFY(dm.importPending());
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 0);
+        QCOMPARE(form.itemModel()->rowCount(), 0);
+    } else {
+        QCOMPARE(itemRows(dm.sqlcds7475()), rowsBefore);
+        QCOMPARE(fingerprint(p.program.path()), filesBefore);
+        QCOMPARE(form.itemModel()->rowCount(), rowsBefore.size());
+        QCOMPARE(form.itemModel()->currentRow(), 0);
+    }
+    // The same work, not cancelled, runs to its end.
+    p.prompts.answer(Prompts::Answer::Yes);
+    if (first)
+        QVERIFY(selectMovement(form, duv.movement(0).registration));
+    QTest::mouseClick(form.findChild<QWidget *>(first ? u"Button2"_s : action), Qt::LeftButton);
+    QVERIFY(workEnded(form));
+    QVERIFY(dm.sqlcds7475().rowCount() > 0);
+    QCOMPARE(form.itemModel()->rowCount(), dm.sqlcds7475().rowCount());
+    if (action == u"Button3"_s || action == u"printBookButton"_s)
+        QCOMPARE(p.opener.browser.size(), 1);
+}
+
+// Closing the window while its worker imports stops the work and waits for
+// it: no crash, and the store is left whole (imported or not at all).
+void InventarioWindowTest::closingMidWorkStopsIt()
+{
+    QTemporaryDir duv;
+    DemoInstallation::Options options;
+    options.taxpayers = 1;
+    options.minPeriods = options.maxPeriods = 1;
+    options.minProducts = options.maxProducts = 20000;
+    const DemoInstallation::Summary demo = DemoInstallation::write(duv.path(), options);
+    Program p(duv.path());
+    QVERIFY(p.active);
+    TForm1 &form = *p.form;
+    QVERIFY(selectMovement(form, demo.movements[0].registration));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    const bool midWay = form.isWorking();
+    const DemoInstallation::Movement &m = demo.movements[0];
+    const QString fileName =
+        TDM::inventoryFile(p.app.dm()->PastaPrograma, m.registration, m.period);
+    QVERIFY(form.close());
+    QVERIFY(!form.isWorking());
+    QVERIFY(!p.app.dm()->isOpen());
+    const int stored = Table::fromFile(fileName).rowCount();
+    QVERIFY2(stored == 0 || stored == 20000, qPrintable(QString::number(stored)));
+    if (midWay)
+        QCOMPARE(stored, 0);
 }
 
 QTEST_MAIN(InventarioWindowTest)
