@@ -445,8 +445,8 @@ void ItemSheetTest::cancelledStoreGivesTheStoreBack()
     store.add({u"A1"_s, u"Antigo"_s, u"UN"_s, 5.0, 5.0, u"2"_s});
     const QStringList before = itemRows(store.dm.sqlcds7475());
     const QByteArray fileBefore = readBytes(store.dm.fileName());
-    const ItemSheetImport sheet = sheetOf(
-        ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\nC3;Cola;1;UN;1;1\r\n"_s));
+    const ItemSheetImport sheet =
+        sheetOf(ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\nC3;Cola;1;UN;1;1\r\n"_s));
     const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
     StoppingWork work(stopAfter);
     QVERIFY_THROWS_EXCEPTION(WorkCancelled, ItemSheetImport::apply(store.dm, plan, &work));
