@@ -71,7 +71,10 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
 /// field. Every number is written from its exact decimal (ExactDecimal):
 /// the quantity and unit value as the store holds them, their exact product,
 /// and an identification number with all its digits.
-std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period);
+/// Each line made is told to `work`; told not to go on, WorkCancelled is
+/// thrown.
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period,
+                                 WorkEvents *work = nullptr);
 
 /// Writes the same lines as lines() makes to `file`, record by record as
 /// each is made, encoded to Windows-1252 and ended by CR LF: the file is
@@ -93,7 +96,8 @@ bool write(const QString &fileName, TDM &dm, const Table &identification, const 
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page
-/// cannot hold; no file is written then.
-void write(const QString &fileName, const QStringList &lines);
+/// cannot hold; no file is written then. Each line encoded is told to
+/// `work`; told not to go on, WorkCancelled is thrown and nothing written.
+void write(const QString &fileName, const QStringList &lines, WorkEvents *work = nullptr);
 
 } // namespace TextFileGenerator

@@ -5,6 +5,7 @@
 #include "GerarTextoDialog.h"
 #include "InventoryTotals.h"
 #include "InventarioApp.h"
+#include "TextFileGenerator.h"
 #include "WorkProgress.h"
 #include "WorkerRun.h"
 #include "InventarioWindow.h"
@@ -64,9 +65,9 @@ namespace {
 
 /// Waits for the window's long work (run on its worker) to hand over its
 /// outcome; false when it does not end in time.
-bool workEnded(TForm1 &form)
+template <typename Window> bool workEnded(Window &window)
 {
-    return QTest::qWaitFor([&] { return !form.isWorking(); }, 60000);
+    return QTest::qWaitFor([&] { return !window.isWorking(); }, 60000);
 }
 
 /// A field of the item grid's current row (the edited value while in edit):
@@ -311,6 +312,8 @@ private slots:
     void cancelledWorkLeavesEverythingAsBefore_data();
     void cancelledWorkLeavesEverythingAsBefore();
     void closingMidWorkStopsIt();
+    void cancelledTextFileWritesNothing_data();
+    void cancelledTextFileWritesNothing();
     void dialogWritesTheTextFile();
     void dialogYearsRunToNextYear_data();
     void dialogYearsRunToNextYear();
@@ -1255,6 +1258,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
             QTest::mouseClick(d.writeButton, Qt::LeftButton);
         });
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(workEnded(dialog));
         QVERIFY(list.answered());
     }
     QCOMPARE(listed.size(), 2);
@@ -1291,6 +1295,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
         ModalAnswer<GenerationProblemsDialog> list([](GenerationProblemsDialog &d) { d.reject(); });
         QVERIFY(QFile::remove(file));
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(workEnded(dialog));
         QVERIFY(!list.answered());
     }
     QVERIFY(QFileInfo::exists(file));
@@ -1310,6 +1315,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     ModalAnswer<GenerationProblemsDialog> writeAnyway(
         [](GenerationProblemsDialog &d) { QTest::mouseClick(d.writeButton, Qt::LeftButton); });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
     QVERIFY(writeAnyway.answered());
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
@@ -1350,6 +1356,7 @@ void InventarioWindowTest::dialogYearsRunToNextYear()
     ModalAnswer<GenerationProblemsDialog> writeAnyway(
         [](GenerationProblemsDialog &d) { QTest::mouseClick(d.writeButton, Qt::LeftButton); });
     QVERIFY(dialog.generate());
+    QVERIFY(workEnded(dialog));
     QVERIFY(writeAnyway.answered());
     QCOMPARE(dialog.Memo1->toPlainText().left(2), u"10"_s);
     QCOMPARE(dialog.Memo1->toPlainText().mid(107, 4), lastYear);
@@ -1440,6 +1447,7 @@ void InventarioWindowTest::dialogListsProblemsBeforeWriting()
         QTest::mouseClick(list.backButton, Qt::LeftButton);
     });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
     QVERIFY(back.answered());
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(p.prompts.asked.size(), asked); // no other question
@@ -1462,6 +1470,7 @@ void InventarioWindowTest::dialogListsProblemsBeforeWriting()
         QTest::mouseClick(list.writeButton, Qt::LeftButton);
     });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
     QVERIFY(write.answered());
     QVERIFY(QFileInfo::exists(file));
     const QString count = dialog.fileCheckLabel->text();
@@ -1511,6 +1520,7 @@ void InventarioWindowTest::dialogGoesToTheItemOfAProblem()
             }
         });
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(workEnded(dialog));
         QVERIFY(go.answered());
         QVERIFY(!chosen.isEmpty());
         QVERIFY(!QFileInfo::exists(file));
@@ -2072,6 +2082,52 @@ void InventarioWindowTest::closingMidWorkStopsIt()
     QVERIFY2(stored == 0 || stored == 20000, qPrintable(QString::number(stored)));
     if (midWay)
         QCOMPARE(stored, 0);
+}
+
+void InventarioWindowTest::cancelledTextFileWritesNothing_data()
+{
+    QTest::addColumn<int>("stage"); // the run cancelled: 1 making the lines, 2 writing them
+    QTest::newRow("making the lines") << 1;
+    QTest::newRow("writing the file") << 2;
+}
+
+// "Cancelar" in the text-file dialog: no file and no temporary one, nothing
+// told, the dialog usable again; not cancelled, the file is written.
+void InventarioWindowTest::cancelledTextFileWritesNothing()
+{
+    QFETCH(int, stage);
+    DemoDuv duv;
+    Program p(duv.path());
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(p.open(movement));
+    ownEveryItem(*p.app.dm());
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show(); // on the movement's period: nothing to list
+    dialog.cbPerFiscal->setCurrentIndex(movement.period.left(2).toInt() - 1);
+    dialog.cbAnoPerFiscal->setCurrentText(movement.period.mid(2));
+    const QString file =
+        TextFileGenerator::filePath(p.program.path(), movement.registration, movement.period);
+    const auto before = fingerprint(p.program.path());
+    int runs = 0;
+    const auto cancel = connect(&dialog.workerRun(), &WorkerRun::started, &dialog, [&] {
+        if (++runs == stage)
+            dialog.workProgress()->cancelButton()->click();
+    });
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
+    disconnect(cancel);
+    QCOMPARE(runs, stage);
+    QVERIFY(!dialog.written());
+    QCOMPARE(fingerprint(p.program.path()), before);
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(p.prompts.asked.size(), 0);
+    QVERIFY(dialog.Button1->isEnabled());
+
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
+    QVERIFY(dialog.written());
+    QVERIFY(QFileInfo::exists(file));
+    dialog.reject();
 }
 
 QTEST_MAIN(InventarioWindowTest)
