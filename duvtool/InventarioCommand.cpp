@@ -18,12 +18,14 @@
 #include "MovementCopy.h"
 #include "TDM.h"
 #include "SafeFileWriter.h"
+#include "TerminalProgress.h"
 #include "TextFileGenerator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 using inventario::DuvImport;
@@ -35,6 +37,7 @@ using inventario::ShownImportEvents;
 using inventario::ShownStoreEvents;
 using inventario::TDM;
 using inventario::totalsOf;
+using inventario::WorkEvents;
 namespace GenerationCheck = inventario::GenerationCheck;
 namespace InventoryBook = inventario::InventoryBook;
 namespace InventoryPrintout = inventario::InventoryPrintout;
@@ -76,6 +79,33 @@ int integerArgument(const QString &text, const QString &what, int low, int high)
     return value;
 }
 
+/// The progress of a movement's long work, as one line on standard error
+/// when it is a terminal; nothing otherwise (events() is then none, and the
+/// work runs as it would unseen).
+class TerminalWork : public WorkEvents
+{
+public:
+    explicit TerminalWork(Console &console)
+        : m_progress(console.out(), console.err(), TerminalProgress::standardErrorIsTerminal())
+    {}
+
+    /// The events for the next job, named by `label`; none when not shown.
+    WorkEvents *events(const QString &label)
+    {
+        m_label = label;
+        return m_progress.isActive() ? this : nullptr;
+    }
+    /// Erases the line before the command prints what it did.
+    void done() { m_progress.clear(); }
+
+    void progress(qint64 done, qint64 total) override { m_progress.show(m_label, done, total); }
+    bool keepGoing() override { return true; }
+
+private:
+    TerminalProgress m_progress;
+    QString m_label;
+};
+
 /// A movement of a DUV installation opened as the inventory tool opens it,
 /// with what that takes on the command line: the questions printed, the
 /// item store in programFolder and the DUV import.
@@ -83,7 +113,7 @@ struct OpenedMovement
 {
     OpenedMovement(Console &console, bool reimport, const QString &programFolder)
         : prompts(console, reimport), storeEvents(prompts), dm(storeEvents, programFolder),
-          importEvents(prompts), duv(prompts, importEvents, dm)
+          importEvents(prompts), duv(prompts, importEvents, dm), work(console)
     {}
 
     /// Opens the movement IE / PERIODO of the DUV installation in duvFolder
@@ -99,6 +129,7 @@ struct OpenedMovement
     TDM dm;
     ShownImportEvents importEvents;
     DuvImport duv;
+    TerminalWork work;
 };
 
 bool OpenedMovement::open(const QString &duvFolder, const QString &ie, const QString &period)
@@ -109,7 +140,9 @@ bool OpenedMovement::open(const QString &duvFolder, const QString &ie, const QSt
     const int periodField = list.fieldPosition(DuvImport::PerFiscal);
     for (int row = 0; row < list.rowCount(); ++row) {
         if (list.textAt(row, ieField) == ie && list.textAt(row, periodField) == period) {
-            const DuvImport::Opening opening = duv.openMovement(ie, period);
+            const DuvImport::Opening opening =
+                duv.openMovement(ie, period, work.events(u"Importação do DUV"_s));
+            work.done();
             if (opening == DuvImport::Opening::Refused)
                 return false;
             if (opening == DuvImport::Opening::ImportIncomplete)
@@ -138,7 +171,10 @@ int printCommand(const QStringList &positional, const QString &programFolder,
         outFile.isEmpty()
             ? QDir(programFolder).filePath(QStringView(InventoryPrintout::FileName).toString())
             : outFile;
-    InventoryPrintout::write(fileName, movement.dm.sqlcds7475());
+    InventoryPrintout::write(
+        fileName, movement.dm.sqlcds7475(),
+        movement.work.events(FileSystem::shown(QFileInfo(fileName).fileName())));
+    movement.work.done();
     console.line(FileSystem::shown(fileName));
     return 0;
 }
@@ -170,7 +206,9 @@ int bookCommand(const QCommandLineParser &args, const QStringList &positional,
             : outFile;
     InventoryBook::write(fileName, movement.dm.sqlcds7475(),
                          InventoryBook::Taxpayer::from(movement.duv.duvIdentification()), date,
-                         InventoryBook::classifications(movement.duv.duvProducts()));
+                         InventoryBook::classifications(movement.duv.duvProducts()),
+                         movement.work.events(FileSystem::shown(QFileInfo(fileName).fileName())));
+    movement.work.done();
     console.line(FileSystem::shown(fileName));
     return 0;
 }
@@ -259,7 +297,8 @@ int importCommand(const QCommandLineParser &args, const QStringList &positional,
                       << '\n';
         return 2;
     }
-    ItemSheetImport::apply(movement.dm, plan);
+    ItemSheetImport::apply(movement.dm, plan, movement.work.events(u"Gravação dos itens"_s));
+    movement.work.done();
     console.line(FileSystem::shown(fileName) + u": "_s + plan.summary());
     return plan.refusedRows == 0 ? 0 : 1;
 }
@@ -302,7 +341,8 @@ int copyCommand(const QCommandLineParser &args, const QStringList &positional,
     }
     for (const ItemSheetImport::Problem &problem : plan.problemsInLineOrder())
         console.line(problem.shown());
-    ItemSheetImport::apply(movement.dm, plan);
+    ItemSheetImport::apply(movement.dm, plan, movement.work.events(u"Gravação dos itens"_s));
+    movement.work.done();
     console.line(u"%1 %2: %3"_s.arg(source[0], source[1], plan.summary()));
     return plan.refusedRows == 0 ? 0 : 1;
 }
@@ -402,7 +442,11 @@ int inventarioCommand(const QCommandLineParser &args, Console &console)
     // Written record by record to the temporary file, which replaces the
     // target only once the whole file is there.
     SafeFileWriter file(fileName);
-    if (!TextFileGenerator::write(file, movement.dm, movement.duv.duvIdentification(), delivery))
+    const bool written = TextFileGenerator::write(
+        file, movement.dm, movement.duv.duvIdentification(), delivery,
+        movement.work.events(FileSystem::shown(QFileInfo(fileName).fileName())));
+    movement.work.done();
+    if (!written)
         return 1;
     // What the window lists before writing, printed; with no one to ask,
     // the file is written all the same.

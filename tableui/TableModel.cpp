@@ -132,9 +132,31 @@ void TableModel::setPoster(RowPoster &poster)
     m_storable = true;
 }
 
+void TableModel::setDetached(bool detached)
+{
+    if (detached == m_detached || !m_table)
+        return;
+    beginResetModel();
+    m_detached = detached;
+    if (detached) {
+        m_cursor->removeListener(this);
+        m_table->removeListener(this);
+        m_rows = 0;
+        m_appending = false;
+        m_pendingRows = 0;
+        m_pendingAppend = false;
+        m_pendingCursor = false;
+    } else {
+        m_table->addListener(this);
+        m_cursor->addListener(this);
+        refresh();
+    }
+    endResetModel();
+}
+
 int TableModel::currentRow() const
 {
-    if (!m_table)
+    if (!m_table || m_detached)
         return -1;
     if (m_appending)
         return m_rows - 1;

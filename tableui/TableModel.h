@@ -138,6 +138,13 @@ public:
     /// The table shown; null once it was destroyed.
     const Table *table() const { return m_table; }
 
+    /// Detached, the model shows no rows and neither reads the table nor
+    /// listens to it, so that work on another thread may change the table
+    /// meanwhile; attached again, it reads the table anew (one reset).
+    /// Changed only while nothing else uses the table.
+    void setDetached(bool detached);
+    bool isDetached() const { return m_detached; }
+
     /// Chooses the columns; an empty list shows every field. Resets the
     /// model.
     void setColumns(const QList<TableColumn> &columns);
@@ -285,6 +292,7 @@ private:
     bool postRow();
 
     const Table *m_table;
+    bool m_detached = false;
     bool m_storable = false;               // a non-const table, or a poster
     std::unique_ptr<TableCursor> m_cursor; // the current row and the row in edit
     QList<TableColumn> m_chosen;           // as the caller gave them; empty: every field

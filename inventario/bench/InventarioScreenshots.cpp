@@ -105,6 +105,7 @@ int main(int argc, char **argv)
             d.writeButton->click();
         });
         dialog.generate();
+        (void)QTest::qWaitFor([&] { return !dialog.isWorking(); }, 60000);
     }
     save(&dialog, out + u"/inventario-gerar-texto.png"_s);
     // Its list of years open: the whole screen, where the list is drawn.

@@ -134,7 +134,8 @@ int DuvImport::findCompanyName(const QString &text) const
     return m_movementList.findRow(RazSoc, text, Table::PartialKey);
 }
 
-DuvImport::Opening DuvImport::openMovement(const QString &ie, const QString &perFiscal)
+DuvImport::Opening DuvImport::openMovement(const QString &ie, const QString &perFiscal,
+                                           WorkEvents *work)
 {
     const DuvFolder duv(m_duvFolder);
     m_movementOpen = false;
@@ -160,12 +161,12 @@ DuvImport::Opening DuvImport::openMovement(const QString &ie, const QString &per
         m_events.importRunsAgain(
             u"A importação dos dados do DUV para este movimento não foi concluída "
             u"da última vez. Os dados serão importados novamente."_s);
-    if (m_opened != TDM::Opened::Existing && !importProducts())
+    if (m_opened != TDM::Opened::Existing && !importProducts(work))
         return Opening::ImportIncomplete;
     return Opening::Opened;
 }
 
-bool DuvImport::importProducts()
+bool DuvImport::importProducts(WorkEvents *work)
 {
     // A first import that did not complete is done again without asking,
     // unless the store holds rows (kept from it or typed since).
@@ -190,7 +191,10 @@ bool DuvImport::importProducts()
     // once per row.
     bool save = false;
     bool complete = true;
+    WorkSteps steps(work, qint64(m_duvProducts.rowCount()) + m_duvInventory.rowCount());
+    qint64 step = 0;
     try {
+        steps.at(0);
         const int codProd = items.fieldIndex(TDM::Fields::CodProd);
         const Field product[] = {products.field(ProductTable::Codigo_Produto.position),
                                  products.field(ProductTable::Descricao.position),
@@ -202,6 +206,7 @@ bool DuvImport::importProducts()
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
         QVariantList values(items.fieldCount()); // the other fields stay null
         for (; !products.eof(); products.next()) {
+            steps.at(++step);
             for (int i = 0; i < 5; ++i)
                 values[productTarget[i]] = storedText(product[i].text());
             m_dm.insertItem(values);
@@ -232,6 +237,7 @@ bool DuvImport::importProducts()
         TDM::Changes changes;
         changes.reserve(7);
         for (inventoryRow.first(); !inventoryRow.eof(); inventoryRow.next()) {
+            steps.at(++step);
             const QString itemCode = storedText(code.text());
             const auto found = position.constFind(itemCode);
             if (found == position.constEnd())
@@ -246,6 +252,11 @@ bool DuvImport::importProducts()
             m_dm.updateItem(*found, changes);
             save = true;
         }
+    } catch (const WorkCancelled &) {
+        m_dm.cancel();
+        transaction.rollback(); // the rows and the file as they were
+        m_dm.first();
+        return false;
     } catch (const std::exception &error) {
         m_dm.cancel();
         complete = false;

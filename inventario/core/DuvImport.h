@@ -2,6 +2,7 @@
 
 #include "DuvError.h"
 #include "Table.h"
+#include "WorkEvents.h"
 
 #include <QString>
 
@@ -81,8 +82,9 @@ public:
     /// shown), ImportIncomplete when the first import did not complete.
     /// Throws when a table cannot be read (the opening stops there, no
     /// movement is open) or when the registration or period would lead a
-    /// path out of its folder.
-    Opening openMovement(const QString &ie, const QString &perFiscal);
+    /// path out of its folder. The import tells its progress to `work`; told
+    /// not to go on, it stops as importProducts() does (ImportIncomplete).
+    Opening openMovement(const QString &ie, const QString &perFiscal, WorkEvents *work = nullptr);
 
     /// Replaces the item store's rows with DUV's products and their
     /// inventory values, in one TDM::Transaction without the checks. Unless
@@ -93,8 +95,10 @@ public:
     /// unit value that the store cannot hold exactly (TDM::QuantLimit, or
     /// more digits than a double holds), named with its product. A control
     /// character (a line end, a tab) in one of DUV's texts is stored as a
-    /// blank.
-    bool importProducts();
+    /// blank. The rows read are told to `work` as they go; told not to go
+    /// on, the import stops and puts back the rows and the file as they were
+    /// (the transaction rolled back), tells nothing and returns false.
+    bool importProducts(WorkEvents *work = nullptr);
 
     /// Whether a movement was opened whole (its three tables read); false
     /// until the first one is, and after an opening that stopped.

@@ -353,7 +353,7 @@ QString brazilian(const QString &digits, int places)
     return text;
 }
 
-Book layout(const Table &store)
+Book layout(const Table &store, WorkEvents *work)
 {
     const int code = store.fieldIndex(TDM::Fields::CodProd);
     const int type = store.fieldIndex(TDM::Fields::CodTipoItem);
@@ -366,6 +366,9 @@ Book layout(const Table &store)
     constexpr int NoType = 6;
     std::array<QList<int>, 7> groups;
     const int n = store.rowCount();
+    WorkSteps steps(work, n);
+    qint64 step = 0;
+    steps.at(0);
     for (int row = 0; row < n; ++row) {
         const QString itemType = store.textAt(row, type).trimmed();
         const int group = itemType.size() == 1 && itemType[0] >= u'1' && itemType[0] <= u'6'
@@ -389,6 +392,7 @@ Book layout(const Table &store)
         running.push_back(totalNow);
         DigitSum subtotal;
         for (const int row : groups[group]) {
+            steps.at(++step);
             TextFileGenerator::ItemValue value;
             try {
                 value = TextFileGenerator::itemValue(store, row);
@@ -432,20 +436,21 @@ Book layout(const Table &store)
 }
 
 QByteArray html(const Table &store, const Taxpayer &taxpayer, const QDate &inventoryDate,
-                const Classifications &classifications)
+                const Classifications &classifications, WorkEvents *work)
 {
     if (!inventoryDate.isValid())
         throw DuvError(u"Data do inventário inválida."_s);
-    const Book book = layout(store);
+    const Book book = layout(store, work);
     Writer writer(store, taxpayer, inventoryDate, classifications);
     // Everything that the code page cannot hold was escaped.
     return Windows1252::encode(writer.document(book));
 }
 
 void write(const QString &fileName, const Table &store, const Taxpayer &taxpayer,
-           const QDate &inventoryDate, const Classifications &classifications)
+           const QDate &inventoryDate, const Classifications &classifications, WorkEvents *work)
 {
-    SafeFileWriter::writeWholeFile(fileName, html(store, taxpayer, inventoryDate, classifications));
+    SafeFileWriter::writeWholeFile(fileName,
+                                   html(store, taxpayer, inventoryDate, classifications, work));
 }
 
 } // namespace InventoryBook

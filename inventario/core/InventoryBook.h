@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkEvents.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -123,20 +125,22 @@ struct Book
 /// order within a type. Throws DuvError naming the item when a quantity or
 /// unit value is no number or the value is negative (the text file refuses
 /// it too).
-Book layout(const Table &store);
+Book layout(const Table &store, WorkEvents *work = nullptr);
 
 /// Digits of a value times ten `places` times in Brazilian form: "123456"
 /// with 2 places gives "1.234,56", "5" with 3 gives "0,005".
 QString brazilian(const QString &digits, int places);
 
-/// The whole document.
+/// The whole document. Each item laid out is told to `work`; told not to
+/// go on, WorkCancelled is thrown.
 QByteArray html(const Table &store, const Taxpayer &taxpayer, const QDate &inventoryDate,
-                const Classifications &classifications);
+                const Classifications &classifications, WorkEvents *work = nullptr);
 
 /// Writes html() to fileName, replacing it whole or not at all. Throws
-/// FileError naming the file.
+/// FileError naming the file; cancelled (WorkCancelled), writes nothing.
 void write(const QString &fileName, const Table &store, const Taxpayer &taxpayer,
-           const QDate &inventoryDate, const Classifications &classifications);
+           const QDate &inventoryDate, const Classifications &classifications,
+           WorkEvents *work = nullptr);
 
 } // namespace InventoryBook
 

@@ -103,7 +103,7 @@ QString valueText(const QVariant &value)
     }
 }
 
-QByteArray html(const Table &store)
+QByteArray html(const Table &store, WorkEvents *work)
 {
     QList<int> fields;
     for (const ItemColumns::Column &column : ItemColumns::all()) {
@@ -131,7 +131,10 @@ QByteArray html(const Table &store)
         line(u"<td>"_s + escaped(column.title) + u"</td>"_s);
 
     QString cells;
+    WorkSteps steps(work, store.rowCount());
+    steps.at(0);
     for (int row = 0; row < store.rowCount(); ++row) {
+        steps.at(row + 1);
         line(u"<tr>");
         cells.clear();
         for (const int field : fields) {
@@ -149,9 +152,9 @@ QByteArray html(const Table &store)
     return Windows1252::encode(page);
 }
 
-void write(const QString &fileName, const Table &store)
+void write(const QString &fileName, const Table &store, WorkEvents *work)
 {
-    SafeFileWriter::writeWholeFile(fileName, html(store));
+    SafeFileWriter::writeWholeFile(fileName, html(store, work));
 }
 
 } // namespace InventoryPrintout

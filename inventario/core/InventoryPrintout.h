@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkEvents.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -34,11 +36,12 @@ QString escaped(QStringView text);
 /// The whole page for the rows of the item store (a table with the item
 /// fields) in its active order. A row in edit prints its edited values; the
 /// caller posts it first. Throws TableError when a grid field is missing.
-QByteArray html(const Table &store);
+/// Each row is told to `work`; told not to go on, WorkCancelled is thrown.
+QByteArray html(const Table &store, WorkEvents *work = nullptr);
 
 /// Writes html() to fileName, replacing it whole or not at all. Throws
-/// FileError naming the file.
-void write(const QString &fileName, const Table &store);
+/// FileError naming the file; cancelled (WorkCancelled), writes nothing.
+void write(const QString &fileName, const Table &store, WorkEvents *work = nullptr);
 
 } // namespace InventoryPrintout
 

@@ -901,14 +901,17 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
     return plan;
 }
 
-bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
+bool ItemSheetImport::apply(TDM &dm, const Plan &plan, WorkEvents *work)
 {
     if (!plan.storesAnything())
         return false;
     const Table &store = dm.sqlcds7475();
     // One step: with the checks, and undone whole when anything fails.
     TDM::Transaction transaction(dm, true);
+    WorkSteps steps(work, plan.items.size());
+    qint64 step = 0;
     try {
+        steps.at(0);
         // Replacements first, while the rows' positions (in the order by code,
         // which a replacement keeps) are those found here; then the new rows.
         QHash<QString, int> positions;
@@ -930,6 +933,7 @@ bool ItemSheetImport::apply(TDM &dm, const Plan &plan)
             for (const Item &item : plan.items) {
                 if (item.replaces != replacing)
                     continue;
+                steps.at(++step);
                 int position = -1;
                 if (item.replaces) {
                     const auto found = positions.constFind(item.code);

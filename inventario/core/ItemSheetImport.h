@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkEvents.h"
+
 #include "CsvReader.h"
 
 #include <QList>
@@ -187,7 +189,9 @@ public:
     /// when the plan stores nothing. On any failure (the save included) the
     /// transaction is rolled back, the store given back its rows as they
     /// were, and the error is thrown: the file keeps its previous content.
-    static bool apply(TDM &dm, const Plan &plan);
+    /// Each row stored is told to `work`; told not to go on, the same
+    /// rollback, and WorkCancelled is thrown.
+    static bool apply(TDM &dm, const Plan &plan, WorkEvents *work = nullptr);
 
 private:
     void guessLayout();

@@ -271,40 +271,57 @@ void writeLine(SafeFileWriter &file, const QString &line)
 
 namespace TextFileGenerator {
 
-std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period)
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period,
+                                 WorkEvents *work)
 {
     QStringList lines;
     lines.reserve(2 * qsizetype(dm.sqlcds7475().rowCount()) + 3);
-    if (!generate(dm, identification, period, [&lines](QString line) { lines << std::move(line); }))
+    WorkSteps steps(work, 2 * qint64(dm.sqlcds7475().rowCount()) + 3);
+    steps.at(0);
+    if (!generate(dm, identification, period, [&](QString line) {
+            lines << std::move(line);
+            steps.at(lines.size());
+        }))
         return std::nullopt;
     return lines;
 }
 
-bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period)
+bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work)
 {
-    return generate(dm, identification, period,
-                    [&file](const QString &line) { writeLine(file, line); });
+    WorkSteps steps(work, 2 * qint64(dm.sqlcds7475().rowCount()) + 3);
+    qint64 step = 0;
+    steps.at(0);
+    return generate(dm, identification, period, [&](const QString &line) {
+        writeLine(file, line);
+        steps.at(++step);
+    });
 }
 
-bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period)
+bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work)
 {
     SafeFileWriter file(fileName);
-    if (!write(file, dm, identification, period))
+    if (!write(file, dm, identification, period, work))
         return false;
     file.commit();
     return true;
 }
 
-void write(const QString &fileName, const QStringList &lines)
+void write(const QString &fileName, const QStringList &lines, WorkEvents *work)
 {
     QByteArray bytes;
     qsizetype size = 0;
     for (const QString &line : lines)
         size += line.size() + 2;
     bytes.reserve(size);
+    WorkSteps steps(work, lines.size());
+    qint64 step = 0;
+    steps.at(0);
     for (const QString &line : lines) {
         bytes += Windows1252::encode(line);
         bytes += "\r\n";
+        steps.at(++step);
     }
     SafeFileWriter::writeWholeFile(fileName, bytes);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkEvents.h"
+
 #include "ExactDecimal.h"
 
 #include <QDate>
@@ -72,7 +74,10 @@ ExactDecimal itemValue(const ExactDecimal &quantity, const ExactDecimal &unitVal
 /// field. Every number is written from its exact decimal (ExactDecimal):
 /// the quantity and unit value as the store holds them, their exact product,
 /// and an identification number with all its digits.
-std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period);
+/// Each line made is told to `work`; told not to go on, WorkCancelled is
+/// thrown.
+std::optional<QStringList> lines(TDM &dm, const Table &identification, const Period &period,
+                                 WorkEvents *work = nullptr);
 
 /// Writes the same lines as lines() makes to `file`, record by record as
 /// each is made, encoded to Windows-1252 and ended by CR LF: the file is
@@ -81,17 +86,22 @@ std::optional<QStringList> lines(TDM &dm, const Table &identification, const Per
 /// EncodingError for a character the code page cannot hold, or FileError.
 /// The caller commits `file`: after a failure it is left uncommitted, so
 /// that the target stays as it was and the temporary file is dropped.
-bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period);
+/// Each line written is told to `work`; told not to go on, it stops there
+/// and throws WorkCancelled, `file` left uncommitted.
+bool write(SafeFileWriter &file, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work = nullptr);
 
 /// The same to `fileName`, replaced safely only when the whole file was
 /// written; on failure, or when the row in edit fails its checks (false),
-/// no file is written.
-bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period);
+/// no file is written (nor left as a temporary: also when cancelled).
+bool write(const QString &fileName, TDM &dm, const Table &identification, const Period &period,
+           WorkEvents *work = nullptr);
 
 /// Writes the lines as Windows-1252, each ended by CR LF, replacing the file
 /// safely. Throws FileError, or EncodingError for a character the code page
-/// cannot hold; no file is written then.
-void write(const QString &fileName, const QStringList &lines);
+/// cannot hold; no file is written then. Each line encoded is told to
+/// `work`; told not to go on, WorkCancelled is thrown and nothing written.
+void write(const QString &fileName, const QStringList &lines, WorkEvents *work = nullptr);
 
 } // namespace TextFileGenerator
 

@@ -114,6 +114,9 @@ private slots:
     void failedFirstImportIsDoneAgain_data();
     void failedFirstImportIsDoneAgain();
     void duvFilesAreNeverWritten();
+    void importTellsItsProgress();
+    void cancelledImportLeavesEverythingAsBefore_data();
+    void cancelledImportLeavesEverythingAsBefore();
 };
 
 void DuvImportTest::listHoldsEveryMovementByName()
@@ -614,6 +617,71 @@ void DuvImportTest::duvFilesAreNeverWritten()
     }
     f.duv.readDuvFolder(f.duvDir.path());
     QCOMPARE(fingerprint(f.duvDir.path()), before);
+}
+
+void DuvImportTest::importTellsItsProgress()
+{
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(f.select(m));
+    StoppingWork work;
+    QCOMPARE(f.duv.openMovement(m.registration, m.period, &work), DuvImport::Opening::Opened);
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    QVERIFY(!work.shown.isEmpty());
+    QVERIFY(work.forward());
+    const qint64 total = m.products + m.inventoryRows;
+    QCOMPARE(work.shown.last(), std::make_pair(total, total));
+}
+
+void DuvImportTest::cancelledImportLeavesEverythingAsBefore_data()
+{
+    QTest::addColumn<bool>("first"); // the first import of the movement, else one again
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("first, at once") << true << 0;
+    QTest::newRow("first, among the products") << true << 3;
+    QTest::newRow("again, among the products") << false << 3;
+    QTest::newRow("again, among the inventory rows") << false << -2; // products + 2
+}
+
+void DuvImportTest::cancelledImportLeavesEverythingAsBefore()
+{
+    QFETCH(bool, first);
+    QFETCH(int, stopAfter);
+    Fixture f;
+    const auto &m = f.ordinary();
+    QVERIFY(f.select(m));
+    if (stopAfter < 0)
+        stopAfter = m.products - stopAfter;
+    StoppingWork work(stopAfter);
+    QStringList rowsBefore;
+    QByteArray fileBefore;
+    if (first) {
+        QCOMPARE(f.duv.openMovement(m.registration, m.period, &work),
+                 DuvImport::Opening::ImportIncomplete);
+        // The new store stays empty, its import still to be done.
+        QVERIFY(f.dm.importPending());
+        QCOMPARE(f.dm.sqlcds7475().rowCount(), 0);
+        QCOMPARE(Table::fromFile(f.dm.fileName()).rowCount(), 0);
+    } else {
+        QVERIFY(f.open());
+        f.dm.first();
+        f.dm.deleteRow();
+        rowsBefore = itemRows(f.dm.sqlcds7475());
+        fileBefore = readBytes(f.dm.fileName());
+        f.prompts.answer(Prompts::Answer::Yes);
+        QVERIFY(!f.duv.importProducts(&work));
+        QCOMPARE(itemRows(f.dm.sqlcds7475()), rowsBefore);
+        QCOMPARE(readBytes(f.dm.fileName()), fileBefore);
+        QVERIFY(!f.dm.importPending());
+    }
+    QCOMPARE(work.asked, stopAfter + 1);
+    QVERIFY(f.dm.ValidarItens());
+    QCOMPARE(f.prompts.asked.size(), first ? 0 : 1); // a cancel is no failure to tell
+    // The store takes the next change as usual.
+    f.prompts.answer(Prompts::Answer::Yes);
+    QVERIFY(f.duv.importProducts());
+    QCOMPARE(f.dm.sqlcds7475().rowCount(), m.products);
+    QVERIFY(!f.dm.importPending());
 }
 
 QTEST_APPLESS_MAIN(DuvImportTest)

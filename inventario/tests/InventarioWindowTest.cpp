@@ -5,6 +5,9 @@
 #include "GerarTextoDialog.h"
 #include "InventoryTotals.h"
 #include "InventarioApp.h"
+#include "TextFileGenerator.h"
+#include "WorkProgress.h"
+#include "WorkerRun.h"
 #include "InventarioWindow.h"
 #include "InventoryFixture.h"
 #include "InventoryBook.h"
@@ -60,6 +63,13 @@ using namespace inventario;
 using namespace inventario::ui;
 
 namespace {
+
+/// Waits for the window's long work (run on its worker) to hand over its
+/// outcome; false when it does not end in time.
+template <typename Window> bool workEnded(Window &window)
+{
+    return QTest::qWaitFor([&] { return !window.isWorking(); }, 60000);
+}
 
 /// A field of the item grid's current row (the edited value while in edit):
 /// the grid's edit session, not the store.
@@ -144,6 +154,8 @@ struct Program
         if (!selectMovement(*form, movement.registration))
             return false;
         QTest::mouseClick(form->Button2, Qt::LeftButton);
+        if (!workEnded(*form))
+            return false;
         return form->PageControl1->currentWidget() == form->TabSheet1;
     }
 
@@ -298,6 +310,11 @@ private slots:
     void enterActsAsTheButtons();
     void insertKeepsTheCurrentColumn();
     void keysOfTheItemGridAndButtons();
+    void cancelledWorkLeavesEverythingAsBefore_data();
+    void cancelledWorkLeavesEverythingAsBefore();
+    void closingMidWorkStopsIt();
+    void cancelledTextFileWritesNothing_data();
+    void cancelledTextFileWritesNothing();
     void dialogWritesTheTextFile();
     void dialogYearsRunToNextYear_data();
     void dialogYearsRunToNextYear();
@@ -424,6 +441,7 @@ void InventarioWindowTest::movementOpenedFromTheList()
     // "Importar Produtos" asks; No leaves everything as it is.
     p.prompts.answer(Prompts::Answer::No);
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].caption, u"ATENÇÃO"_s);
     QCOMPARE(p.app.dm()->sqlcds7475().rowCount(), movement.products);
@@ -783,6 +801,7 @@ void InventarioWindowTest::itemPageShowsTheTotals()
     // An import again.
     p.prompts.answer(Prompts::Answer::Yes);
     QVERIFY(form.importProducts());
+    QVERIFY(workEnded(form));
     QVERIFY2(shows(), qPrintable(shown()));
 }
 
@@ -844,6 +863,7 @@ void InventarioWindowTest::openCellEditorBeforeAnAction()
         form.PageControl1->setCurrentWidget(form.TabSheet4);
     else
         QTest::mouseClick(form.findChild<QWidget *>(action), Qt::LeftButton);
+    QVERIFY(workEnded(form));
 
     QVERIFY(!form.DBGrid1->indexWidget(form.DBGrid1->currentIndex()));
     QCOMPARE(p.prompts.messages(), told.isEmpty() ? QStringList() : QStringList{told});
@@ -1118,6 +1138,7 @@ void InventarioWindowTest::enterActsAsTheButtons()
     QVERIFY(selectMovement(form, duv.movement(1).registration));
     form.DBGrid4->setFocus();
     QTest::keyClick(form.DBGrid4, Qt::Key_Return);
+    QVERIFY(workEnded(form));
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
     QCOMPARE(form.StatusBar1Panel->text().contains(duv.movement(1).folderName), true);
 }
@@ -1204,6 +1225,7 @@ void InventarioWindowTest::keysOfTheItemGridAndButtons()
     }
     p.prompts.asked.clear();
     QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier); // "Imprimir Tabela "
+    QVERIFY(workEnded(form));
     QTRY_COMPARE(p.opener.browser, QStringList{p.program.file(u"htmlfile.html"_s)});
 }
 
@@ -1237,6 +1259,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
             QTest::mouseClick(d.writeButton, Qt::LeftButton);
         });
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(workEnded(dialog));
         QVERIFY(list.answered());
     }
     QCOMPARE(listed.size(), 2);
@@ -1273,6 +1296,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
         ModalAnswer<GenerationProblemsDialog> list([](GenerationProblemsDialog &d) { d.reject(); });
         QVERIFY(QFile::remove(file));
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(workEnded(dialog));
         QVERIFY(!list.answered());
     }
     QVERIFY(QFileInfo::exists(file));
@@ -1292,6 +1316,7 @@ void InventarioWindowTest::dialogWritesTheTextFile()
     ModalAnswer<GenerationProblemsDialog> writeAnyway(
         [](GenerationProblemsDialog &d) { QTest::mouseClick(d.writeButton, Qt::LeftButton); });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
     QVERIFY(writeAnyway.answered());
     QCOMPARE(p.prompts.asked.size(), 1);
     QCOMPARE(p.prompts.asked[0].icon, Prompts::Icon::Error);
@@ -1332,6 +1357,7 @@ void InventarioWindowTest::dialogYearsRunToNextYear()
     ModalAnswer<GenerationProblemsDialog> writeAnyway(
         [](GenerationProblemsDialog &d) { QTest::mouseClick(d.writeButton, Qt::LeftButton); });
     QVERIFY(dialog.generate());
+    QVERIFY(workEnded(dialog));
     QVERIFY(writeAnyway.answered());
     QCOMPARE(dialog.Memo1->toPlainText().left(2), u"10"_s);
     QCOMPARE(dialog.Memo1->toPlainText().mid(107, 4), lastYear);
@@ -1422,6 +1448,7 @@ void InventarioWindowTest::dialogListsProblemsBeforeWriting()
         QTest::mouseClick(list.backButton, Qt::LeftButton);
     });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
     QVERIFY(back.answered());
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(p.prompts.asked.size(), asked); // no other question
@@ -1444,6 +1471,7 @@ void InventarioWindowTest::dialogListsProblemsBeforeWriting()
         QTest::mouseClick(list.writeButton, Qt::LeftButton);
     });
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
     QVERIFY(write.answered());
     QVERIFY(QFileInfo::exists(file));
     const QString count = dialog.fileCheckLabel->text();
@@ -1493,6 +1521,7 @@ void InventarioWindowTest::dialogGoesToTheItemOfAProblem()
             }
         });
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QVERIFY(workEnded(dialog));
         QVERIFY(go.answered());
         QVERIFY(!chosen.isEmpty());
         QVERIFY(!QFileInfo::exists(file));
@@ -1559,6 +1588,7 @@ void InventarioWindowTest::printoutWrittenAndShown()
     Program p(duv.path());
     QVERIFY(p.open(duv.movement(0)));
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    QVERIFY(workEnded(*p.form));
     const QString file = p.program.file(u"htmlfile.html"_s);
     QCOMPARE(p.opener.browser, QStringList{file});
     QCOMPARE(readBytes(file), InventoryPrintout::html(p.app.dm()->sqlcds7475()));
@@ -1567,6 +1597,7 @@ void InventarioWindowTest::printoutWrittenAndShown()
     // No browser: the error, the file stays.
     p.opener.answer = false;
     QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+    QVERIFY(workEnded(*p.form));
     QCOMPARE(p.prompts.asked.size(), 1);
     QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
     QVERIFY(QFileInfo::exists(file));
@@ -1589,6 +1620,7 @@ void InventarioWindowTest::bookWrittenAndShown()
     QCOMPARE(form.inventoryDate(), yearBefore);
 
     QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     const QString file = p.program.file(u"livro_inventario.html"_s);
     QCOMPARE(p.opener.browser, QStringList{file});
     const auto expected = [&](const QDate &date) {
@@ -1610,11 +1642,13 @@ void InventarioWindowTest::bookWrittenAndShown()
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(form.inventoryDate(), QDate(2005, 6, 30));
     QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QCOMPARE(readBytes(file), expected(QDate(2005, 6, 30)));
 
     // No browser: the error, the file stays.
     p.opener.answer = false;
     QTest::mouseClick(form.printBookButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QCOMPARE(p.prompts.asked.size(), 1);
     QVERIFY(p.prompts.asked[0].text.contains(QDir::toNativeSeparators(file)));
     QVERIFY(QFileInfo::exists(file));
@@ -1661,6 +1695,7 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
         QTest::mouseClick(dialog.importButton, Qt::LeftButton);
     });
     QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QVERIFY(preview.answered());
     QCOMPARE(p.prompts.asked[0].initial, SheetImportDialog::documentsFolder());
     QCOMPARE(p.prompts.asked[0].filter,
@@ -1696,6 +1731,7 @@ void InventarioWindowTest::spreadsheetImportedThroughThePreview()
     ModalAnswer<SheetImportDialog> cancel(
         [](SheetImportDialog &dialog) { QTest::mouseClick(dialog.cancelButton, Qt::LeftButton); });
     QTest::mouseClick(form.importSheetButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QVERIFY(cancel.answered());
     QCOMPARE(readBytes(p.app.dm()->fileName()), savedBytes);
 }
@@ -1720,7 +1756,7 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
                 list.textAt(i, list.fieldIndex(DuvImport::PerFiscal)) == period) {
                 form.DBGrid4->tableModel()->setCurrentRow(i);
                 QTest::mouseClick(form.Button2, Qt::LeftButton);
-                return form.PageControl1->currentWidget() == form.TabSheet1;
+                return workEnded(form) && form.PageControl1->currentWidget() == form.TabSheet1;
             }
         }
         return false;
@@ -1766,6 +1802,7 @@ void InventarioWindowTest::itemsCopiedFromAnotherMovement()
         QTest::mouseClick(dialog.importButton, Qt::LeftButton);
     });
     QTest::mouseClick(form.copyMovementButton, Qt::LeftButton);
+    QVERIFY(workEnded(form));
     QVERIFY(choice.answered());
     QVERIFY(preview.answered());
     // The taxpayer's other period first: the one chosen.
@@ -1846,6 +1883,7 @@ void InventarioWindowTest::spreadsheetCodeTwinButForZerosIsAsked()
     ModalAnswer<SheetImportDialog> preview(
         [](SheetImportDialog &dialog) { QTest::mouseClick(dialog.importButton, Qt::LeftButton); });
     QTest::mouseClick(p.form->importSheetButton, Qt::LeftButton);
+    QVERIFY(workEnded(*p.form));
     QVERIFY(preview.answered());
     const QStringList messages = p.prompts.messages();
     QCOMPARE(messages.size(), 2);
@@ -1909,6 +1947,7 @@ void InventarioWindowTest::failedOpeningsSayWhereTheFileIs()
     } else if (what == u"printout"_s) {
         where = p.program.file(u"htmlfile.html"_s);
         QTest::mouseClick(p.form->Button3, Qt::LeftButton);
+        QVERIFY(workEnded(*p.form));
     } else {
         where = p.program.path() + u"/TXT/"_s;
         TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
@@ -1950,6 +1989,146 @@ void InventarioWindowTest::movementOpenElsewhereIsNotOpened()
 
     other.close();
     QVERIFY(p.open(duv.movement(0)));
+}
+
+void InventarioWindowTest::cancelledWorkLeavesEverythingAsBefore_data()
+{
+    QTest::addColumn<QString>("action"); // the button, or "open" for the first import
+    QTest::newRow("first import") << u"open"_s;
+    QTest::newRow("import again") << u"BitBtn1"_s;
+    QTest::newRow("printout") << u"Button3"_s;
+    QTest::newRow("book") << u"printBookButton"_s;
+}
+
+// "Cancelar" stops the work at its next step: the store's rows and its file
+// as they were (the first import still to be done), no page written, nothing
+// told, the window as before and usable again.
+void InventarioWindowTest::cancelledWorkLeavesEverythingAsBefore()
+{
+    QFETCH(QString, action);
+    DemoDuv duv;
+    Program p(duv.path());
+    QVERIFY(p.active);
+    TForm1 &form = *p.form;
+    const bool first = action == u"open"_s;
+    if (!first) {
+        QVERIFY(p.open(duv.movement(0)));
+        QVERIFY(form.itemModel()->rowCount() > 0);
+        p.prompts.answer(Prompts::Answer::Yes); // "import again?"
+    }
+    const QStringList rowsBefore = first ? QStringList() : itemRows(p.app.dm()->sqlcds7475());
+    const auto filesBefore = fingerprint(p.program.path());
+    const int toldBefore = int(p.prompts.messages().size());
+    // The user cancels as soon as the work is on.
+    const auto cancel = connect(&form.workerRun(), &WorkerRun::started, &form,
+                                [&form] { form.workProgress()->cancelButton()->click(); });
+    if (first)
+        QVERIFY(selectMovement(form, duv.movement(0).registration));
+    QTest::mouseClick(form.findChild<QWidget *>(first ? u"Button2"_s : action), Qt::LeftButton);
+    QVERIFY(workEnded(form));
+    disconnect(cancel);
+
+    TDM &dm = *p.app.dm();
+    // Only the question, for the import again.
+    QCOMPARE(p.prompts.messages().size(), toldBefore + (action == u"BitBtn1"_s ? 1 : 0));
+    QVERIFY(p.opener.browser.isEmpty());
+    QVERIFY(form.centralWidget()->isEnabled());
+    if (first) {
+        // Opened with nothing imported: the next opening imports.
+        QCOMPARE(dm.sqlcds7475().rowCount(), 0);
+        QVERIFY(dm.importPending());
+        QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 0);
+        QCOMPARE(form.itemModel()->rowCount(), 0);
+    } else {
+        QCOMPARE(itemRows(dm.sqlcds7475()), rowsBefore);
+        QCOMPARE(fingerprint(p.program.path()), filesBefore);
+        QCOMPARE(form.itemModel()->rowCount(), rowsBefore.size());
+        QCOMPARE(form.itemModel()->currentRow(), 0);
+    }
+    // The same work, not cancelled, runs to its end.
+    p.prompts.answer(Prompts::Answer::Yes);
+    if (first)
+        QVERIFY(selectMovement(form, duv.movement(0).registration));
+    QTest::mouseClick(form.findChild<QWidget *>(first ? u"Button2"_s : action), Qt::LeftButton);
+    QVERIFY(workEnded(form));
+    QVERIFY(dm.sqlcds7475().rowCount() > 0);
+    QCOMPARE(form.itemModel()->rowCount(), dm.sqlcds7475().rowCount());
+    if (action == u"Button3"_s || action == u"printBookButton"_s)
+        QCOMPARE(p.opener.browser.size(), 1);
+}
+
+// Closing the window while its worker imports stops the work and waits for
+// it: no crash, and the store is left whole (imported or not at all).
+void InventarioWindowTest::closingMidWorkStopsIt()
+{
+    QTemporaryDir duv;
+    DemoInstallation::Options options;
+    options.taxpayers = 1;
+    options.minPeriods = options.maxPeriods = 1;
+    options.minProducts = options.maxProducts = 20000;
+    const DemoInstallation::Summary demo = DemoInstallation::write(duv.path(), options);
+    Program p(duv.path());
+    QVERIFY(p.active);
+    TForm1 &form = *p.form;
+    QVERIFY(selectMovement(form, demo.movements[0].registration));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    const bool midWay = form.isWorking();
+    const DemoInstallation::Movement &m = demo.movements[0];
+    const QString fileName =
+        TDM::inventoryFile(p.app.dm()->PastaPrograma, m.registration, m.period);
+    QVERIFY(form.close());
+    QVERIFY(!form.isWorking());
+    QVERIFY(!p.app.dm()->isOpen());
+    const int stored = Table::fromFile(fileName).rowCount();
+    QVERIFY2(stored == 0 || stored == 20000, qPrintable(QString::number(stored)));
+    if (midWay)
+        QCOMPARE(stored, 0);
+}
+
+void InventarioWindowTest::cancelledTextFileWritesNothing_data()
+{
+    QTest::addColumn<int>("stage"); // the run cancelled: 1 making the lines, 2 writing them
+    QTest::newRow("making the lines") << 1;
+    QTest::newRow("writing the file") << 2;
+}
+
+// "Cancelar" in the text-file dialog: no file and no temporary one, nothing
+// told, the dialog usable again; not cancelled, the file is written.
+void InventarioWindowTest::cancelledTextFileWritesNothing()
+{
+    QFETCH(int, stage);
+    DemoDuv duv;
+    Program p(duv.path());
+    const DemoInstallation::Movement &movement = duv.movement(0);
+    QVERIFY(p.open(movement));
+    ownEveryItem(*p.app.dm());
+    TfrmGerarTexto &dialog = *p.app.frmGerarTexto();
+    dialog.show(); // on the movement's period: nothing to list
+    dialog.cbPerFiscal->setCurrentIndex(movement.period.left(2).toInt() - 1);
+    dialog.cbAnoPerFiscal->setCurrentText(movement.period.mid(2));
+    const QString file =
+        TextFileGenerator::filePath(p.program.path(), movement.registration, movement.period);
+    const auto before = fingerprint(p.program.path());
+    int runs = 0;
+    const auto cancel = connect(&dialog.workerRun(), &WorkerRun::started, &dialog, [&] {
+        if (++runs == stage)
+            dialog.workProgress()->cancelButton()->click();
+    });
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
+    disconnect(cancel);
+    QCOMPARE(runs, stage);
+    QVERIFY(!dialog.written());
+    QCOMPARE(fingerprint(p.program.path()), before);
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(p.prompts.asked.size(), 0);
+    QVERIFY(dialog.Button1->isEnabled());
+
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QVERIFY(workEnded(dialog));
+    QVERIFY(dialog.written());
+    QVERIFY(QFileInfo::exists(file));
+    dialog.reject();
 }
 
 QTEST_MAIN(InventarioWindowTest)

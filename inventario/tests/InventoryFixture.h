@@ -4,6 +4,7 @@
 #include "ScriptedPrompts.h"
 #include "TDM.h"
 #include "Table.h"
+#include "WorkEvents.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,32 @@
 #include <memory>
 
 namespace inventario {
+
+/// A long job's events: the progress recorded, and "stop" once it was asked
+/// whether to go on `stopAfter` times (never when negative).
+struct StoppingWork : WorkEvents
+{
+    explicit StoppingWork(int stopAfter = -1) : stopAfter(stopAfter) {}
+
+    void progress(qint64 done, qint64 total) override { shown.append({done, total}); }
+    bool keepGoing() override { return stopAfter < 0 || asked++ < stopAfter; }
+
+    /// Whether the progress told only went forward, each within its total.
+    bool forward() const
+    {
+        qint64 before = -1;
+        for (const auto &[done, total] : shown) {
+            if (done < before || done > total)
+                return false;
+            before = done;
+        }
+        return true;
+    }
+
+    int stopAfter;
+    int asked = 0;
+    QList<std::pair<qint64, qint64>> shown;
+};
 
 /// The grid's columns of every item of a store, in its active order, as
 /// "code|description|type|unit|quantity|unit value".

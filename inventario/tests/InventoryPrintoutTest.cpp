@@ -47,6 +47,7 @@ private slots:
     void valueText_data();
     void valueText();
     void unwritableFileKeepsOldOne();
+    void cancelledPrintoutWritesNothing();
     void chromiumShowsCellsAsText();
 };
 
@@ -118,6 +119,28 @@ void InventoryPrintoutTest::unwritableFileKeepsOldOne()
     QVERIFY_THROWS_EXCEPTION(FileError,
                              InventoryPrintout::write(missingFolder, store.dm.sqlcds7475()));
     QVERIFY(!QFileInfo::exists(missingFolder));
+}
+
+// Told not to go on, the printout stops among its rows and writes nothing:
+// the page printed before stays, and no temporary file is left.
+void InventoryPrintoutTest::cancelledPrintoutWritesNothing()
+{
+    OpenStore store;
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(store.add({QString::number(100 + i), u"A"_s, u"UN"_s, 1.0, 1.0, u"1"_s}));
+    const QString file = store.program.file(u"htmlfile.html"_s);
+    InventoryPrintout::write(file, store.dm.sqlcds7475());
+    const auto before = fingerprint(store.program.path());
+    StoppingWork work(10);
+    QVERIFY_THROWS_EXCEPTION(WorkCancelled,
+                             InventoryPrintout::write(file, store.dm.sqlcds7475(), &work));
+    QCOMPARE(work.asked, 11);
+    QCOMPARE(fingerprint(store.program.path()), before);
+
+    StoppingWork whole;
+    InventoryPrintout::write(file, store.dm.sqlcds7475(), &whole);
+    QVERIFY(whole.forward());
+    QCOMPARE(whole.shown.last(), std::make_pair(qint64(20), qint64(20)));
 }
 
 // The page as a real browser reads it: every cell's text is the value, the

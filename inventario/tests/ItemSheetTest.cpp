@@ -57,6 +57,8 @@ private slots:
     void columnsChosenByText();
     void existingCodesAndAllOrNothing();
     void failedSaveGivesTheStoreBack();
+    void cancelledStoreGivesTheStoreBack_data();
+    void cancelledStoreGivesTheStoreBack();
     void exportWritesWhatSpreadsheetsOpen();
     void exportNumberText_data();
     void exportNumberText();
@@ -425,6 +427,39 @@ void ItemSheetTest::failedSaveGivesTheStoreBack()
     QVERIFY_THROWS_EXCEPTION(FileError, ItemSheetImport::apply(store.dm, plan));
     QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
     QVERIFY(!store.dm.isEditing());
+}
+
+void ItemSheetTest::cancelledStoreGivesTheStoreBack_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("before the first row") << 0;
+    QTest::newRow("after the replacement") << 1;
+    QTest::newRow("among the new rows") << 2;
+}
+
+// Told not to go on, the rows stored so far are taken back: the store and its
+// file as they were.
+void ItemSheetTest::cancelledStoreGivesTheStoreBack()
+{
+    QFETCH(int, stopAfter);
+    OpenStore store;
+    store.add({u"A1"_s, u"Antigo"_s, u"UN"_s, 5.0, 5.0, u"2"_s});
+    const QStringList before = itemRows(store.dm.sqlcds7475());
+    const QByteArray fileBefore = readBytes(store.dm.fileName());
+    const ItemSheetImport sheet =
+        sheetOf(ansi(Header + u"A1;Novo;1;CX;1;2\r\nB2;Fita;1;UN;1;1\r\nC3;Cola;1;UN;1;1\r\n"_s));
+    const ItemSheetImport::Plan plan = sheet.plan(store.dm.sqlcds7475(), {false, true});
+    StoppingWork work(stopAfter);
+    QVERIFY_THROWS_EXCEPTION(WorkCancelled, ItemSheetImport::apply(store.dm, plan, &work));
+    QCOMPARE(itemRows(store.dm.sqlcds7475()), before);
+    QCOMPARE(readBytes(store.dm.fileName()), fileBefore);
+    QVERIFY(!store.dm.isEditing());
+    QVERIFY(store.dm.ValidarItens());
+
+    StoppingWork whole;
+    QVERIFY(ItemSheetImport::apply(store.dm, plan, &whole));
+    QCOMPARE(store.dm.sqlcds7475().rowCount(), 3);
+    QCOMPARE(whole.shown.last(), std::make_pair(qint64(3), qint64(3)));
 }
 
 void ItemSheetTest::exportWritesWhatSpreadsheetsOpen()

@@ -530,11 +530,13 @@ void TextFileGeneratorTest::refusedStreamLeavesTheFileAsItWas_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<int>("quantity");
     QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("stopAfter"); // lines written before a cancel (none: -1)
     // The faulty item comes last: a control character is looked for in
     // every item before the first record, a negative number stops the file
-    // when the records before it are already written.
-    QTest::newRow("control character") << u"ARROZ\nTIPO 1"_s << 1 << u"(U+000A)"_s;
-    QTest::newRow("negative quantity") << u"ARROZ"_s << -2 << u"Produto Z9"_s;
+    // when the records before it are already written; so does a cancel.
+    QTest::newRow("control character") << u"ARROZ\nTIPO 1"_s << 1 << u"(U+000A)"_s << -1;
+    QTest::newRow("negative quantity") << u"ARROZ"_s << -2 << u"Produto Z9"_s << -1;
+    QTest::newRow("cancelled") << u"ARROZ"_s << 1 << u"cancelada"_s << 150;
 }
 
 void TextFileGeneratorTest::refusedStreamLeavesTheFileAsItWas()
@@ -542,6 +544,8 @@ void TextFileGeneratorTest::refusedStreamLeavesTheFileAsItWas()
     QFETCH(QString, description);
     QFETCH(int, quantity);
     QFETCH(QString, cause);
+    QFETCH(int, stopAfter);
+    StoppingWork work(stopAfter);
     QList<Item> items;
     for (int i = 0; i < 200; ++i)
         items << Item{
@@ -553,7 +557,8 @@ void TextFileGeneratorTest::refusedStreamLeavesTheFileAsItWas()
     const QByteArray before = readBytes(path);
     Table id = identification();
     try {
-        TextFileGenerator::write(path, store.dm, id, {QDate(2004, 12, 31), 2, 2004});
+        TextFileGenerator::write(path, store.dm, id, {QDate(2004, 12, 31), 2, 2004},
+                                 stopAfter < 0 ? nullptr : &work);
         QFAIL("the file must be refused");
     } catch (const DuvError &error) {
         QVERIFY2(error.message().contains(cause), qPrintable(error.message()));

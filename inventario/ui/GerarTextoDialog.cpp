@@ -10,6 +10,8 @@
 #include "Opener.h"
 #include "TDM.h"
 #include "TextFileGenerator.h"
+#include "WorkProgress.h"
+#include "WorkerRun.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,7 +86,8 @@ protected:
 
 TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
                                QWidget *parent)
-    : QDialog(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_duv(duv)
+    : QDialog(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_duv(duv),
+      m_work(new WorkerRun(this))
 {
     setObjectName(u"frmGerarTexto"_s);
     setWindowTitle(u"Gerar Arquivo Texto"_s);
@@ -185,6 +188,15 @@ TfrmGerarTexto::TfrmGerarTexto(Prompts &prompts, Opener &opener, TDM &dm, DuvImp
     layout->addWidget(totalsLabel);
     layout->addWidget(Memo1, 1);
     layout->addWidget(fileCheckLabel);
+    // The generation's progress, shown after a second; the controls are
+    // disabled meanwhile.
+    m_progress = new WorkProgress(*m_work, this);
+    m_progress->setObjectName(u"workProgress"_s);
+    m_progress->cancelButton()->setText(u"Ca&ncelar"_s);
+    layout->addWidget(m_progress);
+    for (QWidget *widget : std::initializer_list<QWidget *>{dtInventario, cbPerFiscal,
+                                                            cbAnoPerFiscal, Button1, BitBtn1})
+        m_work->disableWhileRunning(widget);
     layout->addWidget(Panel1);
     // Its usual size, made smaller on a screen with less room (a large
     // scale), never smaller than its contents: the memo scrolls.
@@ -258,38 +270,103 @@ void TfrmGerarTexto::cbPerFiscalChange()
     Button1->setEnabled(cbPerFiscal->currentIndex() >= 0);
 }
 
+/// The generation's events, on the worker: the progress posted to the
+/// dialog's bar, the "go on?" the run's cancel.
+class TfrmGerarTexto::QueuedWork : public WorkEvents
+{
+public:
+    explicit QueuedWork(TfrmGerarTexto &dialog) : m_dialog(dialog) {}
+
+    void progress(qint64 done, qint64 total) override
+    {
+        m_dialog.m_work->post(
+            [progress = m_dialog.m_progress, done, total] { progress->setProgress(done, total); });
+    }
+    bool keepGoing() override { return !m_dialog.m_work->cancelRequested(); }
+
+private:
+    TfrmGerarTexto &m_dialog;
+};
+
+bool TfrmGerarTexto::isWorking() const
+{
+    return m_work->isRunning();
+}
+
+void TfrmGerarTexto::done(int result)
+{
+    m_work->cancelAndWait();
+    QDialog::done(result);
+}
+
+void TfrmGerarTexto::workFailed(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const WorkCancelled &) {
+        return; // as before: nothing written, nothing to tell
+    } catch (...) {
+    }
+    ErrorReport::guard(m_prompts, this, [&] { std::rethrow_exception(error); });
+}
+
 bool TfrmGerarTexto::generate()
 {
-    bool written = false;
-    ErrorReport::guard(m_prompts, this, [this, &written] {
-        const QString fileName = TextFileGenerator::filePath(
-            m_dm.PastaPrograma, m_duv.openRegistration(), m_duv.openPeriod());
-        Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(fileName));
-        Label3->repaint();
-        Memo1->clear();
-        totalsLabel->clear();
-        fileCheckLabel->clear();
+    if (m_work->isRunning())
+        return false;
+    m_written = false;
+    QString fileName;
+    std::optional<TextFileGenerator::Period> period;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            fileName = TextFileGenerator::filePath(m_dm.PastaPrograma, m_duv.openRegistration(),
+                                                   m_duv.openPeriod());
+            Label3->setText(u"Arquivo: "_s + QDir::toNativeSeparators(fileName));
+            Memo1->clear();
+            totalsLabel->clear();
+            fileCheckLabel->clear();
+            period =
+                TextFileGenerator::Period{dtInventario->date(), cbPerFiscal->currentIndex() + 1,
+                                          cbAnoPerFiscal->currentText().toInt()};
+        }))
+        return false;
+    return m_work->start(
+        [this, period = *period] {
+            QueuedWork events(*this);
+            return TextFileGenerator::lines(m_dm, m_duv.duvIdentification(), period, &events);
+        },
+        [this, fileName, period = *period](std::optional<QStringList> lines) {
+            ErrorReport::guard(m_prompts, this,
+                               [&] { linesMade(fileName, period, std::move(lines)); });
+        },
+        [this](std::exception_ptr error) { workFailed(error); });
+}
 
-        const TextFileGenerator::Period period{dtInventario->date(),
-                                               cbPerFiscal->currentIndex() + 1,
-                                               cbAnoPerFiscal->currentText().toInt()};
-        const std::optional<QStringList> lines =
-            TextFileGenerator::lines(m_dm, m_duv.duvIdentification(), period);
-        if (!lines)
-            return; // the checks' box was shown
-        Memo1->setPlainText(lines->join(u'\n'));
-        if (!confirmProblems(period))
-            return;
-        TextFileGenerator::write(fileName, *lines);
-        written = true;
-        const InventoryTotals totals = totalsOf(m_dm.sqlcds7475());
-        totalsLabel->setText(
-            u"Total do arquivo: "_s + totals.summary() +
-            (totals.items ? u"\n"_s + totals.typeLines().join(u"; "_s) : QString()));
-        const viewer::ValidationResult checked = viewer::FileValidator().validateFile(fileName);
-        fileCheckLabel->setText(GenerationCheck::fileCheckText(checked.errors, checked.warnings));
-    });
-    return written;
+void TfrmGerarTexto::linesMade(const QString &fileName, const TextFileGenerator::Period &period,
+                               std::optional<QStringList> lines)
+{
+    if (!lines)
+        return; // the checks' box was shown
+    Memo1->setPlainText(lines->join(u'\n'));
+    if (!confirmProblems(period))
+        return;
+    auto shared = std::make_shared<const QStringList>(std::move(*lines));
+    m_work->start(
+        [this, fileName, shared] {
+            QueuedWork events(*this);
+            TextFileGenerator::write(fileName, *shared, &events);
+        },
+        [this, fileName] { ErrorReport::guard(m_prompts, this, [&] { fileWritten(fileName); }); },
+        [this](std::exception_ptr error) { workFailed(error); });
+}
+
+void TfrmGerarTexto::fileWritten(const QString &fileName)
+{
+    m_written = true;
+    const InventoryTotals totals = totalsOf(m_dm.sqlcds7475());
+    totalsLabel->setText(u"Total do arquivo: "_s + totals.summary() +
+                         (totals.items ? u"\n"_s + totals.typeLines().join(u"; "_s) : QString()));
+    const viewer::ValidationResult checked = viewer::FileValidator().validateFile(fileName);
+    fileCheckLabel->setText(GenerationCheck::fileCheckText(checked.errors, checked.warnings));
 }
 
 bool TfrmGerarTexto::confirmProblems(const TextFileGenerator::Period &period)

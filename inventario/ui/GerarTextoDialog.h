@@ -14,6 +14,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class WorkProgress;
+class WorkerRun;
 
 namespace inventario {
 class DuvImport;
@@ -41,8 +43,15 @@ public:
     /// goes through the whole-file check and fileCheckLabel shows its count.
     /// Returns whether the file was written; failures are shown (checks'
     /// box, conversion error, a file that cannot be written) and leave no
-    /// file half written.
+    /// file half written. The lines are made, and the file written, on a
+    /// worker with a progress bar and "Cancelar" (a cancel writes nothing);
+    /// returns whether the generation started (isWorking() until it ends).
     bool generate();
+    bool isWorking() const;
+    /// Whether the last generation wrote its file.
+    bool written() const { return m_written; }
+    WorkerRun &workerRun() const { return *m_work; }
+    WorkProgress *workProgress() const { return m_progress; }
 
     /// The date the year list is made from (QDate::currentDate() unless a
     /// test sets another): the years run from 2004 to the year after it.
@@ -69,6 +78,10 @@ public:
     QLabel *fileCheckLabel;
     QLabel *Panel1;
 
+    /// Closed mid-way, the generation is cancelled first: the main window
+    /// gets the store back only once the worker no longer reads it.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 signals:
@@ -86,6 +99,14 @@ private:
     /// lists them and asks; true to write it anyway. An item chosen in the
     /// list closes this dialog and is told to itemChosen().
     bool confirmProblems(const TextFileGenerator::Period &period);
+    /// On the GUI thread once the lines are made: shown, asked about, and
+    /// written on the worker.
+    void linesMade(const QString &fileName, const TextFileGenerator::Period &period,
+                   std::optional<QStringList> lines);
+    void fileWritten(const QString &fileName);
+    /// A failure shown; a cancel shows nothing.
+    void workFailed(std::exception_ptr error);
+    class QueuedWork;
 
     Prompts &m_prompts;
     Opener &m_opener;
@@ -95,6 +116,9 @@ private:
     /// The movement (registration and period) whose start values the
     /// dialog took; empty until it is first shown.
     QString m_preparedFor;
+    WorkerRun *m_work;
+    WorkProgress *m_progress;
+    bool m_written = false;
 };
 
 } // namespace inventario::ui

@@ -44,7 +44,8 @@ bool InventarioApp::claimSingleInstance(SingleInstanceGuard &guard, Prompts &pro
 
 InventarioApp::InventarioApp(Prompts &prompts, Opener &opener, InventoryFolders folders,
                              QString startDuvFolder)
-    : m_prompts(prompts), m_opener(opener), m_storeEvents(prompts), m_importEvents(prompts),
+    : m_prompts(prompts), m_opener(opener), m_workerPrompts(prompts),
+      m_storeEvents(m_workerPrompts), m_importEvents(m_workerPrompts),
       m_folders(std::move(folders)), m_startDuvFolder(std::move(startDuvFolder)),
       m_aboutBox(std::make_unique<TAboutBox>(applicationTitle(), programIcon()))
 {
@@ -67,9 +68,10 @@ void InventarioApp::openMainWindow()
 {
     if (!m_form1) {
         m_dm = std::make_unique<TDM>(m_storeEvents, m_folders.dataFolder);
-        m_duv = std::make_unique<DuvImport>(m_prompts, m_importEvents, *m_dm);
+        m_duv = std::make_unique<DuvImport>(m_workerPrompts, m_importEvents, *m_dm);
         m_form1 = std::make_unique<TForm1>(m_prompts, m_opener, *m_dm, *m_duv, m_folders,
                                            m_startDuvFolder);
+        m_workerPrompts.setRun(&m_form1->workerRun());
         m_frmGerarTexto = new TfrmGerarTexto(m_prompts, m_opener, *m_dm, *m_duv, m_form1.get());
         m_form1->setGerarTextoDialog(m_frmGerarTexto);
         connect(m_frmGerarTexto, &TfrmGerarTexto::itemChosen, m_form1.get(), &TForm1::goToItem);

@@ -3,6 +3,7 @@
 #include "DuvImport.h"
 #include "InventoryFolders.h"
 #include "TDM.h"
+#include "WorkerPrompts.h"
 
 #include <QIcon>
 #include <QObject>
@@ -72,6 +73,7 @@ private:
 
     Prompts &m_prompts;
     Opener &m_opener;
+    WorkerPrompts m_workerPrompts; // the cores' questions, also from the window's worker
     ShownStoreEvents m_storeEvents;
     ShownImportEvents m_importEvents;
     InventoryFolders m_folders;

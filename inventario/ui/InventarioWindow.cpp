@@ -1,6 +1,9 @@
 #include "InventarioWindow.h"
 
 #include "BusyCursor.h"
+#include "WorkEvents.h"
+#include "WorkerRun.h"
+#include "WorkProgress.h"
 #include "DuvFolder.h"
 #include "DuvImport.h"
 #include "ErrorReport.h"
@@ -137,7 +140,7 @@ void applyDefaultWidths(TableGrid *grid)
 TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
                const InventoryFolders &folders, const QString &startDuvFolder, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_opener(opener), m_dm(dm), m_folders(folders),
-      m_startDuvFolder(startDuvFolder), m_duv(duv)
+      m_startDuvFolder(startDuvFolder), m_duv(duv), m_work(new WorkerRun(this))
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Inventário DUV"_s);
@@ -166,6 +169,14 @@ TForm1::TForm1(Prompts &prompts, Opener &opener, TDM &dm, DuvImport &duv,
     statusBar()->setObjectName(u"StatusBar1"_s);
     statusBar()->setSizeGripEnabled(true);
     statusBar()->addWidget(StatusBar1Panel, 1);
+    // The long work's progress, beside the file's name; the page and its
+    // buttons are disabled meanwhile.
+    m_progress = new WorkProgress(*m_work, this);
+    m_progress->setObjectName(u"workProgress"_s);
+    m_progress->setMinimumWidth(320);
+    m_progress->cancelButton()->setText(u"Ca&ncelar"_s); // every button of the window has its key
+    statusBar()->addPermanentWidget(m_progress);
+    m_work->disableWhileRunning(central);
 
     // The page guard: other pages open only once a movement is open.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
@@ -249,7 +260,83 @@ void TForm1::createModels()
     }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The worker uses the store and DUV's tables, which the models listen
+    // to: it ends before they go.
+    m_work->cancelAndWait();
+}
+
+/// The events of the window's long work, on the worker: the progress is
+/// posted to the progress bar, the "go on?" is the run's cancel.
+class TForm1::QueuedWork : public WorkEvents
+{
+public:
+    explicit QueuedWork(TForm1 &window) : m_window(window) {}
+
+    void progress(qint64 done, qint64 total) override
+    {
+        m_window.m_work->post(
+            [progress = m_window.m_progress, done, total] { progress->setProgress(done, total); });
+    }
+    bool keepGoing() override { return !m_window.m_work->cancelRequested(); }
+
+private:
+    TForm1 &m_window;
+};
+
+bool TForm1::isWorking() const
+{
+    return m_work->isRunning();
+}
+
+void TForm1::detachViews(bool detached)
+{
+    for (TableModel *model :
+         {m_itemModel.get(), m_duvProductModel.get(), m_duvInventoryModel.get()})
+        model->setDetached(detached);
+    if (detached)
+        m_totals.reset();
+    else if (!m_totals)
+        m_totals =
+            std::make_unique<InventoryTotalsTracker>(m_dm.sqlcds7475(), [this] { showTotals(); });
+    if (!detached)
+        showTotals();
+}
+
+bool TForm1::runWork(bool changesTables, std::function<bool(WorkEvents &)> work,
+                     std::function<void(bool)> then)
+{
+    if (m_work->isRunning())
+        return false;
+    if (changesTables)
+        detachViews(true);
+    const auto ended = [this, changesTables, then](bool done) {
+        if (changesTables)
+            detachViews(false);
+        then(done);
+    };
+    return m_work->start(
+        [this, work = std::move(work)] {
+            QueuedWork events(*this);
+            return work(events);
+        },
+        [this, ended](bool done) { ErrorReport::guard(m_prompts, this, [&] { ended(done); }); },
+        [this, ended](std::exception_ptr error) {
+            bool cancelled = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const WorkCancelled &) {
+                cancelled = true; // as before: nothing to tell
+            } catch (...) {
+            }
+            ErrorReport::guard(m_prompts, this, [&] {
+                if (!cancelled)
+                    std::rethrow_exception(error);
+            });
+            ErrorReport::guard(m_prompts, this, [&] { ended(false); });
+        });
+}
 
 QWidget *TForm1::createTopBar()
 {
@@ -559,6 +646,11 @@ TForm1::FolderRead TForm1::readDuvFolder(const QString &folder)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (m_work->isRunning()) {
+        // Closing mid-way stops the work, which leaves everything as before.
+        m_work->cancelAndWait();
+        detachViews(false);
+    }
     bool leave = true;
     ErrorReport::guard(m_prompts, this, [this, &leave] {
         leave = settleRowInEdit();
@@ -641,19 +733,23 @@ bool TForm1::openMovement()
 {
     const Table &list = m_duv.movementList();
     const int row = m_movementModel->currentRow();
-    if (row < 0 || row >= list.rowCount() || !settleRowInEdit())
+    if (m_work->isRunning() || row < 0 || row >= list.rowCount() || !settleRowInEdit())
         return false;
     const QString ie = list.textAt(row, list.fieldPosition(DuvImport::IE));
     const QString perFiscal = list.textAt(row, list.fieldPosition(DuvImport::PerFiscal));
     Button1->setEnabled(true);
-    bool opened = false;
-    {
-        BusyCursor busy;
-        const bool finished = ErrorReport::guard(m_prompts, this, [&] {
-            opened = m_duv.openMovement(ie, perFiscal) != DuvImport::Opening::Refused;
-        });
-        opened = finished && opened;
-    }
+    // The opening reads DUV's tables and, the first time, imports them: on
+    // the worker, which asks "import again?" through the window.
+    return runWork(
+        true,
+        [this, ie, perFiscal](WorkEvents &events) {
+            return m_duv.openMovement(ie, perFiscal, &events) != DuvImport::Opening::Refused;
+        },
+        [this](bool opened) { movementOpened(opened); });
+}
+
+void TForm1::movementOpened(bool opened)
+{
     if (!opened) {
         // A movement opened only in part (one of DUV's tables missing or
         // damaged) would write the text file with another taxpayer's
@@ -666,7 +762,7 @@ bool TForm1::openMovement()
         StatusBar1Panel->setText(u"Arquivo:"_s);
         showPodeTrocarAba();
         PageControl1->setCurrentWidget(TabSheet4);
-        return false;
+        return;
     }
     StatusBar1Panel->setText(u"Arquivo: "_s + QDir::toNativeSeparators(m_dm.fileName()));
     m_itemModel->setCurrentRow(0); // the first item, imported or not
@@ -674,7 +770,6 @@ bool TForm1::openMovement()
     showPodeTrocarAba();
     PageControl1->setCurrentWidget(TabSheet1);
     Button2->setEnabled(true);
-    return true;
 }
 
 void TForm1::Button2Click()
@@ -684,16 +779,14 @@ void TForm1::Button2Click()
 
 bool TForm1::importProducts()
 {
-    if (!m_dm.isOpen() || !postPending())
+    if (m_work->isRunning() || !m_dm.isOpen() || !postPending())
         return false;
-    bool imported = false;
-    ErrorReport::guard(m_prompts, this, [this, &imported] {
-        BusyCursor busy;
-        imported = m_duv.importProducts();
-    });
-    m_itemModel->setCurrentRow(0); // the first item of what was imported
-    PageControl1->setCurrentWidget(TabSheet1);
-    return imported;
+    return runWork(
+        true, [this](WorkEvents &events) { return m_duv.importProducts(&events); },
+        [this](bool) {
+            m_itemModel->setCurrentRow(0); // the first item of what was imported
+            PageControl1->setCurrentWidget(TabSheet1);
+        });
 }
 
 bool TForm1::importSheet()
@@ -744,18 +837,18 @@ bool TForm1::storeConfirmed(SheetImportDialog &dialog, const QString &done)
 {
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    bool stored = false;
-    ErrorReport::guard(m_prompts, this, [&] {
-        BusyCursor busy;
-        stored = ItemSheetImport::apply(m_dm, dialog.plan());
-    });
-    // The grid on the last row stored.
-    if (stored && m_dm.recNo() >= 0)
-        m_itemModel->setCurrentRow(m_dm.recNo());
-    PageControl1->setCurrentWidget(TabSheet1);
-    if (stored)
-        m_prompts.tell(this, done + dialog.plan().summary() + u'.');
-    return stored;
+    auto plan = std::make_shared<const ItemSheetImport::Plan>(dialog.plan());
+    return runWork(
+        true,
+        [this, plan](WorkEvents &events) { return ItemSheetImport::apply(m_dm, *plan, &events); },
+        [this, plan, done](bool stored) {
+            // The grid on the last row stored.
+            if (stored && m_dm.recNo() >= 0)
+                m_itemModel->setCurrentRow(m_dm.recNo());
+            PageControl1->setCurrentWidget(TabSheet1);
+            if (stored)
+                m_prompts.tell(this, done + plan->summary() + u'.');
+        });
 }
 
 bool TForm1::exportSheet()
@@ -799,18 +892,22 @@ void TForm1::Button1Click()
 
 bool TForm1::printTable()
 {
-    if (!m_dm.isOpen() || !postPending())
+    if (m_work->isRunning() || !m_dm.isOpen() || !postPending())
         return false;
     const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryPrintout::FileName).toString();
-    const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
-        m_itemModel->setCurrentRow(0); // the grid back on the first item
-        InventoryPrintout::write(fileName, m_dm.sqlcds7475());
-    });
-    if (!written)
-        return false;
-    showInBrowser(fileName);
-    return true;
+    m_itemModel->setCurrentRow(0); // the grid back on the first item
+    // The store is only read: the grids go on showing it.
+    return runWork(
+        false,
+        [this, fileName](WorkEvents &events) {
+            InventoryPrintout::write(fileName, m_dm.sqlcds7475(), &events);
+            return true;
+        },
+        [this, fileName](bool written) {
+            if (written)
+                showInBrowser(fileName);
+        });
 }
 
 void TForm1::showInBrowser(const QString &fileName)
@@ -831,20 +928,30 @@ QDate TForm1::inventoryDate() const
 
 bool TForm1::printBook()
 {
-    if (!m_dm.isOpen() || !m_duv.hasOpenMovement() || !postPending())
+    if (m_work->isRunning() || !m_dm.isOpen() || !m_duv.hasOpenMovement() || !postPending())
         return false;
     const QString fileName =
         m_dm.PastaPrograma + u'/' + QStringView(InventoryBook::FileName).toString();
-    const bool written = ErrorReport::guard(m_prompts, this, [this, &fileName] {
-        m_itemModel->setCurrentRow(0); // the grid back on the first item
-        InventoryBook::write(fileName, m_dm.sqlcds7475(),
-                             InventoryBook::Taxpayer::from(m_duv.duvIdentification()),
-                             inventoryDate(), InventoryBook::classifications(m_duv.duvProducts()));
-    });
-    if (!written)
+    m_itemModel->setCurrentRow(0); // the grid back on the first item
+    std::optional<InventoryBook::Taxpayer> taxpayer;
+    std::optional<InventoryBook::Classifications> classifications;
+    if (!ErrorReport::guard(m_prompts, this, [&] {
+            taxpayer = InventoryBook::Taxpayer::from(m_duv.duvIdentification());
+            classifications = InventoryBook::classifications(m_duv.duvProducts());
+        }))
         return false;
-    showInBrowser(fileName);
-    return true;
+    return runWork(
+        false,
+        [this, fileName, taxpayer = *taxpayer, classifications = *classifications,
+         date = inventoryDate()](WorkEvents &events) {
+            InventoryBook::write(fileName, m_dm.sqlcds7475(), taxpayer, date, classifications,
+                                 &events);
+            return true;
+        },
+        [this, fileName](bool written) {
+            if (written)
+                showInBrowser(fileName);
+        });
 }
 
 void TForm1::Button3Click()

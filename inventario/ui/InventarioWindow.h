@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class Prompts;
@@ -16,12 +17,15 @@ class QTabWidget;
 class TableGrid;
 class TableModel;
 class QToolButton;
+class WorkProgress;
+class WorkerRun;
 
 namespace inventario {
 class InventoryTotalsTracker;
 struct InventoryTotals;
 class Opener;
 class TDM;
+class WorkEvents;
 } // namespace inventario
 
 namespace inventario::ui {
@@ -46,6 +50,14 @@ public:
            const InventoryFolders &folders, const QString &startDuvFolder = {},
            QWidget *parent = nullptr);
     ~TForm1() override;
+
+    /// The run of the window's long work (the first import of a movement,
+    /// an import again, a sheet or a copy stored, the printout, the book):
+    /// on a worker, a progress bar with "Cancelar" in the status bar, the
+    /// window's page disabled meanwhile.
+    WorkerRun &workerRun() const { return *m_work; }
+    bool isWorking() const;
+    WorkProgress *workProgress() const { return m_progress; }
 
     void setGerarTextoDialog(TfrmGerarTexto *dialog) { m_frmGerarTexto = dialog; }
     DuvImport &duvImport() { return m_duv; }
@@ -198,6 +210,18 @@ private:
     /// field empty holds nothing).
     bool rowInEditHasValues() const;
     void showTotals();
+    /// Runs `work` on the worker with the events to hand its core; `then`
+    /// gets on the GUI thread what it returned, or false when it was
+    /// cancelled (nothing shown) or failed (the error shown). Work that
+    /// changes the store or DUV's tables (`changesTables`) runs with the
+    /// models detached and the totals off: they read the tables again once,
+    /// when it ends. False when another run is on.
+    bool runWork(bool changesTables, std::function<bool(WorkEvents &)> work,
+                 std::function<void(bool)> then);
+    void detachViews(bool detached);
+    /// The window after an opening (`opened`) or a failed one.
+    void movementOpened(bool opened);
+    class QueuedWork;
 
     Prompts &m_prompts;
     Opener &m_opener;
@@ -211,6 +235,8 @@ private:
     std::unique_ptr<TableModel> m_duvInventoryModel;
     std::unique_ptr<TableModel> m_movementModel;
     std::unique_ptr<InventoryTotalsTracker> m_totals;
+    WorkerRun *m_work;
+    WorkProgress *m_progress = nullptr;
     TfrmGerarTexto *m_frmGerarTexto = nullptr;
     /// Whether the text-file dialog was shown: its date is the user's then.
     bool m_textDialogShown = false;
