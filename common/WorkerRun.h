@@ -43,7 +43,8 @@ public:
     explicit WorkerRun(QObject *parent = nullptr);
     ~WorkerRun() override;
 
-    /// From start() until the handler of the result or the failure returned.
+    /// From start() until the work has ended: false again by the time the
+    /// handler of the result or the failure runs (which may start another run).
     bool isRunning() const { return m_run != nullptr; }
 
     /// Starts `work` on a worker thread; refused (false) while a run is on.
