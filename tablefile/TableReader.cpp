@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -232,7 +233,7 @@ QList<FieldDef> readDescriptors(Input &in, Table::Private &d, int columns)
     return fields;
 }
 
-/// The definitions read last on this thread, each under the bytes of the
+/// The definitions read last in the process, each under the bytes of the
 /// descriptors it was read from: the tables of one kind (every movement
 /// folder holds the same two) describe their fields with the same bytes, and
 /// reading them again is most of the work of reading a small table. A packet
@@ -241,20 +242,27 @@ QList<FieldDef> readDescriptors(Input &in, Table::Private &d, int columns)
 /// (fields, structures, the look-up by name and the row layout; the lists
 /// are shared until one side changes them). Only definitions that were read
 /// whole are kept, so a packet found here never fails in its descriptors.
+/// One cache for every thread, behind a lock: the windows read tables on a
+/// worker thread, and a cache of each thread's own (thread_local) is torn
+/// down when that thread ends, which corrupted the heap of the Windows build
+/// (MinGW) as soon as a worker that had read a table finished.
 class DefinitionCache
 {
 public:
     /// The definition of a packet whose descriptors start at `descriptors`;
     /// nullptr when none kept matches.
-    const Table::Private *find(int columns, QByteArrayView descriptors, qsizetype *size) const
+    bool find(int columns, QByteArrayView descriptors, qsizetype *size,
+              Table::Private &definition) const
     {
+        const std::lock_guard lock(m_mutex);
         for (const Entry &entry : m_entries) {
             if (entry.columns == columns && descriptors.startsWith(entry.descriptors)) {
                 *size = entry.descriptors.size();
-                return &entry.definition;
+                definition = entry.definition;
+                return true;
             }
         }
-        return nullptr;
+        return false;
     }
 
     /// Keeps a definition just read (the table with its fields and nothing
@@ -264,6 +272,7 @@ public:
         if (descriptors.size() > MaxDescriptorBytes)
             return;
         Entry entry{columns, descriptors.toByteArray(), definition};
+        const std::lock_guard lock(m_mutex);
         if (m_entries.size() < Places) {
             m_entries.push_back(std::move(entry));
         } else {
@@ -284,13 +293,14 @@ private:
         QByteArray descriptors;
         Table::Private definition;
     };
+    mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
     size_t m_next = 0;
 };
 
 DefinitionCache &definitionCache()
 {
-    thread_local DefinitionCache cache;
+    static DefinitionCache cache;
     return cache;
 }
 
@@ -391,8 +401,7 @@ Table TableReader::read(const QByteArray &input, const QString &fileName)
     in.seek(header.headerSize);
     DefinitionCache &cache = definitionCache();
     qsizetype descriptorsSize = 0;
-    if (const Table::Private *known = cache.find(header.columns, in.rest(), &descriptorsSize)) {
-        d = *known;
+    if (cache.find(header.columns, in.rest(), &descriptorsSize, d)) {
         in.seek(header.headerSize + descriptorsSize);
     } else {
         const QList<FieldDef> fields = readDescriptors(in, d, header.columns);

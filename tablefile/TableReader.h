@@ -16,10 +16,10 @@ class Table;
 /// visible rows, every value filled in from earlier versions, in the order
 /// the platform shows them.
 ///
-/// The field definitions of the last few packets read on a thread are kept
-/// under the bytes of their descriptors: a packet that describes its fields
-/// with the same bytes (the tables of one kind, such as those of every
-/// movement folder) takes them without reading them again.
+/// The field definitions of the last few packets read are kept (for every
+/// thread, behind a lock) under the bytes of their descriptors: a packet that
+/// describes its fields with the same bytes (the tables of one kind, such as
+/// those of every movement folder) takes them without reading them again.
 class TableReader
 {
 public:
