@@ -20,6 +20,7 @@ namespace InventoryBook {
 
 namespace {
 
+using InventoryPrintout::appendEscaped;
 using InventoryPrintout::escaped;
 
 /// A sum of non-negative whole numbers of any size (cents), in limbs of
@@ -146,7 +147,9 @@ public:
            const Classifications &classifications)
         : m_store(store), m_taxpayer(taxpayer), m_date(date), m_classifications(classifications),
           m_code(store.fieldIndex(TDM::Fields::CodProd)),
-          m_desc(store.fieldIndex(TDM::Fields::Desc)), m_unit(store.fieldIndex(TDM::Fields::Und))
+          m_desc(store.fieldIndex(TDM::Fields::Desc)), m_unit(store.fieldIndex(TDM::Fields::Und)),
+          m_quant(store.fieldIndex(TDM::Fields::Quant)),
+          m_unitValue(store.fieldIndex(TDM::Fields::VlrUnit))
     {}
 
     QString document(const Book &book)
@@ -259,18 +262,18 @@ private:
         case Row::Kind::Item: {
             const QString code = m_store.textAt(row.storeRow, m_code);
             const TextFileGenerator::ItemValue value =
-                TextFileGenerator::itemValue(m_store, row.storeRow);
+                TextFileGenerator::itemValue(m_store, row.storeRow, m_quant, m_unitValue);
             m_cells.clear();
             m_cells += u"<tr class=\"item\"><td>"_s;
-            m_cells += escaped(ncmShown(m_classifications.value(code.trimmed())));
+            appendEscaped(m_cells, ncmShown(m_classifications.value(code.trimmed())));
             m_cells += u"</td><td>"_s;
-            m_cells += escaped(code);
+            appendEscaped(m_cells, code);
             m_cells += u"</td><td>"_s;
-            m_cells += escaped(m_store.textAt(row.storeRow, m_desc));
+            appendEscaped(m_cells, m_store.textAt(row.storeRow, m_desc));
             m_cells += u"</td><td class=\"num\">"_s;
             m_cells += brazilian(value.quantity.truncatedDigits(3), 3);
             m_cells += u"</td><td>"_s;
-            m_cells += escaped(m_store.textAt(row.storeRow, m_unit));
+            appendEscaped(m_cells, m_store.textAt(row.storeRow, m_unit));
             m_cells += u"</td><td class=\"num\">"_s;
             m_cells += brazilianExact(value.unitValue, 2);
             m_cells += u"</td><td class=\"num\">"_s;
@@ -289,6 +292,8 @@ private:
     const int m_code;
     const int m_desc;
     const int m_unit;
+    const int m_quant;
+    const int m_unitValue;
     QString m_page;
     QString m_cells;
 };
@@ -355,6 +360,8 @@ Book layout(const Table &store)
 {
     const int code = store.fieldIndex(TDM::Fields::CodProd);
     const int type = store.fieldIndex(TDM::Fields::CodTipoItem);
+    const int quant = store.fieldIndex(TDM::Fields::Quant);
+    const int unitValue = store.fieldIndex(TDM::Fields::VlrUnit);
     if (code < 0 || type < 0 || store.fieldIndex(TDM::Fields::Desc) < 0 ||
         store.fieldIndex(TDM::Fields::Und) < 0)
         throw DuvError(u"A tabela de itens não tem os campos do inventário."_s);
@@ -389,7 +396,7 @@ Book layout(const Table &store)
         for (const int row : groups[group]) {
             TextFileGenerator::ItemValue value;
             try {
-                value = TextFileGenerator::itemValue(store, row);
+                value = TextFileGenerator::itemValue(store, row, quant, unitValue);
             } catch (const DuvError &error) {
                 throw DuvError(u"Produto %1: %2"_s.arg(store.textAt(row, code), error.message()));
             }
