@@ -12,6 +12,7 @@
 #include "ValueConversion.h"
 #include "Windows1252.h"
 
+#include <QVarLengthArray>
 #include <QScopeGuard>
 #include <QtDebug>
 #include <QtEndian>
@@ -241,12 +242,24 @@ void Table::Private::checkUnique(const Index &index, const QString &context) con
 
 QVariant Table::Private::storedValue(quint32 id, int field) const
 {
-    const RecordCodec::Slice slice = layout.slice(rows[id], field);
+    return valueOfSlice(field, layout.slice(rows[id], field));
+}
+
+QVariant Table::Private::valueOfSlice(int field, const RecordCodec::Slice &slice) const
+{
     if (!foreignTexts.empty()) {
         if (const QString *text = foreignText(field, slice))
             return *text;
     }
     return RecordCodec::decode(fields[field], slice);
+}
+
+void Table::Private::storedValues(quint32 id, QVariant *out) const
+{
+    QVarLengthArray<RecordCodec::Slice, 64> slices(fields.size());
+    layout.slices(rows[id], slices.data());
+    for (int k = 0; k < fields.size(); ++k)
+        out[k] = valueOfSlice(k, slices[k]);
 }
 
 void Table::Private::encodeValue(int field, const QVariant &value, QByteArray &out)
@@ -1086,11 +1099,8 @@ QVariantList Table::rowValues(int position) const
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
                              .arg(d->rowCount()));
-    const quint32 id = d->idAt(position);
-    QVariantList values;
-    values.reserve(d->fields.size());
-    for (int k = 0; k < d->fields.size(); ++k)
-        values.append(d->storedValue(id, k));
+    QVariantList values(d->fields.size());
+    d->storedValues(d->idAt(position), values.data());
     return values;
 }
 

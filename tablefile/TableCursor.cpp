@@ -218,8 +218,7 @@ void TableCursor::edit()
     }
     const quint32 id = p.idAt(m_pos);
     m_buffer.resize(size_t(p.fields.size()));
-    for (int k = 0; k < p.fields.size(); ++k)
-        m_buffer[size_t(k)] = p.storedValue(id, k);
+    p.storedValues(id, m_buffer.data());
     m_state = State::Edit;
 }
 

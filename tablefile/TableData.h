@@ -124,6 +124,11 @@ struct Table::Private
     /// row pointing there.
     QByteArrayView storeRow(QByteArrayView row);
     QVariant storedValue(quint32 id, int field) const;
+    /// The stored value of a field from its slice, as storedValue() gives it.
+    QVariant valueOfSlice(int field, const RecordCodec::Slice &slice) const;
+    /// Every field's stored value of a row, read in one pass over it:
+    /// `out` has room for one value per field.
+    void storedValues(quint32 id, QVariant *out) const;
     QVariant valueAtPosition(int position, int field) const;
     void requireActive() const;
     void clearRows();
