@@ -147,9 +147,7 @@ public:
            const Classifications &classifications)
         : m_store(store), m_taxpayer(taxpayer), m_date(date), m_classifications(classifications),
           m_code(store.fieldIndex(TDM::Fields::CodProd)),
-          m_desc(store.fieldIndex(TDM::Fields::Desc)), m_unit(store.fieldIndex(TDM::Fields::Und)),
-          m_quant(store.fieldIndex(TDM::Fields::Quant)),
-          m_unitValue(store.fieldIndex(TDM::Fields::VlrUnit))
+          m_desc(store.fieldIndex(TDM::Fields::Desc)), m_unit(store.fieldIndex(TDM::Fields::Und))
     {}
 
     QString document(const Book &book)
@@ -261,8 +259,6 @@ private:
             break;
         case Row::Kind::Item: {
             const QString code = m_store.textAt(row.storeRow, m_code);
-            const TextFileGenerator::ItemValue value =
-                TextFileGenerator::itemValue(m_store, row.storeRow, m_quant, m_unitValue);
             m_cells.clear();
             m_cells += u"<tr class=\"item\"><td>"_s;
             appendEscaped(m_cells, ncmShown(m_classifications.value(code.trimmed())));
@@ -271,11 +267,11 @@ private:
             m_cells += u"</td><td>"_s;
             appendEscaped(m_cells, m_store.textAt(row.storeRow, m_desc));
             m_cells += u"</td><td class=\"num\">"_s;
-            m_cells += brazilian(value.quantity.truncatedDigits(3), 3);
+            m_cells += brazilian(row.quantity.truncatedDigits(3), 3);
             m_cells += u"</td><td>"_s;
             appendEscaped(m_cells, m_store.textAt(row.storeRow, m_unit));
             m_cells += u"</td><td class=\"num\">"_s;
-            m_cells += brazilianExact(value.unitValue, 2);
+            m_cells += brazilianExact(row.unitValue, 2);
             m_cells += u"</td><td class=\"num\">"_s;
             m_cells += brazilian(row.cents, 2);
             m_cells += u"</td><td></td><td></td></tr>"_s;
@@ -292,8 +288,6 @@ private:
     const int m_code;
     const int m_desc;
     const int m_unit;
-    const int m_quant;
-    const int m_unitValue;
     QString m_page;
     QString m_cells;
 };
@@ -390,7 +384,7 @@ Book layout(const Table &store)
         if (groups[group].isEmpty())
             continue;
         const QString title = group < NoType ? titles.value(group) : u"Itens sem tipo"_s;
-        book.rows.append({Row::Kind::Group, -1, title, {}});
+        book.rows.append({Row::Kind::Group, -1, title, {}, {}, {}});
         running.push_back(totalNow);
         DigitSum subtotal;
         for (const int row : groups[group]) {
@@ -408,18 +402,18 @@ Book layout(const Table &store)
             subtotal.add(cents);
             total.add(cents);
             totalNow = total.digits();
-            book.rows.append({Row::Kind::Item, row, {}, cents});
+            book.rows.append({Row::Kind::Item, row, {}, cents, value.quantity, value.unitValue});
             running.push_back(totalNow);
         }
-        book.rows.append({Row::Kind::Subtotal, -1, title, subtotal.digits()});
+        book.rows.append({Row::Kind::Subtotal, -1, title, subtotal.digits(), {}, {}});
         running.push_back(totalNow);
     }
     if (n == 0) {
-        book.rows.append({Row::Kind::NoItems, -1, {}, {}});
+        book.rows.append({Row::Kind::NoItems, -1, {}, {}, {}, {}});
         running.push_back(totalNow);
     }
     book.totalCents = total.digits();
-    book.rows.append({Row::Kind::GrandTotal, -1, {}, book.totalCents});
+    book.rows.append({Row::Kind::GrandTotal, -1, {}, book.totalCents, {}, {}});
     running.push_back(totalNow);
 
     const int rows = int(book.rows.size());
