@@ -1141,7 +1141,9 @@ QVariant Table::valueAt(int position, int field) const
 
 QString Table::textAt(int position, int field) const
 {
-    return ValueConversion::text(d->fields.value(field), valueAt(position, field));
+    // The value first: it checks the field, which is then read in place.
+    const QVariant stored = valueAt(position, field);
+    return ValueConversion::text(d->fields[field], stored);
 }
 
 // ---- Properties ----
