@@ -91,11 +91,16 @@ int Table::Private::autoIncField() const
 
 int Table::Private::defaultIndex() const
 {
+    if (defaultIndexFound != -2)
+        return defaultIndexFound;
+    defaultIndexFound = -1;
     for (size_t i = 0; i < indexes.size(); ++i) {
-        if (indexes[i].def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (indexes[i].def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0) {
+            defaultIndexFound = int(i);
+            break;
+        }
     }
-    return -1;
+    return defaultIndexFound;
 }
 
 int Table::Private::fileIndex() const
@@ -577,6 +582,7 @@ void Table::createDataSet(const QList<FieldDef> &fields)
     fresh.setFields(fields);
     for (const IndexDef &def : kept)
         fresh.indexes.push_back(fresh.makeIndex(def));
+    fresh.indexesChanged();
     for (size_t i = 0; i < fresh.indexes.size(); ++i) {
         if (fresh.indexes[i].def.name() == activeName)
             fresh.activeIndex = int(i);
@@ -621,6 +627,7 @@ void Table::loadFromFile(const QString &fileName)
                                 def.name(), shownName(fileName)));
         n.indexes.push_back(std::move(index));
     }
+    n.indexesChanged();
     for (size_t i = 0; i < n.indexes.size(); ++i) {
         if (!activeName.isEmpty() && n.indexes[i].def.name() == activeName)
             n.activeIndex = int(i);
@@ -708,6 +715,7 @@ void Table::addIndex(const IndexDef &def)
         Private::Index index;
         index.def = def;
         d->indexes.push_back(std::move(index));
+        d->indexesChanged();
         return;
     }
     Private::Index index = d->makeIndex(def);
@@ -738,6 +746,7 @@ void Table::addIndex(const IndexDef &def)
         reordering.emplace(*this);
     const KeepCursors keep(*this);
     d->indexes.push_back(std::move(index));
+    d->indexesChanged();
 }
 
 void Table::removeIndex(const QString &name)
@@ -752,6 +761,7 @@ void Table::removeIndex(const QString &name)
         if (d->indexes[i].fromFile)
             d->indexesAsRead = false;
         d->indexes.erase(d->indexes.begin() + qsizetype(i));
+        d->indexesChanged();
         if (d->activeIndex == int(i))
             d->activeIndex = -1;
         else if (d->activeIndex > int(i))

@@ -43,6 +43,11 @@ struct Table::Private
     QHash<QString, int> fieldsByName; // case-folded name -> position
     std::vector<Index> indexes;
     int activeIndex = -1; // position in indexes; -1: the default order
+    // defaultIndex() as last found (-2: to be found again), for reads that
+    // map a position through the default order; every change of `indexes`
+    // calls indexesChanged().
+    mutable int defaultIndexFound = -2;
+    void indexesChanged() { defaultIndexFound = -2; }
 
     // File.
     QString sourceName; // where the rows came from, for messages

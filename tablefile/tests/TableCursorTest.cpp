@@ -17,6 +17,7 @@ private slots:
     void rowsByPosition();
     void wholeRowReadsAsFieldByField_data();
     void wholeRowReadsAsFieldByField();
+    void defaultOrderComesAndGoes();
     void rowApiChecksAsPost_data();
     void rowApiChecksAsPost();
     void findRowIsWhereLocateGoes_data();
@@ -117,6 +118,29 @@ void TableCursorTest::wholeRowReadsAsFieldByField()
     cursor.edit();
     for (int k = 0; k < table.fieldCount(); ++k)
         QCOMPARE(cursor.value(k), fieldByField.at(k));
+}
+
+// Reads map positions through the default order as it is after each change
+// of the indexes, never as it was when last read.
+void TableCursorTest::defaultOrderComesAndGoes()
+{
+    Table table({FieldDef::string(u"Cod"_s, 4), FieldDef::integer(u"N"_s)});
+    for (const QString &code : {u"C"_s, u"A"_s, u"B"_s})
+        table.insertRow({code, 1});
+    const QStringList stored{u"C"_s, u"A"_s, u"B"_s};
+    const QStringList sorted{u"A"_s, u"B"_s, u"C"_s};
+    QCOMPARE(column(table), stored);
+    const QString defaultOrder = IndexDef::DefaultOrderName.toString();
+    table.addIndex(IndexDef(defaultOrder, {u"Cod"_s}));
+    QCOMPARE(column(table), sorted);
+    QCOMPARE(table.rowValues(0).at(0), QVariant(u"A"_s));
+    table.addIndex(IndexDef(u"Outro"_s, {u"N"_s}));
+    table.removeIndex(defaultOrder);
+    QCOMPARE(column(table), stored);
+    table.addIndex(IndexDef(defaultOrder.toLower(), {u"Cod"_s}, IndexDef::Descending));
+    QCOMPARE(column(table), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
+    table.clearIndexes();
+    QCOMPARE(column(table), stored);
 }
 
 void TableCursorTest::rowApiChecksAsPost_data()
