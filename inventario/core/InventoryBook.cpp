@@ -334,19 +334,25 @@ QDate defaultDate(const QString &perFiscal)
 
 QString brazilian(const QString &digits, int places)
 {
-    QString padded = digits;
-    if (padded.size() <= places)
-        padded = padded.rightJustified(places + 1, u'0');
-    const QString whole = padded.left(padded.size() - places);
-    QString text;
-    text.reserve(whole.size() + whole.size() / 3 + places + 1);
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            text += u'.';
-        text += whole[i];
+    // Zeros on the left up to one whole digit; a dot before every group of
+    // three whole digits but the first; the comma before the places. Made
+    // in place, in a string of the text's size.
+    const qsizetype size = std::max<qsizetype>(digits.size(), places + 1);
+    const qsizetype zeros = size - digits.size();
+    const qsizetype whole = size - places;
+    QString text(whole + (whole - 1) / 3 + (places > 0 ? places + 1 : 0), Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto digit = [&](qsizetype i) { return i < zeros ? QChar(u'0') : digits[i - zeros]; };
+    for (qsizetype i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0)
+            *out++ = u'.';
+        *out++ = digit(i);
     }
-    if (places > 0)
-        text += u',' + padded.right(places);
+    if (places > 0) {
+        *out++ = u',';
+        for (qsizetype i = whole; i < size; ++i)
+            *out++ = digit(i);
+    }
     return text;
 }
 
