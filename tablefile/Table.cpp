@@ -880,10 +880,19 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     }
 
     const QByteArrayView row = p.storeRow(encoded);
+    // The row's place in the active order, where it is put there.
+    const Private::Index *view = p.viewIndex();
+    int placedAt = -1;
     if (inserting) {
         p.rows.push_back(row);
-        for (Private::Index &index : p.indexes)
-            index.order.insert(index.order.begin() + p.lowerBound(index, row, id), id);
+        for (Private::Index &index : p.indexes) {
+            const qsizetype at = p.lowerBound(index, row, id);
+            index.order.insert(index.order.begin() + at, id);
+            if (&index == view)
+                placedAt = int(at);
+        }
+        if (!view)
+            placedAt = int(id);
     } else {
         // An index whose key the edit left as it was keeps the row in its
         // place (same key, same id): only the others take it out and put it
@@ -896,8 +905,12 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             rekeyed.push_back(&index);
         }
         p.rows[id] = row;
-        for (Private::Index *index : rekeyed)
-            index->order.insert(index->order.begin() + p.lowerBound(*index, row, id), id);
+        for (Private::Index *index : rekeyed) {
+            const qsizetype at = p.lowerBound(*index, row, id);
+            index->order.insert(index->order.begin() + at, id);
+            if (index == view)
+                placedAt = int(at);
+        }
     }
 
     if (autoInc >= 0) {
@@ -906,7 +919,7 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             p.nextAutoInc = value + 1;
     }
     p.modified = true;
-    const int position = p.positionOf(id);
+    const int position = placedAt >= 0 ? placedAt : p.positionOf(id);
     if (follow) {
         for (TableCursor *cursor : m_cursors) {
             if (cursor == self)
