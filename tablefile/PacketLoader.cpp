@@ -270,6 +270,7 @@ void buildFileIndexes(Table::Private &d, qint64 offset, const QString &fileName)
                                 FileSystem::shown(fileName), def.name()));
         d.indexes.push_back(std::move(index));
     }
+    d.indexesChanged();
     d.indexesAsRead = true;
 }
 

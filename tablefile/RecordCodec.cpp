@@ -282,6 +282,28 @@ Slice RowLayout::slice(QByteArrayView row, int field) const
     }
 }
 
+void RowLayout::slices(QByteArrayView row, Slice *out) const
+{
+    const char *bitmap = row.data();
+    const char *p = bitmap + m_bitmapSize;
+    const int count = fieldCount();
+    for (int k = 0; k < count; ++k) {
+        if (blankBits(bitmap, k) != 0) {
+            out[k] = {};
+            continue;
+        }
+        const Layout &l = m_layouts[size_t(k)];
+        qsizetype rawSize = l.fixedSize;
+        qsizetype prefix = 0;
+        if (l.prefix) {
+            prefix = l.prefix;
+            rawSize = prefix + qsizetype(readUnsigned(p, prefix));
+        }
+        out[k] = {false, p, rawSize, p + prefix, rawSize - prefix};
+        p += rawSize;
+    }
+}
+
 qsizetype RowLayout::scan(const QList<FieldDef> &fields, const char *begin, const char *end,
                           QString *error, qsizetype *errorOffset) const
 {

@@ -66,6 +66,9 @@ public:
     /// The slice of one field in a valid row (a row that scan() accepted or
     /// that Table::Private::encodeRow() made).
     Slice slice(QByteArrayView row, int field) const;
+    /// The slices of every field of a valid row, in one pass over it:
+    /// `out` has room for fieldCount() slices.
+    void slices(QByteArrayView row, Slice *out) const;
 
     /// Checks one stored record (after its status byte) and returns its size,
     /// or the detail of what is wrong with errorOffset set to the offset of

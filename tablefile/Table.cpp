@@ -12,6 +12,7 @@
 #include "ValueConversion.h"
 #include "Windows1252.h"
 
+#include <QVarLengthArray>
 #include <QScopeGuard>
 #include <QtDebug>
 #include <QtEndian>
@@ -90,11 +91,16 @@ int Table::Private::autoIncField() const
 
 int Table::Private::defaultIndex() const
 {
+    if (defaultIndexFound != -2)
+        return defaultIndexFound;
+    defaultIndexFound = -1;
     for (size_t i = 0; i < indexes.size(); ++i) {
-        if (indexes[i].def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (indexes[i].def.name().compare(IndexDef::DefaultOrderName, Qt::CaseInsensitive) == 0) {
+            defaultIndexFound = int(i);
+            break;
+        }
     }
-    return -1;
+    return defaultIndexFound;
 }
 
 int Table::Private::fileIndex() const
@@ -241,12 +247,24 @@ void Table::Private::checkUnique(const Index &index, const QString &context) con
 
 QVariant Table::Private::storedValue(quint32 id, int field) const
 {
-    const RecordCodec::Slice slice = layout.slice(rows[id], field);
+    return valueOfSlice(field, layout.slice(rows[id], field));
+}
+
+QVariant Table::Private::valueOfSlice(int field, const RecordCodec::Slice &slice) const
+{
     if (!foreignTexts.empty()) {
         if (const QString *text = foreignText(field, slice))
             return *text;
     }
     return RecordCodec::decode(fields[field], slice);
+}
+
+void Table::Private::storedValues(quint32 id, QVariant *out) const
+{
+    QVarLengthArray<RecordCodec::Slice, 64> slices(fields.size());
+    layout.slices(rows[id], slices.data());
+    for (int k = 0; k < fields.size(); ++k)
+        out[k] = valueOfSlice(k, slices[k]);
 }
 
 void Table::Private::encodeValue(int field, const QVariant &value, QByteArray &out)
@@ -564,6 +582,7 @@ void Table::createDataSet(const QList<FieldDef> &fields)
     fresh.setFields(fields);
     for (const IndexDef &def : kept)
         fresh.indexes.push_back(fresh.makeIndex(def));
+    fresh.indexesChanged();
     for (size_t i = 0; i < fresh.indexes.size(); ++i) {
         if (fresh.indexes[i].def.name() == activeName)
             fresh.activeIndex = int(i);
@@ -608,6 +627,7 @@ void Table::loadFromFile(const QString &fileName)
                                 def.name(), shownName(fileName)));
         n.indexes.push_back(std::move(index));
     }
+    n.indexesChanged();
     for (size_t i = 0; i < n.indexes.size(); ++i) {
         if (!activeName.isEmpty() && n.indexes[i].def.name() == activeName)
             n.activeIndex = int(i);
@@ -695,6 +715,7 @@ void Table::addIndex(const IndexDef &def)
         Private::Index index;
         index.def = def;
         d->indexes.push_back(std::move(index));
+        d->indexesChanged();
         return;
     }
     Private::Index index = d->makeIndex(def);
@@ -725,6 +746,7 @@ void Table::addIndex(const IndexDef &def)
         reordering.emplace(*this);
     const KeepCursors keep(*this);
     d->indexes.push_back(std::move(index));
+    d->indexesChanged();
 }
 
 void Table::removeIndex(const QString &name)
@@ -739,6 +761,7 @@ void Table::removeIndex(const QString &name)
         if (d->indexes[i].fromFile)
             d->indexesAsRead = false;
         d->indexes.erase(d->indexes.begin() + qsizetype(i));
+        d->indexesChanged();
         if (d->activeIndex == int(i))
             d->activeIndex = -1;
         else if (d->activeIndex > int(i))
@@ -857,10 +880,19 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     }
 
     const QByteArrayView row = p.storeRow(encoded);
+    // The row's place in the active order, where it is put there.
+    const Private::Index *view = p.viewIndex();
+    int placedAt = -1;
     if (inserting) {
         p.rows.push_back(row);
-        for (Private::Index &index : p.indexes)
-            index.order.insert(index.order.begin() + p.lowerBound(index, row, id), id);
+        for (Private::Index &index : p.indexes) {
+            const qsizetype at = p.lowerBound(index, row, id);
+            index.order.insert(index.order.begin() + at, id);
+            if (&index == view)
+                placedAt = int(at);
+        }
+        if (!view)
+            placedAt = int(id);
     } else {
         // An index whose key the edit left as it was keeps the row in its
         // place (same key, same id): only the others take it out and put it
@@ -873,8 +905,12 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             rekeyed.push_back(&index);
         }
         p.rows[id] = row;
-        for (Private::Index *index : rekeyed)
-            index->order.insert(index->order.begin() + p.lowerBound(*index, row, id), id);
+        for (Private::Index *index : rekeyed) {
+            const qsizetype at = p.lowerBound(*index, row, id);
+            index->order.insert(index->order.begin() + at, id);
+            if (index == view)
+                placedAt = int(at);
+        }
     }
 
     if (autoInc >= 0) {
@@ -883,7 +919,7 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             p.nextAutoInc = value + 1;
     }
     p.modified = true;
-    const int position = p.positionOf(id);
+    const int position = placedAt >= 0 ? placedAt : p.positionOf(id);
     if (follow) {
         for (TableCursor *cursor : m_cursors) {
             if (cursor == self)
@@ -1086,11 +1122,8 @@ QVariantList Table::rowValues(int position) const
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
                              .arg(d->rowCount()));
-    const quint32 id = d->idAt(position);
-    QVariantList values;
-    values.reserve(d->fields.size());
-    for (int k = 0; k < d->fields.size(); ++k)
-        values.append(d->storedValue(id, k));
+    QVariantList values(d->fields.size());
+    d->storedValues(d->idAt(position), values.data());
     return values;
 }
 
@@ -1131,7 +1164,9 @@ QVariant Table::valueAt(int position, int field) const
 
 QString Table::textAt(int position, int field) const
 {
-    return ValueConversion::text(d->fields.value(field), valueAt(position, field));
+    // The value first: it checks the field, which is then read in place.
+    const QVariant stored = valueAt(position, field);
+    return ValueConversion::text(d->fields[field], stored);
 }
 
 // ---- Properties ----

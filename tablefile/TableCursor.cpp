@@ -218,8 +218,7 @@ void TableCursor::edit()
     }
     const quint32 id = p.idAt(m_pos);
     m_buffer.resize(size_t(p.fields.size()));
-    for (int k = 0; k < p.fields.size(); ++k)
-        m_buffer[size_t(k)] = p.storedValue(id, k);
+    p.storedValues(id, m_buffer.data());
     m_state = State::Edit;
 }
 
@@ -325,29 +324,35 @@ void TableCursor::remove()
 
 QVariant TableCursor::value(int field) const
 {
-    requireActive();
-    checkField(field);
-    if (isEditing())
-        return m_buffer[size_t(field)];
     const Table::Private &p = data();
+    p.requireActive();
+    p.checkField(field);
+    // Active: the state is the cursor's own.
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer[size_t(field)];
     if (p.rows.empty() || m_pos < 0)
         return {};
     return p.storedValue(p.idAt(m_pos), field);
 }
 
+// The value first: it checks the field, which is then read in place.
+
 QString TableCursor::text(int field) const
 {
-    return ValueConversion::text(data().fields.value(field), value(field));
+    const QVariant stored = value(field);
+    return ValueConversion::text(data().fields[field], stored);
 }
 
 double TableCursor::number(int field) const
 {
-    return ValueConversion::number(data().fields.value(field), value(field));
+    const QVariant stored = value(field);
+    return ValueConversion::number(data().fields[field], stored);
 }
 
 qint64 TableCursor::integer(int field) const
 {
-    return ValueConversion::integer(data().fields.value(field), value(field));
+    const QVariant stored = value(field);
+    return ValueConversion::integer(data().fields[field], stored);
 }
 
 bool TableCursor::isNull(int field) const

@@ -43,6 +43,11 @@ struct Table::Private
     QHash<QString, int> fieldsByName; // case-folded name -> position
     std::vector<Index> indexes;
     int activeIndex = -1; // position in indexes; -1: the default order
+    // defaultIndex() as last found (-2: to be found again), for reads that
+    // map a position through the default order; every change of `indexes`
+    // calls indexesChanged().
+    mutable int defaultIndexFound = -2;
+    void indexesChanged() { defaultIndexFound = -2; }
 
     // File.
     QString sourceName; // where the rows came from, for messages
@@ -124,6 +129,11 @@ struct Table::Private
     /// row pointing there.
     QByteArrayView storeRow(QByteArrayView row);
     QVariant storedValue(quint32 id, int field) const;
+    /// The stored value of a field from its slice, as storedValue() gives it.
+    QVariant valueOfSlice(int field, const RecordCodec::Slice &slice) const;
+    /// Every field's stored value of a row, read in one pass over it:
+    /// `out` has room for one value per field.
+    void storedValues(quint32 id, QVariant *out) const;
     QVariant valueAtPosition(int position, int field) const;
     void requireActive() const;
     void clearRows();

@@ -22,6 +22,7 @@ namespace InventoryBook {
 
 namespace {
 
+using InventoryPrintout::appendEscaped;
 using InventoryPrintout::escaped;
 
 /// A sum of non-negative whole numbers of any size (cents), in limbs of
@@ -260,21 +261,19 @@ private:
             break;
         case Row::Kind::Item: {
             const QString code = m_store.textAt(row.storeRow, m_code);
-            const TextFileGenerator::ItemValue value =
-                TextFileGenerator::itemValue(m_store, row.storeRow);
             m_cells.clear();
             m_cells += u"<tr class=\"item\"><td>"_s;
-            m_cells += escaped(ncmShown(m_classifications.value(code.trimmed())));
+            appendEscaped(m_cells, ncmShown(m_classifications.value(code.trimmed())));
             m_cells += u"</td><td>"_s;
-            m_cells += escaped(code);
+            appendEscaped(m_cells, code);
             m_cells += u"</td><td>"_s;
-            m_cells += escaped(m_store.textAt(row.storeRow, m_desc));
+            appendEscaped(m_cells, m_store.textAt(row.storeRow, m_desc));
             m_cells += u"</td><td class=\"num\">"_s;
-            m_cells += brazilian(value.quantity.truncatedDigits(3), 3);
+            m_cells += brazilian(row.quantity.truncatedDigits(3), 3);
             m_cells += u"</td><td>"_s;
-            m_cells += escaped(m_store.textAt(row.storeRow, m_unit));
+            appendEscaped(m_cells, m_store.textAt(row.storeRow, m_unit));
             m_cells += u"</td><td class=\"num\">"_s;
-            m_cells += brazilianExact(value.unitValue, 2);
+            m_cells += brazilianExact(row.unitValue, 2);
             m_cells += u"</td><td class=\"num\">"_s;
             m_cells += brazilian(row.cents, 2);
             m_cells += u"</td><td></td><td></td></tr>"_s;
@@ -337,19 +336,25 @@ QDate defaultDate(const QString &perFiscal)
 
 QString brazilian(const QString &digits, int places)
 {
-    QString padded = digits;
-    if (padded.size() <= places)
-        padded = padded.rightJustified(places + 1, u'0');
-    const QString whole = padded.left(padded.size() - places);
-    QString text;
-    text.reserve(whole.size() + whole.size() / 3 + places + 1);
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            text += u'.';
-        text += whole[i];
+    // Zeros on the left up to one whole digit; a dot before every group of
+    // three whole digits but the first; the comma before the places. Made
+    // in place, in a string of the text's size.
+    const qsizetype size = std::max<qsizetype>(digits.size(), places + 1);
+    const qsizetype zeros = size - digits.size();
+    const qsizetype whole = size - places;
+    QString text(whole + (whole - 1) / 3 + (places > 0 ? places + 1 : 0), Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto digit = [&](qsizetype i) { return i < zeros ? QChar(u'0') : digits[i - zeros]; };
+    for (qsizetype i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0)
+            *out++ = u'.';
+        *out++ = digit(i);
     }
-    if (places > 0)
-        text += u',' + padded.right(places);
+    if (places > 0) {
+        *out++ = u',';
+        for (qsizetype i = whole; i < size; ++i)
+            *out++ = digit(i);
+    }
     return text;
 }
 
@@ -357,6 +362,8 @@ Book layout(const Table &store, WorkEvents *work)
 {
     const int code = store.fieldIndex(TDM::Fields::CodProd);
     const int type = store.fieldIndex(TDM::Fields::CodTipoItem);
+    const int quant = store.fieldIndex(TDM::Fields::Quant);
+    const int unitValue = store.fieldIndex(TDM::Fields::VlrUnit);
     if (code < 0 || type < 0 || store.fieldIndex(TDM::Fields::Desc) < 0 ||
         store.fieldIndex(TDM::Fields::Und) < 0)
         throw DuvError(u"A tabela de itens não tem os campos do inventário."_s);
@@ -388,14 +395,14 @@ Book layout(const Table &store, WorkEvents *work)
         if (groups[group].isEmpty())
             continue;
         const QString title = group < NoType ? titles.value(group) : u"Itens sem tipo"_s;
-        book.rows.append({Row::Kind::Group, -1, title, {}});
+        book.rows.append({Row::Kind::Group, -1, title, {}, {}, {}});
         running.push_back(totalNow);
         DigitSum subtotal;
         for (const int row : groups[group]) {
             steps.at(++step);
             TextFileGenerator::ItemValue value;
             try {
-                value = TextFileGenerator::itemValue(store, row);
+                value = TextFileGenerator::itemValue(store, row, quant, unitValue);
             } catch (const DuvError &error) {
                 throw DuvError(u"Produto %1: %2"_s.arg(store.textAt(row, code), error.message()));
             }
@@ -407,18 +414,18 @@ Book layout(const Table &store, WorkEvents *work)
             subtotal.add(cents);
             total.add(cents);
             totalNow = total.digits();
-            book.rows.append({Row::Kind::Item, row, {}, cents});
+            book.rows.append({Row::Kind::Item, row, {}, cents, value.quantity, value.unitValue});
             running.push_back(totalNow);
         }
-        book.rows.append({Row::Kind::Subtotal, -1, title, subtotal.digits()});
+        book.rows.append({Row::Kind::Subtotal, -1, title, subtotal.digits(), {}, {}});
         running.push_back(totalNow);
     }
     if (n == 0) {
-        book.rows.append({Row::Kind::NoItems, -1, {}, {}});
+        book.rows.append({Row::Kind::NoItems, -1, {}, {}, {}, {}});
         running.push_back(totalNow);
     }
     book.totalCents = total.digits();
-    book.rows.append({Row::Kind::GrandTotal, -1, {}, book.totalCents});
+    book.rows.append({Row::Kind::GrandTotal, -1, {}, book.totalCents, {}, {}});
     running.push_back(totalNow);
 
     const int rows = int(book.rows.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExactDecimal.h"
 #include "WorkEvents.h"
 
 #include <QByteArray>
@@ -98,6 +99,9 @@ struct Row
     int storeRow = -1; ///< Item: its row in the store
     QString text;      ///< Group, Subtotal: the type's title
     QString cents;     ///< Item, Subtotal, GrandTotal: the value in cents
+    /// Item: its quantity and unit value as the store holds them.
+    ExactDecimal quantity;
+    ExactDecimal unitValue;
 };
 
 /// A page: its rows [firstRow, firstRow + rowCount), the running total

@@ -32,6 +32,8 @@ QString valueText(const QVariant &value);
 /// entities, and a character reference for every character that
 /// Windows-1252 cannot hold, so that the page's text is never markup.
 QString escaped(QStringView text);
+/// escaped() appended to `out`.
+void appendEscaped(QString &out, QStringView text);
 
 /// The whole page for the rows of the item store (a table with the item
 /// fields) in its active order. A row in edit prints its edited values; the

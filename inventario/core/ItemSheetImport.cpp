@@ -847,12 +847,12 @@ ItemSheetImport::Plan ItemSheetImport::planCopy(const Table &source, const Table
         item.line = r + 1;
         item.row.reserve(fields.size());
         scratchCursor.append();
+        // The source row read in one pass, its values taken in this store's order.
+        const QVariantList sourceRow = source.rowValues(r);
         for (int f = 0; f < fields.size(); ++f) {
-            QVariant value = source.valueAt(r, from[f]);
-            if (choices.zeroForCounting && (f == quantField || f == vlrUnitField))
-                value = 0.0;
-            scratchCursor.setValue(f, value);
-            item.row << scratchCursor.field(f).value();
+            const bool zeroed = choices.zeroForCounting && (f == quantField || f == vlrUnitField);
+            scratchCursor.setValue(f, zeroed ? QVariant(0.0) : sourceRow[from[f]]);
+            item.row << scratchCursor.value(f);
         }
         item.code = scratchCursor.field(field[Column::Code]).text();
         item.description = scratchCursor.field(field[Column::Description]).text();

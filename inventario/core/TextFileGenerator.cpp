@@ -100,10 +100,15 @@ namespace TextFileGenerator {
 
 ItemValue itemValue(const Table &items, int row)
 {
+    return itemValue(items, row, items.fieldIndex(TDM::Fields::Quant),
+                     items.fieldIndex(TDM::Fields::VlrUnit));
+}
+
+ItemValue itemValue(const Table &items, int row, int quantityField, int unitValueField)
+{
     // The decimal the store holds, not the binary double: 0,59 written with
     // two decimals is 59, and 192 x 0,59 is 113,28 exactly.
-    const auto number = [&items, row](const char16_t *name) {
-        const int field = items.fieldIndex(name);
+    const auto number = [&items, row](int field) {
         const std::optional<ExactDecimal> exact =
             ExactDecimal::fromValue(items.valueAt(row, field));
         if (!exact)
@@ -111,7 +116,7 @@ ItemValue itemValue(const Table &items, int row)
                 items.fieldDefs()[field].name(), items.textAt(row, field)));
         return *exact;
     };
-    ItemValue item{number(TDM::Fields::Quant), number(TDM::Fields::VlrUnit), {}};
+    ItemValue item{number(quantityField), number(unitValueField), {}};
     item.value = itemValue(item.quantity, item.unitValue);
     return item;
 }

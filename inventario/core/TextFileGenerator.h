@@ -51,6 +51,9 @@ struct ItemValue
 /// The item of row `row` of the store. Throws DuvError naming the field
 /// when the quantity or the unit value holds no number.
 ItemValue itemValue(const Table &items, int row);
+/// The same, with the positions of the quantity and unit value fields
+/// found once by the caller, for a loop over many rows.
+ItemValue itemValue(const Table &items, int row, int quantityField, int unitValueField);
 
 /// The folder of the text files, PastaPrograma/TXT (as the disk spells it).
 QString folder(const QString &programFolder);

@@ -132,6 +132,10 @@ void InventoryBookTest::brazilian_data()
     QTest::newRow("three digits") << u"12345"_s << 2 << u"123,45"_s;
     QTest::newRow("millions") << u"100000000"_s << 2 << u"1.000.000,00"_s;
     QTest::newRow("whole") << u"1234"_s << 0 << u"1.234"_s;
+    QTest::newRow("no digits") << QString() << 2 << u"0,00"_s;
+    QTest::newRow("no digits, whole") << QString() << 0 << u"0"_s;
+    QTest::newRow("as many digits as places") << u"12"_s << 2 << u"0,12"_s;
+    QTest::newRow("long") << u"1234567890123456789"_s << 3 << u"1.234.567.890.123.456,789"_s;
 }
 
 void InventoryBookTest::brazilian()

@@ -46,6 +46,8 @@ private slots:
     void itemsInActiveOrderEscaped();
     void valueText_data();
     void valueText();
+    void escapedText_data();
+    void escapedText();
     void unwritableFileKeepsOldOne();
     void cancelledPrintoutWritesNothing();
     void chromiumShowsCellsAsText();
@@ -102,6 +104,15 @@ void InventoryPrintoutTest::valueText_data()
     QTest::newRow("small") << QVariant(0.00001) << u"0,00001"_s;
     QTest::newRow("smaller") << QVariant(0.0000015) << u"1,5E-6"_s;
     QTest::newRow("text as stored") << QVariant(u" a&b "_s) << u" a&b "_s;
+    // More than 15 digits to read back: rounded to 15, and carried.
+    QTest::newRow("17 digits rounded") << QVariant(1234567.8901234567) << u"1234567,89012346"_s;
+    QTest::newRow("rounded up to a power of ten") << QVariant(9.9999999999999995) << u"10"_s;
+    QTest::newRow("16 digits below 1E15") << QVariant(999999999999999.9) << u"1E15"_s;
+    QTest::newRow("small, 17 digits")
+        << QVariant(0.00012345678901234567) << u"0,000123456789012346"_s;
+    QTest::newRow("subnormal") << QVariant(7.3781856196233903e-310) << u"7,37818561962339E-310"_s;
+    QTest::newRow("large, short") << QVariant(2.5e20) << u"2,5E20"_s;
+    QTest::newRow("negative, 17 digits") << QVariant(-0.1 - 0.2) << u"-0,3"_s;
 }
 
 void InventoryPrintoutTest::valueText()
@@ -109,6 +120,31 @@ void InventoryPrintoutTest::valueText()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(InventoryPrintout::valueText(value), text);
+}
+
+void InventoryPrintoutTest::escapedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("plain") << u"PREGO 2 POL"_s << u"PREGO 2 POL"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("markup") << u"<a href='x'>\"&\"</a>"_s
+                            << u"&lt;a href=&#39;x&#39;&gt;&quot;&amp;&quot;&lt;/a&gt;"_s;
+    QTest::newRow("code page kept") << u"AÇO € ½"_s << u"AÇO € ½"_s;
+    QTest::newRow("outside the code page") << u"Ω at end Ω"_s << u"&#937; at end &#937;"_s;
+    QTest::newRow("pair") << u"a\U0001F600b"_s << u"a&#128512;b"_s;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u"x"_s << u"&#55296;x"_s;
+    QTest::newRow("control kept") << u"a\tb"_s << u"a\tb"_s;
+}
+
+void InventoryPrintoutTest::escapedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, html);
+    QCOMPARE(InventoryPrintout::escaped(text), html);
+    QString out = u"<td>"_s;
+    InventoryPrintout::appendEscaped(out, text);
+    QCOMPARE(out, u"<td>"_s + html);
 }
 
 void InventoryPrintoutTest::unwritableFileKeepsOldOne()

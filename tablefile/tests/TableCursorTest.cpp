@@ -15,6 +15,9 @@ class TableCursorTest : public QObject
 
 private slots:
     void rowsByPosition();
+    void wholeRowReadsAsFieldByField_data();
+    void wholeRowReadsAsFieldByField();
+    void defaultOrderComesAndGoes();
     void rowApiChecksAsPost_data();
     void rowApiChecksAsPost();
     void findRowIsWhereLocateGoes_data();
@@ -77,6 +80,67 @@ void TableCursorTest::rowsByPosition()
     QVERIFY_THROWS_EXCEPTION(TableError, table.insertRow({u"X"_s, 1, 2}));
     table.close();
     QVERIFY_THROWS_EXCEPTION(TableError, table.insertRow({u"X"_s}));
+}
+
+// A whole row (rowValues(), a cursor's edit()) is read in one pass over the
+// stored bytes: every field, nulls and values of varying length between
+// them, reads as that field alone does.
+void TableCursorTest::wholeRowReadsAsFieldByField_data()
+{
+    QTest::addColumn<QVariantList>("values");
+    QTest::newRow("every field") << QVariantList{
+        u"ABC"_s, 7, u"a longer text"_s, 2.5, QDate(2005, 12, 31), true, u"memo"_s, 12};
+    QTest::newRow("nulls between texts")
+        << QVariantList{QVariant(), 7, QVariant(), 2.5, QVariant(), false, u"m"_s, QVariant()};
+    QTest::newRow("texts between nulls") << QVariantList{
+        u"X"_s, QVariant(), u"Y"_s, QVariant(), QDate(2001, 1, 2), QVariant(), QVariant(), 3};
+    QTest::newRow("all null") << QVariantList(8);
+}
+
+void TableCursorTest::wholeRowReadsAsFieldByField()
+{
+    QFETCH(QVariantList, values);
+    Table table({FieldDef::string(u"A"_s, 10), FieldDef::integer(u"N"_s),
+                 FieldDef::string(u"B"_s, 40), FieldDef::float64(u"F"_s), FieldDef::date(u"D"_s),
+                 FieldDef::boolean(u"L"_s), FieldDef::memo(u"M"_s), FieldDef::smallInt(u"S"_s)});
+    table.insertRow({u"first"_s, 1});
+    const int position = table.insertRow(values);
+    table.insertRow({u"last"_s, QVariant(), u"z"_s});
+    QVariantList fieldByField;
+    for (int k = 0; k < table.fieldCount(); ++k)
+        fieldByField << table.valueAt(position, k);
+    QCOMPARE(table.rowValues(position), fieldByField);
+    QCOMPARE(fieldByField.at(0).isNull(), values.at(0).isNull());
+    QCOMPARE(fieldByField.at(2), values.at(2).isNull() ? QVariant() : values.at(2));
+
+    TableCursor cursor(table);
+    cursor.setRecNo(position);
+    cursor.edit();
+    for (int k = 0; k < table.fieldCount(); ++k)
+        QCOMPARE(cursor.value(k), fieldByField.at(k));
+}
+
+// Reads map positions through the default order as it is after each change
+// of the indexes, never as it was when last read.
+void TableCursorTest::defaultOrderComesAndGoes()
+{
+    Table table({FieldDef::string(u"Cod"_s, 4), FieldDef::integer(u"N"_s)});
+    for (const QString &code : {u"C"_s, u"A"_s, u"B"_s})
+        table.insertRow({code, 1});
+    const QStringList stored{u"C"_s, u"A"_s, u"B"_s};
+    const QStringList sorted{u"A"_s, u"B"_s, u"C"_s};
+    QCOMPARE(column(table), stored);
+    const QString defaultOrder = IndexDef::DefaultOrderName.toString();
+    table.addIndex(IndexDef(defaultOrder, {u"Cod"_s}));
+    QCOMPARE(column(table), sorted);
+    QCOMPARE(table.rowValues(0).at(0), QVariant(u"A"_s));
+    table.addIndex(IndexDef(u"Outro"_s, {u"N"_s}));
+    table.removeIndex(defaultOrder);
+    QCOMPARE(column(table), stored);
+    table.addIndex(IndexDef(defaultOrder.toLower(), {u"Cod"_s}, IndexDef::Descending));
+    QCOMPARE(column(table), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
+    table.clearIndexes();
+    QCOMPARE(column(table), stored);
 }
 
 void TableCursorTest::rowApiChecksAsPost_data()
