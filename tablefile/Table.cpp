@@ -218,14 +218,37 @@ void Table::Private::buildIndex(Index &index, const QString &context) const
         equalKeys |= i > 0 && c == 0;
         std::swap(previous, current);
     }
-    if (!sorted) {
-        std::stable_sort(index.order.begin(), index.order.end(), [&](quint32 a, quint32 b) {
-            return compareKeys(index, rows[a], rows[b], true) < 0;
-        });
-    }
+    if (!sorted)
+        sortIds(index, index.order.begin(), 0, quint32(rows.size()));
     if (!index.def.isUnique() || (sorted && !equalKeys))
         return;
     checkUnique(index, context);
+}
+
+void Table::Private::sortIds(const Index &index, std::vector<quint32>::iterator begin,
+                             quint32 first, quint32 last) const
+{
+    // Slicing a key out of its row walks the fields before it: done once
+    // per row, not once per comparison.
+    const size_t keyCount = index.fields.size();
+    std::vector<RecordCodec::Slice> keys(size_t(last - first) * keyCount);
+    for (quint32 id = first; id < last; ++id) {
+        for (size_t j = 0; j < keyCount; ++j)
+            keys[size_t(id - first) * keyCount + j] = layout.slice(rows[id], index.fields[j]);
+    }
+    const QList<IndexKey> &defs = index.def.keys();
+    std::stable_sort(begin, begin + (last - first), [&](quint32 a, quint32 b) {
+        const RecordCodec::Slice *ka = &keys[size_t(a - first) * keyCount];
+        const RecordCodec::Slice *kb = &keys[size_t(b - first) * keyCount];
+        for (size_t j = 0; j < keyCount; ++j) {
+            const IndexKey &key = defs[qsizetype(j)];
+            const int c =
+                RecordCodec::compare(fields[index.fields[j]], ka[j], kb[j], key.caseInsensitive);
+            if (c != 0)
+                return (key.descending ? -c : c) < 0;
+        }
+        return false;
+    });
 }
 
 void Table::Private::checkUnique(const Index &index, const QString &context) const
@@ -339,6 +362,8 @@ QByteArrayView Table::Private::storeRow(QByteArrayView row)
 
 void Table::Private::clearRows()
 {
+    if (deferredFrom >= 0)
+        deferredFrom = 0;
     rows.clear();
     buffers.clear();
     storeBlock = -1;
@@ -460,6 +485,8 @@ public:
     }
     ~KeepCursors()
     {
+        if (m_dismissed)
+            return;
         Private &p = *m_table.d;
         for (size_t i = 0; i < m_kept.size() && i < m_table.m_cursors.size(); ++i) {
             TableCursor *cursor = m_table.m_cursors[i];
@@ -471,6 +498,8 @@ public:
     }
     KeepCursors(const KeepCursors &) = delete;
     KeepCursors &operator=(const KeepCursors &) = delete;
+    /// The rows the cursors were on may be gone: they are reset instead.
+    void dismiss() { m_dismissed = true; }
 
 private:
     qint64 idOf(int position) const
@@ -481,6 +510,7 @@ private:
 
     Table &m_table;
     std::vector<std::pair<qint64, qint64>> m_kept;
+    bool m_dismissed = false;
 };
 
 void Table::resetCursors()
@@ -579,6 +609,7 @@ void Table::close()
         return;
     const BulkUpdate closing(*this);
     d->clearRows();
+    d->deferredFrom = -1;
     d->active = false;
     d->modified = false;
     resetCursors();
@@ -685,6 +716,7 @@ QList<IndexDef> Table::indexes() const
 
 void Table::addIndex(const IndexDef &def)
 {
+    checkDeferredKeys();
     for (const Private::Index &index : d->indexes) {
         if (index.def.name().compare(def.name(), Qt::CaseInsensitive) == 0)
             throw TableError(u"A tabela já tem um índice chamado \"%1\"."_s.arg(def.name()));
@@ -769,6 +801,7 @@ void Table::setActiveIndex(const QString &name)
     }
     if (found == d->activeIndex)
         return;
+    checkDeferredKeys();
     const BulkUpdate reordering(*this);
     const KeepCursors keep(*this);
     d->activeIndex = found;
@@ -806,8 +839,12 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         values[size_t(autoInc)] = p.nextAutoInc;
         numbered = true;
     }
-    const QByteArray encoded = p.encodeRow(values);
     const bool inserting = editRow < 0;
+    if (inserting && p.deferredFrom >= 0)
+        return appendDeferred(p.encodeRow(values), placed, self);
+    if (p.deferredFrom >= 0)
+        checkDeferredKeys();
+    const QByteArray encoded = p.encodeRow(values);
     const quint32 id = inserting ? quint32(p.rows.size()) : quint32(editRow);
 
     for (const Private::Index &index : p.indexes) {
@@ -907,9 +944,100 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     return position;
 }
 
+int Table::appendDeferred(const QByteArray &encoded, const std::function<void(int)> &placed,
+                          const TableCursor *self)
+{
+    Private &p = *d;
+    const quint32 id = quint32(p.rows.size());
+    // Last in every order until the keys are checked.
+    const int position = int(id);
+    const std::vector<TableListener *> listeners = listenersToTell();
+    for (TableListener *listener : listeners)
+        listener->rowAboutToBeInserted(position);
+    p.rows.push_back(p.storeRow(encoded));
+    for (Private::Index &index : p.indexes)
+        index.order.push_back(id);
+    p.modified = true;
+    for (TableCursor *cursor : m_cursors) {
+        if (cursor != self)
+            cursor->rowInserted(position);
+    }
+    placed(position);
+    for (TableListener *listener : listeners)
+        listener->rowInserted(position);
+    return position;
+}
+
+void Table::deferKeys()
+{
+    d->requireActive();
+    if (d->deferredFrom < 0 && d->autoIncField() < 0)
+        d->deferredFrom = qint64(d->rows.size());
+}
+
+bool Table::keysDeferred() const
+{
+    return d->deferredFrom >= 0;
+}
+
+void Table::checkDeferredKeys()
+{
+    Private &p = *d;
+    if (p.deferredFrom < 0)
+        return;
+    const quint32 first = quint32(p.deferredFrom);
+    const quint32 last = quint32(p.rows.size());
+    p.deferredFrom = -1;
+    if (first == last)
+        return;
+    const BulkUpdate sorting(*this);
+    KeepCursors keep(*this);
+    quint32 refused = last; // the first row that repeats a key
+    const Private::Index *refusedBy = nullptr;
+    for (Private::Index &index : p.indexes) {
+        const auto split = index.order.begin() + first;
+        p.sortIds(index, split, first, last);
+        std::inplace_merge(index.order.begin(), split, index.order.end(),
+                           [&](quint32 a, quint32 b) {
+                               return p.compareKeys(index, p.rows[a], p.rows[b], true) < 0;
+                           });
+        if (!index.def.isUnique())
+            continue;
+        // Equal keys lie together, in the order they came: every one after
+        // the first of its kind was refused when it came.
+        for (size_t i = 1; i < index.order.size(); ++i) {
+            const quint32 id = index.order[i];
+            if (id < refused &&
+                p.compareKeys(index, p.rows[index.order[i - 1]], p.rows[id], false) == 0) {
+                refused = id;
+                refusedBy = &index;
+            }
+        }
+    }
+    if (!refusedBy)
+        return;
+    const QString where =
+        p.sourceName.isEmpty() ? QString() : u" da tabela \"%1\""_s.arg(shownName(p.sourceName));
+    const KeyViolationError error(
+        refusedBy->def.name(),
+        u"Violação de chave no índice \"%1\"%2: já existe uma linha com %3."_s.arg(
+            refusedBy->def.name(), where, p.keyText(*refusedBy, p.rows[refused])));
+    p.rows.resize(refused);
+    for (Private::Index &index : p.indexes)
+        std::erase_if(index.order, [&](quint32 id) { return id >= refused; });
+    keep.dismiss();
+    resetCursors();
+    throw error;
+}
+
 void Table::removeAt(int position, const std::function<void()> &removed, const TableCursor *self)
 {
     Private &p = *d;
+    if (p.deferredFrom >= 0) {
+        const quint32 kept = p.idAt(position);
+        checkDeferredKeys();
+        position = p.positionOf(kept);
+    }
     const std::vector<TableListener *> listeners = listenersToTell();
     // The row is taken before the listeners are told: a view that moves the
     // cursor as the row goes must not change which row goes.
@@ -1019,8 +1147,11 @@ Table::Rows Table::copyRows() const
         copy.spans.emplace_back(copy.bytes.size() - row.size(), row.size());
     }
     copy.foreignTexts = p.foreignTexts;
-    for (const Private::Index &index : p.indexes)
-        copy.orders.emplace_back(index.def.name(), index.order);
+    // Orders not sorted yet are built again when restored.
+    for (const Private::Index &index : p.indexes) {
+        if (p.deferredFrom < 0)
+            copy.orders.emplace_back(index.def.name(), index.order);
+    }
     copy.nextAutoInc = p.nextAutoInc;
     copy.modified = p.modified;
     copy.fieldCount = int(p.fields.size());
@@ -1035,6 +1166,7 @@ void Table::restoreRows(const Rows &rows)
     const BulkUpdate restoring(*this);
     Private &p = *d;
     p.clearRows();
+    p.deferredFrom = -1;
     p.buffers.push_back(rows.bytes);
     const char *base = p.buffers.back().constData();
     p.rows.reserve(rows.spans.size());

@@ -219,6 +219,25 @@ public:
     int updateRow(int position, const QVariantList &values);
     /// Removes the row at a position (TableError when out of range).
     void removeRow(int position);
+
+    /// For filling a table with many new rows: from now on insertRow() (and
+    /// a cursor's post of a new row) appends the row with every check and
+    /// conversion but its indexes' order and the check of their unique
+    /// keys, which checkDeferredKeys() does once for all of them. Meanwhile
+    /// the new rows sit in every order after the others, in the order they
+    /// came. Any other change of a row ends the deferral first, as
+    /// checkDeferredKeys() does. A table with an AutoInc field is not
+    /// deferred (its numbering is checked row by row).
+    void deferKeys();
+    /// Ends the deferral: sorts the rows appended into every index and checks
+    /// the unique ones. When a row repeats the key of a row stored or
+    /// appended before it, that row and every row appended after it are
+    /// dropped, and KeyViolationError is thrown with the message its own
+    /// insertRow() would have given: the table then holds what it would have
+    /// held had the rows been inserted one by one up to that refusal. A
+    /// no-op when the keys are not deferred.
+    void checkDeferredKeys();
+    bool keysDeferred() const;
     /// The position of the first row, in the active order, whose field
     /// equals the value converted to the field's type (PartialKey: whose
     /// text begins with it; CaseInsensitive: text without regard to case; a
@@ -313,6 +332,9 @@ private:
     /// `self` is the cursor posting, if any: it places itself.
     int storeValues(std::vector<QVariant> values, qint64 editRow,
                     const std::function<void(int)> &placed, const TableCursor *self = nullptr);
+    /// Appends a new row while the keys are deferred (deferKeys()).
+    int appendDeferred(const QByteArray &encoded, const std::function<void(int)> &placed,
+                       const TableCursor *self);
     /// Removes the row at a position; `removed` runs before the listeners
     /// are told that it went.
     void removeAt(int position, const std::function<void()> &removed,

@@ -8,6 +8,7 @@
 #include "Prompts.h"
 #include "TDM.h"
 #include "TableCursor.h"
+#include "TableError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,12 +200,16 @@ bool DuvImport::importProducts()
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
         QVariantList values(items.fieldCount()); // the other fields stay null
+        // DUV's products come in any order: they are sorted by code, and
+        // their codes checked, once they are all in.
+        m_dm.deferKeys();
         for (; !products.eof(); products.next()) {
             for (int i = 0; i < 5; ++i)
                 values[productTarget[i]] = storedText(product[i].text());
             m_dm.insertItem(values);
             save = true;
         }
+        m_dm.checkKeys();
 
         // Each code's row in the store, by its exact text.
         QHash<QString, int> position;
@@ -247,7 +252,15 @@ bool DuvImport::importProducts()
     } catch (const std::exception &error) {
         m_dm.cancel();
         complete = false;
-        m_events.importStopped(ErrorReport::messageOf(error));
+        QString cause = ErrorReport::messageOf(error);
+        // A code repeated before the row that failed stopped the import
+        // first: its rows before it are kept, and its refusal is told.
+        try {
+            m_dm.checkKeys();
+        } catch (const KeyViolationError &repeated) {
+            cause = repeated.message();
+        }
+        m_events.importStopped(cause);
     }
     transaction.commit(save);
     m_dm.first();

@@ -140,9 +140,28 @@ void TDM::beginBulkFill()
     m_sqlcds7475.removeIndex(QString::fromUtf16(DescriptionIndex));
 }
 
+void TDM::deferKeys()
+{
+    m_cursor.cancel();
+    m_sqlcds7475.deferKeys();
+}
+
+void TDM::checkKeys()
+{
+    m_cursor.cancel();
+    m_sqlcds7475.checkDeferredKeys();
+}
+
 void TDM::endBulkFill()
 {
     m_cursor.cancel();
+    try {
+        // The import checks its keys itself; ending without that keeps the
+        // items before the first repeated code, as a refusal would.
+        m_sqlcds7475.checkDeferredKeys();
+    } catch (const KeyViolationError &error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
     if (m_sqlcds7475.fieldIndex(Fields::Desc) >= 0) {
         m_sqlcds7475.addIndex(descriptionIndex());
         setOrder(m_order);

@@ -45,6 +45,9 @@ private slots:
     void requiredFieldAndAutoInc();
     void locateFindsFirstMatchInOrder();
     void uniqueIndexRefusesDuplicates();
+    void deferredKeysEndAsRowByRowInserts_data();
+    void deferredKeysEndAsRowByRowInserts();
+    void deferredKeysEndBeforeOtherChanges();
     void orderedViews();
     void editMovesRowInItsIndex();
     void collationOfTextKeys_data();
@@ -550,6 +553,136 @@ void TableTest::uniqueIndexRefusesDuplicates()
     backCursor.append();
     backCursor.field(0).setText(u"18AB"_s);
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, backCursor.post());
+}
+
+void TableTest::deferredKeysEndAsRowByRowInserts_data()
+{
+    // Rows "code:name"; the code is unique without regard to case, the
+    // name unique when asked for, and a descending order by name besides.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("appended");
+    QTest::addColumn<bool>("uniqueNames");
+    QTest::newRow("no repeat") << QStringList{u"M:m"_s}
+                               << QStringList{u"z:a"_s, u"B:c"_s, u"a:b"_s, u"y:b"_s} << false;
+    QTest::newRow("repeats a row stored before")
+        << QStringList{u"K:k"_s, u"C:c"_s} << QStringList{u"A:a"_s, u"c:x"_s, u"D:d"_s} << false;
+    QTest::newRow("repeats a row appended, the earlier repeat wins")
+        << QStringList{} << QStringList{u"Q:q"_s, u"B:b"_s, u"A:a"_s, u"b:x"_s, u"q:y"_s} << false;
+    QTest::newRow("third of a kind")
+        << QStringList{u"X:x"_s} << QStringList{u"A:a"_s, u"x:b"_s, u"X:c"_s} << false;
+    QTest::newRow("second unique index refuses first")
+        << QStringList{u"A:a"_s} << QStringList{u"B:b"_s, u"C:a"_s, u"b:z"_s} << true;
+    QTest::newRow("both indexes refuse one row")
+        << QStringList{u"A:a"_s} << QStringList{u"B:b"_s, u"a:a"_s} << true;
+    QTest::newRow("first appended row") << QStringList{u"A:a"_s} << QStringList{u"a:z"_s} << false;
+}
+
+void TableTest::deferredKeysEndAsRowByRowInserts()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, appended);
+    QFETCH(bool, uniqueNames);
+    auto make = [&] {
+        Table table({FieldDef::string(u"Codigo"_s, 10), FieldDef::string(u"Nome"_s, 20)});
+        table.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s},
+                                IndexDef::Primary | IndexDef::Unique | IndexDef::CaseInsensitive));
+        table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s},
+                                uniqueNames ? IndexDef::Unique : IndexDef::Descending));
+        for (const QString &row : before)
+            table.insertRow({row.section(u':', 0, 0), row.section(u':', 1)});
+        return table;
+    };
+    auto seen = [](const Table &table) {
+        QStringList rows;
+        for (int i = 0; i < table.rowCount(); ++i)
+            rows << table.textAt(i, 0) + u':' + table.textAt(i, 1);
+        return rows.join(u' ');
+    };
+    // Row by row: the first refusal stops the rows.
+    Table oneByOne = make();
+    QString refusal;
+    for (const QString &row : appended) {
+        try {
+            oneByOne.insertRow({row.section(u':', 0, 0), row.section(u':', 1)});
+        } catch (const KeyViolationError &error) {
+            refusal = error.indexName() + u": "_s + error.message();
+            break;
+        }
+    }
+
+    Table deferred = make();
+    TableCursor cursor(deferred);
+    deferred.deferKeys();
+    QVERIFY(deferred.keysDeferred());
+    for (const QString &row : appended) {
+        cursor.append();
+        cursor.field(0).setText(row.section(u':', 0, 0));
+        cursor.field(1).setText(row.section(u':', 1));
+        cursor.post();
+        // Meanwhile the new row is the last one.
+        QCOMPARE(cursor.recNo(), deferred.rowCount() - 1);
+        QCOMPARE(cursor.field(0).text(), row.section(u':', 0, 0));
+    }
+    QString deferredRefusal;
+    try {
+        deferred.checkDeferredKeys();
+    } catch (const KeyViolationError &error) {
+        deferredRefusal = error.indexName() + u": "_s + error.message();
+    }
+    QVERIFY(!deferred.keysDeferred());
+    QCOMPARE(deferredRefusal, refusal);
+    QCOMPARE(TableWriter::toBytes(deferred).toHex(' '), TableWriter::toBytes(oneByOne).toHex(' '));
+    for (const QString &order : {u"PorCodigo"_s, u"PorNome"_s}) {
+        deferred.setActiveIndex(order);
+        oneByOne.setActiveIndex(order);
+        QCOMPARE(seen(deferred), seen(oneByOne));
+    }
+    // Inserted row by row again from here.
+    deferred.insertRow({u"NOVO"_s, u"novo"_s});
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, deferred.insertRow({u"novo"_s, u"outro"_s}));
+}
+
+void TableTest::deferredKeysEndBeforeOtherChanges()
+{
+    Table table({FieldDef::string(u"Codigo"_s, 10), FieldDef::integer(u"N"_s)});
+    table.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s}, IndexDef::Unique));
+    table.setActiveIndex(u"PorCodigo"_s);
+    table.insertRow({u"M"_s, 1});
+    TableCursor cursor(table);
+    table.deferKeys();
+    table.insertRow({u"Z"_s, 2});
+    table.insertRow({u"A"_s, 3});
+    cursor.setRecNo(2);
+    QCOMPARE(cursor.field(0).text(), u"A"_s);
+    // An update sorts the rows first; the cursor stays on its row.
+    table.updateRow(1, {u"Y"_s, 4});
+    QVERIFY(!table.keysDeferred());
+    QCOMPARE(cursor.field(0).text(), u"A"_s);
+    QCOMPARE(cursor.recNo(), 0);
+    QCOMPARE(table.textAt(2, 0), u"Y"_s);
+
+    // A removal by position means the position before the sort.
+    table.deferKeys();
+    table.insertRow({u"B"_s, 5});
+    table.removeRow(3); // B, the last one while deferred
+    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(table.findRow(0, u"B"_s), -1);
+
+    // A repeat found by the sort before a removal refuses it, rows dropped.
+    table.deferKeys();
+    table.insertRow({u"C"_s, 6});
+    table.insertRow({u"M"_s, 7});
+    table.insertRow({u"D"_s, 8});
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.removeRow(0));
+    QCOMPARE(table.rowCount(), 4);
+    QCOMPARE(table.findRow(0, u"D"_s), -1);
+    QCOMPARE(table.textAt(1, 0), u"C"_s);
+
+    // A table with an AutoInc field numbers and checks its rows one by one.
+    Table numbered({FieldDef(u"Id"_s, FieldType::AutoInc), FieldDef::string(u"Codigo"_s, 10)});
+    numbered.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s}, IndexDef::Unique));
+    numbered.deferKeys();
+    QVERIFY(!numbered.keysDeferred());
 }
 
 void TableTest::orderedViews()
