@@ -825,7 +825,8 @@ bool Table::isEmpty() const
 }
 
 int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
-                       const std::function<void(int)> &placed, const TableCursor *self)
+                       const std::function<void(int)> &placed, const TableCursor *self,
+                       int editPosition)
 {
     Private &p = *d;
     for (int k = 0; k < p.fields.size(); ++k) {
@@ -842,13 +843,23 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     const bool inserting = editRow < 0;
     if (inserting && p.deferredFrom >= 0)
         return appendDeferred(p.encodeRow(values), placed, self);
-    if (p.deferredFrom >= 0)
+    if (p.deferredFrom >= 0) {
         checkDeferredKeys();
+        editPosition = -1; // the rows were sorted
+    }
     const QByteArray encoded = p.encodeRow(values);
     const quint32 id = inserting ? quint32(p.rows.size()) : quint32(editRow);
+    // The indexes whose key an edit leaves as it was: the row keeps its
+    // place in them, and a unique one holds no other row with that key.
+    std::vector<char> sameKey(p.indexes.size(), 0);
+    if (!inserting) {
+        for (size_t i = 0; i < p.indexes.size(); ++i)
+            sameKey[i] = p.compareKeys(p.indexes[i], p.rows[id], encoded, false) == 0;
+    }
 
-    for (const Private::Index &index : p.indexes) {
-        if (!index.def.isUnique())
+    for (size_t i = 0; i < p.indexes.size(); ++i) {
+        const Private::Index &index = p.indexes[i];
+        if (!index.def.isUnique() || sameKey[i])
             continue;
         auto it =
             std::lower_bound(index.order.begin(), index.order.end(), 0, [&](quint32 element, int) {
@@ -882,7 +893,7 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             for (TableListener *listener : listeners)
                 listener->rowAboutToBeInserted(to);
         } else {
-            from = p.positionOf(id);
+            from = editPosition >= 0 ? editPosition : p.positionOf(id);
             // Where the row lands once taken out of its old place.
             const int before = view ? int(p.lowerBound(*view, encoded, id)) : from;
             to = from < before ? before - 1 : before;
@@ -903,8 +914,9 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         // place (same key, same id): only the others take it out and put it
         // back, which spares an import that fills in values row by row.
         std::vector<Private::Index *> rekeyed;
-        for (Private::Index &index : p.indexes) {
-            if (p.compareKeys(index, p.rows[id], row, false) == 0)
+        for (size_t i = 0; i < p.indexes.size(); ++i) {
+            Private::Index &index = p.indexes[i];
+            if (sameKey[i])
                 continue;
             index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
             rekeyed.push_back(&index);
@@ -920,7 +932,10 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             p.nextAutoInc = value + 1;
     }
     p.modified = true;
-    const int position = p.positionOf(id);
+    const Private::Index *view = p.viewIndex();
+    const bool stayed =
+        !inserting && editPosition >= 0 && (!view || sameKey[size_t(view - p.indexes.data())]);
+    const int position = stayed ? editPosition : p.positionOf(id);
     if (follow) {
         for (TableCursor *cursor : m_cursors) {
             if (cursor == self)
@@ -1237,7 +1252,8 @@ int Table::updateRow(int position, const QVariantList &values)
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
                              .arg(d->rowCount()));
-    return storeValues(std::move(converted), d->idAt(position), [](int) {});
+    return storeValues(
+        std::move(converted), d->idAt(position), [](int) {}, nullptr, position);
 }
 
 void Table::removeRow(int position)

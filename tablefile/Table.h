@@ -330,8 +330,10 @@ private:
     /// the cursors followed, `placed` with the row's position, then the
     /// listeners told. `editRow` is the row's id, or -1 for a new row.
     /// `self` is the cursor posting, if any: it places itself.
+    /// `editPosition` is the edited row's position when the caller knows it.
     int storeValues(std::vector<QVariant> values, qint64 editRow,
-                    const std::function<void(int)> &placed, const TableCursor *self = nullptr);
+                    const std::function<void(int)> &placed, const TableCursor *self = nullptr,
+                    int editPosition = -1);
     /// Appends a new row while the keys are deferred (deferKeys()).
     int appendDeferred(const QByteArray &encoded, const std::function<void(int)> &placed,
                        const TableCursor *self);

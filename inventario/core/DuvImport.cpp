@@ -46,6 +46,13 @@ QString storedText(QString text)
 double storedNumber(const Field &field, const QString &code, const QString &what, int check,
                     double limit)
 {
+    const QVariant value = field.value();
+    if (value.typeId() == QMetaType::Double) {
+        // A double is held as it is: only the limit is to be checked.
+        const double number = value.toDouble();
+        if (std::fabs(number) < limit)
+            return number;
+    }
     const double number = field.number();
     const std::optional<ExactDecimal> exact = field.def().isText()
                                                   ? ExactDecimal::parse(field.text())
