@@ -847,7 +847,21 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         checkDeferredKeys();
         editPosition = -1; // the rows were sorted
     }
-    const QByteArray encoded = p.encodeRow(values);
+    const int position = storeEncoded(p.encodeRow(values), editRow, placed, self, editPosition);
+    if (autoInc >= 0) {
+        const qint64 value = values[size_t(autoInc)].toLongLong();
+        if (numbered || value >= p.nextAutoInc)
+            p.nextAutoInc = value + 1;
+    }
+    return position;
+}
+
+int Table::storeEncoded(const QByteArray &encoded, qint64 editRow,
+                        const std::function<void(int)> &placed, const TableCursor *self,
+                        int editPosition)
+{
+    Private &p = *d;
+    const bool inserting = editRow < 0;
     const quint32 id = inserting ? quint32(p.rows.size()) : quint32(editRow);
     // The indexes whose key an edit leaves as it was: the row keeps its
     // place in them, and a unique one holds no other row with that key.
@@ -926,11 +940,6 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             index->order.insert(index->order.begin() + p.lowerBound(*index, row, id), id);
     }
 
-    if (autoInc >= 0) {
-        const qint64 value = values[size_t(autoInc)].toLongLong();
-        if (numbered || value >= p.nextAutoInc)
-            p.nextAutoInc = value + 1;
-    }
     p.modified = true;
     const Private::Index *view = p.viewIndex();
     const bool stayed =
@@ -1254,6 +1263,61 @@ int Table::updateRow(int position, const QVariantList &values)
                              .arg(d->rowCount()));
     return storeValues(
         std::move(converted), d->idAt(position), [](int) {}, nullptr, position);
+}
+
+int Table::updateFields(int position, const QList<std::pair<int, QVariant>> &changes)
+{
+    Private &p = *d;
+    p.requireActive();
+    if (p.autoIncField() >= 0) {
+        // Numbered row by row: through the whole row.
+        QVariantList values = rowValues(position);
+        for (const auto &[field, value] : changes) {
+            p.checkField(field);
+            values[field] = value;
+        }
+        return updateRow(position, values);
+    }
+    if (position < 0 || position >= p.rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(p.rowCount()));
+    std::vector<QVariant> changed(size_t(p.fields.size()));
+    std::vector<char> isChanged(size_t(p.fields.size()), 0);
+    for (const auto &[field, value] : changes) {
+        p.checkField(field);
+        changed[size_t(field)] = ValueConversion::toField(p.fields[field], value);
+        isChanged[size_t(field)] = 1;
+    }
+    const quint32 id = p.idAt(position);
+    const QByteArrayView old = p.rows[id];
+    for (int k = 0; k < p.fields.size(); ++k) {
+        const bool null =
+            isChanged[size_t(k)] ? !changed[size_t(k)].isValid() : p.layout.slice(old, k).null;
+        if (p.fields[k].isRequired() && null)
+            throw TableError(u"O campo \"%1\" precisa de um valor."_s.arg(p.fields[k].name()));
+    }
+    // The fields left as they were keep their stored bytes when storing
+    // their value again would give the same bytes; the others are stored
+    // from their value, as a whole row is.
+    QByteArray encoded(p.layout.bitmapSize(), '\0');
+    for (int k = 0; k < p.fields.size(); ++k) {
+        if (isChanged[size_t(k)]) {
+            if (changed[size_t(k)].isValid())
+                p.encodeValue(k, changed[size_t(k)], encoded);
+            else
+                RecordCodec::RowLayout::setBlankBits(encoded.data(), k, PacketFormat::BlankNull);
+            continue;
+        }
+        const RecordCodec::Slice slice = p.layout.slice(old, k);
+        if (slice.null)
+            RecordCodec::RowLayout::setBlankBits(encoded.data(), k, PacketFormat::BlankNull);
+        else if (RecordCodec::storesAsEncoded(p.fields[k], p.layout.layout(k), slice))
+            encoded.append(slice.raw, slice.rawSize);
+        else
+            p.encodeValue(k, p.storedValue(id, k), encoded);
+    }
+    return storeEncoded(
+        encoded, id, [](int) {}, nullptr, position);
 }
 
 void Table::removeRow(int position)

@@ -217,6 +217,11 @@ public:
     /// a new one; returns the row's position once stored (a changed key
     /// moves it in the active order).
     int updateRow(int position, const QVariantList &values);
+    /// Changes some fields of the row at a position, by position and new
+    /// value, the others kept as stored: as updateRow() with the row's
+    /// values and these in their place, without decoding the fields left as
+    /// they were. TableError for a field out of range.
+    int updateFields(int position, const QList<std::pair<int, QVariant>> &changes);
     /// Removes the row at a position (TableError when out of range).
     void removeRow(int position);
 
@@ -334,6 +339,11 @@ private:
     int storeValues(std::vector<QVariant> values, qint64 editRow,
                     const std::function<void(int)> &placed, const TableCursor *self = nullptr,
                     int editPosition = -1);
+    /// A row already encoded: its unique keys checked, then stored as
+    /// storeValues() stores it.
+    int storeEncoded(const QByteArray &encoded, qint64 editRow,
+                     const std::function<void(int)> &placed, const TableCursor *self,
+                     int editPosition);
     /// Appends a new row while the keys are deferred (deferKeys()).
     int appendDeferred(const QByteArray &encoded, const std::function<void(int)> &placed,
                        const TableCursor *self);

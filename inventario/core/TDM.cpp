@@ -397,6 +397,15 @@ int TDM::insertItem(const QVariantList &values)
 
 int TDM::updateItem(int position, const Changes &changes)
 {
+    if (!m_validarItens && !m_cursor.isEditing() && position >= 0 &&
+        position < m_sqlcds7475.rowCount()) {
+        // Nothing to check: the row is changed in place, without an edit.
+        const int stored = m_sqlcds7475.updateFields(position, changes);
+        m_cursor.setRecNo(stored);
+        if (!m_transaction)
+            save();
+        return stored;
+    }
     m_cursor.setRecNo(position);
     m_cursor.edit();
     return storeItem([&] {

@@ -48,6 +48,8 @@ private slots:
     void deferredKeysEndAsRowByRowInserts_data();
     void deferredKeysEndAsRowByRowInserts();
     void deferredKeysEndBeforeOtherChanges();
+    void updateFieldsAsUpdateRow_data();
+    void updateFieldsAsUpdateRow();
     void orderedViews();
     void editMovesRowInItsIndex();
     void collationOfTextKeys_data();
@@ -683,6 +685,83 @@ void TableTest::deferredKeysEndBeforeOtherChanges()
     numbered.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s}, IndexDef::Unique));
     numbered.deferKeys();
     QVERIFY(!numbered.keysDeferred());
+}
+
+void TableTest::updateFieldsAsUpdateRow_data()
+{
+    // Changes "field=value" ("field=" for null) on row 1 of a table whose
+    // rows hold text with and without Windows-1252's upper bytes, numbers,
+    // dates and nulls.
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("refusal"); // a word of the message, empty when stored
+    QTest::newRow("one text") << QStringList{u"1=Outra"_s} << QString();
+    QTest::newRow("the key, moving the row") << QStringList{u"0=A0"_s} << QString();
+    QTest::newRow("numbers and a date")
+        << QStringList{u"2=7.25"_s, u"3=12"_s, u"4=2005-12-31"_s} << QString();
+    QTest::newRow("to null and back") << QStringList{u"1="_s, u"5=dois"_s} << QString();
+    QTest::newRow("a field twice, the last wins") << QStringList{u"1=x"_s, u"1=y"_s} << QString();
+    QTest::newRow("nothing") << QStringList{} << QString();
+    QTest::newRow("required field to null") << QStringList{u"3="_s} << u"precisa"_s;
+    QTest::newRow("repeated key") << QStringList{u"0=K3"_s} << u"Violação"_s;
+    QTest::newRow("value refused") << QStringList{u"3=abc"_s} << u"Qtd"_s;
+    QTest::newRow("no such field") << QStringList{u"9=x"_s} << u"número 9"_s;
+}
+
+void TableTest::updateFieldsAsUpdateRow()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, refusal);
+    auto make = [] {
+        QList<FieldDef> fields{FieldDef::string(u"Cod"_s, 10), FieldDef::string(u"Desc"_s, 30),
+                               FieldDef::float64(u"Valor"_s),  FieldDef::integer(u"Qtd"_s),
+                               FieldDef::date(u"Data"_s),      FieldDef::string(u"Obs"_s, 8)};
+        fields[3].setAttributes(FieldDef::Required);
+        Table table(fields);
+        table.addIndex(IndexDef(u"PorCod"_s, {u"Cod"_s}, IndexDef::Unique));
+        table.addIndex(IndexDef(u"PorDesc"_s, {u"Desc"_s}));
+        table.setActiveIndex(u"PorCod"_s);
+        table.insertRow({u"K1"_s, u"Feijão “tipo 1” – 1 kg"_s, 2.5, 3, QDate(2005, 1, 2)});
+        table.insertRow({u"K2"_s, u"Ação € œ"_s, 0.1, 4, QVariant(), u"um"_s});
+        table.insertRow({u"K3"_s, QVariant(), -1.75, 5, QDate(2006, 3, 4), u"três"_s});
+        return table;
+    };
+    QList<std::pair<int, QVariant>> byField;
+    for (const QString &change : changes) {
+        const QString value = change.section(u'=', 1);
+        byField.append(
+            {change.section(u'=', 0, 0).toInt(), value.isEmpty() ? QVariant() : QVariant(value)});
+    }
+    Table whole = make();
+    Table inPlace = make();
+    QString wholeRefusal, inPlaceRefusal;
+    int wholeAt = -1, inPlaceAt = -1;
+    try {
+        QVariantList values = whole.rowValues(1);
+        for (const auto &[field, value] : byField) {
+            if (field >= values.size())
+                throw TableError(
+                    u"A tabela não tem o campo de número %1 (ela tem %2 campos)."_s.arg(field).arg(
+                        values.size()));
+            values[field] = value;
+        }
+        wholeAt = whole.updateRow(1, values);
+    } catch (const DuvError &error) {
+        wholeRefusal = error.message();
+    }
+    try {
+        inPlaceAt = inPlace.updateFields(1, byField);
+    } catch (const DuvError &error) {
+        inPlaceRefusal = error.message();
+    }
+    QCOMPARE(inPlaceRefusal, wholeRefusal);
+    QVERIFY2(inPlaceRefusal.contains(refusal), qPrintable(inPlaceRefusal));
+    QCOMPARE(refusal.isEmpty(), inPlaceRefusal.isEmpty());
+    QCOMPARE(inPlaceAt, wholeAt);
+    QCOMPARE(TableWriter::toBytes(inPlace).toHex(' '), TableWriter::toBytes(whole).toHex(' '));
+    inPlace.setActiveIndex(u"PorDesc"_s);
+    whole.setActiveIndex(u"PorDesc"_s);
+    for (int i = 0; i < whole.rowCount(); ++i)
+        QCOMPARE(inPlace.rowValues(i), whole.rowValues(i));
 }
 
 void TableTest::orderedViews()
