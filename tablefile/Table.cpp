@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -231,7 +233,12 @@ void Table::Private::sortIds(const Index &index, std::vector<quint32>::iterator 
     // Slicing a key out of its row walks the fields before it: done once
     // per row, not once per comparison.
     const size_t keyCount = index.fields.size();
-    std::vector<RecordCodec::Slice> keys(size_t(last - first) * keyCount);
+    const size_t count = size_t(last - first);
+    if (keyCount == 1) {
+        sortIdsByDistinctKeys(index, begin, first, last);
+        return;
+    }
+    std::vector<RecordCodec::Slice> keys(count * keyCount);
     for (quint32 id = first; id < last; ++id) {
         for (size_t j = 0; j < keyCount; ++j)
             keys[size_t(id - first) * keyCount + j] = layout.slice(rows[id], index.fields[j]);
@@ -249,6 +256,67 @@ void Table::Private::sortIds(const Index &index, std::vector<quint32>::iterator 
         }
         return false;
     });
+}
+
+void Table::Private::sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
+                                           quint32 first, quint32 last) const
+{
+    // Rows often share their key (the same description on many items):
+    // the distinct stored keys are sorted, and the rows placed by their
+    // key's rank, in id order among equal keys. Identical bytes are equal
+    // keys; distinct bytes that compare equal share a rank.
+    const int field = index.fields[0];
+    const FieldDef &def = fields[field];
+    const IndexKey &key = index.def.keys().first();
+    const size_t count = size_t(last - first);
+    std::vector<quint32> groupOf(count);
+    std::vector<RecordCodec::Slice> distinct;
+    std::unordered_map<std::string_view, quint32> byBytes;
+    byBytes.reserve(std::min<size_t>(count, 1 << 16));
+    qint64 nullGroup = -1;
+    for (quint32 id = first; id < last; ++id) {
+        const RecordCodec::Slice slice = layout.slice(rows[id], field);
+        quint32 group;
+        if (slice.null) {
+            if (nullGroup < 0) {
+                nullGroup = qint64(distinct.size());
+                distinct.push_back(slice);
+            }
+            group = quint32(nullGroup);
+        } else {
+            const auto [it, added] = byBytes.try_emplace(
+                std::string_view(slice.raw, size_t(slice.rawSize)), quint32(distinct.size()));
+            if (added)
+                distinct.push_back(slice);
+            group = it->second;
+        }
+        groupOf[size_t(id - first)] = group;
+    }
+    std::vector<quint32> sorted(distinct.size());
+    for (size_t g = 0; g < sorted.size(); ++g)
+        sorted[g] = quint32(g);
+    auto order = [&](quint32 a, quint32 b) {
+        const int c = RecordCodec::compare(def, distinct[a], distinct[b], key.caseInsensitive);
+        return key.descending ? -c : c;
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](quint32 a, quint32 b) { return order(a, b) < 0; });
+    std::vector<quint32> rankOf(distinct.size());
+    std::vector<size_t> start; // where each rank's rows begin
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || order(sorted[i - 1], sorted[i]) != 0)
+            start.push_back(0);
+        rankOf[sorted[i]] = quint32(start.size() - 1);
+    }
+    for (quint32 group : groupOf)
+        ++start[rankOf[group]];
+    size_t at = 0;
+    for (size_t &s : start) {
+        const size_t n = s;
+        s = at;
+        at += n;
+    }
+    for (quint32 id = first; id < last; ++id)
+        begin[qsizetype(start[rankOf[groupOf[size_t(id - first)]]]++)] = id;
 }
 
 void Table::Private::checkUnique(const Index &index, const QString &context) const

@@ -566,6 +566,10 @@ void TableTest::deferredKeysEndAsRowByRowInserts_data()
     QTest::addColumn<bool>("uniqueNames");
     QTest::newRow("no repeat") << QStringList{u"M:m"_s}
                                << QStringList{u"z:a"_s, u"B:c"_s, u"a:b"_s, u"y:b"_s} << false;
+    // Names that differ only in case are one key of the order by name.
+    QTest::newRow("names equal but for case")
+        << QStringList{u"M:b"_s} << QStringList{u"z:B"_s, u"c:a"_s, u"a:b"_s, u"y:B"_s, u"x:"_s}
+        << false;
     QTest::newRow("repeats a row stored before")
         << QStringList{u"K:k"_s, u"C:c"_s} << QStringList{u"A:a"_s, u"c:x"_s, u"D:d"_s} << false;
     QTest::newRow("repeats a row appended, the earlier repeat wins")
@@ -589,7 +593,8 @@ void TableTest::deferredKeysEndAsRowByRowInserts()
         table.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s},
                                 IndexDef::Primary | IndexDef::Unique | IndexDef::CaseInsensitive));
         table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s},
-                                uniqueNames ? IndexDef::Unique : IndexDef::Descending));
+                                uniqueNames ? IndexDef::Options(IndexDef::Unique)
+                                            : IndexDef::Descending | IndexDef::CaseInsensitive));
         for (const QString &row : before)
             table.insertRow({row.section(u':', 0, 0), row.section(u':', 1)});
         return table;
@@ -639,6 +644,12 @@ void TableTest::deferredKeysEndAsRowByRowInserts()
         oneByOne.setActiveIndex(order);
         QCOMPARE(seen(deferred), seen(oneByOne));
     }
+    // An index built over the rows at once orders them alike.
+    deferred.addIndex(IndexDef(u"PorNomeDeNovo"_s, {u"Nome"_s},
+                               IndexDef::Descending | IndexDef::CaseInsensitive));
+    deferred.setActiveIndex(u"PorNomeDeNovo"_s);
+    if (!uniqueNames)
+        QCOMPARE(seen(deferred), seen(oneByOne));
     // Inserted row by row again from here.
     deferred.insertRow({u"NOVO"_s, u"novo"_s});
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, deferred.insertRow({u"novo"_s, u"outro"_s}));
