@@ -10,6 +10,7 @@
 #include "Prompts.h"
 #include "SearchText.h"
 #include "TableError.h"
+#include "ValueConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -287,16 +291,25 @@ struct CheckedRow
     const Table &table;
     int position = -1;                   // -1: the cursor's current row
     const TableCursor *cursor = nullptr; // for position -1
+    // For a position: the fields about to change, by position, converted.
+    const std::vector<std::optional<QVariant>> *changed = nullptr;
 
+    const QVariant *changedValue(int f) const
+    {
+        return changed && (*changed)[size_t(f)] ? &*(*changed)[size_t(f)] : nullptr;
+    }
     QString text(QStringView field) const
     {
         const int f = fieldPosition(table, field);
+        if (const QVariant *v = changedValue(f))
+            return ValueConversion::text(table.fieldDefs()[f], *v);
         return position < 0 ? cursor->text(f) : table.textAt(position, f);
     }
     double number(QStringView field) const
     {
         const int f = fieldPosition(table, field);
-        const QVariant v = position < 0 ? cursor->value(f) : table.valueAt(position, f);
+        const QVariant *c = changedValue(f);
+        const QVariant v = c ? *c : position < 0 ? cursor->value(f) : table.valueAt(position, f);
         return v.isNull() ? 0.0 : v.toDouble();
     }
 };
@@ -397,9 +410,26 @@ int TDM::insertItem(const QVariantList &values)
 
 int TDM::updateItem(int position, const Changes &changes)
 {
-    if (!m_validarItens && !m_cursor.isEditing() && position >= 0 &&
-        position < m_sqlcds7475.rowCount()) {
-        // Nothing to check: the row is changed in place, without an edit.
+    const int fieldCount = m_sqlcds7475.fieldCount();
+    const bool inRange = std::all_of(changes.begin(), changes.end(), [&](const auto &change) {
+        return change.first >= 0 && change.first < fieldCount;
+    });
+    if (!m_cursor.isEditing() && inRange && position >= 0 && position < m_sqlcds7475.rowCount()) {
+        // The row is changed in place, without an edit: the checks read
+        // the new values beside the stored ones.
+        m_cursor.setRecNo(position);
+        if (m_validarItens) {
+            std::vector<std::optional<QVariant>> changed(static_cast<size_t>(fieldCount));
+            for (const auto &[field, value] : changes)
+                changed[size_t(field)] =
+                    ValueConversion::toField(m_sqlcds7475.fieldDefs()[field], value);
+            const QList<int> failures =
+                failuresOf(CheckedRow{m_sqlcds7475, position, nullptr, &changed});
+            if (!failures.isEmpty()) {
+                m_events.rowRefused(checksMessage(failures));
+                return -1;
+            }
+        }
         const int stored = m_sqlcds7475.updateFields(position, changes);
         m_cursor.setRecNo(stored);
         if (!m_transaction)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
+#include <QDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,6 +44,8 @@ private slots:
     void transactionUndoneWhole();
     void transactionCommitKeepsAndSaves();
     void itemsChangedByValue();
+    void updateItemAsAnEdit_data();
+    void updateItemAsAnEdit();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -645,6 +648,84 @@ void TDMTest::itemsChangedByValue()
         transaction.commit();
     }
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
+}
+
+void TDMTest::updateItemAsAnEdit_data()
+{
+    // Changes "field=value" on the second item (by code), with the checks
+    // on or off; updateItem() must end as an edit of the row would.
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<bool>("checks");
+    QTest::newRow("quantity and value") << QStringList{u"3=2.5"_s, u"4=0.75"_s} << true;
+    QTest::newRow("description emptied") << QStringList{u"1="_s} << true;
+    QTest::newRow("two checks fail") << QStringList{u"9=7"_s, u"3=0"_s} << true;
+    QTest::newRow("quantity past the limit") << QStringList{u"3=1000000000000"_s} << true;
+    QTest::newRow("failing, unchecked") << QStringList{u"1="_s, u"3=0"_s} << false;
+    QTest::newRow("code moves the row") << QStringList{u"0=P0"_s} << true;
+    QTest::newRow("code of another item") << QStringList{u"0=P3"_s} << true;
+    QTest::newRow("quantity not a number") << QStringList{u"3=abc"_s} << true;
+    QTest::newRow("a blank type, fixed again") << QStringList{u"9="_s, u"9=2"_s} << true;
+}
+
+void TDMTest::updateItemAsAnEdit()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(bool, checks);
+    TDM::Changes byField;
+    for (const QString &change : changes) {
+        const QString value = change.section(u'=', 1);
+        byField.append(
+            {change.section(u'=', 0, 0).toInt(), value.isEmpty() ? QVariant() : QVariant(value)});
+    }
+    struct Outcome
+    {
+        int position = -2;
+        QString error;
+        QStringList asked;
+        QStringList rows;
+        QByteArray file;
+    };
+    auto run = [&](bool byValue) {
+        OpenStore store;
+        TDM &dm = store.dm;
+        for (const QString &code : {u"P1"_s, u"P2"_s, u"P3"_s})
+            store.add({code, u"ITEM "_s + code, u"UN"_s, 1.0, 2.0, u"1"_s});
+        Outcome outcome;
+        {
+            TDM::Transaction transaction(dm, checks);
+            try {
+                if (byValue) {
+                    outcome.position = dm.updateItem(1, byField);
+                } else {
+                    dm.moveTo(1);
+                    dm.edit();
+                    for (const auto &[field, value] : byField)
+                        dm.setValue(field, value);
+                    outcome.position = dm.postWithoutSaving() ? dm.recNo() : -1;
+                    dm.cancel();
+                }
+            } catch (const DuvError &error) {
+                // The store's path differs from one run to the other.
+                outcome.error =
+                    QString(error.message())
+                        .replace(QDir::toNativeSeparators(dm.fileName()), u"<inventário>"_s);
+                dm.cancel();
+            }
+            transaction.commit();
+        }
+        for (const auto &question : store.prompts.asked)
+            outcome.asked << question.text;
+        outcome.rows = storeRows(dm);
+        outcome.file = readBytes(dm.fileName());
+        return outcome;
+    };
+    const Outcome edited = run(false);
+    const Outcome byValue = run(true);
+    QCOMPARE(byValue.error, edited.error);
+    QCOMPARE(byValue.position, edited.position);
+    QCOMPARE(byValue.asked, edited.asked);
+    QCOMPARE(byValue.rows, edited.rows);
+    QCOMPARE(byValue.file.toHex(' '), edited.file.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TDMTest)
