@@ -1357,6 +1357,11 @@ int Table::updateFields(int position, const QList<std::pair<int, QVariant>> &cha
         isChanged[size_t(field)] = 1;
     }
     const quint32 id = p.idAt(position);
+    int editPosition = position;
+    if (p.deferredFrom >= 0) {
+        checkDeferredKeys(); // the row keeps its id; its position changes
+        editPosition = -1;
+    }
     const QByteArrayView old = p.rows[id];
     for (int k = 0; k < p.fields.size(); ++k) {
         const bool null =
@@ -1385,7 +1390,7 @@ int Table::updateFields(int position, const QList<std::pair<int, QVariant>> &cha
             p.encodeValue(k, p.storedValue(id, k), encoded);
     }
     return storeEncoded(
-        encoded, id, [](int) {}, nullptr, position);
+        encoded, id, [](int) {}, nullptr, editPosition);
 }
 
 void Table::removeRow(int position)

@@ -674,6 +674,15 @@ void TableTest::deferredKeysEndBeforeOtherChanges()
     QCOMPARE(cursor.recNo(), 0);
     QCOMPARE(table.textAt(2, 0), u"Y"_s);
 
+    // So does a change of some fields, of the row at that position before.
+    table.deferKeys();
+    table.insertRow({u"C"_s, 9});
+    QCOMPARE(table.updateFields(3, {{1, 10}}), 1); // C, now after A
+    QVERIFY(!table.keysDeferred());
+    QCOMPARE(table.textAt(1, 0), u"C"_s);
+    QCOMPARE(table.textAt(1, 1), u"10"_s);
+    table.removeRow(1);
+
     // A removal by position means the position before the sort.
     table.deferKeys();
     table.insertRow({u"B"_s, 5});
