@@ -291,7 +291,8 @@ struct CheckedRow
     const Table &table;
     int position = -1;                   // -1: the cursor's current row
     const TableCursor *cursor = nullptr; // for position -1
-    // For a position: the fields about to change, by position, converted.
+    // The fields about to change, by position, converted: of the row at
+    // the position, or with position -1 and no cursor a new row's values.
     const std::vector<std::optional<QVariant>> *changed = nullptr;
 
     const QVariant *changedValue(int f) const
@@ -303,12 +304,16 @@ struct CheckedRow
         const int f = fieldPosition(table, field);
         if (const QVariant *v = changedValue(f))
             return ValueConversion::text(table.fieldDefs()[f], *v);
+        if (changed && position < 0)
+            return QString(); // a new row's field left null
         return position < 0 ? cursor->text(f) : table.textAt(position, f);
     }
     double number(QStringView field) const
     {
         const int f = fieldPosition(table, field);
         const QVariant *c = changedValue(f);
+        if (!c && changed && position < 0)
+            return 0.0;
         const QVariant v = c ? *c : position < 0 ? cursor->value(f) : table.valueAt(position, f);
         return v.isNull() ? 0.0 : v.toDouble();
     }
@@ -397,8 +402,32 @@ bool TDM::postWithoutSaving()
     return postChecked(m_cursor);
 }
 
+bool TDM::changesInPlace() const
+{
+    // Only while nobody is told row by row: an edit tells its steps.
+    return m_transaction && m_sqlcds7475.isInBulkUpdate() && !m_cursor.isEditing();
+}
+
 int TDM::insertItem(const QVariantList &values)
 {
+    const int fieldCount = m_sqlcds7475.fieldCount();
+    if (changesInPlace() && values.size() <= fieldCount) {
+        // The row is stored from its values, without an edit: the checks
+        // read them.
+        if (m_validarItens) {
+            std::vector<std::optional<QVariant>> row(static_cast<size_t>(fieldCount));
+            for (qsizetype k = 0; k < values.size(); ++k)
+                row[size_t(k)] = ValueConversion::toField(m_sqlcds7475.fieldDefs()[k], values[k]);
+            const QList<int> failures = failuresOf(CheckedRow{m_sqlcds7475, -1, nullptr, &row});
+            if (!failures.isEmpty()) {
+                m_events.rowRefused(checksMessage(failures));
+                return -1;
+            }
+        }
+        const int stored = m_sqlcds7475.insertRow(values);
+        m_cursor.setRecNo(stored);
+        return stored;
+    }
     m_cursor.append();
     return storeItem([&] {
         for (qsizetype k = 0; k < values.size(); ++k) {
@@ -414,7 +443,7 @@ int TDM::updateItem(int position, const Changes &changes)
     const bool inRange = std::all_of(changes.begin(), changes.end(), [&](const auto &change) {
         return change.first >= 0 && change.first < fieldCount;
     });
-    if (!m_cursor.isEditing() && inRange && position >= 0 && position < m_sqlcds7475.rowCount()) {
+    if (changesInPlace() && inRange && position >= 0 && position < m_sqlcds7475.rowCount()) {
         // The row is changed in place, without an edit: the checks read
         // the new values beside the stored ones.
         m_cursor.setRecNo(position);

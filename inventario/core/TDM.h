@@ -289,6 +289,8 @@ private:
     /// cancelled when refused or when `fill` throws.
     int storeItem(const std::function<void()> &fill);
     void defineIndexes();
+    /// Whether an item is stored from its values, without the row in edit.
+    bool changesInPlace() const;
     static IndexDef descriptionIndex();
 
     Table m_sqlcds7475;

@@ -653,24 +653,38 @@ void TDMTest::itemsChangedByValue()
 void TDMTest::updateItemAsAnEdit_data()
 {
     // Changes "field=value" on the second item (by code), with the checks
-    // on or off; updateItem() must end as an edit of the row would.
+    // on or off; updateItem() must end as an edit of the row would, and
+    // insertItem() of a new item "P5" so changed as an append would.
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<bool>("checks");
-    QTest::newRow("quantity and value") << QStringList{u"3=2.5"_s, u"4=0.75"_s} << true;
-    QTest::newRow("description emptied") << QStringList{u"1="_s} << true;
-    QTest::newRow("two checks fail") << QStringList{u"9=7"_s, u"3=0"_s} << true;
-    QTest::newRow("quantity past the limit") << QStringList{u"3=1000000000000"_s} << true;
-    QTest::newRow("failing, unchecked") << QStringList{u"1="_s, u"3=0"_s} << false;
-    QTest::newRow("code moves the row") << QStringList{u"0=P0"_s} << true;
-    QTest::newRow("code of another item") << QStringList{u"0=P3"_s} << true;
-    QTest::newRow("quantity not a number") << QStringList{u"3=abc"_s} << true;
-    QTest::newRow("a blank type, fixed again") << QStringList{u"9="_s, u"9=2"_s} << true;
+    QTest::addColumn<bool>("inserting");
+    for (const bool inserting : {false, true}) {
+        const char *const suffix = inserting ? ", new item" : "";
+        QTest::addRow("quantity and value%s", suffix)
+            << QStringList{u"3=2.5"_s, u"4=0.75"_s} << true << inserting;
+        QTest::addRow("description emptied%s", suffix) << QStringList{u"1="_s} << true << inserting;
+        QTest::addRow("two checks fail%s", suffix)
+            << QStringList{u"9=7"_s, u"3=0"_s} << true << inserting;
+        QTest::addRow("quantity past the limit%s", suffix)
+            << QStringList{u"3=1000000000000"_s} << true << inserting;
+        QTest::addRow("failing, unchecked%s", suffix)
+            << QStringList{u"1="_s, u"3=0"_s} << false << inserting;
+        QTest::addRow("code moves the row%s", suffix)
+            << QStringList{u"0=P0"_s} << true << inserting;
+        QTest::addRow("code of another item%s", suffix)
+            << QStringList{u"0=P3"_s} << true << inserting;
+        QTest::addRow("quantity not a number%s", suffix)
+            << QStringList{u"3=abc"_s} << true << inserting;
+        QTest::addRow("a blank type, fixed again%s", suffix)
+            << QStringList{u"9="_s, u"9=2"_s} << true << inserting;
+    }
 }
 
 void TDMTest::updateItemAsAnEdit()
 {
     QFETCH(QStringList, changes);
     QFETCH(bool, checks);
+    QFETCH(bool, inserting);
     TDM::Changes byField;
     for (const QString &change : changes) {
         const QString value = change.section(u'=', 1);
@@ -694,8 +708,25 @@ void TDMTest::updateItemAsAnEdit()
         {
             TDM::Transaction transaction(dm, checks);
             try {
-                if (byValue) {
+                // A new item starts as the second one is.
+                QVariantList values = dm.sqlcds7475().rowValues(1);
+                values[0] = u"P5"_s;
+                for (const auto &[field, value] : byField) {
+                    if (inserting)
+                        values[field] = value;
+                }
+                if (byValue && inserting) {
+                    outcome.position = dm.insertItem(values);
+                } else if (byValue) {
                     outcome.position = dm.updateItem(1, byField);
+                } else if (inserting) {
+                    dm.append();
+                    for (qsizetype k = 0; k < values.size(); ++k) {
+                        if (values[k].isValid())
+                            dm.setValue(int(k), values[k]);
+                    }
+                    outcome.position = dm.postWithoutSaving() ? dm.recNo() : -1;
+                    dm.cancel();
                 } else {
                     dm.moveTo(1);
                     dm.edit();
