@@ -31,9 +31,14 @@ const QString RazSocIndex = u"RazSoc"_s;
 /// kept, a line end would split the item's record in the fiscal text file.
 QString storedText(QString text)
 {
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Printable ASCII, most of any text, is no control character.
+    while (i < n && text.at(i).unicode() >= 0x20 && text.at(i).unicode() < 0x7F)
+        ++i;
+    for (; i < n; ++i) {
+        if (text.at(i).category() == QChar::Other_Control)
+            text[i] = u' ';
     }
     return text;
 }
