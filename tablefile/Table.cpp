@@ -234,10 +234,8 @@ void Table::Private::sortIds(const Index &index, std::vector<quint32>::iterator 
     // per row, not once per comparison.
     const size_t keyCount = index.fields.size();
     const size_t count = size_t(last - first);
-    if (keyCount == 1) {
-        sortIdsByDistinctKeys(index, begin, first, last);
+    if (keyCount == 1 && sortIdsByDistinctKeys(index, begin, first, last))
         return;
-    }
     std::vector<RecordCodec::Slice> keys(count * keyCount);
     for (quint32 id = first; id < last; ++id) {
         for (size_t j = 0; j < keyCount; ++j)
@@ -258,7 +256,7 @@ void Table::Private::sortIds(const Index &index, std::vector<quint32>::iterator 
     });
 }
 
-void Table::Private::sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
+bool Table::Private::sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
                                            quint32 first, quint32 last) const
 {
     // Rows often share their key (the same description on many items):
@@ -291,6 +289,10 @@ void Table::Private::sortIdsByDistinctKeys(const Index &index, std::vector<quint
             group = it->second;
         }
         groupOf[size_t(id - first)] = group;
+        // Keys mostly distinct (codes) sort faster as they are.
+        constexpr quint32 Sample = 4096;
+        if (id - first == Sample && distinct.size() * 2 > Sample)
+            return false;
     }
     std::vector<quint32> sorted(distinct.size());
     for (size_t g = 0; g < sorted.size(); ++g)
@@ -317,6 +319,7 @@ void Table::Private::sortIdsByDistinctKeys(const Index &index, std::vector<quint
     }
     for (quint32 id = first; id < last; ++id)
         begin[qsizetype(start[rankOf[groupOf[size_t(id - first)]]]++)] = id;
+    return true;
 }
 
 void Table::Private::checkUnique(const Index &index, const QString &context) const

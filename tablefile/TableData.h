@@ -95,9 +95,10 @@ struct Table::Private
     /// whose message starts with `context`.
     void buildIndex(Index &index, const QString &context) const;
     void checkUnique(const Index &index, const QString &context) const;
-    /// sortIds() of a one-field index: its distinct keys sorted, each row
-    /// placed by its key.
-    void sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
+    /// sortIds() of a one-field index whose rows share keys: its distinct
+    /// keys sorted, each row placed by its key. False, nothing moved, when
+    /// the first rows' keys are mostly distinct.
+    bool sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
                                quint32 first, quint32 last) const;
     /// Sorts the row ids first..last-1 (lying in that order from `begin`)
     /// by (key, id), each key sliced out of its row once.

@@ -581,6 +581,14 @@ void TableTest::deferredKeysEndAsRowByRowInserts_data()
     QTest::newRow("both indexes refuse one row")
         << QStringList{u"A:a"_s} << QStringList{u"B:b"_s, u"a:a"_s} << true;
     QTest::newRow("first appended row") << QStringList{u"A:a"_s} << QStringList{u"a:z"_s} << false;
+    // Enough rows for the codes to sort as they are and the names, a few
+    // kinds, by their distinct keys.
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << u"C%1:%2"_s.arg((i * 7919) % 5000).arg(QChar(u'a' + i % 3));
+    QTest::newRow("many rows") << QStringList{u"M:b"_s} << many << false;
+    many.insert(4500, u"c17:x"_s);
+    QTest::newRow("many rows, one repeated late") << QStringList{u"M:b"_s} << many << false;
 }
 
 void TableTest::deferredKeysEndAsRowByRowInserts()
