@@ -544,6 +544,30 @@ void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &valu
     }
 }
 
+bool storesAsEncoded(const FieldDef &def, const Layout &layout, const Slice &slice)
+{
+    if (slice.null)
+        return false;
+    switch (FieldKinds::of(def.type()).storage) {
+    case FieldStorage::Text: {
+        if (layout.prefix == 0 || slice.size == 0 || slice.rawSize != layout.prefix + slice.size)
+            return false;
+        // Bytes that Windows-1252 reads and writes back alike: no 0 (the
+        // padding a read strips) and none of 0x80-0x9F.
+        for (qsizetype i = 0; i < slice.size; ++i) {
+            const auto byte = static_cast<unsigned char>(slice.data[i]);
+            if (byte == 0 || (byte >= 0x80 && byte < 0xA0))
+                return false;
+        }
+        return true;
+    }
+    case FieldStorage::Float:
+        return layout.fixedSize == 8 && slice.size == 8 && !std::isnan(readDouble(slice.data));
+    default:
+        return false;
+    }
+}
+
 int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsensitive)
 {
     if (a.null || b.null)

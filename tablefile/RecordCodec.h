@@ -93,6 +93,12 @@ QVariant decode(const FieldDef &def, const Slice &slice);
 /// the value does not fit the stored form.
 void encodeValue(const FieldDef &def, const Layout &layout, const QVariant &value, QByteArray &out);
 
+/// Whether a non-null stored value is exactly what encodeValue() gives for
+/// its decoded value, so that its bytes can be kept as they are. Answers
+/// only for the common forms (8-bit text of varying length, 8-byte
+/// floating point); false for the rest, which are to be encoded again.
+bool storesAsEncoded(const FieldDef &def, const Layout &layout, const Slice &slice);
+
 /// Compares two values of the same field for index order (null first).
 int compare(const FieldDef &def, const Slice &a, const Slice &b, bool caseInsensitive);
 

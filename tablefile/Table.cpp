@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -224,14 +226,106 @@ void Table::Private::buildIndex(Index &index, const QString &context) const
         equalKeys |= i > 0 && c == 0;
         std::swap(previous, current);
     }
-    if (!sorted) {
-        std::stable_sort(index.order.begin(), index.order.end(), [&](quint32 a, quint32 b) {
-            return compareKeys(index, rows[a], rows[b], true) < 0;
-        });
-    }
+    if (!sorted)
+        sortIds(index, index.order.begin(), 0, quint32(rows.size()));
     if (!index.def.isUnique() || (sorted && !equalKeys))
         return;
     checkUnique(index, context);
+}
+
+void Table::Private::sortIds(const Index &index, std::vector<quint32>::iterator begin,
+                             quint32 first, quint32 last) const
+{
+    // Slicing a key out of its row walks the fields before it: done once
+    // per row, not once per comparison.
+    const size_t keyCount = index.fields.size();
+    const size_t count = size_t(last - first);
+    if (keyCount == 1 && sortIdsByDistinctKeys(index, begin, first, last))
+        return;
+    std::vector<RecordCodec::Slice> keys(count * keyCount);
+    for (quint32 id = first; id < last; ++id) {
+        for (size_t j = 0; j < keyCount; ++j)
+            keys[size_t(id - first) * keyCount + j] = layout.slice(rows[id], index.fields[j]);
+    }
+    const QList<IndexKey> &defs = index.def.keys();
+    std::stable_sort(begin, begin + (last - first), [&](quint32 a, quint32 b) {
+        const RecordCodec::Slice *ka = &keys[size_t(a - first) * keyCount];
+        const RecordCodec::Slice *kb = &keys[size_t(b - first) * keyCount];
+        for (size_t j = 0; j < keyCount; ++j) {
+            const IndexKey &key = defs[qsizetype(j)];
+            const int c =
+                RecordCodec::compare(fields[index.fields[j]], ka[j], kb[j], key.caseInsensitive);
+            if (c != 0)
+                return (key.descending ? -c : c) < 0;
+        }
+        return false;
+    });
+}
+
+bool Table::Private::sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
+                                           quint32 first, quint32 last) const
+{
+    // Rows often share their key (the same description on many items):
+    // the distinct stored keys are sorted, and the rows placed by their
+    // key's rank, in id order among equal keys. Identical bytes are equal
+    // keys; distinct bytes that compare equal share a rank.
+    const int field = index.fields[0];
+    const FieldDef &def = fields[field];
+    const IndexKey &key = index.def.keys().first();
+    const size_t count = size_t(last - first);
+    std::vector<quint32> groupOf(count);
+    std::vector<RecordCodec::Slice> distinct;
+    std::unordered_map<std::string_view, quint32> byBytes;
+    byBytes.reserve(std::min<size_t>(count, 1 << 16));
+    qint64 nullGroup = -1;
+    for (quint32 id = first; id < last; ++id) {
+        const RecordCodec::Slice slice = layout.slice(rows[id], field);
+        quint32 group;
+        if (slice.null) {
+            if (nullGroup < 0) {
+                nullGroup = qint64(distinct.size());
+                distinct.push_back(slice);
+            }
+            group = quint32(nullGroup);
+        } else {
+            const auto [it, added] = byBytes.try_emplace(
+                std::string_view(slice.raw, size_t(slice.rawSize)), quint32(distinct.size()));
+            if (added)
+                distinct.push_back(slice);
+            group = it->second;
+        }
+        groupOf[size_t(id - first)] = group;
+        // Keys mostly distinct (codes) sort faster as they are.
+        constexpr quint32 Sample = 4096;
+        if (id - first == Sample && distinct.size() * 2 > Sample)
+            return false;
+    }
+    std::vector<quint32> sorted(distinct.size());
+    for (size_t g = 0; g < sorted.size(); ++g)
+        sorted[g] = quint32(g);
+    auto order = [&](quint32 a, quint32 b) {
+        const int c = RecordCodec::compare(def, distinct[a], distinct[b], key.caseInsensitive);
+        return key.descending ? -c : c;
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](quint32 a, quint32 b) { return order(a, b) < 0; });
+    std::vector<quint32> rankOf(distinct.size());
+    std::vector<size_t> start; // where each rank's rows begin
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || order(sorted[i - 1], sorted[i]) != 0)
+            start.push_back(0);
+        rankOf[sorted[i]] = quint32(start.size() - 1);
+    }
+    for (quint32 group : groupOf)
+        ++start[rankOf[group]];
+    size_t at = 0;
+    for (size_t &s : start) {
+        const size_t n = s;
+        s = at;
+        at += n;
+    }
+    for (quint32 id = first; id < last; ++id)
+        begin[qsizetype(start[rankOf[groupOf[size_t(id - first)]]]++)] = id;
+    return true;
 }
 
 void Table::Private::checkUnique(const Index &index, const QString &context) const
@@ -357,6 +451,8 @@ QByteArrayView Table::Private::storeRow(QByteArrayView row)
 
 void Table::Private::clearRows()
 {
+    if (deferredFrom >= 0)
+        deferredFrom = 0;
     rows.clear();
     buffers.clear();
     storeBlock = -1;
@@ -478,6 +574,8 @@ public:
     }
     ~KeepCursors()
     {
+        if (m_dismissed)
+            return;
         Private &p = *m_table.d;
         for (size_t i = 0; i < m_kept.size() && i < m_table.m_cursors.size(); ++i) {
             TableCursor *cursor = m_table.m_cursors[i];
@@ -489,6 +587,8 @@ public:
     }
     KeepCursors(const KeepCursors &) = delete;
     KeepCursors &operator=(const KeepCursors &) = delete;
+    /// The rows the cursors were on may be gone: they are reset instead.
+    void dismiss() { m_dismissed = true; }
 
 private:
     qint64 idOf(int position) const
@@ -499,6 +599,7 @@ private:
 
     Table &m_table;
     std::vector<std::pair<qint64, qint64>> m_kept;
+    bool m_dismissed = false;
 };
 
 void Table::resetCursors()
@@ -598,6 +699,7 @@ void Table::close()
         return;
     const BulkUpdate closing(*this);
     d->clearRows();
+    d->deferredFrom = -1;
     d->active = false;
     d->modified = false;
     resetCursors();
@@ -705,6 +807,7 @@ QList<IndexDef> Table::indexes() const
 
 void Table::addIndex(const IndexDef &def)
 {
+    checkDeferredKeys();
     for (const Private::Index &index : d->indexes) {
         if (index.def.name().compare(def.name(), Qt::CaseInsensitive) == 0)
             throw TableError(u"A tabela já tem um índice chamado \"%1\"."_s.arg(def.name()));
@@ -792,6 +895,7 @@ void Table::setActiveIndex(const QString &name)
     }
     if (found == d->activeIndex)
         return;
+    checkDeferredKeys();
     const BulkUpdate reordering(*this);
     const KeepCursors keep(*this);
     d->activeIndex = found;
@@ -815,7 +919,8 @@ bool Table::isEmpty() const
 }
 
 int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
-                       const std::function<void(int)> &placed, const TableCursor *self)
+                       const std::function<void(int)> &placed, const TableCursor *self,
+                       int editPosition)
 {
     Private &p = *d;
     for (int k = 0; k < p.fields.size(); ++k) {
@@ -829,12 +934,40 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         values[size_t(autoInc)] = p.nextAutoInc;
         numbered = true;
     }
-    const QByteArray encoded = p.encodeRow(values);
+    const bool inserting = editRow < 0;
+    if (inserting && p.deferredFrom >= 0)
+        return appendDeferred(p.encodeRow(values), placed, self);
+    if (p.deferredFrom >= 0) {
+        checkDeferredKeys();
+        editPosition = -1; // the rows were sorted
+    }
+    const int position = storeEncoded(p.encodeRow(values), editRow, placed, self, editPosition);
+    if (autoInc >= 0) {
+        const qint64 value = values[size_t(autoInc)].toLongLong();
+        if (numbered || value >= p.nextAutoInc)
+            p.nextAutoInc = value + 1;
+    }
+    return position;
+}
+
+int Table::storeEncoded(const QByteArray &encoded, qint64 editRow,
+                        const std::function<void(int)> &placed, const TableCursor *self,
+                        int editPosition)
+{
+    Private &p = *d;
     const bool inserting = editRow < 0;
     const quint32 id = inserting ? quint32(p.rows.size()) : quint32(editRow);
+    // The indexes whose key an edit leaves as it was: the row keeps its
+    // place in them, and a unique one holds no other row with that key.
+    std::vector<char> sameKey(p.indexes.size(), 0);
+    if (!inserting) {
+        for (size_t i = 0; i < p.indexes.size(); ++i)
+            sameKey[i] = p.compareKeys(p.indexes[i], p.rows[id], encoded, false) == 0;
+    }
 
-    for (const Private::Index &index : p.indexes) {
-        if (!index.def.isUnique())
+    for (size_t i = 0; i < p.indexes.size(); ++i) {
+        const Private::Index &index = p.indexes[i];
+        if (!index.def.isUnique() || sameKey[i])
             continue;
         auto it =
             std::lower_bound(index.order.begin(), index.order.end(), 0, [&](quint32 element, int) {
@@ -868,7 +1001,7 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
             for (TableListener *listener : listeners)
                 listener->rowAboutToBeInserted(to);
         } else {
-            from = p.positionOf(id);
+            from = editPosition >= 0 ? editPosition : p.positionOf(id);
             // Where the row lands once taken out of its old place.
             const int before = view ? int(p.lowerBound(*view, encoded, id)) : from;
             to = from < before ? before - 1 : before;
@@ -898,8 +1031,9 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         // place (same key, same id): only the others take it out and put it
         // back, which spares an import that fills in values row by row.
         std::vector<Private::Index *> rekeyed;
-        for (Private::Index &index : p.indexes) {
-            if (p.compareKeys(index, p.rows[id], row, false) == 0)
+        for (size_t i = 0; i < p.indexes.size(); ++i) {
+            Private::Index &index = p.indexes[i];
+            if (sameKey[i])
                 continue;
             index.order.erase(index.order.begin() + p.lowerBound(index, p.rows[id], id));
             rekeyed.push_back(&index);
@@ -913,13 +1047,10 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
         }
     }
 
-    if (autoInc >= 0) {
-        const qint64 value = values[size_t(autoInc)].toLongLong();
-        if (numbered || value >= p.nextAutoInc)
-            p.nextAutoInc = value + 1;
-    }
     p.modified = true;
-    const int position = placedAt >= 0 ? placedAt : p.positionOf(id);
+    const bool stayed =
+        !inserting && editPosition >= 0 && (!view || sameKey[size_t(view - p.indexes.data())]);
+    const int position = placedAt >= 0 ? placedAt : stayed ? editPosition : p.positionOf(id);
     if (follow) {
         for (TableCursor *cursor : m_cursors) {
             if (cursor == self)
@@ -943,9 +1074,100 @@ int Table::storeValues(std::vector<QVariant> values, qint64 editRow,
     return position;
 }
 
+int Table::appendDeferred(const QByteArray &encoded, const std::function<void(int)> &placed,
+                          const TableCursor *self)
+{
+    Private &p = *d;
+    const quint32 id = quint32(p.rows.size());
+    // Last in every order until the keys are checked.
+    const int position = int(id);
+    const std::vector<TableListener *> listeners = listenersToTell();
+    for (TableListener *listener : listeners)
+        listener->rowAboutToBeInserted(position);
+    p.rows.push_back(p.storeRow(encoded));
+    for (Private::Index &index : p.indexes)
+        index.order.push_back(id);
+    p.modified = true;
+    for (TableCursor *cursor : m_cursors) {
+        if (cursor != self)
+            cursor->rowInserted(position);
+    }
+    placed(position);
+    for (TableListener *listener : listeners)
+        listener->rowInserted(position);
+    return position;
+}
+
+void Table::deferKeys()
+{
+    d->requireActive();
+    if (d->deferredFrom < 0 && d->autoIncField() < 0)
+        d->deferredFrom = qint64(d->rows.size());
+}
+
+bool Table::keysDeferred() const
+{
+    return d->deferredFrom >= 0;
+}
+
+void Table::checkDeferredKeys()
+{
+    Private &p = *d;
+    if (p.deferredFrom < 0)
+        return;
+    const quint32 first = quint32(p.deferredFrom);
+    const quint32 last = quint32(p.rows.size());
+    p.deferredFrom = -1;
+    if (first == last)
+        return;
+    const BulkUpdate sorting(*this);
+    KeepCursors keep(*this);
+    quint32 refused = last; // the first row that repeats a key
+    const Private::Index *refusedBy = nullptr;
+    for (Private::Index &index : p.indexes) {
+        const auto split = index.order.begin() + first;
+        p.sortIds(index, split, first, last);
+        std::inplace_merge(index.order.begin(), split, index.order.end(),
+                           [&](quint32 a, quint32 b) {
+                               return p.compareKeys(index, p.rows[a], p.rows[b], true) < 0;
+                           });
+        if (!index.def.isUnique())
+            continue;
+        // Equal keys lie together, in the order they came: every one after
+        // the first of its kind was refused when it came.
+        for (size_t i = 1; i < index.order.size(); ++i) {
+            const quint32 id = index.order[i];
+            if (id < refused &&
+                p.compareKeys(index, p.rows[index.order[i - 1]], p.rows[id], false) == 0) {
+                refused = id;
+                refusedBy = &index;
+            }
+        }
+    }
+    if (!refusedBy)
+        return;
+    const QString where =
+        p.sourceName.isEmpty() ? QString() : u" da tabela \"%1\""_s.arg(shownName(p.sourceName));
+    const KeyViolationError error(
+        refusedBy->def.name(),
+        u"Violação de chave no índice \"%1\"%2: já existe uma linha com %3."_s.arg(
+            refusedBy->def.name(), where, p.keyText(*refusedBy, p.rows[refused])));
+    p.rows.resize(refused);
+    for (Private::Index &index : p.indexes)
+        std::erase_if(index.order, [&](quint32 id) { return id >= refused; });
+    keep.dismiss();
+    resetCursors();
+    throw error;
+}
+
 void Table::removeAt(int position, const std::function<void()> &removed, const TableCursor *self)
 {
     Private &p = *d;
+    if (p.deferredFrom >= 0) {
+        const quint32 kept = p.idAt(position);
+        checkDeferredKeys();
+        position = p.positionOf(kept);
+    }
     const std::vector<TableListener *> listeners = listenersToTell();
     // The row is taken before the listeners are told: a view that moves the
     // cursor as the row goes must not change which row goes.
@@ -1055,8 +1277,11 @@ Table::Rows Table::copyRows() const
         copy.spans.emplace_back(copy.bytes.size() - row.size(), row.size());
     }
     copy.foreignTexts = p.foreignTexts;
-    for (const Private::Index &index : p.indexes)
-        copy.orders.emplace_back(index.def.name(), index.order);
+    // Orders not sorted yet are built again when restored.
+    for (const Private::Index &index : p.indexes) {
+        if (p.deferredFrom < 0)
+            copy.orders.emplace_back(index.def.name(), index.order);
+    }
     copy.nextAutoInc = p.nextAutoInc;
     copy.modified = p.modified;
     copy.fieldCount = int(p.fields.size());
@@ -1071,6 +1296,7 @@ void Table::restoreRows(const Rows &rows)
     const BulkUpdate restoring(*this);
     Private &p = *d;
     p.clearRows();
+    p.deferredFrom = -1;
     p.buffers.push_back(rows.bytes);
     const char *base = p.buffers.back().constData();
     p.rows.reserve(rows.spans.size());
@@ -1138,7 +1364,68 @@ int Table::updateRow(int position, const QVariantList &values)
     if (position < 0 || position >= d->rowCount())
         throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
                              .arg(d->rowCount()));
-    return storeValues(std::move(converted), d->idAt(position), [](int) {});
+    return storeValues(
+        std::move(converted), d->idAt(position), [](int) {}, nullptr, position);
+}
+
+int Table::updateFields(int position, const QList<std::pair<int, QVariant>> &changes)
+{
+    Private &p = *d;
+    p.requireActive();
+    if (p.autoIncField() >= 0) {
+        // Numbered row by row: through the whole row.
+        QVariantList values = rowValues(position);
+        for (const auto &[field, value] : changes) {
+            p.checkField(field);
+            values[field] = value;
+        }
+        return updateRow(position, values);
+    }
+    if (position < 0 || position >= p.rowCount())
+        throw TableError(u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1)
+                             .arg(p.rowCount()));
+    std::vector<QVariant> changed(size_t(p.fields.size()));
+    std::vector<char> isChanged(size_t(p.fields.size()), 0);
+    for (const auto &[field, value] : changes) {
+        p.checkField(field);
+        changed[size_t(field)] = ValueConversion::toField(p.fields[field], value);
+        isChanged[size_t(field)] = 1;
+    }
+    const quint32 id = p.idAt(position);
+    int editPosition = position;
+    if (p.deferredFrom >= 0) {
+        checkDeferredKeys(); // the row keeps its id; its position changes
+        editPosition = -1;
+    }
+    const QByteArrayView old = p.rows[id];
+    for (int k = 0; k < p.fields.size(); ++k) {
+        const bool null =
+            isChanged[size_t(k)] ? !changed[size_t(k)].isValid() : p.layout.slice(old, k).null;
+        if (p.fields[k].isRequired() && null)
+            throw TableError(u"O campo \"%1\" precisa de um valor."_s.arg(p.fields[k].name()));
+    }
+    // The fields left as they were keep their stored bytes when storing
+    // their value again would give the same bytes; the others are stored
+    // from their value, as a whole row is.
+    QByteArray encoded(p.layout.bitmapSize(), '\0');
+    for (int k = 0; k < p.fields.size(); ++k) {
+        if (isChanged[size_t(k)]) {
+            if (changed[size_t(k)].isValid())
+                p.encodeValue(k, changed[size_t(k)], encoded);
+            else
+                RecordCodec::RowLayout::setBlankBits(encoded.data(), k, PacketFormat::BlankNull);
+            continue;
+        }
+        const RecordCodec::Slice slice = p.layout.slice(old, k);
+        if (slice.null)
+            RecordCodec::RowLayout::setBlankBits(encoded.data(), k, PacketFormat::BlankNull);
+        else if (RecordCodec::storesAsEncoded(p.fields[k], p.layout.layout(k), slice))
+            encoded.append(slice.raw, slice.rawSize);
+        else
+            p.encodeValue(k, p.storedValue(id, k), encoded);
+    }
+    return storeEncoded(
+        encoded, id, [](int) {}, nullptr, editPosition);
 }
 
 void Table::removeRow(int position)

@@ -217,8 +217,32 @@ public:
     /// a new one; returns the row's position once stored (a changed key
     /// moves it in the active order).
     int updateRow(int position, const QVariantList &values);
+    /// Changes some fields of the row at a position, by position and new
+    /// value, the others kept as stored: as updateRow() with the row's
+    /// values and these in their place, without decoding the fields left as
+    /// they were. TableError for a field out of range.
+    int updateFields(int position, const QList<std::pair<int, QVariant>> &changes);
     /// Removes the row at a position (TableError when out of range).
     void removeRow(int position);
+
+    /// For filling a table with many new rows: from now on insertRow() (and
+    /// a cursor's post of a new row) appends the row with every check and
+    /// conversion but its indexes' order and the check of their unique
+    /// keys, which checkDeferredKeys() does once for all of them. Meanwhile
+    /// the new rows sit in every order after the others, in the order they
+    /// came. Any other change of a row ends the deferral first, as
+    /// checkDeferredKeys() does. A table with an AutoInc field is not
+    /// deferred (its numbering is checked row by row).
+    void deferKeys();
+    /// Ends the deferral: sorts the rows appended into every index and checks
+    /// the unique ones. When a row repeats the key of a row stored or
+    /// appended before it, that row and every row appended after it are
+    /// dropped, and KeyViolationError is thrown with the message its own
+    /// insertRow() would have given: the table then holds what it would have
+    /// held had the rows been inserted one by one up to that refusal. A
+    /// no-op when the keys are not deferred.
+    void checkDeferredKeys();
+    bool keysDeferred() const;
     /// The position of the first row, in the active order, whose field
     /// equals the value converted to the field's type (PartialKey: whose
     /// text begins with it; CaseInsensitive: text without regard to case; a
@@ -311,8 +335,18 @@ private:
     /// the cursors followed, `placed` with the row's position, then the
     /// listeners told. `editRow` is the row's id, or -1 for a new row.
     /// `self` is the cursor posting, if any: it places itself.
+    /// `editPosition` is the edited row's position when the caller knows it.
     int storeValues(std::vector<QVariant> values, qint64 editRow,
-                    const std::function<void(int)> &placed, const TableCursor *self = nullptr);
+                    const std::function<void(int)> &placed, const TableCursor *self = nullptr,
+                    int editPosition = -1);
+    /// A row already encoded: its unique keys checked, then stored as
+    /// storeValues() stores it.
+    int storeEncoded(const QByteArray &encoded, qint64 editRow,
+                     const std::function<void(int)> &placed, const TableCursor *self,
+                     int editPosition);
+    /// Appends a new row while the keys are deferred (deferKeys()).
+    int appendDeferred(const QByteArray &encoded, const std::function<void(int)> &placed,
+                       const TableCursor *self);
     /// Removes the row at a position; `removed` runs before the listeners
     /// are told that it went.
     void removeAt(int position, const std::function<void()> &removed,

@@ -261,7 +261,7 @@ void TableCursor::store()
             m_buffer.clear();
             moveTo(position);
         },
-        this);
+        this, editRow < 0 ? -1 : m_pos);
     m_posting = false;
     tellCursorMoved(mark);
 }

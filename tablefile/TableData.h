@@ -73,6 +73,10 @@ struct Table::Private
     // reference to one of them (a 0 byte and its u32 number), which only
     // the binary form refuses. Empty for tables read from binary.
     std::vector<QString> foreignTexts;
+    // While the keys are deferred (Table::deferKeys()): the first row id
+    // appended since, which every index holds after its sorted part, in the
+    // order of appending; -1 otherwise.
+    qint64 deferredFrom = -1;
 
     // ---- definitions ----
     void setFields(const QList<FieldDef> &newFields);
@@ -96,6 +100,15 @@ struct Table::Private
     /// whose message starts with `context`.
     void buildIndex(Index &index, const QString &context) const;
     void checkUnique(const Index &index, const QString &context) const;
+    /// sortIds() of a one-field index whose rows share keys: its distinct
+    /// keys sorted, each row placed by its key. False, nothing moved, when
+    /// the first rows' keys are mostly distinct.
+    bool sortIdsByDistinctKeys(const Index &index, std::vector<quint32>::iterator begin,
+                               quint32 first, quint32 last) const;
+    /// Sorts the row ids first..last-1 (lying in that order from `begin`)
+    /// by (key, id), each key sliced out of its row once.
+    void sortIds(const Index &index, std::vector<quint32>::iterator begin, quint32 first,
+                 quint32 last) const;
     QString keyText(const Index &index, QByteArrayView row) const;
 
     // ---- writing ----

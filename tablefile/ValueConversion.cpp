@@ -391,7 +391,7 @@ QVariant toText(const FieldDef &def, const FieldKind &kind, const QVariant &valu
         return {};
     if (def.textWidth() > 0)
         text.truncate(def.textWidth());
-    if (kind.unit == 1) {
+    if (kind.unit == 1 && !Windows1252::canEncode(text)) {
         try {
             Windows1252::encode(text);
         } catch (const EncodingError &error) {

@@ -8,6 +8,7 @@
 #include "Prompts.h"
 #include "TDM.h"
 #include "TableCursor.h"
+#include "TableError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,9 +33,14 @@ const QString RazSocIndex = u"RazSoc"_s;
 /// kept, a line end would split the item's record in the fiscal text file.
 QString storedText(QString text)
 {
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Printable ASCII, most of any text, is no control character.
+    while (i < n && text.at(i).unicode() >= 0x20 && text.at(i).unicode() < 0x7F)
+        ++i;
+    for (; i < n; ++i) {
+        if (text.at(i).category() == QChar::Other_Control)
+            text[i] = u' ';
     }
     return text;
 }
@@ -47,6 +53,13 @@ QString storedText(QString text)
 double storedNumber(const Field &field, const QString &code, const QString &what, int check,
                     double limit)
 {
+    const QVariant value = field.value();
+    if (value.typeId() == QMetaType::Double) {
+        // A double is held as it is: only the limit is to be checked.
+        const double number = value.toDouble();
+        if (std::fabs(number) < limit)
+            return number;
+    }
     const double number = field.number();
     const std::optional<ExactDecimal> exact = field.def().isText()
                                                   ? ExactDecimal::parse(field.text())
@@ -205,6 +218,9 @@ bool DuvImport::importProducts(WorkEvents *work)
             codProd, items.fieldIndex(TDM::Fields::Desc), items.fieldIndex(TDM::Fields::Und),
             items.fieldIndex(TDM::Fields::CodAnt), items.fieldIndex(TDM::Fields::PerdAnt)};
         QVariantList values(items.fieldCount()); // the other fields stay null
+        // DUV's products come in any order: they are sorted by code, and
+        // their codes checked, once they are all in.
+        m_dm.deferKeys();
         for (; !products.eof(); products.next()) {
             steps.at(++step);
             for (int i = 0; i < 5; ++i)
@@ -212,6 +228,7 @@ bool DuvImport::importProducts(WorkEvents *work)
             m_dm.insertItem(values);
             save = true;
         }
+        m_dm.checkKeys();
 
         // Each code's row in the store, by its exact text.
         QHash<QString, int> position;
@@ -260,7 +277,15 @@ bool DuvImport::importProducts(WorkEvents *work)
     } catch (const std::exception &error) {
         m_dm.cancel();
         complete = false;
-        m_events.importStopped(ErrorReport::messageOf(error));
+        QString cause = ErrorReport::messageOf(error);
+        // A code repeated before the row that failed stopped the import
+        // first: its rows before it are kept, and its refusal is told.
+        try {
+            m_dm.checkKeys();
+        } catch (const KeyViolationError &repeated) {
+            cause = repeated.message();
+        }
+        m_events.importStopped(cause);
     }
     transaction.commit(save);
     m_dm.first();

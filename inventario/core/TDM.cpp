@@ -10,6 +10,7 @@
 #include "Prompts.h"
 #include "SearchText.h"
 #include "TableError.h"
+#include "ValueConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -142,9 +146,28 @@ void TDM::beginBulkFill()
     m_sqlcds7475.removeIndex(QString::fromUtf16(DescriptionIndex));
 }
 
+void TDM::deferKeys()
+{
+    m_cursor.cancel();
+    m_sqlcds7475.deferKeys();
+}
+
+void TDM::checkKeys()
+{
+    m_cursor.cancel();
+    m_sqlcds7475.checkDeferredKeys();
+}
+
 void TDM::endBulkFill()
 {
     m_cursor.cancel();
+    try {
+        // The import checks its keys itself; ending without that keeps the
+        // items before the first repeated code, as a refusal would.
+        m_sqlcds7475.checkDeferredKeys();
+    } catch (const KeyViolationError &error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
     if (m_sqlcds7475.fieldIndex(Fields::Desc) >= 0) {
         m_sqlcds7475.addIndex(descriptionIndex());
         setOrder(m_order);
@@ -270,16 +293,30 @@ struct CheckedRow
     const Table &table;
     int position = -1;                   // -1: the cursor's current row
     const TableCursor *cursor = nullptr; // for position -1
+    // The fields about to change, by position, converted: of the row at
+    // the position, or with position -1 and no cursor a new row's values.
+    const std::vector<std::optional<QVariant>> *changed = nullptr;
 
+    const QVariant *changedValue(int f) const
+    {
+        return changed && (*changed)[size_t(f)] ? &*(*changed)[size_t(f)] : nullptr;
+    }
     QString text(QStringView field) const
     {
         const int f = fieldPosition(table, field);
+        if (const QVariant *v = changedValue(f))
+            return ValueConversion::text(table.fieldDefs()[f], *v);
+        if (changed && position < 0)
+            return QString(); // a new row's field left null
         return position < 0 ? cursor->text(f) : table.textAt(position, f);
     }
     double number(QStringView field) const
     {
         const int f = fieldPosition(table, field);
-        const QVariant v = position < 0 ? cursor->value(f) : table.valueAt(position, f);
+        const QVariant *c = changedValue(f);
+        if (!c && changed && position < 0)
+            return 0.0;
+        const QVariant v = c ? *c : position < 0 ? cursor->value(f) : table.valueAt(position, f);
         return v.isNull() ? 0.0 : v.toDouble();
     }
 };
@@ -367,8 +404,32 @@ bool TDM::postWithoutSaving()
     return postChecked(m_cursor);
 }
 
+bool TDM::changesInPlace() const
+{
+    // Only while nobody is told row by row: an edit tells its steps.
+    return m_transaction && m_sqlcds7475.isInBulkUpdate() && !m_cursor.isEditing();
+}
+
 int TDM::insertItem(const QVariantList &values)
 {
+    const int fieldCount = m_sqlcds7475.fieldCount();
+    if (changesInPlace() && values.size() <= fieldCount) {
+        // The row is stored from its values, without an edit: the checks
+        // read them.
+        if (m_validarItens) {
+            std::vector<std::optional<QVariant>> row(static_cast<size_t>(fieldCount));
+            for (qsizetype k = 0; k < values.size(); ++k)
+                row[size_t(k)] = ValueConversion::toField(m_sqlcds7475.fieldDefs()[k], values[k]);
+            const QList<int> failures = failuresOf(CheckedRow{m_sqlcds7475, -1, nullptr, &row});
+            if (!failures.isEmpty()) {
+                m_events.rowRefused(checksMessage(failures));
+                return -1;
+            }
+        }
+        const int stored = m_sqlcds7475.insertRow(values);
+        m_cursor.setRecNo(stored);
+        return stored;
+    }
     m_cursor.append();
     return storeItem([&] {
         for (qsizetype k = 0; k < values.size(); ++k) {
@@ -380,6 +441,32 @@ int TDM::insertItem(const QVariantList &values)
 
 int TDM::updateItem(int position, const Changes &changes)
 {
+    const int fieldCount = m_sqlcds7475.fieldCount();
+    const bool inRange = std::all_of(changes.begin(), changes.end(), [&](const auto &change) {
+        return change.first >= 0 && change.first < fieldCount;
+    });
+    if (changesInPlace() && inRange && position >= 0 && position < m_sqlcds7475.rowCount()) {
+        // The row is changed in place, without an edit: the checks read
+        // the new values beside the stored ones.
+        m_cursor.setRecNo(position);
+        if (m_validarItens) {
+            std::vector<std::optional<QVariant>> changed(static_cast<size_t>(fieldCount));
+            for (const auto &[field, value] : changes)
+                changed[size_t(field)] =
+                    ValueConversion::toField(m_sqlcds7475.fieldDefs()[field], value);
+            const QList<int> failures =
+                failuresOf(CheckedRow{m_sqlcds7475, position, nullptr, &changed});
+            if (!failures.isEmpty()) {
+                m_events.rowRefused(checksMessage(failures));
+                return -1;
+            }
+        }
+        const int stored = m_sqlcds7475.updateFields(position, changes);
+        m_cursor.setRecNo(stored);
+        if (!m_transaction)
+            save();
+        return stored;
+    }
     m_cursor.setRecNo(position);
     m_cursor.edit();
     return storeItem([&] {

@@ -216,6 +216,15 @@ public:
     /// the end restores the active order. Not nested.
     void beginBulkFill();
     void endBulkFill();
+    /// For the first import: the new items inserted from now on are
+    /// appended without their order by code nor the check of its unique
+    /// codes, which checkKeys() does once for all (Table::deferKeys()).
+    void deferKeys();
+    /// Sorts the items deferred and checks their codes: a repeated code
+    /// throws the KeyViolationError its insertItem() would have thrown, the
+    /// store keeping the items before it (Table::checkDeferredKeys()).
+    void checkKeys();
+    bool keysDeferred() const { return m_sqlcds7475.keysDeferred(); }
 
     // ---- Moving: a row in edit is posted first, as post() does; when that
     // is refused, the cursor stays and false is returned.
@@ -282,6 +291,8 @@ private:
     /// cancelled when refused or when `fill` throws.
     int storeItem(const std::function<void()> &fill);
     void defineIndexes();
+    /// Whether an item is stored from its values, without the row in edit.
+    bool changesInPlace() const;
     static IndexDef descriptionIndex();
 
     Table m_sqlcds7475;

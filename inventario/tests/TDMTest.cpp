@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
+#include <QDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +45,8 @@ private slots:
     void transactionUndoneWhole();
     void transactionCommitKeepsAndSaves();
     void itemsChangedByValue();
+    void updateItemAsAnEdit_data();
+    void updateItemAsAnEdit();
 };
 
 void TDMTest::opensNewThenExistingFile()
@@ -646,6 +649,115 @@ void TDMTest::itemsChangedByValue()
         transaction.commit();
     }
     QCOMPARE(Table::fromFile(dm.fileName()).rowCount(), 2);
+}
+
+void TDMTest::updateItemAsAnEdit_data()
+{
+    // Changes "field=value" on the second item (by code), with the checks
+    // on or off; updateItem() must end as an edit of the row would, and
+    // insertItem() of a new item "P5" so changed as an append would.
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<bool>("checks");
+    QTest::addColumn<bool>("inserting");
+    for (const bool inserting : {false, true}) {
+        const char *const suffix = inserting ? ", new item" : "";
+        QTest::addRow("quantity and value%s", suffix)
+            << QStringList{u"3=2.5"_s, u"4=0.75"_s} << true << inserting;
+        QTest::addRow("description emptied%s", suffix) << QStringList{u"1="_s} << true << inserting;
+        QTest::addRow("two checks fail%s", suffix)
+            << QStringList{u"9=7"_s, u"3=0"_s} << true << inserting;
+        QTest::addRow("quantity past the limit%s", suffix)
+            << QStringList{u"3=1000000000000"_s} << true << inserting;
+        QTest::addRow("failing, unchecked%s", suffix)
+            << QStringList{u"1="_s, u"3=0"_s} << false << inserting;
+        QTest::addRow("code moves the row%s", suffix)
+            << QStringList{u"0=P0"_s} << true << inserting;
+        QTest::addRow("code of another item%s", suffix)
+            << QStringList{u"0=P3"_s} << true << inserting;
+        QTest::addRow("quantity not a number%s", suffix)
+            << QStringList{u"3=abc"_s} << true << inserting;
+        QTest::addRow("a blank type, fixed again%s", suffix)
+            << QStringList{u"9="_s, u"9=2"_s} << true << inserting;
+    }
+}
+
+void TDMTest::updateItemAsAnEdit()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(bool, checks);
+    QFETCH(bool, inserting);
+    TDM::Changes byField;
+    for (const QString &change : changes) {
+        const QString value = change.section(u'=', 1);
+        byField.append(
+            {change.section(u'=', 0, 0).toInt(), value.isEmpty() ? QVariant() : QVariant(value)});
+    }
+    struct Outcome
+    {
+        int position = -2;
+        QString error;
+        QStringList asked;
+        QStringList rows;
+        QByteArray file;
+    };
+    auto run = [&](bool byValue) {
+        OpenStore store;
+        TDM &dm = store.dm;
+        for (const QString &code : {u"P1"_s, u"P2"_s, u"P3"_s})
+            store.add({code, u"ITEM "_s + code, u"UN"_s, 1.0, 2.0, u"1"_s});
+        Outcome outcome;
+        {
+            TDM::Transaction transaction(dm, checks);
+            try {
+                // A new item starts as the second one is.
+                QVariantList values = dm.sqlcds7475().rowValues(1);
+                values[0] = u"P5"_s;
+                for (const auto &[field, value] : byField) {
+                    if (inserting)
+                        values[field] = value;
+                }
+                if (byValue && inserting) {
+                    outcome.position = dm.insertItem(values);
+                } else if (byValue) {
+                    outcome.position = dm.updateItem(1, byField);
+                } else if (inserting) {
+                    dm.append();
+                    for (qsizetype k = 0; k < values.size(); ++k) {
+                        if (values[k].isValid())
+                            dm.setValue(int(k), values[k]);
+                    }
+                    outcome.position = dm.postWithoutSaving() ? dm.recNo() : -1;
+                    dm.cancel();
+                } else {
+                    dm.moveTo(1);
+                    dm.edit();
+                    for (const auto &[field, value] : byField)
+                        dm.setValue(field, value);
+                    outcome.position = dm.postWithoutSaving() ? dm.recNo() : -1;
+                    dm.cancel();
+                }
+            } catch (const DuvError &error) {
+                // The store's path differs from one run to the other.
+                outcome.error =
+                    QString(error.message())
+                        .replace(QDir::toNativeSeparators(dm.fileName()), u"<inventário>"_s);
+                dm.cancel();
+            }
+            transaction.commit();
+        }
+        for (const auto &question : store.prompts.asked)
+            outcome.asked << question.text;
+        outcome.rows = storeRows(dm);
+        outcome.file = readBytes(dm.fileName());
+        return outcome;
+    };
+    const Outcome edited = run(false);
+    const Outcome byValue = run(true);
+    QCOMPARE(byValue.error, edited.error);
+    QCOMPARE(byValue.position, edited.position);
+    QCOMPARE(byValue.asked, edited.asked);
+    QCOMPARE(byValue.rows, edited.rows);
+    QCOMPARE(byValue.file.toHex(' '), edited.file.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TDMTest)

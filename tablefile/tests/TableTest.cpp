@@ -45,6 +45,11 @@ private slots:
     void requiredFieldAndAutoInc();
     void locateFindsFirstMatchInOrder();
     void uniqueIndexRefusesDuplicates();
+    void deferredKeysEndAsRowByRowInserts_data();
+    void deferredKeysEndAsRowByRowInserts();
+    void deferredKeysEndBeforeOtherChanges();
+    void updateFieldsAsUpdateRow_data();
+    void updateFieldsAsUpdateRow();
     void orderedViews();
     void editMovesRowInItsIndex();
     void collationOfTextKeys_data();
@@ -550,6 +555,241 @@ void TableTest::uniqueIndexRefusesDuplicates()
     backCursor.append();
     backCursor.field(0).setText(u"18AB"_s);
     QVERIFY_THROWS_EXCEPTION(KeyViolationError, backCursor.post());
+}
+
+void TableTest::deferredKeysEndAsRowByRowInserts_data()
+{
+    // Rows "code:name"; the code is unique without regard to case, the
+    // name unique when asked for, and a descending order by name besides.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("appended");
+    QTest::addColumn<bool>("uniqueNames");
+    QTest::newRow("no repeat") << QStringList{u"M:m"_s}
+                               << QStringList{u"z:a"_s, u"B:c"_s, u"a:b"_s, u"y:b"_s} << false;
+    // Names that differ only in case are one key of the order by name.
+    QTest::newRow("names equal but for case")
+        << QStringList{u"M:b"_s} << QStringList{u"z:B"_s, u"c:a"_s, u"a:b"_s, u"y:B"_s, u"x:"_s}
+        << false;
+    QTest::newRow("repeats a row stored before")
+        << QStringList{u"K:k"_s, u"C:c"_s} << QStringList{u"A:a"_s, u"c:x"_s, u"D:d"_s} << false;
+    QTest::newRow("repeats a row appended, the earlier repeat wins")
+        << QStringList{} << QStringList{u"Q:q"_s, u"B:b"_s, u"A:a"_s, u"b:x"_s, u"q:y"_s} << false;
+    QTest::newRow("third of a kind")
+        << QStringList{u"X:x"_s} << QStringList{u"A:a"_s, u"x:b"_s, u"X:c"_s} << false;
+    QTest::newRow("second unique index refuses first")
+        << QStringList{u"A:a"_s} << QStringList{u"B:b"_s, u"C:a"_s, u"b:z"_s} << true;
+    QTest::newRow("both indexes refuse one row")
+        << QStringList{u"A:a"_s} << QStringList{u"B:b"_s, u"a:a"_s} << true;
+    QTest::newRow("first appended row") << QStringList{u"A:a"_s} << QStringList{u"a:z"_s} << false;
+    // Enough rows for the codes to sort as they are and the names, a few
+    // kinds, by their distinct keys.
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << u"C%1:%2"_s.arg((i * 7919) % 5000).arg(QChar(u'a' + i % 3));
+    QTest::newRow("many rows") << QStringList{u"M:b"_s} << many << false;
+    many.insert(4500, u"c17:x"_s);
+    QTest::newRow("many rows, one repeated late") << QStringList{u"M:b"_s} << many << false;
+}
+
+void TableTest::deferredKeysEndAsRowByRowInserts()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, appended);
+    QFETCH(bool, uniqueNames);
+    auto make = [&] {
+        Table table({FieldDef::string(u"Codigo"_s, 10), FieldDef::string(u"Nome"_s, 20)});
+        table.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s},
+                                IndexDef::Primary | IndexDef::Unique | IndexDef::CaseInsensitive));
+        table.addIndex(IndexDef(u"PorNome"_s, {u"Nome"_s},
+                                uniqueNames ? IndexDef::Options(IndexDef::Unique)
+                                            : IndexDef::Descending | IndexDef::CaseInsensitive));
+        for (const QString &row : before)
+            table.insertRow({row.section(u':', 0, 0), row.section(u':', 1)});
+        return table;
+    };
+    auto seen = [](const Table &table) {
+        QStringList rows;
+        for (int i = 0; i < table.rowCount(); ++i)
+            rows << table.textAt(i, 0) + u':' + table.textAt(i, 1);
+        return rows.join(u' ');
+    };
+    // Row by row: the first refusal stops the rows.
+    Table oneByOne = make();
+    QString refusal;
+    for (const QString &row : appended) {
+        try {
+            oneByOne.insertRow({row.section(u':', 0, 0), row.section(u':', 1)});
+        } catch (const KeyViolationError &error) {
+            refusal = error.indexName() + u": "_s + error.message();
+            break;
+        }
+    }
+
+    Table deferred = make();
+    TableCursor cursor(deferred);
+    deferred.deferKeys();
+    QVERIFY(deferred.keysDeferred());
+    for (const QString &row : appended) {
+        cursor.append();
+        cursor.field(0).setText(row.section(u':', 0, 0));
+        cursor.field(1).setText(row.section(u':', 1));
+        cursor.post();
+        // Meanwhile the new row is the last one.
+        QCOMPARE(cursor.recNo(), deferred.rowCount() - 1);
+        QCOMPARE(cursor.field(0).text(), row.section(u':', 0, 0));
+    }
+    QString deferredRefusal;
+    try {
+        deferred.checkDeferredKeys();
+    } catch (const KeyViolationError &error) {
+        deferredRefusal = error.indexName() + u": "_s + error.message();
+    }
+    QVERIFY(!deferred.keysDeferred());
+    QCOMPARE(deferredRefusal, refusal);
+    QCOMPARE(TableWriter::toBytes(deferred).toHex(' '), TableWriter::toBytes(oneByOne).toHex(' '));
+    for (const QString &order : {u"PorCodigo"_s, u"PorNome"_s}) {
+        deferred.setActiveIndex(order);
+        oneByOne.setActiveIndex(order);
+        QCOMPARE(seen(deferred), seen(oneByOne));
+    }
+    // An index built over the rows at once orders them alike.
+    deferred.addIndex(IndexDef(u"PorNomeDeNovo"_s, {u"Nome"_s},
+                               IndexDef::Descending | IndexDef::CaseInsensitive));
+    deferred.setActiveIndex(u"PorNomeDeNovo"_s);
+    if (!uniqueNames)
+        QCOMPARE(seen(deferred), seen(oneByOne));
+    // Inserted row by row again from here.
+    deferred.insertRow({u"NOVO"_s, u"novo"_s});
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, deferred.insertRow({u"novo"_s, u"outro"_s}));
+}
+
+void TableTest::deferredKeysEndBeforeOtherChanges()
+{
+    Table table({FieldDef::string(u"Codigo"_s, 10), FieldDef::integer(u"N"_s)});
+    table.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s}, IndexDef::Unique));
+    table.setActiveIndex(u"PorCodigo"_s);
+    table.insertRow({u"M"_s, 1});
+    TableCursor cursor(table);
+    table.deferKeys();
+    table.insertRow({u"Z"_s, 2});
+    table.insertRow({u"A"_s, 3});
+    cursor.setRecNo(2);
+    QCOMPARE(cursor.field(0).text(), u"A"_s);
+    // An update sorts the rows first; the cursor stays on its row.
+    table.updateRow(1, {u"Y"_s, 4});
+    QVERIFY(!table.keysDeferred());
+    QCOMPARE(cursor.field(0).text(), u"A"_s);
+    QCOMPARE(cursor.recNo(), 0);
+    QCOMPARE(table.textAt(2, 0), u"Y"_s);
+
+    // So does a change of some fields, of the row at that position before.
+    table.deferKeys();
+    table.insertRow({u"C"_s, 9});
+    QCOMPARE(table.updateFields(3, {{1, 10}}), 1); // C, now after A
+    QVERIFY(!table.keysDeferred());
+    QCOMPARE(table.textAt(1, 0), u"C"_s);
+    QCOMPARE(table.textAt(1, 1), u"10"_s);
+    table.removeRow(1);
+
+    // A removal by position means the position before the sort.
+    table.deferKeys();
+    table.insertRow({u"B"_s, 5});
+    table.removeRow(3); // B, the last one while deferred
+    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(table.findRow(0, u"B"_s), -1);
+
+    // A repeat found by the sort before a removal refuses it, rows dropped.
+    table.deferKeys();
+    table.insertRow({u"C"_s, 6});
+    table.insertRow({u"M"_s, 7});
+    table.insertRow({u"D"_s, 8});
+    QVERIFY_THROWS_EXCEPTION(KeyViolationError, table.removeRow(0));
+    QCOMPARE(table.rowCount(), 4);
+    QCOMPARE(table.findRow(0, u"D"_s), -1);
+    QCOMPARE(table.textAt(1, 0), u"C"_s);
+
+    // A table with an AutoInc field numbers and checks its rows one by one.
+    Table numbered({FieldDef(u"Id"_s, FieldType::AutoInc), FieldDef::string(u"Codigo"_s, 10)});
+    numbered.addIndex(IndexDef(u"PorCodigo"_s, {u"Codigo"_s}, IndexDef::Unique));
+    numbered.deferKeys();
+    QVERIFY(!numbered.keysDeferred());
+}
+
+void TableTest::updateFieldsAsUpdateRow_data()
+{
+    // Changes "field=value" ("field=" for null) on row 1 of a table whose
+    // rows hold text with and without Windows-1252's upper bytes, numbers,
+    // dates and nulls.
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("refusal"); // a word of the message, empty when stored
+    QTest::newRow("one text") << QStringList{u"1=Outra"_s} << QString();
+    QTest::newRow("the key, moving the row") << QStringList{u"0=A0"_s} << QString();
+    QTest::newRow("numbers and a date")
+        << QStringList{u"2=7.25"_s, u"3=12"_s, u"4=2005-12-31"_s} << QString();
+    QTest::newRow("to null and back") << QStringList{u"1="_s, u"5=dois"_s} << QString();
+    QTest::newRow("a field twice, the last wins") << QStringList{u"1=x"_s, u"1=y"_s} << QString();
+    QTest::newRow("nothing") << QStringList{} << QString();
+    QTest::newRow("required field to null") << QStringList{u"3="_s} << u"precisa"_s;
+    QTest::newRow("repeated key") << QStringList{u"0=K3"_s} << u"Violação"_s;
+    QTest::newRow("value refused") << QStringList{u"3=abc"_s} << u"Qtd"_s;
+    QTest::newRow("no such field") << QStringList{u"9=x"_s} << u"número 9"_s;
+}
+
+void TableTest::updateFieldsAsUpdateRow()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, refusal);
+    auto make = [] {
+        QList<FieldDef> fields{FieldDef::string(u"Cod"_s, 10), FieldDef::string(u"Desc"_s, 30),
+                               FieldDef::float64(u"Valor"_s),  FieldDef::integer(u"Qtd"_s),
+                               FieldDef::date(u"Data"_s),      FieldDef::string(u"Obs"_s, 8)};
+        fields[3].setAttributes(FieldDef::Required);
+        Table table(fields);
+        table.addIndex(IndexDef(u"PorCod"_s, {u"Cod"_s}, IndexDef::Unique));
+        table.addIndex(IndexDef(u"PorDesc"_s, {u"Desc"_s}));
+        table.setActiveIndex(u"PorCod"_s);
+        table.insertRow({u"K1"_s, u"Feijão “tipo 1” – 1 kg"_s, 2.5, 3, QDate(2005, 1, 2)});
+        table.insertRow({u"K2"_s, u"Ação € œ"_s, 0.1, 4, QVariant(), u"um"_s});
+        table.insertRow({u"K3"_s, QVariant(), -1.75, 5, QDate(2006, 3, 4), u"três"_s});
+        return table;
+    };
+    QList<std::pair<int, QVariant>> byField;
+    for (const QString &change : changes) {
+        const QString value = change.section(u'=', 1);
+        byField.append(
+            {change.section(u'=', 0, 0).toInt(), value.isEmpty() ? QVariant() : QVariant(value)});
+    }
+    Table whole = make();
+    Table inPlace = make();
+    QString wholeRefusal, inPlaceRefusal;
+    int wholeAt = -1, inPlaceAt = -1;
+    try {
+        QVariantList values = whole.rowValues(1);
+        for (const auto &[field, value] : byField) {
+            if (field >= values.size())
+                throw TableError(
+                    u"A tabela não tem o campo de número %1 (ela tem %2 campos)."_s.arg(field).arg(
+                        values.size()));
+            values[field] = value;
+        }
+        wholeAt = whole.updateRow(1, values);
+    } catch (const DuvError &error) {
+        wholeRefusal = error.message();
+    }
+    try {
+        inPlaceAt = inPlace.updateFields(1, byField);
+    } catch (const DuvError &error) {
+        inPlaceRefusal = error.message();
+    }
+    QCOMPARE(inPlaceRefusal, wholeRefusal);
+    QVERIFY2(inPlaceRefusal.contains(refusal), qPrintable(inPlaceRefusal));
+    QCOMPARE(refusal.isEmpty(), inPlaceRefusal.isEmpty());
+    QCOMPARE(inPlaceAt, wholeAt);
+    QCOMPARE(TableWriter::toBytes(inPlace).toHex(' '), TableWriter::toBytes(whole).toHex(' '));
+    inPlace.setActiveIndex(u"PorDesc"_s);
+    whole.setActiveIndex(u"PorDesc"_s);
+    for (int i = 0; i < whole.rowCount(); ++i)
+        QCOMPARE(inPlace.rowValues(i), whole.rowValues(i));
 }
 
 void TableTest::orderedViews()
