@@ -26,6 +26,13 @@ public:
     explicit PrintedEvents(Console &console) : m_console(console) {}
     void message(const QString &text) override { m_console.line(Prompts::shownText(text)); }
     void closingText(const QString &text) override { m_console.line(Prompts::shownText(text)); }
+    void busyStarted() override {}
+    void busyEnded() override {}
+    void folderVisited(int, int) override {}
+    void playSound(const QString &) override {}
+    void tableKept(const QString &) override {}
+    void tablesWritten() override {}
+    void tableReplaced(const QString &) override {}
 
 private:
     Console &m_console;

@@ -27,6 +27,21 @@ namespace {
 
 QTextStream out(stdout);
 
+/// The repair's events, told to nobody.
+class SilentEvents : public RebuildEvents
+{
+public:
+    void message(const QString &) override {}
+    void busyStarted() override {}
+    void busyEnded() override {}
+    void folderVisited(int, int) override {}
+    void closingText(const QString &) override {}
+    void playSound(const QString &) override {}
+    void tableKept(const QString &) override {}
+    void tablesWritten() override {}
+    void tableReplaced(const QString &) override {}
+};
+
 void print(const QString &what, double ms)
 {
     out << Qt::left << qSetFieldWidth(44) << what << qSetFieldWidth(0) << Qt::right
@@ -58,7 +73,7 @@ int main(int argc, char **argv)
     const QStringList walk = TableRebuild::walkList(duv);
     print(u"walk list (%1 names)"_s.arg(walk.size()), clock.nsecsElapsed() / 1e6);
 
-    RebuildEvents events;
+    SilentEvents events;
     TableRebuild rebuild(events);
     clock.start();
     const auto outcome = rebuild.run({duv, temporary.path(), walk});

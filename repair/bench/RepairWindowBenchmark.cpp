@@ -11,6 +11,7 @@
 #include "ScriptedPrompts.h"
 #include "TableModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -44,6 +45,10 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     window.BitBtn1->click();
+    // The repair runs on a worker; its events and its last message come
+    // through the event loop.
+    while (window.isRepairing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = clock.nsecsElapsed() / 1e6;
     out << "repair in the window (" << window.dsM()->rowCount() << " period rows, "
         << window.dsC()->rowCount() << " taxpayer rows): " << QString::number(ms, 'f', 1) << " ms"

@@ -800,6 +800,18 @@ void TableRebuild::openLists(const Plan &plan)
                                 cause.detail);
         }
     }
+    // The keys of the taxpayer list's unique indexes, for the look-up that
+    // passes over a taxpayer already in the list.
+    m_taxpayerKeys.clear();
+    for (const IndexDef &index : m_taxpayers.indexes()) {
+        if (!index.isUnique())
+            continue;
+        TaxpayerKey key;
+        for (const QString &name : index.fieldNames())
+            key.fields << m_taxpayers.fieldIndex(name);
+        if (!key.fields.isEmpty() && !key.fields.contains(-1))
+            m_taxpayerKeys.push_back(std::move(key));
+    }
 }
 
 void TableRebuild::replaceTables(const Plan &plan, const RebuildOutcome &outcome)
@@ -1038,6 +1050,37 @@ void assign(TableCursor &target, const Assignment *begin, const Assignment *end,
 
 } // namespace
 
+namespace {
+
+/// A row's values of a key's fields, as one text: equal texts are equal
+/// values of the same types, so equal keys. Empty when a value is of a type
+/// whose text may not tell two values apart (the row is then checked by the
+/// table alone).
+QString keyText(const TableCursor &row, const QList<int> &fields)
+{
+    QString text;
+    for (const int field : fields) {
+        const QVariant value = row.value(field);
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::QDate:
+            break;
+        default:
+            return {};
+        }
+        text += QString::number(value.typeId()) +
+                (value.isNull() ? u"!"_s : u'=' + value.toString()) + QChar(0x1f);
+    }
+    return text;
+}
+
+} // namespace
+
 bool TableRebuild::appendTaxpayer()
 {
     TableCursor row(m_taxpayers);
@@ -1045,7 +1088,22 @@ bool TableRebuild::appendTaxpayer()
     try {
         assign(row, std::begin(TaxpayerRow), std::end(TaxpayerRow), m_identificationRow,
                m_assessmentRow, 0);
+        // A taxpayer of an earlier folder: its post would be refused for
+        // the duplicate key, so it is not tried (throwing costs more than
+        // the rest of the row).
+        QStringList keys;
+        for (const TaxpayerKey &key : m_taxpayerKeys) {
+            keys << keyText(row, key.fields);
+            if (!keys.last().isEmpty() && key.stored.contains(keys.last())) {
+                row.cancel();
+                return true;
+            }
+        }
         row.post();
+        for (std::size_t k = 0; k < m_taxpayerKeys.size(); ++k) {
+            if (!keys.at(qsizetype(k)).isEmpty())
+                m_taxpayerKeys[k].stored.insert(keys.at(qsizetype(k)));
+        }
     } catch (const DoesNotFit &) {
         row.cancel();
         return false;

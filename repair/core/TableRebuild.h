@@ -5,10 +5,12 @@
 #include "TableCursor.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace repair {
 
@@ -16,7 +18,8 @@ class RepairLock;
 
 /// What the rebuild tells the window (or the command line) while it runs:
 /// the busy state, the progress of the walk, the messages it waits on, the
-/// closing text and the sounds. Every function has a do-nothing default.
+/// closing text and the sounds. Every event is told on the thread that runs
+/// the rebuild; a window that runs it on a worker forwards them.
 class RebuildEvents
 {
 public:
@@ -24,33 +27,29 @@ public:
     /// A message for the user ("Erro ao copiar ...", "Erro: Não carreguei
     /// ..."; a CR ends a line): the repair goes on when this returns, so a
     /// window shows it in a modal box and returns once it is dismissed.
-    virtual void message(const QString &text) { Q_UNUSED(text); }
+    virtual void message(const QString &text) = 0;
     /// Steps 1 and 2: the button is disabled, the hourglass and the busy
     /// animation shown.
-    virtual void busyStarted() {}
+    virtual void busyStarted() = 0;
     /// Step 9, and also when the repair stops: the button enabled again, the
     /// cursor back, the animation stopped.
-    virtual void busyEnded() {}
+    virtual void busyEnded() = 0;
     /// After each movement folder visited (`done` of `total` names of the
-    /// walk list). The window lets itself repaint here now and then.
-    virtual void folderVisited(int done, int total)
-    {
-        Q_UNUSED(done);
-        Q_UNUSED(total);
-    }
+    /// walk list).
+    virtual void folderVisited(int done, int total) = 0;
     /// Step 8: the text for Memo1 (a CR ends a line).
-    virtual void closingText(const QString &text) { Q_UNUSED(text); }
+    virtual void closingText(const QString &text) = 0;
     /// Step 10: "Success.wav" or "Error.wav", played without waiting (also
     /// "Error.wav" when the repair stops); a sound that cannot be played is
     /// ignored.
-    virtual void playSound(const QString &name) { Q_UNUSED(name); }
+    virtual void playSound(const QString &name) = 0;
     /// A live table copied into the backup folder (its file name).
-    virtual void tableKept(const QString &table) { Q_UNUSED(table); }
+    virtual void tableKept(const QString &table) = 0;
     /// The final step begins: every new table is written whole beside its
     /// live one, and none is in place yet.
-    virtual void tablesWritten() {}
+    virtual void tablesWritten() = 0;
     /// One new table put in place of its live one (its file name).
-    virtual void tableReplaced(const QString &table) { Q_UNUSED(table); }
+    virtual void tableReplaced(const QString &table) = 0;
 };
 
 /// A repair that stopped. message() is for the user; detail() keeps the
@@ -245,6 +244,14 @@ private:
     /// The rows read from a movement folder's tables: their first.
     TableCursor m_identificationRow{m_identification};
     TableCursor m_assessmentRow{m_assessment};
+    /// Each unique index of the taxpayer list (its fields' positions) and
+    /// the keys of the rows this run stored in it.
+    struct TaxpayerKey
+    {
+        QList<int> fields;
+        QSet<QString> stored;
+    };
+    std::vector<TaxpayerKey> m_taxpayerKeys;
     QString m_taxpayersFile;
     QString m_periodsFile;
     /// Of the current run: incomplete backups found, the note on a final

@@ -46,6 +46,16 @@ DemoInstallation::Options threeTaxpayers()
     return options;
 }
 
+/// Presses the wizard button as a user does; a repair the press starts runs
+/// on a worker, and is waited for until its last message was shown.
+void press(TForm1 &window)
+{
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRepairing(), 60000);
+    // The grids measure every row at the next turn of the event loop.
+    QCoreApplication::processEvents();
+}
+
 /// A demo installation and the window, shown, with scripted prompts.
 struct Fixture
 {
@@ -68,7 +78,7 @@ struct Fixture
     }
     QString caption() const { return window->BitBtn1->text(); }
     QString memo() const { return window->Memo1->toPlainText(); }
-    void press() { QTest::mouseClick(window->BitBtn1, Qt::LeftButton); }
+    void press() { ::press(*window); }
     /// Presses up to "Recuperar o DUV", choosing duv.exe.
     void locate()
     {
@@ -139,6 +149,7 @@ private slots:
     void locateDialogTakesATypedName();
     void closingBeforeRepairWritesNothing();
     void busyWhileRepairing();
+    void repairRunsBesideTheWindow();
     void stopGoesBackToLocate();
     void gridsShowListsAtEveryMessage();
     void columnsFitTheirValues();
@@ -226,16 +237,16 @@ void RepairWindowTest::defaultFolderIsLocatedAndRepaired()
     QTemporaryDir programDir;
     TForm1 window(prompts, programDir.path());
     window.show();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    press(window);
     prompts.answer(QDir(demo.path()).filePath(u"duv.exe"_s));
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    press(window);
     QCOMPARE(prompts.asked.first().initial, demo.path());
     QCOMPARE(window.BitBtn1->text(), u"Recuperar o DUV"_s);
     QCOMPARE(window.PastaDUV(), QDir::cleanPath(QDir::fromNativeSeparators(demo.path())));
     QVERIFY(window.walkList().size() > demo.summary().movements.size());
     QCOMPARE(window.walkList(), TableRebuild::walkList(demo.path()));
 
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    press(window);
     QCOMPARE(prompts.messages(), QStringList{TableRebuild::SuccessMessage});
     QCOMPARE(backups(demo.path()).size(), 1);
     QCOMPARE(window.dsM()->rowCount(), int(demo.summary().movements.size()));
@@ -422,7 +433,7 @@ void RepairWindowTest::busyWhileRepairing()
         if (asked.text == u"1"_s + TableRebuild::FailureMessage) {
             // The button is usable again, but the repair is not over.
             const qsizetype before = f.prompts.asked.size();
-            f.press();
+            QTest::mouseClick(f.window->BitBtn1, Qt::LeftButton);
             askedWhenPressedAgain = f.prompts.asked.size() - before;
         }
         if (!asked.text.startsWith(u"Erro: Não carreguei"_s))
@@ -438,6 +449,28 @@ void RepairWindowTest::busyWhileRepairing()
     // With failures the repair still ends normally.
     QCOMPARE(f.caption(), u"Finalizar"_s);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// The press returns at once: the repair goes on on a worker, the window
+// disabled and not to be closed, the grids off the lists until it ends.
+void RepairWindowTest::repairRunsBesideTheWindow()
+{
+    Fixture f;
+    f.locate();
+    QTest::mouseClick(f.window->BitBtn1, Qt::LeftButton);
+    QVERIFY(f.window->isRepairing());
+    QVERIFY(!f.window->BitBtn1->isEnabled());
+    QCOMPARE(f.window->DBGrid1->model() == f.window->dsC(), false);
+    QCOMPARE(f.window->DBGrid2->model() == f.window->dsM(), false);
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.prompts.messages(), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isRepairing(), 60000);
+    QCOMPARE(f.prompts.messages(), QStringList{TableRebuild::SuccessMessage});
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->BitBtn1->isEnabled());
+    QCOMPARE(f.window->DBGrid1->model(), f.window->dsC());
+    QCOMPARE(f.window->DBGrid2->model(), f.window->dsM());
+    QCOMPARE(f.window->DBGrid2->verticalHeader()->count(), int(f.summary.movements.size()));
 }
 
 void RepairWindowTest::stopGoesBackToLocate()
@@ -554,8 +587,8 @@ void RepairWindowTest::oneRepairAtATime()
     TForm1 second(prompts, f.programDir.path());
     second.show();
     prompts.answer(QDir(f.duvDir.path()).filePath(u"duv.exe"_s));
-    for (int press = 0; press < 3; ++press)
-        QTest::mouseClick(second.BitBtn1, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        press(second);
     QCOMPARE(second.BitBtn1->text(), u"Recuperar o DUV"_s);
     QCOMPARE(prompts.messages().size(), 1);
     const QString message = prompts.messages().first();
@@ -571,7 +604,7 @@ void RepairWindowTest::oneRepairAtATime()
 
     f.press();
     QVERIFY(!f.window->isVisible());
-    QTest::mouseClick(second.BitBtn1, Qt::LeftButton);
+    press(second);
     QCOMPARE(prompts.messages().last(), TableRebuild::SuccessMessage);
     QCOMPARE(second.BitBtn1->text(), u"Finalizar"_s);
 }
@@ -632,7 +665,7 @@ void RepairWindowTest::textsFitTheMemo()
     window.show();
     prompts.answer(QDir(duv).filePath(u"duv.exe"_s));
     for (int i = 0; i < presses; ++i)
-        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        press(window);
     if (presses == 3) {
         QCOMPARE(window.BitBtn1->text(), u"Finalizar"_s);
         QVERIFY(window.Memo1->toPlainText().contains(u"Dados_antes_da_correcao_"_s));

@@ -56,6 +56,9 @@ struct RecordedEvents : RebuildEvents
         log << u"closing"_s;
     }
     void playSound(const QString &name) override { log << u"sound "_s + name; }
+    void tableKept(const QString &) override {}
+    void tablesWritten() override {}
+    void tableReplaced(const QString &) override {}
 
     QStringList log;
     /// The messages shown, in order, the closing message included.
@@ -165,6 +168,11 @@ class PausingEvents : public RebuildEvents
 {
 public:
     explicit PausingEvents(QByteArray step) : m_step(std::move(step)) {}
+    void message(const QString &) override {}
+    void busyStarted() override {}
+    void busyEnded() override {}
+    void closingText(const QString &) override {}
+    void playSound(const QString &) override {}
     void tableKept(const QString &) override { reached("backup"); }
     void folderVisited(int, int) override { reached("walk"); }
     void tablesWritten() override { reached("replace"); }
@@ -858,26 +866,38 @@ void TableRebuildTest::overlongValuesDropTheRow_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("periodsEach");
+    QTest::addColumn<int>("folder");
     QTest::addColumn<int>("taxpayers");
     QTest::addColumn<int>("periods");
     QTest::newRow("a name of 50 characters")
-        << u"Nome_Contribuinte"_s << QString(50, u'N') << 2 << 3;
+        << u"Nome_Contribuinte"_s << QString(50, u'N') << 1 << 0 << 2 << 3;
     QTest::newRow("Codigo_NaturezaOperacao 34")
-        << u"Codigo_NaturezaOperacao"_s << u"34"_s << 3 << 2;
+        << u"Codigo_NaturezaOperacao"_s << u"34"_s << 1 << 0 << 3 << 2;
+    // The taxpayer is in the list already, from its first folder: the
+    // second's row is still checked, and counted as left out.
+    QTest::newRow("a name of 50 characters in a taxpayer's second folder")
+        << u"Nome_Contribuinte"_s << QString(50, u'N') << 2 << 1 << 3 << 6;
 }
 
 void TableRebuildTest::overlongValuesDropTheRow()
 {
     QFETCH(QString, field);
     QFETCH(QString, value);
+    QFETCH(int, periodsEach);
+    QFETCH(int, folder);
     QFETCH(int, taxpayers);
     QFETCH(int, periods);
     DemoInstallation::Options options = Installation::smallOptions();
-    options.minPeriods = options.maxPeriods = 1;
+    options.minPeriods = options.maxPeriods = periodsEach;
     Installation inst(options);
+    if (folder > 0) {
+        QCOMPARE(inst.summary.movements.at(folder).registration,
+                 inst.summary.movements.at(0).registration);
+    }
     // DUV's own identification table may hold more than the lists take: the
     // field is widened to hold the value.
-    const QString ident = inst.identification(0);
+    const QString ident = inst.identification(folder);
     {
         Table old = Table::fromFile(ident);
         TableCursor oldCursor(old);
@@ -905,10 +925,13 @@ void TableRebuildTest::overlongValuesDropTheRow()
         field == u"Nome_Contribuinte"_s ? u"Contribuintes.cds"_s : u"Movimento.cds"_s;
     const QString key =
         field == u"Nome_Contribuinte"_s ? u"Insc_Estadual"_s : u"INSCRICAOESTADUAL"_s;
-    QVERIFY(!column(inst.dataFile(list), key).contains(inst.summary.movements.at(0).registration));
+    if (folder == 0) {
+        QVERIFY(
+            !column(inst.dataFile(list), key).contains(inst.summary.movements.at(0).registration));
+    }
     QVERIFY2(inst.events.closing.contains(u"1 linha(s) ficaram fora das listas"_s),
              qPrintable(inst.events.closing));
-    QVERIFY(inst.events.closing.contains(inst.summary.movements.at(0).folderName));
+    QVERIFY(inst.events.closing.contains(inst.summary.movements.at(folder).folderName));
 }
 
 void TableRebuildTest::incompleteBackupIsNamed()

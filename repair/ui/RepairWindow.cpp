@@ -7,8 +7,8 @@
 #include "RepairLock.h"
 #include "TableGrid.h"
 #include "TableModel.h"
+#include "WorkerRun.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
@@ -43,46 +42,9 @@ const QString Finalizar = u"Finalizar"_s;
 const QString DialogTitle = u"Localize o diretório onde está o DUV"_s;
 const QString DialogFilter = u"Arquivo DUV|duv.exe"_s;
 
-/// The window repaints at most this often during the repair.
-constexpr int RepaintInterval = 40;
-
 /// No column is made wider than this, so that one long value never fills
 /// the grid alone.
 constexpr int MaxColumnWidth = 560;
-
-/// Holds off the user's input while the repair runs: keys and clicks meant
-/// for the window are dropped, not kept for later, so that a click made
-/// while busy never lands on the button once it reads "Finalizar". Input to
-/// a message box the repair shows goes through.
-class InputBlocker : public QObject
-{
-public:
-    explicit InputBlocker(QWidget *window) : m_window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-            break;
-        default:
-            return false;
-        }
-        if (QApplication::activeModalWidget())
-            return false;
-        auto *widget = qobject_cast<QWidget *>(watched);
-        return widget && widget->window() == m_window;
-    }
-
-private:
-    QWidget *m_window;
-};
 
 } // namespace
 
@@ -221,6 +183,50 @@ private:
     bool m_allRowsScheduled = false;
 };
 
+/// The repair's events, on the worker: each goes to the window queued, in
+/// order; a message waits on the worker until the window's box is
+/// dismissed. The walk's progress is not shown (the busy animation turns on
+/// its own), nor the steps of the backup and of the final step.
+class TForm1::QueuedEvents : public RebuildEvents
+{
+public:
+    QueuedEvents(TForm1 &window, WorkerRun &work) : m_window(window), m_work(work) {}
+
+    void message(const QString &text) override
+    {
+        m_work.ask<bool>(
+            [window = &m_window, text] {
+                window->showRepairMessage(text);
+                return true;
+            },
+            false);
+    }
+    void busyStarted() override
+    {
+        m_work.post([window = &m_window] { window->busyStarted(); });
+    }
+    void busyEnded() override
+    {
+        m_work.post([window = &m_window] { window->busyEnded(); });
+    }
+    void folderVisited(int, int) override {}
+    void closingText(const QString &text) override
+    {
+        m_work.post([window = &m_window, text] { window->setMemo(text); });
+    }
+    void playSound(const QString &name) override
+    {
+        m_work.post([window = &m_window, name] { window->m_sounds.play(name); });
+    }
+    void tableKept(const QString &) override {}
+    void tablesWritten() override {}
+    void tableReplaced(const QString &) override {}
+
+private:
+    TForm1 &m_window;
+    WorkerRun &m_work;
+};
+
 const QString TForm1::IntroText =
     u"Este aplicativo visa corrigir alguns erros causados na base de dados do DUV originados por "
     u"queda de tensão, travamento do Windows®, vírus, utilização inadequada do computador, etc."
@@ -262,7 +268,8 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_prompts(prompts), m_pastaPrograma(pastaPrograma), m_dialogFolder(DuvFolder::defaultPath()),
-      m_rebuild(*this), m_sounds(pastaPrograma)
+      m_work(new WorkerRun(this)), m_events(std::make_unique<QueuedEvents>(*this, *m_work)),
+      m_rebuild(*m_events), m_sounds(pastaPrograma)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Corretor de tabelas DUV"_s);
@@ -347,14 +354,22 @@ TForm1::TForm1(Prompts &prompts, const QString &pastaPrograma, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // The worker changes the lists and tells this window: it ends first.
+    m_work->cancelAndWait();
+    holdGrids(false);
     // The grids let go of the models before the tables go.
     DBGrid1->setTableModel(nullptr);
     DBGrid2->setTableModel(nullptr);
 }
 
+bool TForm1::isRepairing() const
+{
+    return m_work->isRunning();
+}
+
 void TForm1::showHelp()
 {
-    if (m_repairing)
+    if (isRepairing())
         return;
     m_prompts.message(this, u"Ajuda - "_s + ProgramTitle, HelpText, Prompts::Icon::Information,
                       Prompts::Buttons::Ok, Prompts::Answer::Ok);
@@ -377,7 +392,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (m_repairing) {
+    if (isRepairing()) {
         event->ignore();
         return;
     }
@@ -389,7 +404,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::BitBtn1Click()
 {
-    if (m_inRepair)
+    if (isRepairing())
         return;
     // The caption is the step; the tests run from the last step back, so
     // one press performs one step.
@@ -399,12 +414,7 @@ void TForm1::BitBtn1Click()
         return;
     }
     if (BitBtn1->text() == Recuperar) {
-        // A repair that stopped may have stopped at the wrong folder: DUV
-        // is located again, the dialog starting where it was found.
-        if (Button1Click())
-            BitBtn1->setText(Finalizar);
-        else if (!m_refusedByOtherRepair)
-            backToLocate();
+        Button1Click();
         return;
     }
     if (BitBtn1->text() == Localizar)
@@ -461,123 +471,117 @@ void TForm1::backToLocate()
     m_walk.clear();
 }
 
-bool TForm1::Button1Click()
+void TForm1::Button1Click()
 {
     // Also after the busy state ends the repair is not over: its last
     // message is still to come.
-    if (m_inRepair)
-        return false;
-    const QScopedValueRollback inRepair(m_inRepair, true);
+    if (isRepairing())
+        return;
     m_refusedByOtherRepair = false;
     // A folder that is not DUV's is refused before the busy state, without
-    // the error sound.
+    // the error sound; a repair that stopped may have stopped at the wrong
+    // folder: DUV is located again, the dialog starting where it was found.
     if (!ErrorReport::guard(m_prompts, this,
-                            [this] { TableRebuild::checkInstallation(m_pastaDuv); }))
-        return false;
+                            [this] { TableRebuild::checkInstallation(m_pastaDuv); })) {
+        backToLocate();
+        return;
+    }
     // The repair takes the lock; the window keeps it until it closes.
     if (!m_repairLock || m_repairLock->duvFolder() != m_pastaDuv)
         m_repairLock = std::make_unique<RepairLock>(m_pastaDuv);
-    RebuildOutcome outcome;
-    if (!ErrorReport::guard(m_prompts, this, [&] {
-            try {
-                outcome = m_rebuild.run({m_pastaDuv, m_pastaPrograma, m_walk}, *m_repairLock);
-            } catch (const RepairLockRefused &) {
-                m_refusedByOtherRepair = true;
-                throw;
-            }
-        }))
-        return false;
-    showRepairMessage(outcome.message);
-    return true;
-}
-
-void TForm1::message(const QString &text)
-{
-    showRepairMessage(text);
-}
-
-void TForm1::showRepairMessage(const QString &text)
-{
-    // The user's input waits for the box, which keeps it from the window.
-    showListsNow(QEventLoop::ExcludeUserInputEvents);
-    m_prompts.tell(this, text);
-    if (m_repairing) {
-        holdGrids(true);
-        m_sinceRepaint.restart();
-    }
-}
-
-void TForm1::busyStarted()
-{
-    m_repairing = true;
     BitBtn1->setEnabled(false);
-    m_busyCursor.emplace();
-    Animate1->show();
-    Animate1->start();
-    m_inputBlocker = std::make_unique<InputBlocker>(this);
-    qApp->installEventFilter(m_inputBlocker.get());
-    QCoreApplication::processEvents();
-    // The lists change row by row thousands of times: the grids are told in
-    // one reset each time the window repaints, not at every row, and measure
-    // only the rows in sight.
+    // Only the rows in sight are measured while a message of the repair
+    // waits; every row once it has ended (showLists()).
     m_fitC->setMeasureEveryRow(false);
     m_fitM->setMeasureEveryRow(false);
     holdGrids(true);
-    m_sinceRepaint.start();
+    m_work->start([this, inputs = RebuildInputs{m_pastaDuv, m_pastaPrograma, m_walk},
+                   lock = m_repairLock.get()] { return m_rebuild.run(inputs, *lock); },
+                  [this](const RebuildOutcome &outcome) { repairEnded(outcome); },
+                  [this](std::exception_ptr error) { repairFailed(error); });
 }
 
-void TForm1::holdGrids(bool hold)
-{
-    for (Table *list : {&m_rebuild.taxpayers(), &m_rebuild.periods()}) {
-        if (hold && !list->isInBulkUpdate())
-            list->beginBulkUpdate();
-        else if (!hold && list->isInBulkUpdate())
-            list->endBulkUpdate();
-    }
-}
-
-void TForm1::showListsNow(QEventLoop::ProcessEventsFlags flags)
-{
-    holdGrids(false);
-    m_dsC->showPendingRows();
-    m_dsM->showPendingRows();
-    m_fitC->fitShownRows();
-    m_fitM->fitShownRows();
-    QCoreApplication::processEvents(flags);
-}
-
-void TForm1::folderVisited(int, int)
-{
-    if (m_sinceRepaint.elapsed() < RepaintInterval)
-        return;
-    // The user's input is taken here and dropped (InputBlocker).
-    showListsNow(QEventLoop::AllEvents);
-    holdGrids(true);
-    m_sinceRepaint.restart();
-}
-
-void TForm1::busyEnded()
+void TForm1::showLists()
 {
     holdGrids(false);
     m_fitC->setMeasureEveryRow(true);
     m_fitM->setMeasureEveryRow(true);
     BitBtn1->setEnabled(true);
+}
+
+void TForm1::repairEnded(const RebuildOutcome &outcome)
+{
+    showLists();
+    showRepairMessage(outcome.message);
+    BitBtn1->setText(Finalizar);
+}
+
+void TForm1::repairFailed(std::exception_ptr error)
+{
+    showLists();
+    ErrorReport::guard(m_prompts, this, [&] {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RepairLockRefused &) {
+            // The folder is right: the step stays.
+            m_refusedByOtherRepair = true;
+            throw;
+        }
+    });
+    if (!m_refusedByOtherRepair)
+        backToLocate();
+}
+
+void TForm1::showRepairMessage(const QString &text)
+{
+    // While the worker waits for the box, the lists stand still.
+    const bool held = m_gridsHeld;
+    holdGrids(false);
+    m_fitC->fitShownRows();
+    m_fitM->fitShownRows();
+    m_prompts.tell(this, text);
+    if (held)
+        holdGrids(true);
+}
+
+void TForm1::busyStarted()
+{
+    BitBtn1->setEnabled(false);
+    m_busyCursor.emplace();
+    Animate1->show();
+    Animate1->start();
+}
+
+void TForm1::holdGrids(bool hold)
+{
+    if (hold == m_gridsHeld)
+        return;
+    m_gridsHeld = hold;
+    Table *const lists[] = {&m_rebuild.taxpayers(), &m_rebuild.periods()};
+    if (hold) {
+        // Nothing is told to the models row by row (they would be told on
+        // the worker), and no grid asks them for a cell.
+        DBGrid1->setTableModel(nullptr);
+        DBGrid2->setTableModel(nullptr);
+        for (Table *list : lists)
+            list->beginBulkUpdate();
+        return;
+    }
+    // The models reset to the lists as they are, before the grids ask.
+    for (Table *list : lists)
+        list->endBulkUpdate();
+    DBGrid1->setTableModel(m_dsC.get());
+    DBGrid2->setTableModel(m_dsM.get());
+}
+
+void TForm1::busyEnded()
+{
+    // The worker may still be finishing: the grids wait for the outcome.
+    BitBtn1->setEnabled(true);
     BitBtn1->setFocus();
     Animate1->stop();
     Animate1->hide();
     m_busyCursor.reset();
-    m_inputBlocker.reset();
-    m_repairing = false;
-}
-
-void TForm1::closingText(const QString &text)
-{
-    setMemo(text);
-}
-
-void TForm1::playSound(const QString &name)
-{
-    m_sounds.play(name);
 }
 
 } // namespace repair::ui

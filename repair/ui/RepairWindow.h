@@ -4,11 +4,10 @@
 #include "SoundPlayer.h"
 #include "TableRebuild.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -19,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class TableGrid;
 class TableModel;
+class WorkerRun;
 
 namespace repair::ui {
 
@@ -33,7 +33,16 @@ class ColumnFitter;
 /// that performs one step per press ("Avançar", "Localizar o DUV",
 /// "Recuperar o DUV", "Finalizar"), the place of DUV, the busy animation
 /// and the two grids that show the lists being rebuilt.
-class TForm1 : public QWidget, private RebuildEvents
+///
+/// The repair runs on a worker thread (WorkerRun); the window goes on
+/// painting, its button disabled, the busy animation turning. The repair's
+/// events reach the window queued, and each of its messages is a blocking
+/// call: the worker waits until the box is dismissed. The grids never read
+/// a list while the worker changes it: during the run they show nothing and
+/// their models are held (a bulk update of both lists, begun and ended on
+/// the window's thread), and they show the lists whole while a message of
+/// the repair waits and once the repair has ended.
+class TForm1 : public QWidget
 {
     Q_OBJECT
 
@@ -74,6 +83,10 @@ public:
     static const QString NoDataFolderText;
     static const QString ProgramFolderText;
 
+    /// From the press on "Recuperar o DUV" until the repair's last message
+    /// is dismissed.
+    bool isRepairing() const;
+
 public slots:
     /// The wizard button: one step per press.
     void BitBtn1Click();
@@ -81,8 +94,11 @@ public slots:
     /// folder when no duv.exe is there, is refused with a message and the
     /// step stays at "Localizar o DUV".
     void Button2Click();
-    /// The repair; true when it ended normally.
-    bool Button1Click();
+    /// Starts the repair; it goes on after this returns (see isRepairing()).
+    /// A repair that ends normally leaves the step at "Finalizar"; one that
+    /// stops goes back to "Localizar o DUV", unless another program was
+    /// repairing the folder.
+    void Button1Click();
     /// F1: the program's help, in a message box (not while it repairs).
     void showHelp();
 
@@ -91,29 +107,34 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // RebuildEvents
-    void message(const QString &text) override;
-    void busyStarted() override;
-    void busyEnded() override;
-    void folderVisited(int done, int total) override;
-    void closingText(const QString &text) override;
-    void playSound(const QString &name) override;
+    class QueuedEvents;
+
+    // The repair's events, on the window's thread.
+    void busyStarted();
+    void busyEnded();
 
     void setMemo(const QString &text);
     /// One of the repair's messages, captioned with the program's name: the
-    /// grids are brought up to date before the box, so that it never stands
-    /// over grids that lag behind the lists.
+    /// grids show the lists as they are before the box, so that it never
+    /// stands over grids that lag behind the lists. Only while the worker
+    /// waits for it, or after the run.
     void showRepairMessage(const QString &text);
+    /// After the run: the grids show the lists again, every row measured,
+    /// and the button is usable.
+    void showLists();
+    /// The repair has ended: the grids show the lists again, and the step
+    /// follows the outcome.
+    void repairEnded(const RebuildOutcome &outcome);
+    void repairFailed(std::exception_ptr error);
     /// After a stop: DUV is to be located again.
     void backToLocate();
     /// Why a chosen folder cannot be DUV's; empty when it can.
     QString refusedFolder(const QString &chosenFile, const QString &folder) const;
-    /// Holds the grids' updates (a bulk update of both lists) or lets them
-    /// catch up in one go.
+    /// Takes the grids off the lists and holds their models (a bulk update
+    /// of both lists), before the worker changes them; or lets the models
+    /// catch up in one reset and gives them back to the grids, while the
+    /// worker waits or after it ended.
     void holdGrids(bool hold);
-    /// Lets the grids show the lists as they are now and repaint; during
-    /// the repair they are held again by the caller.
-    void showListsNow(QEventLoop::ProcessEventsFlags flags);
 
     Prompts &m_prompts;
     QString m_pastaPrograma;
@@ -122,6 +143,8 @@ private:
     /// Where the open dialog starts: DUV's default folder, or the folder
     /// chosen last.
     QString m_dialogFolder;
+    WorkerRun *m_work;
+    std::unique_ptr<QueuedEvents> m_events;
     TableRebuild m_rebuild;
     std::unique_ptr<TableModel> m_dsC;
     std::unique_ptr<TableModel> m_dsM;
@@ -134,13 +157,9 @@ private:
     ColumnFitter *m_fitM = nullptr;
     SoundPlayer m_sounds;
     std::optional<BusyCursor> m_busyCursor;
-    /// Drops the user's input to the window while the repair runs.
-    std::unique_ptr<QObject> m_inputBlocker;
-    QElapsedTimer m_sinceRepaint;
-    bool m_repairing = false;
-    /// From the press on "Recuperar o DUV" until the repair's last message
-    /// is dismissed.
-    bool m_inRepair = false;
+    /// The grids are off the lists, and the lists in a bulk update of the
+    /// window's.
+    bool m_gridsHeld = false;
     bool m_shown = false;
 };
 
