@@ -10,7 +10,27 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Application::Application(int &argc, char **argv, const QString &title) : QApplication(argc, argv)
+namespace {
+
+// The windows run long work on worker threads (WorkerRun). On Windows, a
+// regular expression matched on such a thread with Qt's JIT gives that
+// thread a JIT stack of its own, held in a thread_local of Qt's library;
+// in the MinGW build that kept the process from ever ending once such a
+// thread had finished (the safe writer's look for abandoned temporary
+// files, in the repair, did it). Matched without the JIT, the expressions
+// give the same results, and the few the suite uses are short.
+int &withoutRegexJit(int &argc)
+{
+#ifdef Q_OS_WIN
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv, const QString &title)
+    : QApplication(withoutRegexJit(argc), argv)
 {
     setApplicationName(title);
     // The desktop entry an installed program comes with (Linux), so that
