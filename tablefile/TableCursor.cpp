@@ -103,75 +103,73 @@ int TableCursor::recNo() const
     return m_pos;
 }
 
-void TableCursor::setRecNo(int position)
+// A move of the cursor: a row in edit is posted first, as the platform's
+// datasets do, and whoever follows the cursor is told where it went, also
+// when the move throws.
+template <typename Move> void TableCursor::moving(Move &&move)
 {
     requireActive();
     if (isEditing())
         post();
     const int mark = cursorMark();
     const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    const int count = data().rowCount();
-    if (position < 0 || position >= count)
-        throw TableError(
-            u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1).arg(count));
-    moveTo(position);
+    move();
+}
+
+void TableCursor::setRecNo(int position)
+{
+    moving([&] {
+        const int count = data().rowCount();
+        if (position < 0 || position >= count)
+            throw TableError(
+                u"A tabela não tem a linha %1 (ela tem %2 linhas)."_s.arg(position + 1).arg(count));
+        moveTo(position);
+    });
 }
 
 void TableCursor::first()
 {
-    requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    moveTo(data().rows.empty() ? -1 : 0);
-    m_bof = true;
+    moving([&] {
+        moveTo(data().rows.empty() ? -1 : 0);
+        m_bof = true;
+    });
 }
 
 void TableCursor::last()
 {
-    requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    moveTo(data().rowCount() - 1);
-    m_eof = true;
+    moving([&] {
+        moveTo(data().rowCount() - 1);
+        m_eof = true;
+    });
 }
 
 void TableCursor::next()
 {
-    requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    const int count = data().rowCount();
-    if (count == 0) {
-        moveTo(-1);
-    } else if (m_pos + 1 < count) {
-        moveTo(m_pos + 1);
-    } else {
-        m_bof = false;
-        m_eof = true;
-    }
+    moving([&] {
+        const int count = data().rowCount();
+        if (count == 0) {
+            moveTo(-1);
+        } else if (m_pos + 1 < count) {
+            moveTo(m_pos + 1);
+        } else {
+            m_bof = false;
+            m_eof = true;
+        }
+    });
 }
 
 void TableCursor::prior()
 {
-    requireActive();
-    if (isEditing())
-        post();
-    const int mark = cursorMark();
-    const auto tell = qScopeGuard([&] { tellCursorMoved(mark); });
-    if (data().rows.empty()) {
-        moveTo(-1);
-    } else if (m_pos > 0) {
-        moveTo(m_pos - 1);
-    } else {
-        m_eof = false;
-        m_bof = true;
-    }
+    moving([&] {
+        if (data().rows.empty()) {
+            moveTo(-1);
+        } else if (m_pos > 0) {
+            moveTo(m_pos - 1);
+        } else {
+            m_eof = false;
+            m_bof = true;
+        }
+    });
 }
 
 bool TableCursor::eof() const

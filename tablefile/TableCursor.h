@@ -176,6 +176,7 @@ private:
     std::vector<TableListener *> listenersToTell() const;
     int cursorMark() const;
     void tellCursorMoved(int markBefore) const;
+    template <typename Move> void moving(Move &&move);
 
     Table *m_table;
     const Table::Private *m_data = nullptr; // the table's content, as of the last replacement
